@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace norvane {
+
+// The one error type of the stores and the credential store. It carries the finished sentence the user
+// sees; failures of the platform (network, TLS, JSON) travel as ServiceError too, carrying the
+// platform's own description unchanged. Thrown inside coroutines, it is re-thrown where the task is awaited.
+class ServiceError : public std::exception
+{
+public:
+    explicit ServiceError(QString message)
+        : m_message(std::move(message))
+        , m_utf8(m_message.toUtf8())
+    {
+    }
+
+    const QString& message() const noexcept { return m_message; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+} // namespace norvane

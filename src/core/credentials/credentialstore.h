@@ -1,0 +1,39 @@
+#pragma once
+
+#include "credentials.h"
+#include "keychainbackend.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace norvane {
+
+// The logins the user chose to save, one keychain item per account. Stateless apart from the backend,
+// which tests may replace. Failures throw ServiceError ("Keychain: ..." and the two decoding messages).
+namespace CredentialStore {
+
+inline constexpr QLatin1StringView proxyAccount{"nginx-proxy-manager"};
+inline constexpr QLatin1StringView unifiAccount{"unifi-network"};
+
+// "org.norvane.Norvane.credentials"
+QString serviceName();
+
+// The backend every operation uses; the system keychain unless replaced.
+std::shared_ptr<KeychainBackend> backend();
+void setBackend(std::shared_ptr<KeychainBackend> backend);
+
+QCoro::Task<> saveData(QString account, QByteArray data);
+// None when no item exists.
+QCoro::Task<std::optional<QByteArray>> loadData(QString account);
+// A missing item is not a failure.
+QCoro::Task<> remove(QString account);
+
+QCoro::Task<> save(ProxyCredentials credentials);
+QCoro::Task<> save(UniFiCredentials credentials);
+QCoro::Task<std::optional<ProxyCredentials>> loadProxy();
+QCoro::Task<std::optional<UniFiCredentials>> loadUniFi();
+
+} // namespace CredentialStore
+
+} // namespace norvane

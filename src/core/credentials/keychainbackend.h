@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+
+namespace norvane {
+
+// The outcome of one keychain call, mapped from the backend's own codes.
+struct KeychainResult
+{
+    enum class Status
+    {
+        Success,
+        NotFound,
+        Failure,
+    };
+    Status status = Status::Success;
+    QByteArray data;      // a read's item data
+    QString errorText;    // the backend's description of a failure (may be empty)
+    int errorCode = 0;    // the backend's code of a failure
+};
+
+// The system keychain as the credential store sees it: one generic-password item per account under one
+// service name. The real one is QtKeychain; tests may put a failing one in its place.
+class KeychainBackend
+{
+public:
+    virtual ~KeychainBackend() = default;
+    virtual QCoro::Task<KeychainResult> read(QString service, QString account) = 0;
+    // Replaces an existing item; label is used when the item is first created, where the backend allows.
+    virtual QCoro::Task<KeychainResult> write(QString service, QString account, QByteArray data, QString label) = 0;
+    virtual QCoro::Task<KeychainResult> remove(QString service, QString account) = 0;
+};
+
+// QtKeychain (Secret Service, macOS Keychain, Windows credential store), insecure fallback off.
+std::shared_ptr<KeychainBackend> makeSystemKeychain();
+
+} // namespace norvane

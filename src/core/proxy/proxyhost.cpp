@@ -1,0 +1,207 @@
+#include "proxyhost.h"
+
+#include "json.h"
+#include "serviceerror.h"
+
+#include <QHash>
+
+namespace norvane {
+
+QString toSnakeCase(QStringView propertyName)
+{
+    QString result;
+    result.reserve(propertyName.size() + 4);
+    for (qsizetype i = 0; i < propertyName.size(); ++i) {
+        const QChar c = propertyName[i];
+        if (c.isUpper()) {
+            if (i > 0 && (propertyName[i - 1].isLower() || propertyName[i - 1].isDigit()))
+                result += QLatin1Char('_');
+            result += c.toLower();
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+namespace {
+
+// The thirteen keys in declaration order, in both forms, converted once.
+struct HostKeys
+{
+    QLatin1StringView id, domainNames, forwardHost, forwardPort, forwardScheme, certificateId, sslForced,
+        http2Support, blockExploits, allowWebsocketUpgrade, enabled, accessListId, advancedConfig;
+};
+
+constexpr HostKeys propertyKeys{
+    QLatin1StringView("id"),
+    QLatin1StringView("domainNames"),
+    QLatin1StringView("forwardHost"),
+    QLatin1StringView("forwardPort"),
+    QLatin1StringView("forwardScheme"),
+    QLatin1StringView("certificateId"),
+    QLatin1StringView("sslForced"),
+    QLatin1StringView("http2Support"),
+    QLatin1StringView("blockExploits"),
+    QLatin1StringView("allowWebsocketUpgrade"),
+    QLatin1StringView("enabled"),
+    QLatin1StringView("accessListId"),
+    QLatin1StringView("advancedConfig"),
+};
+
+const HostKeys& keysFor(KeyForm form)
+{
+    if (form == KeyForm::PropertyNames)
+        return propertyKeys;
+    // The wire names, derived from the property names by the snake_case rule and kept for the run.
+    static const QList<QByteArray> storage = [] {
+        QList<QByteArray> names;
+        for (QLatin1StringView key : {propertyKeys.id, propertyKeys.domainNames, propertyKeys.forwardHost,
+                                      propertyKeys.forwardPort, propertyKeys.forwardScheme, propertyKeys.certificateId,
+                                      propertyKeys.sslForced, propertyKeys.http2Support, propertyKeys.blockExploits,
+                                      propertyKeys.allowWebsocketUpgrade, propertyKeys.enabled,
+                                      propertyKeys.accessListId, propertyKeys.advancedConfig})
+            names.append(toSnakeCase(QString(key)).toLatin1());
+        return names;
+    }();
+    static const HostKeys snake{
+        QLatin1StringView(storage[0]), QLatin1StringView(storage[1]),  QLatin1StringView(storage[2]),
+        QLatin1StringView(storage[3]), QLatin1StringView(storage[4]),  QLatin1StringView(storage[5]),
+        QLatin1StringView(storage[6]), QLatin1StringView(storage[7]),  QLatin1StringView(storage[8]),
+        QLatin1StringView(storage[9]), QLatin1StringView(storage[10]), QLatin1StringView(storage[11]),
+        QLatin1StringView(storage[12]),
+    };
+    return snake;
+}
+
+} // namespace
+
+QString ProxyHost::domain() const
+{
+    return domainNames.isEmpty() ? QStringLiteral("Untitled host") : domainNames.first();
+}
+
+QString ProxyHost::destination() const
+{
+    return forwardHost + QLatin1Char(':') + QString::number(forwardPort);
+}
+
+QJsonObject ProxyHost::toJson(KeyForm form) const
+{
+    const HostKeys& k = keysFor(form);
+    QJsonObject object;
+    object.insert(k.id, id);
+    object.insert(k.domainNames, QJsonArray::fromStringList(domainNames));
+    object.insert(k.forwardHost, forwardHost);
+    object.insert(k.forwardPort, forwardPort);
+    object.insert(k.forwardScheme, forwardScheme);
+    object.insert(k.certificateId, certificateId);
+    object.insert(k.sslForced, sslForced);
+    object.insert(k.http2Support, http2Support);
+    object.insert(k.blockExploits, blockExploits);
+    object.insert(k.allowWebsocketUpgrade, allowWebsocketUpgrade);
+    object.insert(k.enabled, enabled);
+    object.insert(k.accessListId, accessListId);
+    object.insert(k.advancedConfig, advancedConfig);
+    return object;
+}
+
+ProxyHost ProxyHost::fromJson(const QJsonObject& object, KeyForm form)
+{
+    const HostKeys& k = keysFor(form);
+    ProxyHost host;
+    host.id = json::requireInt64(object, k.id);
+    host.domainNames = json::requireStringList(object, k.domainNames);
+    host.forwardHost = json::requireString(object, k.forwardHost);
+    host.forwardPort = json::requireInt64(object, k.forwardPort);
+    host.forwardScheme = json::requireString(object, k.forwardScheme);
+    host.certificateId = json::requireInt64(object, k.certificateId);
+    host.sslForced = json::requireBool(object, k.sslForced);
+    host.http2Support = json::requireBool(object, k.http2Support);
+    host.blockExploits = json::requireBool(object, k.blockExploits);
+    host.allowWebsocketUpgrade = json::requireBool(object, k.allowWebsocketUpgrade);
+    host.enabled = json::requireBool(object, k.enabled);
+    host.accessListId = json::requireInt64(object, k.accessListId);
+    host.advancedConfig = json::requireString(object, k.advancedConfig);
+    return host;
+}
+
+QList<ProxyHost> ProxyHost::listFromJson(const QByteArray& bytes, KeyForm form)
+{
+    const QJsonArray array = json::parseArray(bytes);
+    QList<ProxyHost> hosts;
+    hosts.reserve(array.size());
+    for (const QJsonValue& value : array)
+        hosts.append(fromJson(json::requireObject(value, QLatin1StringView("host")), form));
+    return hosts;
+}
+
+QByteArray ProxyHost::listToJson(const QList<ProxyHost>& hosts, KeyForm form)
+{
+    QJsonArray array;
+    for (const ProxyHost& host : hosts)
+        array.append(host.toJson(form));
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+const QList<ProxyHost>& ProxyHost::examples()
+{
+    static const QList<ProxyHost> samples = [] {
+        struct Row
+        {
+            qint64 id;
+            const char* word;
+            const char* forwardHost;
+            qint64 port;
+            qint64 certificate;
+            bool secure;
+            bool enabled;
+        };
+        const Row rows[] = {
+            {1, "home", "192.168.1.20", 8123, 1, true, true},  {2, "photos", "192.168.1.24", 2283, 1, true, true},
+            {3, "git", "192.168.1.30", 3000, 1, true, true},   {4, "media", "192.168.1.24", 8096, 1, true, true},
+            {5, "status", "192.168.1.20", 3001, 1, true, true}, {6, "notes", "192.168.1.30", 8080, 0, false, false},
+        };
+        QList<ProxyHost> list;
+        for (const Row& row : rows) {
+            ProxyHost host;
+            host.id = row.id;
+            host.domainNames = {QLatin1StringView(row.word) + QStringLiteral(".home.arpa")};
+            host.forwardHost = QLatin1StringView(row.forwardHost);
+            host.forwardPort = row.port;
+            host.forwardScheme = QStringLiteral("http");
+            host.certificateId = row.certificate;
+            host.sslForced = row.secure;
+            host.http2Support = true;
+            host.blockExploits = true;
+            host.allowWebsocketUpgrade = true;
+            host.enabled = row.enabled;
+            list.append(host);
+        }
+        return list;
+    }();
+    return samples;
+}
+
+size_t qHash(const ProxyHost& host, size_t seed) noexcept
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, host.id);
+    seed = combine(seed, host.domainNames.size());
+    for (const QString& name : host.domainNames)
+        seed = combine(seed, name);
+    seed = combine(seed, host.forwardHost);
+    seed = combine(seed, host.forwardPort);
+    seed = combine(seed, host.forwardScheme);
+    seed = combine(seed, host.certificateId);
+    seed = combine(seed, host.sslForced);
+    seed = combine(seed, host.http2Support);
+    seed = combine(seed, host.blockExploits);
+    seed = combine(seed, host.allowWebsocketUpgrade);
+    seed = combine(seed, host.enabled);
+    seed = combine(seed, host.accessListId);
+    seed = combine(seed, host.advancedConfig);
+    return seed;
+}
+
+} // namespace norvane

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+
+namespace norvane {
+
+// Which keys a record's JSON uses: the property names (settings store) or snake_case (the server's API).
+enum class KeyForm
+{
+    PropertyNames,
+    SnakeCase,
+};
+
+// "forwardHost" -> "forward_host", "http2Support" -> "http2_support": a lower-case letter or digit followed
+// by an upper-case letter starts a new word; digits never split words.
+QString toSnakeCase(QStringView propertyName);
+
+// One reverse-proxy entry of a Nginx Proxy Manager server.
+struct ProxyHost
+{
+    qint64 id = 0;
+    QStringList domainNames;
+    QString forwardHost;
+    qint64 forwardPort = 0;
+    QString forwardScheme;
+    qint64 certificateId = 0;
+    bool sslForced = false;
+    bool http2Support = false;
+    bool blockExploits = false;
+    bool allowWebsocketUpgrade = false;
+    bool enabled = false;
+    qint64 accessListId = 0;
+    QString advancedConfig;
+
+    // The first domain name, or "Untitled host".
+    QString domain() const;
+    // forwardHost + ":" + forwardPort; the scheme is not part of it.
+    QString destination() const;
+
+    QJsonObject toJson(KeyForm form) const;
+    // All thirteen keys required; a missing key or a wrong type throws ServiceError. Unknown keys are ignored.
+    static ProxyHost fromJson(const QJsonObject& object, KeyForm form);
+    static QList<ProxyHost> listFromJson(const QByteArray& bytes, KeyForm form);
+    static QByteArray listToJson(const QList<ProxyHost>& hosts, KeyForm form);
+
+    // The six sample hosts of a fresh demo workspace.
+    static const QList<ProxyHost>& examples();
+
+    friend bool operator==(const ProxyHost&, const ProxyHost&) = default;
+};
+
+size_t qHash(const ProxyHost& host, size_t seed = 0) noexcept;
+
+} // namespace norvane
