@@ -1,0 +1,408 @@
+#include "dnsrecord.h"
+
+#include "json.h"
+#include "serviceerror.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+namespace norvane {
+
+namespace {
+
+const QString emDash = QStringLiteral("\u2014");
+
+bool isAsciiLetterOrDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9');
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+QString numberOrDash(const std::optional<qint64>& number)
+{
+    return number ? QString::number(*number) : emDash;
+}
+
+bool inRange(const std::optional<qint64>& number, qint64 low, qint64 high)
+{
+    return number && *number >= low && *number <= high;
+}
+
+template<typename T>
+void hashOptional(QtPrivate::QHashCombine& combine, size_t& seed, const std::optional<T>& value)
+{
+    seed = combine(seed, value.has_value());
+    if (value)
+        seed = combine(seed, *value);
+}
+
+void putString(QJsonObject& object, QLatin1StringView key, const std::optional<QString>& value)
+{
+    if (value)
+        object.insert(key, *value);
+}
+
+void putInt(QJsonObject& object, QLatin1StringView key, const std::optional<qint64>& value)
+{
+    if (value)
+        object.insert(key, *value);
+}
+
+} // namespace
+
+std::optional<DNSRecordKind> DNSRecord::kind() const
+{
+    const QString upper = type.toUpper();
+    if (const auto kind = DNSRecordKinds::fromRawValue(upper))
+        return kind;
+    return DNSRecordKinds::fromRawValue(QString(upper + QStringLiteral("_RECORD")));
+}
+
+QString DNSRecord::recordType() const
+{
+    if (const auto k = kind())
+        return DNSRecordKinds::recordType(*k);
+    QString label = type;
+    label.remove(QStringLiteral("_RECORD"));
+    return label;
+}
+
+std::optional<QString> DNSRecord::target() const
+{
+    const auto k = kind();
+    if (!k)
+        return std::nullopt;
+    switch (*k) {
+    case DNSRecordKind::a:
+        return ipv4Address;
+    case DNSRecordKind::aaaa:
+        return ipv6Address;
+    case DNSRecordKind::cname:
+        return targetDomain;
+    case DNSRecordKind::mx:
+        return mailServerDomain;
+    case DNSRecordKind::txt:
+        return text;
+    case DNSRecordKind::srv:
+        return serverDomain;
+    case DNSRecordKind::forwardDomain:
+        return ipAddress;
+    }
+    return std::nullopt;
+}
+
+void DNSRecord::setTarget(std::optional<QString> value)
+{
+    const auto k = kind();
+    if (!k)
+        return;
+    switch (*k) {
+    case DNSRecordKind::a:
+        ipv4Address = std::move(value);
+        break;
+    case DNSRecordKind::aaaa:
+        ipv6Address = std::move(value);
+        break;
+    case DNSRecordKind::cname:
+        targetDomain = std::move(value);
+        break;
+    case DNSRecordKind::mx:
+        mailServerDomain = std::move(value);
+        break;
+    case DNSRecordKind::txt:
+        text = std::move(value);
+        break;
+    case DNSRecordKind::srv:
+        serverDomain = std::move(value);
+        break;
+    case DNSRecordKind::forwardDomain:
+        ipAddress = std::move(value);
+        break;
+    }
+}
+
+QString DNSRecord::domainName() const
+{
+    if (!domain)
+        return emDash;
+    if (kind() == DNSRecordKind::srv && service && protocol)
+        return *service + u'.' + *protocol + u'.' + *domain;
+    return *domain;
+}
+
+QString DNSRecord::value() const
+{
+    const auto k = kind();
+    const auto t = target();
+    if (!k || !t)
+        return QStringLiteral("See UniFi Network");
+    switch (*k) {
+    case DNSRecordKind::mx:
+        return numberOrDash(priority) + u' ' + *t;
+    case DNSRecordKind::txt:
+        return u'"' + *t + u'"';
+    case DNSRecordKind::srv:
+        return numberOrDash(priority) + u' ' + numberOrDash(weight) + u' ' + numberOrDash(port) + u' ' + *t;
+    case DNSRecordKind::forwardDomain:
+        return QStringLiteral("\u2192 ") + *t;
+    case DNSRecordKind::a:
+    case DNSRecordKind::aaaa:
+    case DNSRecordKind::cname:
+        break;
+    }
+    return *t;
+}
+
+QByteArray DNSRecord::payload() const
+{
+    const auto k = kind();
+    if (!k)
+        throw ServiceError(QStringLiteral("This record type can only be edited in UniFi Network."));
+    const bool underscoreInDomain = *k == DNSRecordKind::cname || *k == DNSRecordKind::txt;
+    if (!domain || !isValidDomain(*domain, underscoreInDomain))
+        throw ServiceError(QStringLiteral("Enter a valid domain."));
+
+    QJsonObject body{
+        {QStringLiteral("type"), DNSRecordKinds::rawValue(*k)},
+        {QStringLiteral("domain"), *domain},
+        {QStringLiteral("enabled"), enabled},
+    };
+    if (DNSRecordKinds::usesTTL(*k)) {
+        if (!inRange(ttlSeconds, 0, 86400))
+            throw ServiceError(QStringLiteral("Enter a TTL between 0 and 86400 seconds."));
+        body.insert(QStringLiteral("ttlSeconds"), *ttlSeconds);
+    }
+    if (DNSRecordKinds::usesPriority(*k)) {
+        if (!inRange(priority, 0, 65535))
+            throw ServiceError(QStringLiteral("Enter a priority between 0 and 65535."));
+        body.insert(QStringLiteral("priority"), *priority);
+    }
+
+    const QString t = target().value_or(QString());
+    switch (*k) {
+    case DNSRecordKind::a:
+        if (!isValidIPv4(t))
+            throw ServiceError(QStringLiteral("Enter a valid IPv4 address."));
+        body.insert(QStringLiteral("ipv4Address"), t);
+        break;
+    case DNSRecordKind::aaaa:
+        if (!isValidIPv6(t))
+            throw ServiceError(QStringLiteral("Enter a valid IPv6 address."));
+        body.insert(QStringLiteral("ipv6Address"), t);
+        break;
+    case DNSRecordKind::cname:
+        if (!isValidDomain(t, false))
+            throw ServiceError(QStringLiteral("Enter a valid target domain."));
+        if (t.compare(*domain, Qt::CaseInsensitive) == 0)
+            throw ServiceError(QStringLiteral("A CNAME record cannot point to itself."));
+        body.insert(QStringLiteral("targetDomain"), t);
+        break;
+    case DNSRecordKind::mx:
+        if (!isValidDomain(t, false))
+            throw ServiceError(QStringLiteral("Enter a valid mail server domain."));
+        body.insert(QStringLiteral("mailServerDomain"), t);
+        break;
+    case DNSRecordKind::txt:
+        if (t.isEmpty())
+            throw ServiceError(QStringLiteral("Enter the TXT record text."));
+        body.insert(QStringLiteral("text"), t);
+        break;
+    case DNSRecordKind::srv:
+        if (!service || !protocol || !isValidServiceLabel(*service) || !isValidServiceLabel(*protocol))
+            throw ServiceError(QStringLiteral("Enter a valid service and protocol, such as _ldap and _tcp."));
+        if (!isValidDomain(t, false))
+            throw ServiceError(QStringLiteral("Enter a valid target server domain."));
+        if (!inRange(weight, 0, 65535))
+            throw ServiceError(QStringLiteral("Enter a weight between 0 and 65535."));
+        if (!inRange(port, 1, 65535))
+            throw ServiceError(QStringLiteral("Enter a port between 1 and 65535."));
+        body.insert(QStringLiteral("service"), *service);
+        body.insert(QStringLiteral("protocol"), *protocol);
+        body.insert(QStringLiteral("serverDomain"), t);
+        body.insert(QStringLiteral("weight"), *weight);
+        body.insert(QStringLiteral("port"), *port);
+        break;
+    case DNSRecordKind::forwardDomain:
+        if (!isValidIPv4(t) && !isValidIPv6(t))
+            throw ServiceError(QStringLiteral("Enter the IPv4 or IPv6 address of the DNS server."));
+        body.insert(QStringLiteral("ipAddress"), t);
+        break;
+    }
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+bool DNSRecord::isValidDomain(QStringView name, bool allowUnderscore)
+{
+    if (name.isEmpty() || name.size() > 127)
+        return false;
+    for (QStringView label : name.split(u'.')) {
+        if (label.isEmpty() || label.size() > 63 || label.startsWith(u'-') || label.endsWith(u'-'))
+            return false;
+        for (QChar c : label) {
+            if (!isAsciiLetterOrDigit(c) && c != u'-' && !(allowUnderscore && c == u'_'))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool DNSRecord::isValidIPv4(QStringView text)
+{
+    const QList<QStringView> pieces = text.split(u'.');
+    if (pieces.size() != 4)
+        return false;
+    for (QStringView piece : pieces) {
+        if (piece.isEmpty())
+            return false;
+        for (QChar c : piece) {
+            if (!isAsciiDigit(c))
+                return false;
+        }
+        if (piece.size() > 1 && piece.front() == u'0')
+            return false;
+        // Without leading zeros anything below 256 has at most three digits; longer pieces never parse.
+        if (piece.size() > 3 || piece.toInt() >= 256)
+            return false;
+    }
+    return true;
+}
+
+bool DNSRecord::isValidIPv6(QStringView text)
+{
+    // A zone index names an interface of this machine, meaningless to the gateway. A NUL would cut the C
+    // string short and let trailing garbage pass.
+    if (text.contains(u'%') || text.contains(QChar(u'\0')))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    in6_addr address{};
+    return inet_pton(AF_INET6, bytes.constData(), &address) == 1;
+}
+
+bool DNSRecord::isValidServiceLabel(QStringView label)
+{
+    if (label.size() < 2 || label.size() > 63 || label.front() != u'_')
+        return false;
+    if (label[1] == u'-' || label.back() == u'-')
+        return false;
+    for (QChar c : label.sliced(1)) {
+        if (!isAsciiLetterOrDigit(c) && c != u'-')
+            return false;
+    }
+    return true;
+}
+
+QJsonObject DNSRecord::toJson() const
+{
+    QJsonObject object{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("type"), type},
+        {QStringLiteral("enabled"), enabled},
+    };
+    putString(object, QLatin1StringView("domain"), domain);
+    putString(object, QLatin1StringView("ipv4Address"), ipv4Address);
+    putString(object, QLatin1StringView("ipv6Address"), ipv6Address);
+    putString(object, QLatin1StringView("targetDomain"), targetDomain);
+    putInt(object, QLatin1StringView("ttlSeconds"), ttlSeconds);
+    putString(object, QLatin1StringView("mailServerDomain"), mailServerDomain);
+    putString(object, QLatin1StringView("text"), text);
+    putString(object, QLatin1StringView("serverDomain"), serverDomain);
+    putString(object, QLatin1StringView("ipAddress"), ipAddress);
+    putInt(object, QLatin1StringView("priority"), priority);
+    putInt(object, QLatin1StringView("weight"), weight);
+    putInt(object, QLatin1StringView("port"), port);
+    putString(object, QLatin1StringView("service"), service);
+    putString(object, QLatin1StringView("protocol"), protocol);
+    return object;
+}
+
+DNSRecord DNSRecord::fromJson(const QJsonObject& object)
+{
+    using namespace json;
+    DNSRecord record;
+    record.id = requireString(object, QLatin1StringView("id"));
+    record.type = requireString(object, QLatin1StringView("type"));
+    record.enabled = requireBool(object, QLatin1StringView("enabled"));
+    record.domain = optionalString(object, QLatin1StringView("domain"));
+    record.ipv4Address = optionalString(object, QLatin1StringView("ipv4Address"));
+    record.ipv6Address = optionalString(object, QLatin1StringView("ipv6Address"));
+    record.targetDomain = optionalString(object, QLatin1StringView("targetDomain"));
+    record.ttlSeconds = optionalInt64(object, QLatin1StringView("ttlSeconds"));
+    record.mailServerDomain = optionalString(object, QLatin1StringView("mailServerDomain"));
+    record.text = optionalString(object, QLatin1StringView("text"));
+    record.serverDomain = optionalString(object, QLatin1StringView("serverDomain"));
+    record.ipAddress = optionalString(object, QLatin1StringView("ipAddress"));
+    record.priority = optionalInt64(object, QLatin1StringView("priority"));
+    record.weight = optionalInt64(object, QLatin1StringView("weight"));
+    record.port = optionalInt64(object, QLatin1StringView("port"));
+    record.service = optionalString(object, QLatin1StringView("service"));
+    record.protocol = optionalString(object, QLatin1StringView("protocol"));
+    return record;
+}
+
+QList<DNSRecord> DNSRecord::listFromJson(const QByteArray& bytes)
+{
+    const QJsonArray array = json::parseArray(bytes);
+    QList<DNSRecord> records;
+    records.reserve(array.size());
+    for (const QJsonValue& element : array)
+        records.append(fromJson(json::requireObject(element, QLatin1StringView("record"))));
+    return records;
+}
+
+QByteArray DNSRecord::listToJson(const QList<DNSRecord>& records)
+{
+    QJsonArray array;
+    for (const DNSRecord& record : records)
+        array.append(record.toJson());
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+QList<DNSRecord> DNSRecord::examples()
+{
+    auto sample = [](const char* id, const char* domain, const char* address) {
+        DNSRecord record;
+        record.id = QLatin1StringView(id);
+        record.type = QStringLiteral("A_RECORD");
+        record.enabled = true;
+        record.domain = QLatin1StringView(domain);
+        record.ipv4Address = QLatin1StringView(address);
+        record.ttlSeconds = 14400;
+        return record;
+    };
+    return {sample("demo-home", "home.home.arpa", "192.168.1.20"),
+            sample("demo-photos", "photos.home.arpa", "192.168.1.24")};
+}
+
+size_t qHash(const DNSRecord& r, size_t seed) noexcept
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, r.id);
+    seed = combine(seed, r.type);
+    seed = combine(seed, r.enabled);
+    hashOptional(combine, seed, r.domain);
+    hashOptional(combine, seed, r.ipv4Address);
+    hashOptional(combine, seed, r.ipv6Address);
+    hashOptional(combine, seed, r.targetDomain);
+    hashOptional(combine, seed, r.ttlSeconds);
+    hashOptional(combine, seed, r.mailServerDomain);
+    hashOptional(combine, seed, r.text);
+    hashOptional(combine, seed, r.serverDomain);
+    hashOptional(combine, seed, r.ipAddress);
+    hashOptional(combine, seed, r.priority);
+    hashOptional(combine, seed, r.weight);
+    hashOptional(combine, seed, r.port);
+    hashOptional(combine, seed, r.service);
+    hashOptional(combine, seed, r.protocol);
+    return seed;
+}
+
+} // namespace norvane

@@ -1,0 +1,432 @@
+#include "unifistore.h"
+
+#include "credentialstore.h"
+#include "serviceerror.h"
+#include "settings.h"
+#include "unifisession.h"
+#include "unifitransport.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QUuid>
+
+#include <exception>
+
+namespace norvane {
+
+namespace {
+
+const QString demoRecordsKey = QStringLiteral("demoDNSRecords");
+const QString gatewayURLKey = QStringLiteral("unifiGatewayURL");
+
+QString busyMessage()
+{
+    return QStringLiteral("Wait for the current request to finish.");
+}
+
+QString notConnectedMessage()
+{
+    return QStringLiteral("Connect to a UniFi gateway first.");
+}
+
+QString restoreFailurePrefix()
+{
+    return QStringLiteral("Could not restore the UniFi connection. ");
+}
+
+QString describe(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ServiceError& error) {
+        return error.message();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("An unknown error occurred.");
+    }
+}
+
+QString policiesPath(const QString& siteID)
+{
+    return QStringLiteral("sites/") + UniFiTransport::pathSegment(siteID) + QStringLiteral("/dns/policies");
+}
+
+// Replaces the first record with the same id in place, or appends a new one.
+void upsert(QList<DNSRecord>& records, const DNSRecord& record)
+{
+    for (DNSRecord& existing : records) {
+        if (existing.id == record.id) {
+            existing = record;
+            return;
+        }
+    }
+    records.append(record);
+}
+
+// The gateway stores one A, AAAA, CNAME or forward-domain policy per name; MX, TXT and SRV may repeat
+// with different values.
+void checkDuplicates(const QList<DNSRecord>& records, const DNSRecord& record)
+{
+    const std::optional<DNSRecordKind> kind = record.kind();
+    const QString name = record.domainName();
+    for (const DNSRecord& other : records) {
+        if (other.id == record.id || other.kind() != kind)
+            continue;
+        if (other.domainName().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        switch (*kind) {
+        case DNSRecordKind::a:
+        case DNSRecordKind::aaaa:
+        case DNSRecordKind::cname:
+        case DNSRecordKind::forwardDomain:
+            throw ServiceError(QStringLiteral("A ") + record.recordType()
+                               + QStringLiteral(" record already exists for this domain in the selected site."));
+        case DNSRecordKind::mx:
+        case DNSRecordKind::txt:
+        case DNSRecordKind::srv:
+            if (other.value() == record.value())
+                throw ServiceError(QStringLiteral("An identical ") + record.recordType()
+                                   + QStringLiteral(" record already exists in the selected site."));
+            break;
+        }
+    }
+}
+
+} // namespace
+
+UniFiStore::UniFiStore(QSettings* defaults, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_sites(UniFiSite::examples())
+    , m_selectedSiteID(QStringLiteral("demo"))
+    , m_records(DNSRecord::examples())
+{
+    if (!m_defaults)
+        return;
+    const QVariant url = m_defaults->value(gatewayURLKey);
+    if (url.typeId() == QMetaType::QString)
+        m_gatewayURL = url.toString();
+    const QVariant stored = m_defaults->value(demoRecordsKey);
+    if (stored.typeId() == QMetaType::QByteArray) {
+        try {
+            m_records = DNSRecord::listFromJson(stored.toByteArray());
+        } catch (const ServiceError&) {
+            // Unreadable demo data is not worth a message: the samples stay.
+        }
+    }
+}
+
+UniFiStore::~UniFiStore()
+{
+    if (m_session)
+        m_session->cancel();
+}
+
+void UniFiStore::setError(const QString& error)
+{
+    if (m_error == error)
+        return;
+    m_error = error;
+    Q_EMIT errorChanged();
+}
+
+QString UniFiStore::connectionLabel() const
+{
+    if (m_isDemo)
+        return QStringLiteral("Demo Gateway");
+    const QUrl url(m_gatewayURL, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return QStringLiteral("UniFi Gateway");
+    return url.host();
+}
+
+void UniFiStore::persist()
+{
+    if (!m_isDemo || !m_defaults)
+        return;
+    writeThrough(*m_defaults, demoRecordsKey, DNSRecord::listToJson(m_records));
+}
+
+void UniFiStore::addActivity(const QString& title, const QString& detail)
+{
+    m_activity.prepend(ActivityEntry::make(title, detail));
+    Q_EMIT activityChanged();
+}
+
+void UniFiStore::setBusy(bool busy)
+{
+    if (m_isBusy == busy)
+        return;
+    m_isBusy = busy;
+    Q_EMIT isBusyChanged();
+}
+
+QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted, bool saveCredentials)
+{
+    if (m_isBusy)
+        throw ServiceError(busyMessage());
+    m_didRestoreCredentials = true;
+
+    const QString address = url.trimmed();
+    const QUrl parsed(address, QUrl::StrictMode);
+    // QUrl lower-cases the scheme, so the text itself must begin with the lower-case form.
+    const bool acceptable = parsed.isValid() && address.startsWith(QLatin1StringView("https:"))
+        && parsed.scheme() == QLatin1StringView("https") && !parsed.host().isEmpty() && parsed.userInfo().isEmpty()
+        && !parsed.hasQuery() && !parsed.hasFragment()
+        && (parsed.path().isEmpty() || parsed.path() == QLatin1StringView("/"));
+    if (!acceptable)
+        throw ServiceError(
+            QStringLiteral("Enter the gateway HTTPS address, such as https://192.168.1.1, without an API path."));
+    const QString apiKey = key.trimmed();
+    if (apiKey.isEmpty())
+        throw ServiceError(QStringLiteral("Enter your UniFi Network API key."));
+
+    setBusy(true);
+    QString base = parsed.toString(QUrl::FullyEncoded);
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    while (base.startsWith(u'/'))
+        base.remove(0, 1);
+    const QString host = parsed.host();
+    const auto timeout = m_requestTimeout;
+    auto session = std::make_shared<UniFiSession>(host, allowUntrusted);
+    QPointer<UniFiStore> self(this);
+
+    QList<UniFiSite> sites;
+    QList<DNSRecord> records;
+    std::exception_ptr failure;
+    try {
+        sites = co_await UniFiTransport::pages<UniFiSite>(QStringLiteral("sites"), base, apiKey, session, timeout);
+        if (sites.isEmpty())
+            throw ServiceError(QStringLiteral("This API key has no accessible sites."));
+        records = co_await UniFiTransport::pages<DNSRecord>(policiesPath(sites.first().id), base, apiKey, session,
+                                                            timeout);
+        if (saveCredentials)
+            co_await CredentialStore::save(UniFiCredentials{base, apiKey, allowUntrusted});
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure || !self) {
+        session->cancel();
+        if (self)
+            setBusy(false);
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return;
+    }
+
+    // The switch happens in one piece, without suspending, so no observer sees a half-connected store.
+    if (m_session)
+        m_session->cancel();
+    const bool wasDemo = m_isDemo;
+    m_session = std::move(session);
+    m_gatewayURL = base;
+    m_apiKey = apiKey;
+    m_sites = sites;
+    m_selectedSiteID = sites.first().id;
+    m_records = records;
+    m_isDemo = false;
+    m_lastSynced = QDateTime::currentDateTime();
+    const bool hadError = !m_error.isEmpty();
+    m_error.clear();
+    if (m_defaults)
+        writeThrough(*m_defaults, gatewayURLKey, base);
+    m_activity.prepend(ActivityEntry::make(QStringLiteral("Connected to UniFi"), host));
+
+    Q_EMIT sitesChanged();
+    Q_EMIT selectedSiteIDChanged();
+    Q_EMIT recordsChanged();
+    if (wasDemo)
+        Q_EMIT isDemoChanged();
+    Q_EMIT gatewayURLChanged();
+    Q_EMIT lastSyncedChanged();
+    if (hadError)
+        Q_EMIT errorChanged();
+    Q_EMIT activityChanged();
+    Q_EMIT connectionLabelChanged();
+    setBusy(false);
+}
+
+QCoro::Task<> UniFiStore::restoreConnection()
+{
+    if (m_didRestoreCredentials || m_isBusy || !m_isDemo)
+        co_return;
+    m_didRestoreCredentials = true;
+    QPointer<UniFiStore> self(this);
+
+    std::optional<UniFiCredentials> saved;
+    std::exception_ptr failure;
+    try {
+        saved = co_await CredentialStore::loadUniFi();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setError(restoreFailurePrefix() + describe(failure));
+        co_return;
+    }
+    // Nothing saved, or the user connected while the keychain answered: that connection stands.
+    if (!saved || m_isBusy || !m_isDemo)
+        co_return;
+
+    try {
+        co_await connect(saved->url, saved->apiKey, saved->allowUntrusted, false);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && failure)
+        setError(restoreFailurePrefix() + describe(failure));
+}
+
+QCoro::Task<> UniFiStore::loadSite(QString siteID)
+{
+    if (m_isBusy)
+        co_return;
+    const bool known = std::any_of(m_sites.cbegin(), m_sites.cend(),
+                                   [&](const UniFiSite& site) { return site.id == siteID; });
+    if (!known)
+        co_return;
+    setBusy(true);
+
+    if (m_isDemo || !m_session) {
+        // The demo workspace has one record list for its one site.
+        const bool selectionChanged = m_selectedSiteID != siteID;
+        m_selectedSiteID = siteID;
+        m_lastSynced = QDateTime::currentDateTime();
+        if (selectionChanged)
+            Q_EMIT selectedSiteIDChanged();
+        Q_EMIT lastSyncedChanged();
+        setError(QString());
+        setBusy(false);
+        co_return;
+    }
+
+    QPointer<UniFiStore> self(this);
+    QList<DNSRecord> records;
+    std::exception_ptr failure;
+    try {
+        records = co_await UniFiTransport::pages<DNSRecord>(policiesPath(siteID), m_gatewayURL, m_apiKey, m_session,
+                                                            m_requestTimeout);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setError(describe(failure));
+    } else {
+        m_records = records;
+        const bool selectionChanged = m_selectedSiteID != siteID;
+        m_selectedSiteID = siteID;
+        m_lastSynced = QDateTime::currentDateTime();
+        Q_EMIT recordsChanged();
+        if (selectionChanged)
+            Q_EMIT selectedSiteIDChanged();
+        Q_EMIT lastSyncedChanged();
+        setError(QString());
+    }
+    setBusy(false);
+}
+
+QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
+{
+    if (m_isBusy)
+        throw ServiceError(busyMessage());
+    const QByteArray body = record.payload();
+    checkDuplicates(m_records, record);
+    setBusy(true);
+
+    if (m_isDemo) {
+        if (isNew)
+            record.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        upsert(m_records, record);
+        Q_EMIT recordsChanged();
+        addActivity(isNew ? QStringLiteral("DNS record created") : QStringLiteral("DNS record updated"),
+                    record.domainName());
+        persist();
+        setBusy(false);
+        co_return;
+    }
+
+    if (!m_session) {
+        setBusy(false);
+        throw ServiceError(notConnectedMessage());
+    }
+    QString path = policiesPath(m_selectedSiteID);
+    if (!isNew)
+        path += u'/' + UniFiTransport::pathSegment(record.id);
+
+    QPointer<UniFiStore> self(this);
+    DNSRecord stored;
+    std::exception_ptr failure;
+    try {
+        const QByteArray answer =
+            co_await UniFiTransport::request(path, isNew ? QByteArrayLiteral("POST") : QByteArrayLiteral("PUT"), body,
+                                             m_gatewayURL, m_apiKey, m_session, m_requestTimeout);
+        stored = DNSRecord::fromJson(json::parseObject(answer));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return;
+    }
+    if (failure) {
+        setBusy(false);
+        std::rethrow_exception(failure);
+    }
+    upsert(m_records, stored);
+    Q_EMIT recordsChanged();
+    addActivity(isNew ? QStringLiteral("DNS record created") : QStringLiteral("DNS record updated"),
+                stored.domainName());
+    persist();
+    setBusy(false);
+}
+
+QCoro::Task<> UniFiStore::deleteRecord(DNSRecord record)
+{
+    if (m_isBusy)
+        co_return;
+    setBusy(true);
+
+    const auto removeRecord = [this, &record] {
+        m_records.removeIf([&](const DNSRecord& r) { return r.id == record.id; });
+        Q_EMIT recordsChanged();
+        addActivity(QStringLiteral("DNS record deleted"), record.domainName());
+        persist();
+    };
+
+    if (m_isDemo) {
+        removeRecord();
+        setBusy(false);
+        co_return;
+    }
+    if (!m_session) {
+        setError(notConnectedMessage());
+        setBusy(false);
+        co_return;
+    }
+
+    QPointer<UniFiStore> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await UniFiTransport::request(policiesPath(m_selectedSiteID) + u'/' + UniFiTransport::pathSegment(record.id),
+                                         QByteArrayLiteral("DELETE"), std::nullopt, m_gatewayURL, m_apiKey, m_session,
+                                         m_requestTimeout);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        setError(describe(failure));
+    else
+        removeRecord();
+    setBusy(false);
+}
+
+} // namespace norvane

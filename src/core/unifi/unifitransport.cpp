@@ -1,0 +1,91 @@
+#include "unifitransport.h"
+
+#include "unifisession.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkReply>
+#include <QUrl>
+
+namespace norvane::UniFiTransport {
+
+QString pathSegment(const QString& id)
+{
+    QString segment = QString::fromLatin1(QUrl::toPercentEncoding(id));
+    // "." and ".." are unreserved yet name the current and parent segment.
+    if (!segment.isEmpty() && segment.count(u'.') == segment.size())
+        segment.replace(u'.', QStringLiteral("%2E"));
+    return segment;
+}
+
+QString pagePath(const QString& path, qint64 offset)
+{
+    return path + QStringLiteral("?offset=") + QString::number(offset) + QStringLiteral("&limit=")
+        + QString::number(pageSize);
+}
+
+Page Page::fromJson(const QByteArray& bytes)
+{
+    const QJsonObject object = json::parseObject(bytes);
+    const auto data = object.constFind(QLatin1StringView("data"));
+    if (data == object.constEnd())
+        json::throwMissing(QLatin1StringView("data"));
+    if (!data.value().isArray())
+        json::throwWrongType(QLatin1StringView("data"), QLatin1StringView("a list"));
+    return Page{data.value().toArray(), json::optionalInt64(object, QLatin1StringView("totalCount"))};
+}
+
+namespace {
+
+// Errors the network layer reports on its own, as opposed to those it derives from an HTTP status.
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    return (error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownProxyError)
+        || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+}
+
+struct ReplyDeleter
+{
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
+} // namespace
+
+QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QByteArray> body, QString base,
+                                QString key, std::shared_ptr<UniFiSession> session,
+                                std::chrono::milliseconds timeout)
+{
+    const QUrl url(base + QStringLiteral("/proxy/network/integration/v1/") + path, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative())
+        throw ServiceError(QStringLiteral("Invalid gateway URL."));
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(static_cast<int>(timeout.count()));
+    request.setRawHeader(QByteArrayLiteral("X-API-KEY"), key.toUtf8());
+    request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json"));
+    if (body)
+        request.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
+
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(session->send(request, method, body));
+    if (!reply)
+        throw ServiceError(QStringLiteral("Operation canceled"));
+    co_await reply.get();
+
+    const QNetworkReply::NetworkError error = reply->error();
+    if (isTransportFailure(error))
+        throw ServiceError(reply->errorString());
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid())
+        throw ServiceError(QStringLiteral("Invalid gateway response."));
+    const int status = statusAttribute.toInt();
+    if (status >= 200 && status <= 299)
+        co_return reply->readAll();
+    if (status == 401 || status == 403)
+        throw ServiceError(QStringLiteral("UniFi rejected the API key or its permissions. Check the key in UniFi Network."));
+    if (status == 404)
+        throw ServiceError(QStringLiteral(
+            "The site or DNS endpoint was not found. Check that your gateway supports the Network Integration DNS API."));
+    throw ServiceError(QStringLiteral("UniFi returned HTTP ") + QString::number(status)
+                       + QStringLiteral(". The operation was not confirmed."));
+}
+
+} // namespace norvane::UniFiTransport

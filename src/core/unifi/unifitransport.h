@@ -1,0 +1,76 @@
+#pragma once
+
+#include "json.h"
+#include "serviceerror.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace norvane {
+
+class UniFiSession;
+
+// The exchange with the gateway's Network Integration API. Address, key and session are passed in, so
+// a connect can use them before it commits anything to the store.
+namespace UniFiTransport {
+
+inline constexpr std::chrono::milliseconds defaultTimeout{25000};
+inline constexpr qint64 pageSize = 100;
+inline constexpr qint64 maxItems = 100000;
+
+// One identifier as a single path segment: everything outside the unreserved set percent-encoded, and an
+// identifier of dots alone with its dots encoded, so that an id can never reach another resource.
+QString pathSegment(const QString& id);
+
+// Sends one request to base + "/proxy/network/integration/v1/" + path and returns the body of a 2xx
+// answer. Other statuses and transport failures throw ServiceError.
+QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QByteArray> body, QString base,
+                                QString key, std::shared_ptr<UniFiSession> session,
+                                std::chrono::milliseconds timeout = defaultTimeout);
+
+// One page of a list: its items and the total the gateway reports, if any.
+struct Page
+{
+    QJsonArray data;
+    std::optional<qint64> totalCount;
+
+    static Page fromJson(const QByteArray& bytes); // throws ServiceError
+};
+
+// The path of the page at offset: path + "?offset=" + offset + "&limit=100".
+QString pagePath(const QString& path, qint64 offset);
+
+// Reads a whole paged list, decoding each item with T::fromJson.
+template<typename T>
+QCoro::Task<QList<T>> pages(QString path, QString base, QString key, std::shared_ptr<UniFiSession> session,
+                            std::chrono::milliseconds timeout = defaultTimeout)
+{
+    QList<T> result;
+    qint64 offset = 0;
+    for (;;) {
+        const QByteArray bytes = co_await request(pagePath(path, offset), QByteArrayLiteral("GET"), std::nullopt,
+                                                  base, key, session, timeout);
+        const Page page = Page::fromJson(bytes);
+        for (const QJsonValue& item : page.data)
+            result.append(T::fromJson(json::requireObject(item, QLatin1StringView("data"))));
+        offset += page.data.size();
+        if (page.data.isEmpty())
+            co_return result;
+        if (page.totalCount ? offset >= *page.totalCount : page.data.size() < pageSize)
+            co_return result;
+        if (offset >= maxItems)
+            throw ServiceError(QStringLiteral("The gateway returned too many results."));
+    }
+}
+
+} // namespace UniFiTransport
+
+} // namespace norvane
