@@ -74,6 +74,21 @@ const HostKeys& keysFor(KeyForm form)
     return snake;
 }
 
+// Servers up to 2.11 send a host's booleans as the integers 0 and 1; only the wire form accepts them.
+bool readBool(const QJsonObject& object, QLatin1StringView key, KeyForm form)
+{
+    if (form == KeyForm::SnakeCase) {
+        const auto it = object.constFind(key);
+        if (it != object.constEnd() && it.value().isDouble()) {
+            const std::optional<qint64> number = json::toInt64(it.value());
+            if (number == 0 || number == 1)
+                return *number == 1;
+            json::throwWrongType(key, QLatin1StringView("a boolean"));
+        }
+    }
+    return json::requireBool(object, key);
+}
+
 } // namespace
 
 QString ProxyHost::domain() const
@@ -116,11 +131,11 @@ ProxyHost ProxyHost::fromJson(const QJsonObject& object, KeyForm form)
     host.forwardPort = json::requireInt64(object, k.forwardPort);
     host.forwardScheme = json::requireString(object, k.forwardScheme);
     host.certificateId = json::requireInt64(object, k.certificateId);
-    host.sslForced = json::requireBool(object, k.sslForced);
-    host.http2Support = json::requireBool(object, k.http2Support);
-    host.blockExploits = json::requireBool(object, k.blockExploits);
-    host.allowWebsocketUpgrade = json::requireBool(object, k.allowWebsocketUpgrade);
-    host.enabled = json::requireBool(object, k.enabled);
+    host.sslForced = readBool(object, k.sslForced, form);
+    host.http2Support = readBool(object, k.http2Support, form);
+    host.blockExploits = readBool(object, k.blockExploits, form);
+    host.allowWebsocketUpgrade = readBool(object, k.allowWebsocketUpgrade, form);
+    host.enabled = readBool(object, k.enabled, form);
     host.accessListId = json::requireInt64(object, k.accessListId);
     host.advancedConfig = json::requireString(object, k.advancedConfig);
     return host;
