@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -78,11 +79,22 @@ Q_SIGNALS:
 private:
     QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QJsonObject> body,
                                     bool authenticated);
+    // An authenticated GET decoded from the wire form; T is ProxyHost or ProxyCertificate.
+    template<typename T>
+    QCoro::Task<QList<T>> fetch(QString path);
+    QCoro::Task<> saveOnServer(ProxyHost host, bool isNew);
+    QCoro::Task<> toggleOnServer(ProxyHost host);
+    QCoro::Task<> deleteOnServer(ProxyHost host);
+    void saveInDemo(ProxyHost host, bool isNew);
+    void toggleInDemo(const ProxyHost& host);
+    void deleteInDemo(const ProxyHost& host);
     void persist();
     void addActivity(const QString& title, const QString& detail);
     void setBusy(bool busy);
     void setHosts(QList<ProxyHost> hosts);
     void setLastSynced(const QDateTime& when);
+    void setBaseURL(const QString& baseURL);
+    void setCertificates(QList<ProxyCertificate> certificates);
 
     QSettings* m_settings = nullptr;
     std::unique_ptr<QSettings> m_ownSettings;

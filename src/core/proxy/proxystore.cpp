@@ -1,0 +1,516 @@
+#include "proxystore.h"
+
+#include "credentialstore.h"
+#include "json.h"
+#include "redirectpolicy.h"
+#include "serviceerror.h"
+#include "settings.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QScopeGuard>
+
+namespace norvane {
+
+namespace {
+
+const QString demoHostsKey = QStringLiteral("demoHosts");
+const QString serverURLKey = QStringLiteral("serverURL");
+
+QString sessionMessage()
+{
+    return QStringLiteral("Your session expired or your credentials are incorrect. Please reconnect.");
+}
+
+QString httpStatusMessage(int status)
+{
+    return QStringLiteral("The server returned HTTP ") + QString::number(status)
+        + QStringLiteral(". Check your connection and permissions.");
+}
+
+QString restorePrefix()
+{
+    return QStringLiteral("Could not restore the proxy connection. ");
+}
+
+// Servers from 2.13 answer bad credentials and an expired token with 400 instead of 401.
+bool isSessionRefusal(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const QJsonValue message = document.object().value(QLatin1StringView("error")).toObject().value(
+        QLatin1StringView("message"));
+    return message == QLatin1StringView("Invalid email or password")
+        || message == QLatin1StringView("Token has expired");
+}
+
+// Qt reports "Unknown error" where it has nothing to say; that text is never shown.
+QString describeFailure(const QNetworkReply& reply)
+{
+    const QString text = reply.errorString();
+    if (text.isEmpty() || text == QLatin1StringView("Unknown error"))
+        return QStringLiteral("The network request failed.");
+    return text;
+}
+
+QString describe(const std::exception& failure)
+{
+    if (const auto* error = dynamic_cast<const ServiceError*>(&failure))
+        return error->message();
+    return QString::fromUtf8(failure.what());
+}
+
+// The address as typed, accepted only with an http or https scheme written in lower case and a host.
+std::optional<QUrl> parseServerAddress(const QString& cleaned)
+{
+    const qsizetype colon = cleaned.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return std::nullopt;
+    const QStringView scheme = QStringView(cleaned).left(colon);
+    if (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https"))
+        return std::nullopt;
+    const QUrl url(cleaned, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QString cleanAddress(const QString& typed)
+{
+    QString cleaned = typed.trimmed();
+    qsizetype start = 0;
+    qsizetype end = cleaned.size();
+    while (start < end && cleaned[start] == QLatin1Char('/'))
+        ++start;
+    while (end > start && cleaned[end - 1] == QLatin1Char('/'))
+        --end;
+    return cleaned.mid(start, end - start);
+}
+
+template<typename T>
+QList<T> decodeList(const QByteArray& bytes)
+{
+    return T::listFromJson(bytes, KeyForm::SnakeCase);
+}
+
+// The host object sent on save: the wire form without "id"; a creation adds the keys the server needs.
+QJsonObject hostPayload(const ProxyHost& host, bool isNew)
+{
+    QJsonObject payload = host.toJson(KeyForm::SnakeCase);
+    payload.remove(QLatin1StringView("id"));
+    if (isNew) {
+        payload.insert(QLatin1StringView("locations"), QJsonArray());
+        payload.insert(QLatin1StringView("meta"), QJsonObject());
+        payload.insert(QLatin1StringView("caching_enabled"), false);
+        payload.insert(QLatin1StringView("hsts_enabled"), false);
+        payload.insert(QLatin1StringView("hsts_subdomains"), false);
+    }
+    return payload;
+}
+
+QString hostPath(const ProxyHost& host)
+{
+    return QStringLiteral("nginx/proxy-hosts/") + QString::number(host.id);
+}
+
+} // namespace
+
+ProxyStore::ProxyStore(QSettings* settings, QObject* parent)
+    : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
+    , m_hosts(ProxyHost::examples())
+    , m_certificates{ProxyCertificate::sample()}
+    , m_serverName(QStringLiteral("Homelab"))
+{
+    if (settings) {
+        m_settings = settings;
+    } else {
+        m_ownSettings = makeAppSettings();
+        m_settings = m_ownSettings.get();
+    }
+    m_baseURL = m_settings->value(serverURLKey).toString();
+
+    const QVariant stored = m_settings->value(demoHostsKey);
+    if (stored.isValid()) {
+        try {
+            m_hosts = ProxyHost::listFromJson(stored.toByteArray(), KeyForm::PropertyNames);
+        } catch (const ServiceError&) {
+            // Unreadable demo data: keep the samples, as on a first run.
+        }
+    }
+}
+
+ProxyStore::~ProxyStore() = default;
+
+void ProxyStore::setError(const QString& error)
+{
+    if (m_error == error)
+        return;
+    m_error = error;
+    Q_EMIT errorChanged();
+}
+
+void ProxyStore::setBusy(bool busy)
+{
+    if (m_isBusy == busy)
+        return;
+    m_isBusy = busy;
+    Q_EMIT isBusyChanged();
+}
+
+void ProxyStore::setHosts(QList<ProxyHost> hosts)
+{
+    m_hosts = std::move(hosts);
+    Q_EMIT hostsChanged();
+}
+
+void ProxyStore::setCertificates(QList<ProxyCertificate> certificates)
+{
+    m_certificates = std::move(certificates);
+    Q_EMIT certificatesChanged();
+}
+
+void ProxyStore::setLastSynced(const QDateTime& when)
+{
+    m_lastSynced = when;
+    Q_EMIT lastSyncedChanged();
+}
+
+void ProxyStore::setBaseURL(const QString& baseURL)
+{
+    if (m_baseURL == baseURL)
+        return;
+    m_baseURL = baseURL;
+    Q_EMIT baseURLChanged();
+}
+
+void ProxyStore::addActivity(const QString& title, const QString& detail)
+{
+    m_activity.prepend(ActivityEntry::make(title, detail));
+    Q_EMIT activityChanged();
+}
+
+void ProxyStore::persist()
+{
+    if (!m_isDemo)
+        return;
+    writeThrough(*m_settings, demoHostsKey, ProxyHost::listToJson(m_hosts, KeyForm::PropertyNames));
+}
+
+// ---- Host changes ---------------------------------------------------------------------------------------
+
+QCoro::Task<> ProxyStore::save(ProxyHost host, bool isNew)
+{
+    if (m_isDemo) {
+        saveInDemo(std::move(host), isNew);
+        co_return;
+    }
+    co_await saveOnServer(std::move(host), isNew);
+}
+
+QCoro::Task<> ProxyStore::toggle(ProxyHost host)
+{
+    if (m_isDemo) {
+        toggleInDemo(host);
+        co_return;
+    }
+    co_await toggleOnServer(std::move(host));
+}
+
+QCoro::Task<> ProxyStore::deleteHost(ProxyHost host)
+{
+    if (m_isDemo) {
+        deleteInDemo(host);
+        co_return;
+    }
+    co_await deleteOnServer(std::move(host));
+}
+
+void ProxyStore::saveInDemo(ProxyHost host, bool isNew)
+{
+    if (isNew) {
+        qint64 largest = 0;
+        for (const ProxyHost& existing : std::as_const(m_hosts))
+            largest = std::max(largest, existing.id);
+        host.id = m_hosts.isEmpty() ? 1 : largest + 1;
+    }
+    const QString detail = host.domain();
+    auto it = std::find_if(m_hosts.begin(), m_hosts.end(), [&](const ProxyHost& h) { return h.id == host.id; });
+    if (it != m_hosts.end())
+        *it = std::move(host);
+    else
+        m_hosts.append(std::move(host));
+    Q_EMIT hostsChanged();
+    addActivity(isNew ? QStringLiteral("Proxy host created") : QStringLiteral("Proxy host updated"), detail);
+    persist();
+}
+
+void ProxyStore::toggleInDemo(const ProxyHost& host)
+{
+    auto it = std::find_if(m_hosts.begin(), m_hosts.end(), [&](const ProxyHost& h) { return h.id == host.id; });
+    if (it != m_hosts.end()) {
+        it->enabled = !it->enabled;
+        Q_EMIT hostsChanged();
+    }
+    addActivity(host.enabled ? QStringLiteral("Proxy host disabled") : QStringLiteral("Proxy host enabled"),
+                host.domain());
+    persist();
+}
+
+void ProxyStore::deleteInDemo(const ProxyHost& host)
+{
+    if (m_hosts.removeIf([&](const ProxyHost& h) { return h.id == host.id; }) > 0)
+        Q_EMIT hostsChanged();
+    addActivity(QStringLiteral("Proxy host deleted"), host.domain());
+    persist();
+}
+
+QCoro::Task<> ProxyStore::saveOnServer(ProxyHost host, bool isNew)
+{
+    const QJsonObject payload = hostPayload(host, isNew);
+    const QByteArray answer = isNew ? co_await request(QStringLiteral("nginx/proxy-hosts"), "POST", payload, true)
+                                    : co_await request(hostPath(host), "PUT", payload, true);
+    // The server may have rewritten the host; what it returns is what the list shows.
+    ProxyHost saved = ProxyHost::fromJson(json::parseObject(answer), KeyForm::SnakeCase);
+    const QString detail = saved.domain();
+    auto it = std::find_if(m_hosts.begin(), m_hosts.end(), [&](const ProxyHost& h) { return h.id == saved.id; });
+    if (it != m_hosts.end())
+        *it = std::move(saved);
+    else
+        m_hosts.append(std::move(saved));
+    Q_EMIT hostsChanged();
+    addActivity(isNew ? QStringLiteral("Proxy host created") : QStringLiteral("Proxy host updated"), detail);
+    persist();
+}
+
+QCoro::Task<> ProxyStore::toggleOnServer(ProxyHost host)
+{
+    const QString action = host.enabled ? QStringLiteral("/disable") : QStringLiteral("/enable");
+    try {
+        co_await request(hostPath(host) + action, "POST", std::nullopt, true);
+    } catch (const std::exception& failure) {
+        setError(describe(failure));
+        co_return;
+    }
+    // Looked up again: the list may have changed while the request was in flight.
+    auto it = std::find_if(m_hosts.begin(), m_hosts.end(), [&](const ProxyHost& h) { return h.id == host.id; });
+    if (it != m_hosts.end()) {
+        it->enabled = !it->enabled;
+        Q_EMIT hostsChanged();
+    }
+    addActivity(host.enabled ? QStringLiteral("Proxy host disabled") : QStringLiteral("Proxy host enabled"),
+                host.domain());
+    persist();
+}
+
+QCoro::Task<> ProxyStore::deleteOnServer(ProxyHost host)
+{
+    try {
+        co_await request(hostPath(host), "DELETE", std::nullopt, true);
+    } catch (const std::exception& failure) {
+        setError(describe(failure));
+        co_return;
+    }
+    if (m_hosts.removeIf([&](const ProxyHost& h) { return h.id == host.id; }) > 0)
+        Q_EMIT hostsChanged();
+    addActivity(QStringLiteral("Proxy host deleted"), host.domain());
+    persist();
+}
+
+// ---- Connection -----------------------------------------------------------------------------------------
+
+QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, bool saveCredentials)
+{
+    if (m_isBusy)
+        throw ServiceError(QStringLiteral("Wait for the current request to finish."));
+    setBusy(true);
+    QPointer<ProxyStore> self(this);
+    const auto idle = qScopeGuard([self] {
+        if (self)
+            self->setBusy(false);
+    });
+    m_didRestoreCredentials = true;
+
+    const QString cleaned = cleanAddress(url);
+    const std::optional<QUrl> address = parseServerAddress(cleaned);
+    if (!address)
+        throw ServiceError(QStringLiteral("Enter a valid server URL, including http:// or https://."));
+
+    const QString previousBaseURL = m_baseURL;
+    const QString previousToken = m_token;
+    setBaseURL(cleaned.endsWith(QLatin1StringView("/api")) ? cleaned : cleaned + QStringLiteral("/api"));
+
+    QList<ProxyHost> hosts;
+    QList<ProxyCertificate> certificates;
+    try {
+        QJsonObject login;
+        login.insert(QLatin1StringView("identity"), email);
+        login.insert(QLatin1StringView("secret"), password);
+        const QByteArray answer = co_await request(QStringLiteral("tokens"), "POST", login, false);
+        m_token = json::requireString(json::parseObject(answer), QLatin1StringView("token"));
+
+        hosts = co_await fetch<ProxyHost>(QStringLiteral("nginx/proxy-hosts"));
+        certificates = co_await fetch<ProxyCertificate>(QStringLiteral("nginx/certificates"));
+
+        if (saveCredentials) {
+            co_await CredentialStore::save(ProxyCredentials{m_baseURL, email, password});
+            if (!self)
+                co_return;
+        }
+    } catch (...) {
+        if (self) {
+            m_token = previousToken;
+            setBaseURL(previousBaseURL);
+        }
+        throw;
+    }
+
+    setHosts(std::move(hosts));
+    setCertificates(std::move(certificates));
+    if (m_isDemo) {
+        m_isDemo = false;
+        Q_EMIT isDemoChanged();
+    }
+    setError(QString());
+    const QString serverName = address->host();
+    if (m_serverName != serverName) {
+        m_serverName = serverName;
+        Q_EMIT serverNameChanged();
+    }
+    setLastSynced(QDateTime::currentDateTime());
+    writeThrough(*m_settings, serverURLKey, m_baseURL);
+    m_activity = {ActivityEntry::make(QStringLiteral("Connected to server"), m_serverName)};
+    Q_EMIT activityChanged();
+}
+
+QCoro::Task<> ProxyStore::restoreConnection()
+{
+    if (m_didRestoreCredentials || m_isBusy || !m_isDemo)
+        co_return;
+    m_didRestoreCredentials = true;
+    QPointer<ProxyStore> self(this);
+
+    std::optional<ProxyCredentials> saved;
+    try {
+        saved = co_await CredentialStore::loadProxy();
+    } catch (const std::exception& failure) {
+        if (self)
+            setError(restorePrefix() + describe(failure));
+        co_return;
+    }
+    if (!self || !saved)
+        co_return;
+
+    try {
+        co_await connect(saved->url, saved->email, saved->password, false);
+    } catch (const std::exception& failure) {
+        if (self)
+            setError(restorePrefix() + describe(failure));
+    }
+}
+
+QCoro::Task<> ProxyStore::forgetCredentials()
+{
+    QPointer<ProxyStore> self(this);
+    co_await CredentialStore::remove(QString(CredentialStore::proxyAccount));
+    if (self)
+        m_didRestoreCredentials = true;
+}
+
+QCoro::Task<> ProxyStore::refresh()
+{
+    if (m_isBusy)
+        co_return;
+    setBusy(true);
+    QPointer<ProxyStore> self(this);
+    const auto idle = qScopeGuard([self] {
+        if (self)
+            self->setBusy(false);
+    });
+
+    if (m_isDemo) {
+        setLastSynced(QDateTime::currentDateTime());
+        co_return;
+    }
+    try {
+        QList<ProxyHost> hosts = co_await fetch<ProxyHost>(QStringLiteral("nginx/proxy-hosts"));
+        QList<ProxyCertificate> certificates = co_await fetch<ProxyCertificate>(QStringLiteral("nginx/certificates"));
+        setHosts(std::move(hosts));
+        setCertificates(std::move(certificates));
+        setLastSynced(QDateTime::currentDateTime());
+    } catch (const std::exception& failure) {
+        setError(describe(failure));
+    }
+}
+
+// ---- Transport ------------------------------------------------------------------------------------------
+
+template<typename T>
+QCoro::Task<QList<T>> ProxyStore::fetch(QString path)
+{
+    const QByteArray bytes = co_await request(std::move(path), "GET", std::nullopt, true);
+    co_return decodeList<T>(bytes);
+}
+
+QCoro::Task<QByteArray> ProxyStore::request(QString path, QByteArray method, std::optional<QJsonObject> body,
+                                            bool authenticated)
+{
+    const QUrl url(m_baseURL + QLatin1Char('/') + path, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        throw ServiceError(QStringLiteral("Invalid server URL."));
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(static_cast<int>(m_requestTimeout.count()));
+    // Redirects are vetted one by one below: the token and the login must stay with this server.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    if (authenticated)
+        request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+
+    QNetworkReply* reply = nullptr;
+    if (body) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        reply = m_network->sendCustomRequest(request, method, QJsonDocument(*body).toJson(QJsonDocument::Compact));
+    } else {
+        reply = m_network->sendCustomRequest(request, method, static_cast<QIODevice*>(nullptr));
+    }
+    // The reply belongs to the manager, a child of this store: while it lives, so does the store.
+    const auto release = qScopeGuard([reply] { reply->deleteLater(); });
+
+    std::optional<int> refusedRedirect;
+    QUrl current = url;
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, &refusedRedirect, &current](const QUrl& target) {
+        if (isSafeRedirect(current, target)) {
+            current = target;
+            Q_EMIT reply->redirectAllowed();
+            return;
+        }
+        refusedRedirect = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
+
+    co_await reply;
+
+    if (refusedRedirect)
+        throw ServiceError(httpStatusMessage(*refusedRedirect));
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid()) {
+        if (reply->error() != QNetworkReply::NoError)
+            throw ServiceError(describeFailure(*reply));
+        throw ServiceError(QStringLiteral("The server returned an invalid response."));
+    }
+    const int status = statusAttribute.toInt();
+    const QByteArray bytes = reply->readAll();
+    if (status >= 200 && status <= 299) {
+        // A transfer cut off after the status line is a failure, not a short answer.
+        if (reply->error() != QNetworkReply::NoError)
+            throw ServiceError(describeFailure(*reply));
+        co_return bytes;
+    }
+    if (status == 401 || (status == 400 && isSessionRefusal(bytes)))
+        throw ServiceError(sessionMessage());
+    throw ServiceError(httpStatusMessage(status));
+}
+
+} // namespace norvane
