@@ -1,0 +1,179 @@
+#pragma once
+
+#include "proxyhost.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+
+#include <optional>
+#include <utility>
+
+class QTcpSocket;
+
+namespace norvane::test {
+
+using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
+
+// One request as the fake received it.
+struct RecordedRequest
+{
+    QByteArray method;
+    QString path;  // without the query, e.g. "/api/tokens"
+    QString query; // without "?"
+    HeaderList headers; // in the order and spelling they arrived
+    QByteArray body;
+
+    bool hasHeader(QByteArrayView name) const;
+    // Case-insensitive; empty when absent.
+    QByteArray header(QByteArrayView name) const;
+    // The body as a JSON object; empty when it is none.
+    QJsonObject json() const;
+};
+
+// A canned answer that replaces what the fake would have said.
+struct CannedResponse
+{
+    int status = 200;
+    QByteArray body;
+    HeaderList headers;
+    // Answer nothing at all and keep the connection open (a silent server).
+    bool silent = false;
+    // Close the connection without answering.
+    bool hangUp = false;
+};
+
+// A Nginx Proxy Manager for tests, on 127.0.0.1 and a free port, speaking plain HTTP/1.1. It validates what
+// it receives as the real server does (strict request schemas, bearer tokens, duplicate domains, enable and
+// disable states), answers with bodies shaped like the real ones (extra keys, owner, certificates' "meta"
+// with private keys) and records every request. The version chooses the dialect: 2.11 sends booleans as
+// 0/1 and refuses logins with 401; 2.12 sends JSON booleans and still 401; 2.15 answers bad logins and
+// expired tokens with 400 and an error body.
+class FakeProxyManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Version
+    {
+        V2_11,
+        V2_12,
+        V2_15,
+    };
+
+    explicit FakeProxyManager(Version version = Version::V2_15, QObject* parent = nullptr);
+    ~FakeProxyManager() override;
+
+    // Listens on 127.0.0.1, port 0. False when no socket could be opened.
+    bool listen();
+    quint16 port() const;
+    // "http://127.0.0.1:<port>" and the same with "/api".
+    QString rootUrl() const;
+    QString apiUrl() const;
+    Version version() const { return m_version; }
+    void setVersion(Version version) { m_version = version; }
+
+    // The one account that may log in (default admin@example.com / changeme).
+    void setAccount(const QString& email, const QString& password);
+    // A valid token, as a login would give it.
+    QString issueToken();
+    // Every token issued so far is refused as expired from now on.
+    void expireTokens();
+    QStringList issuedTokens() const { return m_tokens.keys(); }
+
+    // Server-side data. A host with id 0 is given the next free id; returns the id used.
+    qint64 addHost(const ProxyHost& host);
+    // A custom ("other") certificate carries its PEM key in "meta", as real servers send it.
+    qint64 addCertificate(const QString& niceName, const QStringList& domainNames, const QString& provider,
+                          const QString& expiresOn);
+    // The stored objects in the server's own shape (JSON booleans whatever the version).
+    QList<QJsonObject> hostObjects() const { return m_hosts; }
+    std::optional<QJsonObject> hostObject(qint64 id) const;
+    // The private key the fake puts into custom certificates' meta, for leak checks.
+    static QByteArray privateKeyPem();
+
+    // Faults. path is relative to "/api" without a leading slash ("tokens", "nginx/proxy-hosts/3").
+    void setResponse(const QByteArray& method, const QString& path, const CannedResponse& response);
+    void clearResponses() { m_canned.clear(); }
+    // Reads every request and answers none.
+    void setSilent(bool silent) { m_silent = silent; }
+    // Keeps answers back until releaseHeld(); the request is handled (and recorded) on arrival.
+    void setHolding(bool holding) { m_holding = holding; }
+    void releaseHeld();
+    int heldCount() const { return static_cast<int>(m_held.size()); }
+
+    const QList<RecordedRequest>& requests() const { return m_requests; }
+    QList<RecordedRequest> requestsTo(const QByteArray& method, const QString& path) const;
+    void clearRequests() { m_requests.clear(); }
+
+Q_SIGNALS:
+    void requestReceived();
+
+private:
+    struct Connection
+    {
+        QByteArray buffer;
+    };
+    struct Answer
+    {
+        int status = 200;
+        QByteArray body;
+        HeaderList headers;
+    };
+    struct Held
+    {
+        QPointer<QTcpSocket> socket;
+        Answer answer;
+    };
+
+    void onNewConnection();
+    void onReadyRead(QTcpSocket* socket);
+    std::optional<RecordedRequest> takeRequest(QByteArray& buffer);
+    void send(QTcpSocket* socket, const Answer& answer);
+
+    Answer handle(const RecordedRequest& request);
+    std::optional<Answer> checkAuth(const RecordedRequest& request, const QString& apiPath) const;
+    Answer login(const RecordedRequest& request);
+    Answer listHosts(const RecordedRequest& request) const;
+    Answer listCertificates() const;
+    Answer createHost(const RecordedRequest& request);
+    Answer updateHost(const RecordedRequest& request, qint64 id);
+    Answer setEnabled(qint64 id, bool enabled);
+    Answer deleteHost(qint64 id);
+
+    Answer error(int status, const QString& message) const;
+    Answer notFound(qint64 id, int v211Status) const;
+    Answer json(int status, const QJsonValue& value) const;
+    std::optional<QString> validateHostBody(const QJsonObject& body, bool creating) const;
+    std::optional<QString> duplicateDomain(const QJsonArray& names, qint64 exceptId) const;
+    QJsonObject renderHost(QJsonObject host, bool expand) const;
+    QJsonObject owner() const;
+    QJsonValue versioned(const QJsonValue& value) const;
+    int indexOfHost(qint64 id) const;
+    QString now() const;
+
+    Version m_version;
+    QTcpServer m_server;
+    QHash<QTcpSocket*, Connection> m_connections;
+    QList<RecordedRequest> m_requests;
+    QHash<QString, CannedResponse> m_canned; // "METHOD path"
+    bool m_silent = false;
+    bool m_holding = false;
+    QList<Held> m_held;
+
+    QString m_email = QStringLiteral("admin@example.com");
+    QString m_password = QStringLiteral("changeme");
+    QHash<QString, bool> m_tokens; // token -> expired
+
+    QList<QJsonObject> m_hosts;
+    QList<QJsonObject> m_certificates;
+    qint64 m_nextHostId = 1;
+    qint64 m_nextCertificateId = 1;
+};
+
+} // namespace norvane::test
