@@ -1,0 +1,433 @@
+#include "proxycertificate.h"
+#include "proxyhost.h"
+#include "serviceerror.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QTest>
+
+#include <functional>
+
+using namespace norvane;
+
+namespace {
+
+// A host object as a 2.15 server sends it in a list: the thirteen keys and many more.
+QJsonObject serverHostObject()
+{
+    return QJsonDocument::fromJson(
+               R"({"id":7,"created_on":"2026-12-31 04:38:27","modified_on":"2026-12-31 04:38:28","owner_user_id":1,
+                   "domain_names":["a.example.test","b.example.test"],"forward_host":"10.0.0.9","forward_port":9090,
+                   "access_list_id":2,"certificate_id":3,"ssl_forced":true,"caching_enabled":true,
+                   "block_exploits":false,"advanced_config":"proxy_buffering off;",
+                   "meta":{"nginx_online":true,"nginx_err":null},"allow_websocket_upgrade":false,
+                   "http2_support":true,"forward_scheme":"https","enabled":false,"locations":[],
+                   "hsts_enabled":false,"hsts_subdomains":false,"trust_forwarded_proto":false,
+                   "owner":{"id":1,"email":"admin@example.com","roles":["admin"]},"certificate":null,
+                   "access_list":null})")
+        .object();
+}
+
+ProxyHost expectedServerHost()
+{
+    ProxyHost host;
+    host.id = 7;
+    host.domainNames = {QStringLiteral("a.example.test"), QStringLiteral("b.example.test")};
+    host.forwardHost = QStringLiteral("10.0.0.9");
+    host.forwardPort = 9090;
+    host.forwardScheme = QStringLiteral("https");
+    host.certificateId = 3;
+    host.sslForced = true;
+    host.http2Support = true;
+    host.blockExploits = false;
+    host.allowWebsocketUpgrade = false;
+    host.enabled = false;
+    host.accessListId = 2;
+    host.advancedConfig = QStringLiteral("proxy_buffering off;");
+    return host;
+}
+
+const QStringList wireKeys = {
+    QStringLiteral("id"),           QStringLiteral("domain_names"),  QStringLiteral("forward_host"),
+    QStringLiteral("forward_port"), QStringLiteral("forward_scheme"), QStringLiteral("certificate_id"),
+    QStringLiteral("ssl_forced"),   QStringLiteral("http2_support"), QStringLiteral("block_exploits"),
+    QStringLiteral("allow_websocket_upgrade"), QStringLiteral("enabled"), QStringLiteral("access_list_id"),
+    QStringLiteral("advanced_config"),
+};
+
+const QStringList propertyKeys = {
+    QStringLiteral("id"),           QStringLiteral("domainNames"),  QStringLiteral("forwardHost"),
+    QStringLiteral("forwardPort"),  QStringLiteral("forwardScheme"), QStringLiteral("certificateId"),
+    QStringLiteral("sslForced"),    QStringLiteral("http2Support"), QStringLiteral("blockExploits"),
+    QStringLiteral("allowWebsocketUpgrade"), QStringLiteral("enabled"), QStringLiteral("accessListId"),
+    QStringLiteral("advancedConfig"),
+};
+
+QString failureOf(const std::function<void()>& decode)
+{
+    try {
+        decode();
+    } catch (const ServiceError& error) {
+        return error.message();
+    }
+    return {};
+}
+
+QByteArray compact(const QJsonArray& array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class TestProxyHost : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void snakeCase_data();
+    void snakeCase();
+    void decodesServerObjectIgnoringExtraKeys();
+    void encodesBothKeyForms_data();
+    void encodesBothKeyForms();
+    void roundTripsThroughSettingsForm();
+    void missingKeyFailsRecord_data();
+    void missingKeyFailsRecord();
+    void wrongTypeFails_data();
+    void wrongTypeFails();
+    void serverBooleansAsIntegers_data();
+    void serverBooleansAsIntegers();
+    void oneIncompleteHostFailsWholeList();
+    void decodesObservedServerLists();
+    void derivedProperties();
+    void equalityAndHashCoverEveryField();
+    void examples();
+    void certificateOptionalExpiry_data();
+    void certificateOptionalExpiry();
+    void certificateRequiredKeys_data();
+    void certificateRequiredKeys();
+    void certificateMetaIsNeverKept();
+};
+
+void TestProxyHost::snakeCase_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("wire");
+    QTest::newRow("single word") << "id" << "id";
+    QTest::newRow("two words") << "forwardHost" << "forward_host";
+    QTest::newRow("three words") << "allowWebsocketUpgrade" << "allow_websocket_upgrade";
+    QTest::newRow("digit ends a word") << "http2Support" << "http2_support";
+    QTest::newRow("digits do not split") << "ipv6Address" << "ipv6_address";
+    QTest::newRow("trailing digit") << "option2" << "option2";
+    QTest::newRow("leading capital") << "Name" << "name";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestProxyHost::snakeCase()
+{
+    QFETCH(QString, property);
+    QFETCH(QString, wire);
+    QCOMPARE(toSnakeCase(property), wire);
+}
+
+void TestProxyHost::decodesServerObjectIgnoringExtraKeys()
+{
+    QCOMPARE(ProxyHost::fromJson(serverHostObject(), KeyForm::SnakeCase), expectedServerHost());
+    // The settings form needs its own names: a wire object does not decode there.
+    QVERIFY(!failureOf([] { ProxyHost::fromJson(serverHostObject(), KeyForm::PropertyNames); }).isEmpty());
+}
+
+void TestProxyHost::encodesBothKeyForms_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("settings store") << int(KeyForm::PropertyNames) << propertyKeys;
+    QTest::newRow("wire") << int(KeyForm::SnakeCase) << wireKeys;
+}
+
+void TestProxyHost::encodesBothKeyForms()
+{
+    QFETCH(int, form);
+    QFETCH(QStringList, keys);
+    const QJsonObject object = expectedServerHost().toJson(KeyForm(form));
+    QStringList sortedKeys = keys;
+    sortedKeys.sort();
+    QCOMPARE(object.keys(), sortedKeys);
+    QCOMPARE(object.value(keys[0]).toInteger(), qint64(7));
+    QCOMPARE(object.value(keys[1]).toArray().size(), 2);
+    QCOMPARE(object.value(keys[6]), QJsonValue(true));
+    QCOMPARE(object.value(keys[10]), QJsonValue(false));
+    QCOMPARE(object.value(keys[12]).toString(), QStringLiteral("proxy_buffering off;"));
+    QCOMPARE(ProxyHost::fromJson(object, KeyForm(form)), expectedServerHost());
+}
+
+void TestProxyHost::roundTripsThroughSettingsForm()
+{
+    const QList<ProxyHost> hosts = {expectedServerHost(), ProxyHost::examples().at(5), ProxyHost()};
+    const QByteArray bytes = ProxyHost::listToJson(hosts, KeyForm::PropertyNames);
+    QVERIFY(!bytes.contains('\n'));
+    QVERIFY(bytes.contains("\"forwardHost\""));
+    QVERIFY(!bytes.contains("forward_host"));
+    QCOMPARE(ProxyHost::listFromJson(bytes, KeyForm::PropertyNames), hosts);
+}
+
+void TestProxyHost::missingKeyFailsRecord_data()
+{
+    QTest::addColumn<QString>("key");
+    for (const QString& key : wireKeys)
+        QTest::newRow(qPrintable(key)) << key;
+}
+
+void TestProxyHost::missingKeyFailsRecord()
+{
+    QFETCH(QString, key);
+    QJsonObject object = serverHostObject();
+    object.remove(key);
+    const QString message = failureOf([&] { ProxyHost::fromJson(object, KeyForm::SnakeCase); });
+    QVERIFY2(message.contains(key), qPrintable(message));
+}
+
+void TestProxyHost::wrongTypeFails_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::newRow("id as string") << "id" << QJsonValue(QStringLiteral("7"));
+    QTest::newRow("id fractional") << "id" << QJsonValue(7.5);
+    QTest::newRow("domain names as string") << "domain_names" << QJsonValue(QStringLiteral("a.example.test"));
+    QTest::newRow("domain name not a string") << "domain_names" << QJsonValue(QJsonArray{1});
+    QTest::newRow("port as string") << "forward_port" << QJsonValue(QStringLiteral("80"));
+    QTest::newRow("certificate null") << "certificate_id" << QJsonValue(QJsonValue::Null);
+    QTest::newRow("advanced config null") << "advanced_config" << QJsonValue(QJsonValue::Null);
+    QTest::newRow("boolean as string") << "enabled" << QJsonValue(QStringLiteral("true"));
+    QTest::newRow("boolean as 2") << "ssl_forced" << QJsonValue(2);
+}
+
+void TestProxyHost::wrongTypeFails()
+{
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, value);
+    QJsonObject object = serverHostObject();
+    object.insert(key, value);
+    const QString message = failureOf([&] { ProxyHost::fromJson(object, KeyForm::SnakeCase); });
+    QVERIFY2(message.contains(key), qPrintable(message));
+}
+
+void TestProxyHost::serverBooleansAsIntegers_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("wire") << int(KeyForm::SnakeCase) << true;
+    QTest::newRow("settings store stays strict") << int(KeyForm::PropertyNames) << false;
+}
+
+void TestProxyHost::serverBooleansAsIntegers()
+{
+    QFETCH(int, form);
+    QFETCH(bool, accepted);
+    const ProxyHost expected = expectedServerHost();
+    QJsonObject object = expected.toJson(KeyForm(form));
+    // The five booleans as 2.11 servers send them.
+    for (int index : {6, 7, 8, 9, 10}) {
+        const QString key = KeyForm(form) == KeyForm::SnakeCase ? wireKeys[index] : propertyKeys[index];
+        object.insert(key, object.value(key).toBool() ? 1 : 0);
+    }
+    const QString message = failureOf([&] { QCOMPARE(ProxyHost::fromJson(object, KeyForm(form)), expected); });
+    QCOMPARE(message.isEmpty(), accepted);
+}
+
+void TestProxyHost::oneIncompleteHostFailsWholeList()
+{
+    QJsonObject incomplete = serverHostObject();
+    incomplete.remove(QStringLiteral("advanced_config"));
+    incomplete.insert(QStringLiteral("id"), 8);
+    const QByteArray good = compact({serverHostObject()});
+    QCOMPARE(ProxyHost::listFromJson(good, KeyForm::SnakeCase), QList<ProxyHost>{expectedServerHost()});
+    const QString message = failureOf(
+        [&] { ProxyHost::listFromJson(compact({serverHostObject(), incomplete}), KeyForm::SnakeCase); });
+    QVERIFY2(message.contains(QStringLiteral("advanced_config")), qPrintable(message));
+    QVERIFY(!failureOf([] { ProxyHost::listFromJson("{\"id\":1}", KeyForm::SnakeCase); }).isEmpty());
+    QVERIFY(!failureOf([] { ProxyHost::listFromJson("[1]", KeyForm::SnakeCase); }).isEmpty());
+    QVERIFY(!failureOf([] { ProxyHost::listFromJson("", KeyForm::SnakeCase); }).isEmpty());
+}
+
+void TestProxyHost::decodesObservedServerLists()
+{
+    // Real list answers of three server versions, when the peers' transcripts are at hand.
+    const QString peers = qEnvironmentVariable("NORVANE_PEERS_DIR");
+    if (peers.isEmpty() || !QFile::exists(peers + QStringLiteral("/npm/observed")))
+        QSKIP("The servers' transcripts are not available");
+    int lists = 0;
+    for (const char* version : {"v2.11.3", "v2.12.6", "v2.15.1"}) {
+        QFile file(peers + QStringLiteral("/npm/observed/exchange-") + QLatin1StringView(version)
+                   + QStringLiteral(".txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (qsizetype i = 0; i + 2 < lines.size(); ++i) {
+            if (!lines[i].startsWith("### GET /nginx/proxy-hosts?") || lines[i + 1] != "HTTP 200")
+                continue;
+            const QList<ProxyHost> hosts = ProxyHost::listFromJson(lines[i + 2], KeyForm::SnakeCase);
+            QCOMPARE(hosts.size(), 2);
+            QCOMPARE(hosts[0].domain(), QStringLiteral("a.example.test"));
+            QCOMPARE(hosts[0].forwardPort, qint64(9090));
+            QCOMPARE(hosts[0].enabled, false);
+            QCOMPARE(hosts[1].enabled, true);
+            ++lists;
+        }
+    }
+    QCOMPARE(lists, 3);
+}
+
+void TestProxyHost::derivedProperties()
+{
+    ProxyHost host = ProxyHost::examples().first();
+    QCOMPARE(host.domain(), QStringLiteral("home.home.arpa"));
+    QCOMPARE(host.destination(), QStringLiteral("192.168.1.20:8123"));
+    host.domainNames.clear();
+    QCOMPARE(host.domain(), QStringLiteral("Untitled host"));
+    host.forwardScheme = QStringLiteral("https");
+    QCOMPARE(host.destination(), QStringLiteral("192.168.1.20:8123"));
+}
+
+void TestProxyHost::equalityAndHashCoverEveryField()
+{
+    const ProxyHost base = expectedServerHost();
+    const QList<std::function<void(ProxyHost&)>> changes = {
+        [](ProxyHost& h) { h.id = 8; },
+        [](ProxyHost& h) { h.domainNames.append(QStringLiteral("c.example.test")); },
+        [](ProxyHost& h) { std::swap(h.domainNames[0], h.domainNames[1]); },
+        [](ProxyHost& h) { h.forwardHost = QStringLiteral("10.0.0.8"); },
+        [](ProxyHost& h) { h.forwardPort = 9091; },
+        [](ProxyHost& h) { h.forwardScheme = QStringLiteral("http"); },
+        [](ProxyHost& h) { h.certificateId = 0; },
+        [](ProxyHost& h) { h.sslForced = !h.sslForced; },
+        [](ProxyHost& h) { h.http2Support = !h.http2Support; },
+        [](ProxyHost& h) { h.blockExploits = !h.blockExploits; },
+        [](ProxyHost& h) { h.allowWebsocketUpgrade = !h.allowWebsocketUpgrade; },
+        [](ProxyHost& h) { h.enabled = !h.enabled; },
+        [](ProxyHost& h) { h.accessListId = 0; },
+        [](ProxyHost& h) { h.advancedConfig.clear(); },
+    };
+    QSet<size_t> hashes{qHash(base)};
+    for (const auto& change : changes) {
+        ProxyHost other = base;
+        change(other);
+        QVERIFY(other != base);
+        hashes.insert(qHash(other));
+    }
+    QCOMPARE(hashes.size(), changes.size() + 1);
+    const ProxyHost copy = base;
+    QVERIFY(copy == base);
+    QCOMPARE(qHash(copy), qHash(base));
+}
+
+void TestProxyHost::examples()
+{
+    const QList<ProxyHost>& samples = ProxyHost::examples();
+    QCOMPARE(samples.size(), 6);
+    const QStringList words = {QStringLiteral("home"),  QStringLiteral("photos"), QStringLiteral("git"),
+                               QStringLiteral("media"), QStringLiteral("status"), QStringLiteral("notes")};
+    const QList<qint64> ports = {8123, 2283, 3000, 8096, 3001, 8080};
+    for (int i = 0; i < 6; ++i) {
+        const ProxyHost& host = samples[i];
+        QCOMPARE(host.id, qint64(i + 1));
+        QCOMPARE(host.domainNames, QStringList{words[i] + QStringLiteral(".home.arpa")});
+        QCOMPARE(host.forwardPort, ports[i]);
+        QCOMPARE(host.forwardScheme, QStringLiteral("http"));
+        QCOMPARE(host.accessListId, qint64(0));
+        QVERIFY(host.advancedConfig.isEmpty());
+        QVERIFY(host.http2Support && host.blockExploits && host.allowWebsocketUpgrade);
+        const bool last = i == 5;
+        QCOMPARE(host.certificateId, qint64(last ? 0 : 1));
+        QCOMPARE(host.sslForced, !last);
+        QCOMPARE(host.enabled, !last);
+    }
+    QCOMPARE(samples[1].forwardHost, QStringLiteral("192.168.1.24"));
+    QCOMPARE(samples[2].forwardHost, QStringLiteral("192.168.1.30"));
+    QCOMPARE(&ProxyHost::examples(), &samples);
+
+    const ProxyCertificate certificate = ProxyCertificate::sample();
+    QCOMPARE(certificate.id, qint64(1));
+    QCOMPARE(certificate.niceName, QStringLiteral("Homelab wildcard"));
+    QCOMPARE(certificate.domainNames, QStringList{QStringLiteral("*.home.arpa")});
+    QCOMPARE(certificate.provider, QStringLiteral("letsencrypt"));
+    QVERIFY(certificate.expiresOn.isEmpty());
+}
+
+void TestProxyHost::certificateOptionalExpiry_data()
+{
+    QTest::addColumn<QByteArray>("expiry"); // the raw JSON member, or empty for none
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("absent") << QByteArray() << QString();
+    QTest::newRow("null") << QByteArray(R"(,"expires_on":null)") << QString();
+    QTest::newRow("sqlite date") << QByteArray(R"(,"expires_on":"2027-03-01 10:00:00")") << "2027-03-01 10:00:00";
+    QTest::newRow("iso date") << QByteArray(R"(,"expires_on":"2026-12-31T04:35:29.000Z")")
+                              << "2026-12-31T04:35:29.000Z";
+}
+
+void TestProxyHost::certificateOptionalExpiry()
+{
+    QFETCH(QByteArray, expiry);
+    QFETCH(QString, expected);
+    const QByteArray bytes = R"([{"id":4,"nice_name":"test.example.com","domain_names":["test.example.com"],)"
+                             R"("provider":"letsencrypt","owner_user_id":1)"
+        + expiry + "}]";
+    const QList<ProxyCertificate> list = ProxyCertificate::listFromJson(bytes, KeyForm::SnakeCase);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list[0].id, qint64(4));
+    QCOMPARE(list[0].niceName, QStringLiteral("test.example.com"));
+    QCOMPARE(list[0].expiresOn, expected);
+    for (KeyForm form : {KeyForm::SnakeCase, KeyForm::PropertyNames}) {
+        const QJsonObject encoded = list[0].toJson(form);
+        const QString key = form == KeyForm::SnakeCase ? QStringLiteral("expires_on") : QStringLiteral("expiresOn");
+        QCOMPARE(encoded.contains(key), !expected.isEmpty());
+        QCOMPARE(encoded.size(), expected.isEmpty() ? 4 : 5);
+        QCOMPARE(ProxyCertificate::fromJson(encoded, form).expiresOn, expected);
+    }
+}
+
+void TestProxyHost::certificateRequiredKeys_data()
+{
+    QTest::addColumn<QString>("key");
+    for (const char* key : {"id", "nice_name", "domain_names", "provider"})
+        QTest::newRow(key) << QString::fromLatin1(key);
+}
+
+void TestProxyHost::certificateRequiredKeys()
+{
+    QFETCH(QString, key);
+    QJsonObject object = QJsonDocument::fromJson(R"({"id":4,"nice_name":"n","domain_names":["x.test"],
+        "provider":"other","expires_on":"2027-01-01 00:00:00"})")
+                             .object();
+    QVERIFY(failureOf([&] { ProxyCertificate::fromJson(object, KeyForm::SnakeCase); }).isEmpty());
+    object.remove(key);
+    QVERIFY(failureOf([&] { ProxyCertificate::fromJson(object, KeyForm::SnakeCase); }).contains(key));
+    QVERIFY(!failureOf([] { ProxyCertificate::fromJson(QJsonObject{{QStringLiteral("id"), 1},
+                                                                   {QStringLiteral("nice_name"), QStringLiteral("n")},
+                                                                   {QStringLiteral("domain_names"), QJsonArray()},
+                                                                   {QStringLiteral("provider"), 5}},
+                                                       KeyForm::SnakeCase); })
+                 .isEmpty());
+}
+
+void TestProxyHost::certificateMetaIsNeverKept()
+{
+    // A custom certificate's meta holds its private key; whatever its shape, it is not read.
+    const QByteArray bytes = R"([{"id":9,"nice_name":"custom","domain_names":["nas.home.arpa"],"provider":"other",
+        "expires_on":"2027-05-01 12:00:00","meta":{"certificate":"-----BEGIN CERTIFICATE-----",
+        "certificate_key":"-----BEGIN PRIVATE KEY-----\nSECRETKEY\n-----END PRIVATE KEY-----"}},
+        {"id":10,"nice_name":"odd","domain_names":[],"provider":"letsencrypt","meta":"not an object"}])";
+    const QList<ProxyCertificate> list = ProxyCertificate::listFromJson(bytes, KeyForm::SnakeCase);
+    QCOMPARE(list.size(), 2);
+    for (const ProxyCertificate& certificate : list) {
+        for (KeyForm form : {KeyForm::SnakeCase, KeyForm::PropertyNames}) {
+            const QByteArray encoded = QJsonDocument(certificate.toJson(form)).toJson();
+            QVERIFY(!encoded.contains("meta"));
+            QVERIFY(!encoded.contains("SECRETKEY"));
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestProxyHost)
+#include "tst_proxyhost.moc"
