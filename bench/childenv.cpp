@@ -1,0 +1,28 @@
+#include "childenv.h"
+
+#include <QDir>
+
+namespace norvane::bench {
+
+QProcessEnvironment childEnvironment(const QString& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (env.value(QStringLiteral("NORVANE_BENCH_PRIVATE_BUS")) != QLatin1String("1"))
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    QDir().mkpath(home + QStringLiteral("/.config/Norvane"));
+    return env;
+}
+
+QString settingsFile(const QString& home)
+{
+    return home + QStringLiteral("/.config/Norvane/Norvane.conf");
+}
+
+} // namespace norvane::bench

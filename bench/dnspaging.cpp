@@ -1,0 +1,72 @@
+#include "benchserver.h"
+#include "fixtures.h"
+#include "unifistore.h"
+#include "workloads.h"
+
+#include <QCoroNetworkReply>
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+
+namespace norvane::bench {
+
+namespace {
+
+// The bare platform: the same requests, one after another on one fresh manager, bodies read and dropped.
+QCoro::Task<qint64> fetchAll(QString base, QList<QByteArray> targets)
+{
+    QNetworkAccessManager manager;
+    QObject::connect(&manager, &QNetworkAccessManager::sslErrors, &manager,
+                     [](QNetworkReply* reply, const QList<QSslError>&) { reply->ignoreSslErrors(); });
+    qint64 bytes = 0;
+    for (const QByteArray& target : targets) {
+        QNetworkRequest request(QUrl(base + QString::fromLatin1(target)));
+        request.setRawHeader("X-API-KEY", "bench-key");
+        request.setRawHeader("Accept", "application/json");
+        std::unique_ptr<QNetworkReply> reply(co_await manager.get(request));
+        bytes += reply->readAll().size();
+    }
+    co_return bytes;
+}
+
+} // namespace
+
+QList<Result> dnsPagingWorkload(const Sizes& sizes)
+{
+    BenchServer server(gatewayResponses(dnsPolicies(sizes.records)), TlsIdentity::generate());
+    const QString base = QStringLiteral("https://127.0.0.1:%1").arg(server.port());
+    const QList<QByteArray> targets = gatewayTargets(sizes.records);
+    QTemporaryDir dir;
+
+    Result result;
+    result.workload = QStringLiteral("DNS paging over HTTPS via UniFiStore::connect");
+    result.size = sizeText(sizes.records, "records") + QStringLiteral(", %1 requests").arg(targets.size());
+    result.unit = QStringLiteral("ms");
+    result.kind = Result::Kind::Floor;
+    result.limit = 1.5;
+
+    qsizetype records = 0;
+    QString failure;
+    const auto [floor, subject] = pairedMedianMs(
+        sizes.reps, [&] { QCoro::waitFor(fetchAll(base, targets)); },
+        [&] {
+            QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+            UniFiStore store(&settings);
+            try {
+                QCoro::waitFor(store.connect(base, QStringLiteral("bench-key"), true, false));
+            } catch (const std::exception& error) {
+                failure = QString::fromUtf8(error.what());
+            }
+            records = store.records().size();
+        });
+    result.reference = floor;
+    result.figure = subject;
+    if (records != sizes.records) {
+        result.valid = false;
+        result.problem = failure.isEmpty() ? QStringLiteral("read %1 records").arg(records) : failure;
+    }
+    return {result};
+}
+
+} // namespace norvane::bench

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace norvane::bench {
+
+// Deterministic data shaped like what the two servers send, so that every run measures the same bytes.
+
+// A host list as a 2.15-era Nginx Proxy Manager returns it from "nginx/proxy-hosts": every host with the
+// extra keys (timestamps, owner_user_id, caching, HSTS, locations), meta, the expanded owner and a
+// certificate object for hosts that use one.
+QByteArray proxyHostList215(int count);
+
+// The same hosts in the settings store's form ("demoHosts"), property-name keys only.
+QByteArray demoHosts(int count);
+
+// DNS policies of one site as the gateway's Integration API sends them, mixing the seven kinds with the
+// gateway's metadata object; ids are UUID texts.
+QList<QByteArray> dnsPolicies(int count);
+
+// The settings store's form ("demoDNSRecords").
+QByteArray demoDNSRecords(int count);
+
+inline constexpr char siteId[] = "88f7af54-98f8-306a-a1c7-c9349722b1f6";
+
+// Responses of a gateway with one site holding the given policies in pages of 100 with totalCount,
+// keyed by request target.
+QHash<QByteArray, QByteArray> gatewayResponses(const QList<QByteArray>& policies);
+
+// The request targets of reading that site: the sites page, then every policy page.
+QList<QByteArray> gatewayTargets(int policyCount);
+
+// Responses of a proxy manager that accepts any login and lists the given host list and one certificate.
+QHash<QByteArray, QByteArray> proxyManagerResponses(const QByteArray& hostList);
+
+// Words that occur in the generated names, for search texts that hit and miss.
+QString searchWord();
+
+} // namespace norvane::bench

@@ -1,0 +1,75 @@
+#include "harness.h"
+
+#include <cstdio>
+
+namespace norvane::bench {
+
+double median(std::vector<double> samples)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    const size_t middle = samples.size() / 2;
+    return samples.size() % 2 ? samples[middle] : (samples[middle - 1] + samples[middle]) / 2;
+}
+
+double medianMs(int reps, const std::function<void()>& fn)
+{
+    fn();
+    std::vector<double> samples;
+    for (int i = 0; i < reps; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        fn();
+        samples.push_back(elapsedMs(timer));
+    }
+    return median(samples);
+}
+
+std::pair<double, double> pairedMedianMs(int reps, const std::function<void()>& floor,
+                                         const std::function<void()>& subject)
+{
+    floor();
+    subject();
+    std::vector<double> floors, subjects;
+    for (int i = 0; i < reps; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        floor();
+        floors.push_back(elapsedMs(timer));
+        timer.start();
+        subject();
+        subjects.push_back(elapsedMs(timer));
+    }
+    return {median(floors), median(subjects)};
+}
+
+namespace {
+
+QString number(double value)
+{
+    return QString::number(value, 'f', value < 10 ? 2 : 1);
+}
+
+} // namespace
+
+void printTable(const QList<Result>& results)
+{
+    std::printf("| Workload | Size | Figure | Floor or target | Ratio | Goal | Met |\n");
+    std::printf("|---|---|---:|---:|---:|---:|---|\n");
+    for (const Result& r : results) {
+        const QString figure = r.valid ? number(r.figure) + u' ' + r.unit : QStringLiteral("—");
+        const QString reference = (r.kind == Result::Kind::Floor ? QStringLiteral("floor ") : QStringLiteral("target "))
+            + (r.kind == Result::Kind::Floor && !r.valid ? QStringLiteral("—") : number(r.reference) + u' ' + r.unit);
+        const QString ratio = r.valid ? QString::number(r.ratio(), 'f', 2) + u'x' : QStringLiteral("—");
+        const QString goal = r.kind == Result::Kind::Floor ? QStringLiteral("≤ ") + QString::number(r.limit, 'f', 2) + u'x'
+                                                           : QStringLiteral("< 1.00x");
+        const QString met = r.valid ? (r.met() ? QStringLiteral("yes") : QStringLiteral("**no**"))
+                                    : QStringLiteral("not run: ") + r.problem;
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", r.workload.toUtf8().constData(), r.size.toUtf8().constData(),
+                    figure.toUtf8().constData(), reference.toUtf8().constData(), ratio.toUtf8().constData(), goal.toUtf8().constData(), met.toUtf8().constData());
+    }
+    std::fflush(stdout);
+}
+
+} // namespace norvane::bench

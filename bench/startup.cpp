@@ -1,0 +1,72 @@
+#include "childenv.h"
+#include "fixtures.h"
+#include "workloads.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <ctime>
+
+namespace norvane::bench {
+
+namespace {
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+} // namespace
+
+QList<Result> startupWorkload(const Sizes& sizes)
+{
+    Result result;
+    result.workload = QStringLiteral("Start-up to first painted main window (offscreen)");
+    result.size = sizeText(sizes.startupHosts, "demo hosts") + QStringLiteral(", ")
+        + sizeText(sizes.startupRecords, "demo DNS records");
+    result.unit = QStringLiteral("ms");
+    result.reference = 400;
+
+    QTemporaryDir home;
+    QProcessEnvironment env = childEnvironment(home.path());
+    {
+        QSettings settings(settingsFile(home.path()), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("demoHosts"), demoHosts(sizes.startupHosts));
+        settings.setValue(QStringLiteral("demoDNSRecords"), demoDNSRecords(sizes.startupRecords));
+    }
+    const QString stampFile = home.filePath(QStringLiteral("first-paint"));
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(NORVANE_FIRSTPAINT_PROBE));
+    env.insert(QStringLiteral("NORVANE_FIRSTPAINT_OUT"), stampFile);
+
+    std::vector<double> samples;
+    for (int i = 0; i <= sizes.reps && result.valid; ++i) {
+        QFile::remove(stampFile);
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setProgram(QStringLiteral(NORVANE_APP_BINARY));
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const qint64 started = monotonicNs();
+        app.start();
+        if (!app.waitForFinished(60000)) {
+            app.kill();
+            app.waitForFinished();
+        }
+        QFile stamp(stampFile);
+        if (!stamp.open(QIODevice::ReadOnly)) {
+            result.valid = false;
+            result.problem = QStringLiteral("the application did not paint a window");
+            break;
+        }
+        const double ms = double(stamp.readAll().trimmed().toLongLong() - started) / 1e6;
+        if (i > 0) // the first run only warms the file cache
+            samples.push_back(ms);
+    }
+    result.figure = median(samples);
+    return {result};
+}
+
+} // namespace norvane::bench

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "harness.h"
+
+namespace norvane::bench {
+
+// Each workload measures the project's own code path and returns its rows of the table.
+QList<Result> decodeWorkload(const Sizes& sizes);
+QList<Result> hostListWorkload(const Sizes& sizes);
+QList<Result> dnsPagingWorkload(const Sizes& sizes);
+QList<Result> dnsListWorkload(const Sizes& sizes);
+QList<Result> startupWorkload(const Sizes& sizes);
+QList<Result> memoryWorkload(const Sizes& sizes);
+
+// The child side of the memory workload: loads both stores from the given servers, shows them and
+// prints its resident size.
+int memoryChild(quint16 gatewayPort, quint16 proxyPort);
+
+QString sizeText(int count, const char* what);
+
+} // namespace norvane::bench
