@@ -1,0 +1,517 @@
+#include "fakegateway.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QUuid>
+
+namespace norvane::testing {
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray compact(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QString now()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+// The application layer's error envelope.
+QByteArray errorBody(int status, const char* statusName, const char* code, const QString& message,
+                     const QByteArray& path)
+{
+    return compact(QJsonObject{
+        {QStringLiteral("statusCode"), status},
+        {QStringLiteral("statusName"), QLatin1StringView(statusName)},
+        {QStringLiteral("code"), QLatin1StringView(code)},
+        {QStringLiteral("message"), message},
+        {QStringLiteral("timestamp"), now()},
+        {QStringLiteral("requestPath"), QString::fromUtf8(path).replace(QStringLiteral("/proxy/network"), QString())},
+        {QStringLiteral("requestId"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+    });
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 307: return "Temporary Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 415: return "Unsupported Media Type";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+// RFC 3986 section 5.2.4, as an HTTP server resolves the path before routing.
+QByteArray removeDotSegments(QByteArray input)
+{
+    QByteArray output;
+    while (!input.isEmpty()) {
+        if (input.startsWith("../"))
+            input.remove(0, 3);
+        else if (input.startsWith("./"))
+            input.remove(0, 2);
+        else if (input.startsWith("/./"))
+            input.replace(0, 3, "/");
+        else if (input == "/.")
+            input = "/";
+        else if (input.startsWith("/../") || input == "/..") {
+            input = input.size() == 3 ? QByteArray("/") : input.mid(3);
+            const qsizetype slash = output.lastIndexOf('/');
+            output.truncate(slash < 0 ? 0 : slash);
+        } else if (input == "." || input == "..")
+            input.clear();
+        else {
+            const qsizetype next = input.indexOf('/', 1);
+            const qsizetype end = next < 0 ? input.size() : next;
+            output += input.left(end);
+            input.remove(0, end);
+        }
+    }
+    return output;
+}
+
+// The create/update schema of each policy type: what it allows and what it requires.
+struct PolicySchema
+{
+    QStringList allowed;
+    QStringList required;
+    QStringList integers;
+};
+
+const QMap<QString, PolicySchema>& schemas()
+{
+    static const QMap<QString, PolicySchema> table = [] {
+        const auto list = [](std::initializer_list<const char*> names) {
+            QStringList result;
+            for (const char* name : names)
+                result.append(QLatin1StringView(name));
+            return result;
+        };
+        QMap<QString, PolicySchema> t;
+        t.insert(QStringLiteral("A_RECORD"), {list({"type", "enabled", "domain", "ipv4Address", "ttlSeconds"}),
+                                              list({"type", "enabled", "domain", "ipv4Address", "ttlSeconds"}),
+                                              list({"ttlSeconds"})});
+        t.insert(QStringLiteral("AAAA_RECORD"), {list({"type", "enabled", "domain", "ipv6Address", "ttlSeconds"}),
+                                                 list({"type", "enabled", "domain", "ipv6Address", "ttlSeconds"}),
+                                                 list({"ttlSeconds"})});
+        t.insert(QStringLiteral("CNAME_RECORD"), {list({"type", "enabled", "domain", "targetDomain", "ttlSeconds"}),
+                                                  list({"type", "enabled", "domain", "targetDomain", "ttlSeconds"}),
+                                                  list({"ttlSeconds"})});
+        t.insert(QStringLiteral("MX_RECORD"), {list({"type", "enabled", "domain", "mailServerDomain", "priority"}),
+                                               list({"type", "enabled", "domain", "mailServerDomain", "priority"}),
+                                               list({"priority"})});
+        t.insert(QStringLiteral("TXT_RECORD"),
+                 {list({"type", "enabled", "domain", "text"}), list({"type", "enabled", "domain", "text"}), {}});
+        t.insert(QStringLiteral("SRV_RECORD"),
+                 {list({"type", "enabled", "domain", "serverDomain", "service", "protocol", "port", "priority", "weight"}),
+                  list({"type", "enabled", "domain", "serverDomain", "service", "protocol", "port", "priority", "weight"}),
+                  list({"port", "priority", "weight"})});
+        t.insert(QStringLiteral("FORWARD_DOMAIN"), {list({"type", "enabled", "domain", "ipAddress"}),
+                                                    list({"type", "enabled", "domain", "ipAddress"}), {}});
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+const TestCertificate& TestCertificate::shared()
+{
+    static const TestCertificate made = [] {
+        TestCertificate result;
+        QTemporaryDir dir;
+        if (!dir.isValid())
+            return result;
+        QProcess openssl;
+        openssl.setProcessChannelMode(QProcess::MergedChannels);
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                       QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
+                       dir.filePath(QStringLiteral("cert.pem")), QStringLiteral("-days"), QStringLiteral("2"),
+                       QStringLiteral("-subj"), QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1")});
+        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+            return result;
+        result.certificate = QSslCertificate(readFile(dir.filePath(QStringLiteral("cert.pem"))), QSsl::Pem);
+        result.key = QSslKey(readFile(dir.filePath(QStringLiteral("key.pem"))), QSsl::Ec, QSsl::Pem);
+        return result;
+    }();
+    return made;
+}
+
+std::optional<QByteArray> FakeGateway::Request::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+QList<QByteArray> FakeGateway::Request::headerNames() const
+{
+    QList<QByteArray> names;
+    for (const auto& header : headers)
+        names.append(header.first.toLower());
+    return names;
+}
+
+FakeGateway::FakeGateway(QObject* parent)
+    : QObject(parent)
+{
+}
+
+FakeGateway::~FakeGateway() = default;
+
+bool FakeGateway::start()
+{
+    const TestCertificate& tls = TestCertificate::shared();
+    if (tls.certificate.isNull() || tls.key.isNull())
+        return false;
+    m_server = new QSslServer(this);
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(tls.certificate);
+    config.setPrivateKey(tls.key);
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    m_server->setSslConfiguration(config);
+    QObject::connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &FakeGateway::onConnection);
+    QObject::connect(m_server, &QSslServer::errorOccurred, this, [this] { ++m_failedHandshakes; });
+    return m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+quint16 FakeGateway::port() const
+{
+    return m_server ? m_server->serverPort() : 0;
+}
+
+QString FakeGateway::baseURL(const QString& host) const
+{
+    return QStringLiteral("https://%1:%2").arg(host).arg(port());
+}
+
+QString FakeGateway::addSite(const QString& name, const QString& id)
+{
+    const QString siteID = id.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : id;
+    m_sites.append(QJsonObject{{QStringLiteral("id"), siteID},
+                               {QStringLiteral("internalReference"), name.toLower()},
+                               {QStringLiteral("name"), name}});
+    m_policies.insert(siteID, {});
+    return siteID;
+}
+
+void FakeGateway::clearSites()
+{
+    m_sites.clear();
+    m_policies.clear();
+}
+
+QString FakeGateway::addPolicy(const QString& siteID, QJsonObject policy)
+{
+    if (!policy.contains(QLatin1StringView("id")))
+        policy.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    policy.insert(QStringLiteral("metadata"), QJsonObject{{QStringLiteral("origin"), QStringLiteral("USER_DEFINED")}});
+    m_policies[siteID].append(policy);
+    return policy.value(QLatin1StringView("id")).toString();
+}
+
+void FakeGateway::releaseHeld()
+{
+    m_hold = false;
+    const auto held = std::exchange(m_held, {});
+    for (const auto& [socket, request] : held) {
+        if (socket)
+            write(socket, answer(request));
+    }
+}
+
+void FakeGateway::onConnection()
+{
+    while (m_server->hasPendingConnections()) {
+        auto* socket = qobject_cast<QSslSocket*>(m_server->nextPendingConnection());
+        if (!socket)
+            continue;
+        QObject::connect(socket, &QSslSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        QObject::connect(socket, &QSslSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+        if (socket->bytesAvailable() > 0)
+            onReadyRead(socket);
+    }
+}
+
+void FakeGateway::onReadyRead(QSslSocket* socket)
+{
+    QByteArray& buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    for (;;) {
+        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+        Request request;
+        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+        if (requestLine.size() < 2) {
+            socket->disconnectFromHost();
+            return;
+        }
+        request.method = requestLine[0];
+        request.target = requestLine[1];
+        qsizetype length = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            request.headers.append({name, value});
+            if (name.compare("content-length", Qt::CaseInsensitive) == 0)
+                length = value.toLongLong();
+        }
+        if (buffer.size() < headEnd + 4 + length)
+            return;
+        request.body = buffer.mid(headEnd + 4, length);
+        buffer.remove(0, headEnd + 4 + length);
+        dispatch(socket, request);
+    }
+}
+
+void FakeGateway::dispatch(QSslSocket* socket, const Request& request)
+{
+    m_requests.append(request);
+    if (m_hold) {
+        m_held.append({socket, request});
+        return;
+    }
+    if (m_delayMs > 0) {
+        QPointer<QSslSocket> guarded(socket);
+        QTimer::singleShot(m_delayMs, this, [this, guarded, request] {
+            if (guarded)
+                write(guarded, answer(request));
+        });
+        return;
+    }
+    write(socket, answer(request));
+}
+
+FakeGateway::Response FakeGateway::answer(const Request& request)
+{
+    const QByteArray rawPath = request.path();
+    for (const Override& o : m_overrides) {
+        const bool methodMatches = o.method.isEmpty() || o.method == request.method;
+        const bool pathMatches = o.path.endsWith('*') ? rawPath.startsWith(o.path.chopped(1)) : rawPath == o.path;
+        if (methodMatches && pathMatches)
+            return {o.status, o.body, o.headers};
+    }
+
+    const std::optional<QByteArray> key = request.header("X-API-KEY");
+    if (!key || key->isEmpty())
+        return {401, errorBody(401, "UNAUTHORIZED", "api.authentication.missing-credentials",
+                               QStringLiteral("Missing credentials"), rawPath)};
+    if (QString::fromUtf8(*key) != m_apiKey)
+        return {401, R"({"error":{"code":401,"message":"Unauthorized"})"};
+
+    const QByteArray path = removeDotSegments(rawPath);
+    const QByteArray prefix(apiPrefix);
+    const Response notFound{404, errorBody(404, "NOT_FOUND", "api.request.not-found",
+                                           QStringLiteral("Not found"), rawPath)};
+    if (!path.startsWith(prefix))
+        return notFound;
+    QStringList segments;
+    for (const QByteArray& raw : path.mid(prefix.size()).split('/'))
+        segments.append(QString::fromUtf8(QByteArray::fromPercentEncoding(raw)));
+
+    if (segments == QStringList{QStringLiteral("sites")}) {
+        if (request.method != "GET")
+            return {405, errorBody(405, "METHOD_NOT_ALLOWED", "api.request.method-not-allowed",
+                                   QStringLiteral("Method not allowed"), rawPath)};
+        const QUrlQuery query(QString::fromUtf8(request.query()));
+        const qint64 offset = query.hasQueryItem(QStringLiteral("offset"))
+            ? query.queryItemValue(QStringLiteral("offset")).toLongLong() : 0;
+        const qint64 limit = std::min<qint64>({query.hasQueryItem(QStringLiteral("limit"))
+                                                   ? query.queryItemValue(QStringLiteral("limit")).toLongLong() : 25,
+                                               200, m_pageCap});
+        QJsonArray data;
+        if (m_endlessSites) {
+            for (qint64 i = 0; i < limit; ++i)
+                data.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("endless-%1").arg(offset + i)},
+                                        {QStringLiteral("internalReference"), QStringLiteral("s")},
+                                        {QStringLiteral("name"), QStringLiteral("Site")}});
+        } else {
+            for (qint64 i = offset; i < std::min<qint64>(offset + limit, m_sites.size()); ++i)
+                data.append(m_sites[i]);
+        }
+        QJsonObject page{{QStringLiteral("offset"), offset},
+                         {QStringLiteral("limit"), limit},
+                         {QStringLiteral("count"), data.size()},
+                         {QStringLiteral("data"), data}};
+        if (!m_omitTotalCount && !m_endlessSites)
+            page.insert(QStringLiteral("totalCount"), qint64(m_sites.size()));
+        return {200, compact(page)};
+    }
+    if (segments.size() >= 4 && segments.size() <= 5 && segments[0] == QLatin1StringView("sites")
+        && segments[2] == QLatin1StringView("dns") && segments[3] == QLatin1StringView("policies")) {
+        if (!m_policies.contains(segments[1]))
+            return notFound;
+        return answerPolicies(request, segments[1],
+                              segments.size() == 5 ? std::optional<QString>(segments[4]) : std::nullopt);
+    }
+    return notFound;
+}
+
+FakeGateway::Response FakeGateway::answerPolicies(const Request& request, const QString& siteID,
+                                                  const std::optional<QString>& policyID)
+{
+    const QByteArray rawPath = request.path();
+    QList<QJsonObject>& list = m_policies[siteID];
+    const auto badRequest = [&](const char* code, const QString& message) {
+        return Response{400, errorBody(400, "BAD_REQUEST", code, message, rawPath)};
+    };
+
+    // Strict validation of a create or update body against the schema of its type.
+    const auto validate = [&](QJsonObject& body) -> std::optional<Response> {
+        if (!request.header("Content-Type").value_or(QByteArray()).startsWith("application/json"))
+            return Response{415, errorBody(415, "UNSUPPORTED_MEDIA_TYPE", "api.request.unsupported-media-type",
+                                           QStringLiteral("Unsupported media type"), rawPath)};
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return badRequest("api.request.malformed-body", QStringLiteral("Malformed request body"));
+        body = document.object();
+        const QString type = body.value(QLatin1StringView("type")).toString();
+        if (!schemas().contains(type))
+            return badRequest("api.request.invalid-discriminator", QStringLiteral("Unknown policy type"));
+        const PolicySchema& schema = schemas()[type];
+        for (const QString& key : body.keys()) {
+            if (!schema.allowed.contains(key))
+                return badRequest("api.request.unknown-property",
+                                  QStringLiteral("Unknown request body property '$.%1'").arg(key));
+        }
+        for (const QString& key : schema.required) {
+            if (!body.contains(key))
+                return badRequest("api.request.missing-property",
+                                  QStringLiteral("Missing request body property '$.%1'").arg(key));
+        }
+        for (const QString& key : body.keys()) {
+            const QJsonValue value = body.value(key);
+            const bool ok = key == QLatin1StringView("enabled") ? value.isBool()
+                : schema.integers.contains(key)                 ? value.isDouble() && value.toDouble() == double(value.toInteger())
+                                                                : value.isString();
+            if (!ok)
+                return badRequest("api.request.invalid-property",
+                                  QStringLiteral("Invalid request body property '$.%1'").arg(key));
+        }
+        return std::nullopt;
+    };
+    const auto metadata = QJsonObject{{QStringLiteral("origin"), QStringLiteral("USER_DEFINED")}};
+
+    if (!policyID) {
+        if (request.method == "GET") {
+            const QUrlQuery query(QString::fromUtf8(request.query()));
+            const qint64 offset = query.queryItemValue(QStringLiteral("offset")).toLongLong();
+            const qint64 limit = std::min<qint64>(
+                {query.hasQueryItem(QStringLiteral("limit")) ? query.queryItemValue(QStringLiteral("limit")).toLongLong()
+                                                             : 25,
+                 200, m_pageCap});
+            QJsonArray data;
+            for (qint64 i = offset; i < std::min<qint64>(offset + limit, list.size()); ++i)
+                data.append(list[i]);
+            QJsonObject page{{QStringLiteral("offset"), offset},
+                             {QStringLiteral("limit"), limit},
+                             {QStringLiteral("count"), data.size()},
+                             {QStringLiteral("data"), data}};
+            if (!m_omitTotalCount)
+                page.insert(QStringLiteral("totalCount"), qint64(list.size()));
+            return {200, compact(page)};
+        }
+        if (request.method == "POST") {
+            QJsonObject body;
+            if (auto failure = validate(body))
+                return *failure;
+            QJsonObject created{{QStringLiteral("type"), body.value(QLatin1StringView("type"))},
+                                {QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                {QStringLiteral("enabled"), body.value(QLatin1StringView("enabled"))},
+                                {QStringLiteral("metadata"), metadata}};
+            for (auto it = body.constBegin(); it != body.constEnd(); ++it)
+                created.insert(it.key(), it.value());
+            list.append(created);
+            return {201, compact(created)};
+        }
+        return {405, errorBody(405, "METHOD_NOT_ALLOWED", "api.request.method-not-allowed",
+                               QStringLiteral("Method not allowed"), rawPath)};
+    }
+
+    const auto it = std::find_if(list.begin(), list.end(), [&](const QJsonObject& policy) {
+        return policy.value(QLatin1StringView("id")).toString() == *policyID;
+    });
+    if (it == list.end())
+        return {404, errorBody(404, "NOT_FOUND", "api.request.not-found", QStringLiteral("DNS policy not found"),
+                               rawPath)};
+    if (request.method == "GET")
+        return {200, compact(*it)};
+    if (request.method == "PUT") {
+        QJsonObject body;
+        if (auto failure = validate(body))
+            return *failure;
+        QJsonObject updated = body;
+        updated.insert(QStringLiteral("id"), *policyID);
+        updated.insert(QStringLiteral("metadata"), metadata);
+        *it = updated;
+        return {200, compact(updated)};
+    }
+    if (request.method == "DELETE") {
+        list.erase(it);
+        return {200, QByteArray()};
+    }
+    return {405, errorBody(405, "METHOD_NOT_ALLOWED", "api.request.method-not-allowed",
+                           QStringLiteral("Method not allowed"), rawPath)};
+}
+
+void FakeGateway::write(QSslSocket* socket, const Response& response)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    bool hasContentType = false;
+    for (const auto& [name, value] : response.headers) {
+        out += name + ": " + value + "\r\n";
+        hasContentType = hasContentType || name.compare("content-type", Qt::CaseInsensitive) == 0;
+    }
+    if (!response.body.isEmpty() && !hasContentType)
+        out += "Content-Type: application/json\r\n";
+    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    out += "Connection: keep-alive\r\n\r\n";
+    out += response.body;
+    socket->write(out);
+}
+
+} // namespace norvane::testing
