@@ -16,6 +16,10 @@ QProcessEnvironment childEnvironment(const QString& home)
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     if (env.value(QStringLiteral("NORVANE_BENCH_PRIVATE_BUS")) != QLatin1String("1"))
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // A sanitizer build of the application accepts the preloaded start-up probe ahead of its runtime.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("verify_asan_link_order=0"));
     QDir().mkpath(home + QStringLiteral("/.config/Norvane"));
     return env;
 }
