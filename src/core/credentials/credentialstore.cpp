@@ -1,0 +1,115 @@
+#include "credentialstore.h"
+
+#include "serviceerror.h"
+
+namespace norvane::CredentialStore {
+
+namespace {
+
+std::shared_ptr<KeychainBackend>& currentBackend()
+{
+    static std::shared_ptr<KeychainBackend> backend;
+    return backend;
+}
+
+QString labelFor(const QString& account)
+{
+    return QStringLiteral("Norvane — ") + account;
+}
+
+// Anything but success becomes the keychain's own description, or its code when it gives none.
+void check(const KeychainResult& result)
+{
+    if (result.status == KeychainResult::Status::Success)
+        return;
+    const QString description = result.errorText.isEmpty()
+        ? QStringLiteral("Error ") + QString::number(result.errorCode)
+        : result.errorText;
+    throw ServiceError(QStringLiteral("Keychain: ") + description);
+}
+
+template<typename Record>
+Record decode(const QByteArray& data)
+{
+    try {
+        return Record::fromJsonBytes(data);
+    } catch (const ServiceError&) {
+        throw ServiceError(QStringLiteral("The saved credentials could not be decoded. Please connect again."));
+    }
+}
+
+} // namespace
+
+QString serviceName()
+{
+    return QStringLiteral("org.norvane.Norvane.credentials");
+}
+
+std::shared_ptr<KeychainBackend> backend()
+{
+    std::shared_ptr<KeychainBackend>& current = currentBackend();
+    if (!current)
+        current = makeSystemKeychain();
+    return current;
+}
+
+void setBackend(std::shared_ptr<KeychainBackend> backend)
+{
+    // A null backend brings the system keychain back.
+    currentBackend() = std::move(backend);
+}
+
+QCoro::Task<> saveData(QString account, QByteArray data)
+{
+    // Held for the whole call, so a backend swapped meanwhile stays alive until it answers.
+    const std::shared_ptr<KeychainBackend> keychain = backend();
+    const KeychainResult result = co_await keychain->write(serviceName(), account, data, labelFor(account));
+    check(result);
+}
+
+QCoro::Task<std::optional<QByteArray>> loadData(QString account)
+{
+    const std::shared_ptr<KeychainBackend> keychain = backend();
+    const KeychainResult result = co_await keychain->read(serviceName(), account);
+    if (result.status == KeychainResult::Status::NotFound)
+        co_return std::nullopt;
+    check(result);
+    co_return result.data;
+}
+
+QCoro::Task<> remove(QString account)
+{
+    const std::shared_ptr<KeychainBackend> keychain = backend();
+    const KeychainResult result = co_await keychain->remove(serviceName(), account);
+    if (result.status == KeychainResult::Status::NotFound)
+        co_return;
+    check(result);
+}
+
+QCoro::Task<> save(ProxyCredentials credentials)
+{
+    co_await saveData(QString(proxyAccount), credentials.toJsonBytes());
+}
+
+QCoro::Task<> save(UniFiCredentials credentials)
+{
+    co_await saveData(QString(unifiAccount), credentials.toJsonBytes());
+}
+
+QCoro::Task<std::optional<ProxyCredentials>> loadProxy()
+{
+    const std::optional<QByteArray> data = co_await loadData(QString(proxyAccount));
+    if (!data)
+        co_return std::nullopt;
+    co_return decode<ProxyCredentials>(*data);
+}
+
+QCoro::Task<std::optional<UniFiCredentials>> loadUniFi()
+{
+    const std::optional<QByteArray> data = co_await loadData(QString(unifiAccount));
+    if (!data)
+        co_return std::nullopt;
+    co_return decode<UniFiCredentials>(*data);
+}
+
+} // namespace norvane::CredentialStore

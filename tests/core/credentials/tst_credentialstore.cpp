@@ -1,0 +1,198 @@
+#include "credentialstore.h"
+#include "keychaintest.h"
+
+#include <QTest>
+
+using namespace norvane;
+using keychaintest::settle;
+
+namespace {
+const QString decodeMessage = QStringLiteral("The saved credentials could not be decoded. Please connect again.");
+
+const ProxyCredentials firstProxy{QStringLiteral("https://npm.home.arpa/api"), QStringLiteral("admin@home.arpa"),
+                                  QStringLiteral("first-pässword")};
+const ProxyCredentials secondProxy{QStringLiteral("http://10.0.0.5:81/api"), QStringLiteral("ops@home.arpa"),
+                                   QStringLiteral("second \"password\"")};
+const UniFiCredentials firstUniFi{QStringLiteral("https://192.168.1.1"), QStringLiteral("key-one"), true};
+const UniFiCredentials secondUniFi{QStringLiteral("https://unifi.home.arpa"), QStringLiteral("key-two"), false};
+} // namespace
+
+// Saved logins against the Secret Service of the test session (a private bus with its own gnome-keyring).
+class TestCredentialStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    void forgetBoth()
+    {
+        for (QLatin1StringView account : {CredentialStore::proxyAccount, CredentialStore::unifiAccount}) {
+            const auto removed = settle(CredentialStore::remove(QString(account)));
+            QVERIFY2(removed.finished, "the keychain did not answer");
+            QVERIFY2(!removed.error, qPrintable(removed.error.value_or(QString())));
+        }
+    }
+
+    int itemCount(QLatin1StringView account)
+    {
+        return keychaintest::secretServiceItemCount(CredentialStore::serviceName(), QString(account));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!keychaintest::inThrowAwayHome())
+            QSKIP("Writes real keychain items: run it through scripts/test, which gives it a private keyring.");
+        CredentialStore::setBackend(nullptr);
+    }
+
+    void init() { forgetBoth(); }
+    void cleanupTestCase()
+    {
+        if (keychaintest::inThrowAwayHome())
+            forgetBoth();
+    }
+
+    void serviceNameIsTheApplicationsOwn()
+    {
+        QCOMPARE(CredentialStore::serviceName(), QStringLiteral("org.norvane.Norvane.credentials"));
+        QCOMPARE(QString(CredentialStore::proxyAccount), QStringLiteral("nginx-proxy-manager"));
+        QCOMPARE(QString(CredentialStore::unifiAccount), QStringLiteral("unifi-network"));
+    }
+
+    void proxyLoginRoundTrip_data()
+    {
+        QTest::addColumn<ProxyCredentials>("credentials");
+        QTest::newRow("ordinary") << firstProxy;
+        QTest::newRow("quotes and backslashes") << secondProxy;
+        QTest::newRow("empty password")
+            << ProxyCredentials{QStringLiteral("http://npm.local/api"), QStringLiteral("a@b.c"), QString()};
+    }
+
+    void proxyLoginRoundTrip()
+    {
+        QFETCH(ProxyCredentials, credentials);
+        const auto saved = settle(CredentialStore::save(credentials));
+        QVERIFY(saved.finished);
+        QVERIFY2(!saved.error, qPrintable(saved.error.value_or(QString())));
+
+        const auto loaded = settle(CredentialStore::loadProxy());
+        QVERIFY(loaded.finished);
+        QVERIFY2(!loaded.error, qPrintable(loaded.error.value_or(QString())));
+        QVERIFY(loaded.value->has_value());
+        QCOMPARE(**loaded.value, credentials);
+        // The item holds the record's JSON, and the other account stays empty.
+        QCOMPARE(*settle(CredentialStore::loadData(QString(CredentialStore::proxyAccount))).value,
+                 std::optional(credentials.toJsonBytes()));
+        QCOMPARE(*settle(CredentialStore::loadUniFi()).value, std::nullopt);
+    }
+
+    void unifiLoginRoundTrip_data()
+    {
+        QTest::addColumn<UniFiCredentials>("credentials");
+        QTest::newRow("untrusted allowed") << firstUniFi;
+        QTest::newRow("trusted only") << secondUniFi;
+        QTest::newRow("empty API key") << UniFiCredentials{QStringLiteral("https://gw.local"), QString(), false};
+    }
+
+    void unifiLoginRoundTrip()
+    {
+        QFETCH(UniFiCredentials, credentials);
+        const auto saved = settle(CredentialStore::save(credentials));
+        QVERIFY(saved.finished);
+        QVERIFY2(!saved.error, qPrintable(saved.error.value_or(QString())));
+
+        const auto loaded = settle(CredentialStore::loadUniFi());
+        QVERIFY(loaded.finished);
+        QVERIFY2(!loaded.error, qPrintable(loaded.error.value_or(QString())));
+        QVERIFY(loaded.value->has_value());
+        QCOMPARE(**loaded.value, credentials);
+        QCOMPARE(*settle(CredentialStore::loadProxy()).value, std::nullopt);
+    }
+
+    void secondSaveReplacesTheFirst()
+    {
+        QVERIFY(!settle(CredentialStore::save(firstProxy)).error);
+        QVERIFY(!settle(CredentialStore::save(firstUniFi)).error);
+        QVERIFY(!settle(CredentialStore::save(secondProxy)).error);
+        QVERIFY(!settle(CredentialStore::save(secondUniFi)).error);
+
+        QCOMPARE(*settle(CredentialStore::loadProxy()).value, std::optional(secondProxy));
+        QCOMPARE(*settle(CredentialStore::loadUniFi()).value, std::optional(secondUniFi));
+        QCOMPARE(itemCount(CredentialStore::proxyAccount), 1);
+        QCOMPARE(itemCount(CredentialStore::unifiAccount), 1);
+    }
+
+    void neverSavedLoadsNone()
+    {
+        const auto proxy = settle(CredentialStore::loadProxy());
+        QVERIFY(proxy.finished);
+        QVERIFY2(!proxy.error, qPrintable(proxy.error.value_or(QString())));
+        QCOMPARE(*proxy.value, std::nullopt);
+
+        const auto unifi = settle(CredentialStore::loadUniFi());
+        QVERIFY(unifi.finished);
+        QVERIFY2(!unifi.error, qPrintable(unifi.error.value_or(QString())));
+        QCOMPARE(*unifi.value, std::nullopt);
+    }
+
+    void deletingNeverSavedSucceeds()
+    {
+        for (QLatin1StringView account : {CredentialStore::proxyAccount, CredentialStore::unifiAccount}) {
+            const auto removed = settle(CredentialStore::remove(QString(account)));
+            QVERIFY(removed.finished);
+            QVERIFY2(!removed.error, qPrintable(removed.error.value_or(QString())));
+        }
+    }
+
+    void deleteForgetsOnlyThatAccount()
+    {
+        QVERIFY(!settle(CredentialStore::save(firstProxy)).error);
+        QVERIFY(!settle(CredentialStore::save(firstUniFi)).error);
+
+        const auto removed = settle(CredentialStore::remove(QString(CredentialStore::proxyAccount)));
+        QVERIFY(removed.finished);
+        QVERIFY(!removed.error);
+        QCOMPARE(*settle(CredentialStore::loadProxy()).value, std::nullopt);
+        QCOMPARE(itemCount(CredentialStore::proxyAccount), 0);
+        QCOMPARE(*settle(CredentialStore::loadUniFi()).value, std::optional(firstUniFi));
+    }
+
+    void undecodableItemData_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QByteArray>("data");
+        const QString proxy(CredentialStore::proxyAccount);
+        const QString unifi(CredentialStore::unifiAccount);
+        QTest::newRow("proxy: not JSON") << proxy << QByteArray("\xff\xfe{not json");
+        QTest::newRow("proxy: password missing") << proxy << QByteArray("{\"url\":\"http://h/api\",\"email\":\"e\"}");
+        QTest::newRow("proxy: a list") << proxy << QByteArray("[\"http://h/api\",\"e\",\"p\"]");
+        QTest::newRow("proxy: empty") << proxy << QByteArray();
+        QTest::newRow("unifi: the other record") << unifi << firstProxy.toJsonBytes();
+        QTest::newRow("unifi: allowUntrusted a string")
+            << unifi << QByteArray("{\"url\":\"https://gw\",\"apiKey\":\"k\",\"allowUntrusted\":\"yes\"}");
+    }
+
+    void undecodableItemData()
+    {
+        QFETCH(QString, account);
+        QFETCH(QByteArray, data);
+        const auto written = settle(CredentialStore::saveData(account, data));
+        QVERIFY(written.finished);
+        QVERIFY2(!written.error, qPrintable(written.error.value_or(QString())));
+
+        std::optional<QString> error;
+        if (account == QString(CredentialStore::proxyAccount)) {
+            const auto loaded = settle(CredentialStore::loadProxy());
+            QVERIFY(loaded.finished);
+            error = loaded.error;
+        } else {
+            const auto loaded = settle(CredentialStore::loadUniFi());
+            QVERIFY(loaded.finished);
+            error = loaded.error;
+        }
+        QCOMPARE(error, std::optional(decodeMessage));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCredentialStore)
+#include "tst_credentialstore.moc"
