@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Makes the Debian package of the build in a throw-away folder and checks its control fields and contents.
+#   check-deb.sh <cpack> <build dir> <project version>
+set -euo pipefail
+cpack="$1" build="$2" version="$3"
+app_id=org.norvane.Norvane
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+command -v dpkg-deb >/dev/null || { echo "dpkg-deb is missing"; exit 77; }
+command -v dpkg-shlibdeps >/dev/null || fail "dpkg-shlibdeps is missing (Debian package dpkg-dev)"
+
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 \
+    || { cat "$out/cpack.log" >&2; fail "cpack failed"; }
+debs=("$out"/norvane_"$version"_*.deb)
+[ -f "${debs[0]}" ] || fail "no norvane_${version}_<arch>.deb in $(ls "$out")"
+deb="${debs[0]}"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = norvane ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)'"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+# A one-line summary, then the long text on continuation lines (no list separators leaking in).
+description="$(field Description)"
+[ "$(head -n1 <<<"$description")" = "Manage the proxy hosts and DNS records of your home network" ] \
+    || fail "Description summary is '$(head -n1 <<<"$description")'"
+[ "$(wc -l <<<"$description")" -ge 2 ] || fail "no long description"
+if grep -q ';' <<<"$description"; then fail "Description has list separators: $description"; fi
+depends="$(field Depends)"
+# From dpkg-shlibdeps (linked libraries) and from the list (what is loaded at run time).
+for dep in libqt6widgets6 libqt6gui6 libqt6network6 libqt6dbus6 libqt6svg6 libsecret-1-0; do
+    grep -q "$dep" <<<"$depends" || fail "Depends lacks $dep: $depends"
+done
+
+contents="$(dpkg-deb -c "$deb" | awk '{print $6}')"
+for path in ./usr/bin/norvane ./usr/share/applications/$app_id.desktop \
+            ./usr/share/icons/hicolor/scalable/apps/$app_id.svg ./usr/share/metainfo/$app_id.metainfo.xml \
+            ./usr/share/doc/norvane/copyright; do
+    grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
+done
+echo "Debian package OK: $(basename "$deb")"
