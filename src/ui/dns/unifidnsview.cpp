@@ -1,29 +1,548 @@
 #include "unifidnsview.h"
 
+#include "dnsrecordeditor.h"
+#include "dnsrecordfiltermodel.h"
+#include "dnsrecordtablemodel.h"
+#include "dnsstyle.h"
+#include "dnstask.h"
+#include "icons.h"
+#include "unificonnectionsheet.h"
 #include "unifistore.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableView>
+#include <QUuid>
+#include <QVBoxLayout>
 
 namespace norvane {
 
-// Placeholder until the DNS page lands: an empty page.
 UniFiDNSView::UniFiDNSView(UniFiStore* store, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
 {
     setObjectName(QStringLiteral("dnsPage"));
+
+    m_model = new DNSRecordTableModel(m_store, this);
+    m_rows = new DNSRecordFilterModel(m_model, this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildHeader();
+    buildTable();
+    buildFooter();
+    buildActions();
+
+    // The model's own handler runs first (it connected first), so the rows are fresh here.
+    connect(m_store, &UniFiStore::recordsChanged, this, &UniFiDNSView::recordsChanged);
+    connect(m_store, &UniFiStore::sitesChanged, this, &UniFiDNSView::reloadSites);
+    connect(m_store, &UniFiStore::selectedSiteIDChanged, this, &UniFiDNSView::syncSitePicker);
+    connect(m_store, &UniFiStore::isBusyChanged, this, &UniFiDNSView::updateBusyState);
+    connect(m_store, &UniFiStore::isDemoChanged, this, &UniFiDNSView::updateRowState);
+    connect(m_store, &UniFiStore::connectionLabelChanged, this, &UniFiDNSView::updateRowState);
+    connect(m_store, &UniFiStore::gatewayURLChanged, this, &UniFiDNSView::updateRowState);
+    connect(m_store, &UniFiStore::errorChanged, this, &UniFiDNSView::showErrorIfNeeded);
+
+    reloadSites();
+    resetSortOrder();
+    updateBusyState();
+    updateRowState();
 }
 
 UniFiDNSView::~UniFiDNSView() = default;
 
-void UniFiDNSView::setSearch(const QString& search)
+void UniFiDNSView::buildHeader()
 {
-    m_search = search;
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("dnsHeader"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(8);
+
+    auto* siteLabel = new QLabel(QStringLiteral("Site"), header);
+    m_sitePicker = new QComboBox(header);
+    m_sitePicker->setObjectName(QStringLiteral("dnsSitePicker"));
+    m_sitePicker->setAccessibleName(QStringLiteral("Site"));
+    m_sitePicker->setFixedWidth(230 - siteLabel->sizeHint().width() - row->spacing());
+    siteLabel->setBuddy(m_sitePicker);
+    connect(m_sitePicker, &QComboBox::activated, this, &UniFiDNSView::siteChosen);
+
+    m_busyIndicator = new QProgressBar(header);
+    m_busyIndicator->setObjectName(QStringLiteral("dnsBusyIndicator"));
+    m_busyIndicator->setRange(0, 0);
+    m_busyIndicator->setTextVisible(false);
+    m_busyIndicator->setFixedSize(72, 8);
+    m_busyIndicator->setAccessibleName(QStringLiteral("Loading"));
+
+    m_connectionButton = new QPushButton(QStringLiteral("Connection…"), header);
+    m_connectionButton->setObjectName(QStringLiteral("dnsConnectionButton"));
+    m_connectionButton->setAutoDefault(false);
+    connect(m_connectionButton, &QPushButton::clicked, this, &UniFiDNSView::openConnectionSheet);
+
+    row->addWidget(siteLabel);
+    row->addWidget(m_sitePicker);
+    row->addStretch(1);
+    row->addWidget(m_busyIndicator);
+    row->addWidget(m_connectionButton);
+
+    auto* page = static_cast<QVBoxLayout*>(layout());
+    page->addWidget(header);
+    page->addWidget(dnsstyle::makeDivider(this));
+}
+
+void UniFiDNSView::buildTable()
+{
+    auto* area = new QWidget(this);
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+
+    m_table = new QTableView(area);
+    m_table->setObjectName(QStringLiteral("dnsRecordTable"));
+    m_table->setModel(m_rows);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setAlternatingRowColors(true);
+    m_table->setShowGrid(false);
+    m_table->setWordWrap(false);
+    m_table->setFrameShape(QFrame::NoFrame);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 12);
+
+    QHeaderView* columns = m_table->horizontalHeader();
+    columns->setSectionsClickable(true);
+    columns->setSortIndicatorShown(true);
+    columns->setHighlightSections(false);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setMinimumSectionSize(60);
+    columns->setSectionResizeMode(DNSRecordTableModel::DomainColumn, QHeaderView::Stretch);
+    columns->setSectionResizeMode(DNSRecordTableModel::TypeColumn, QHeaderView::Fixed);
+    columns->setSectionResizeMode(DNSRecordTableModel::ValueColumn, QHeaderView::Stretch);
+    columns->setSectionResizeMode(DNSRecordTableModel::TTLColumn, QHeaderView::Fixed);
+    columns->setSectionResizeMode(DNSRecordTableModel::StatusColumn, QHeaderView::Fixed);
+    columns->resizeSection(DNSRecordTableModel::TypeColumn, 80);
+    columns->resizeSection(DNSRecordTableModel::TTLColumn, 85);
+    columns->resizeSection(DNSRecordTableModel::StatusColumn, 100);
+    // Domain (ideal 220) and Value (ideal 200) share the rest; keep them above their minimums.
+    m_table->setMinimumWidth(160 + 150 + 80 + 85 + 100);
+    connect(columns, &QHeaderView::sortIndicatorChanged, this, &UniFiDNSView::sortIndicatorChanged);
+
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &UniFiDNSView::selectionChangedByUser);
+    connect(m_table, &QTableView::customContextMenuRequested, this, &UniFiDNSView::showContextMenu);
+    connect(m_table, &QTableView::doubleClicked, this, &UniFiDNSView::rowDoubleClicked);
+
+    m_emptyState = new QWidget(area);
+    m_emptyState->setObjectName(QStringLiteral("dnsEmptyState"));
+    m_emptyState->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* empty = new QVBoxLayout(m_emptyState);
+    empty->setSpacing(6);
+    auto* icon = new QLabel(m_emptyState);
+    icon->setPixmap(symbolIcon(QStringLiteral("globe")).pixmap(44, 44));
+    icon->setAlignment(Qt::AlignCenter);
+    auto* title = new QLabel(QStringLiteral("No DNS Records"), m_emptyState);
+    title->setObjectName(QStringLiteral("dnsEmptyTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
+    title->setFont(titleFont);
+    m_emptyDescription = new QLabel(m_emptyState);
+    m_emptyDescription->setObjectName(QStringLiteral("dnsEmptyDescription"));
+    m_emptyDescription->setAlignment(Qt::AlignCenter);
+    dnsstyle::makeSecondary(m_emptyDescription);
+    empty->addWidget(icon);
+    empty->addSpacing(4);
+    empty->addWidget(title);
+    empty->addWidget(m_emptyDescription);
+
+    grid->addWidget(m_table, 0, 0);
+    grid->addWidget(m_emptyState, 0, 0, Qt::AlignCenter);
+    m_emptyState->raise();
+
+    auto* page = static_cast<QVBoxLayout*>(layout());
+    page->addWidget(area, 1);
+    page->addWidget(dnsstyle::makeDivider(this));
+}
+
+void UniFiDNSView::buildFooter()
+{
+    auto* footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("dnsFooter"));
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(12, 7, 12, 7);
+    m_countLabel = new QLabel(footer);
+    m_countLabel->setObjectName(QStringLiteral("dnsRecordCount"));
+    m_statusLabel = new QLabel(footer);
+    m_statusLabel->setObjectName(QStringLiteral("dnsFooterStatus"));
+    dnsstyle::makeCallout(m_countLabel);
+    dnsstyle::makeCallout(m_statusLabel);
+    row->addWidget(m_countLabel);
+    row->addStretch(1);
+    row->addWidget(m_statusLabel);
+    static_cast<QVBoxLayout*>(layout())->addWidget(footer);
+}
+
+void UniFiDNSView::buildActions()
+{
+    m_refreshAction = new QAction(symbolIcon(QStringLiteral("arrow.clockwise")), QStringLiteral("Refresh DNS"), this);
+    m_refreshAction->setObjectName(QStringLiteral("dnsRefreshAction"));
+    m_refreshAction->setToolTip(QStringLiteral("Refresh DNS Records"));
+    m_refreshAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    connect(m_refreshAction, &QAction::triggered, this, &UniFiDNSView::refresh);
+
+    m_addAction = new QAction(symbolIcon(QStringLiteral("plus")), QStringLiteral("Add DNS Record"), this);
+    m_addAction->setObjectName(QStringLiteral("dnsAddAction"));
+    m_addAction->setToolTip(QStringLiteral("Add DNS Record"));
+    m_addAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(m_addAction, &QAction::triggered, this, &UniFiDNSView::addRecord);
+
+    m_editAction = new QAction(symbolIcon(QStringLiteral("square.and.pencil")), QStringLiteral("Edit DNS Record"), this);
+    m_editAction->setObjectName(QStringLiteral("dnsEditAction"));
+    m_editAction->setToolTip(QStringLiteral("Edit DNS Record"));
+    connect(m_editAction, &QAction::triggered, this, &UniFiDNSView::editSelectedRecord);
+
+    // The proxy pages bind the same keys; these fire only while focus is on this page or on the toolbar
+    // buttons the window makes for them, and never while the page is hidden.
+    for (QAction* action : {m_refreshAction, m_addAction, m_editAction}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
 }
 
 QList<QAction*> UniFiDNSView::toolbarActions() const
 {
-    return {};
+    return {m_refreshAction, m_addAction, m_editAction};
 }
 
-void UniFiDNSView::resetViewState() { }
+void UniFiDNSView::setSearch(const QString& search)
+{
+    if (search == m_search)
+        return;
+    m_search = search;
+    m_updatingSelection = true;
+    m_rows->setSearch(search);
+    m_updatingSelection = false;
+    applySelection();
+    updateRowState();
+}
+
+void UniFiDNSView::resetViewState()
+{
+    if (m_editor)
+        m_editor->done(QDialog::Rejected);
+    if (m_connectionSheet)
+        m_connectionSheet->done(QDialog::Rejected);
+    if (m_deleteConfirmation)
+        m_deleteConfirmation->done(QMessageBox::Cancel);
+    m_creating = false;
+    m_selectedID.reset();
+    applySelection();
+    resetSortOrder();
+    updateActions();
+}
+
+std::optional<DNSRecord> UniFiDNSView::recordWithID(const QString& id) const
+{
+    for (const DNSRecord& record : m_store->records()) {
+        if (record.id == id)
+            return record;
+    }
+    return std::nullopt;
+}
+
+std::optional<DNSRecord> UniFiDNSView::selectedRecord() const
+{
+    if (!m_selectedID)
+        return std::nullopt;
+    return recordWithID(*m_selectedID);
+}
+
+void UniFiDNSView::reloadSites()
+{
+    QSignalBlocker blocker(m_sitePicker);
+    m_sitePicker->clear();
+    for (const UniFiSite& site : m_store->sites())
+        m_sitePicker->addItem(site.name, site.id);
+    syncSitePicker();
+}
+
+void UniFiDNSView::syncSitePicker()
+{
+    QSignalBlocker blocker(m_sitePicker);
+    const QString selected = m_store->selectedSiteID();
+    m_sitePicker->setCurrentIndex(selected.isEmpty() ? -1 : m_sitePicker->findData(selected));
+}
+
+void UniFiDNSView::siteChosen(int index)
+{
+    const QString siteID = m_sitePicker->itemData(index).toString();
+    if (index < 0 || siteID == m_store->selectedSiteID())
+        return;
+    m_selectedID.reset();
+    applySelection();
+    updateActions();
+    startStoreTask(m_store, m_store->loadSite(siteID));
+    // The picker shows the store's site, which changes only when the load succeeds.
+    syncSitePicker();
+}
+
+void UniFiDNSView::recordsChanged()
+{
+    applySelection();
+    updateRowState();
+    updateActions();
+}
+
+void UniFiDNSView::selectionChangedByUser()
+{
+    if (m_updatingSelection)
+        return;
+    const QModelIndexList selected = m_table->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        m_selectedID.reset();
+    else
+        m_selectedID = m_rows->recordID(selected.first().row());
+    updateActions();
+}
+
+void UniFiDNSView::applySelection()
+{
+    // The selection is an id: it survives re-sorting, filtering and reloads, and shows again when its
+    // row does.
+    m_updatingSelection = true;
+    const int row = m_selectedID ? m_rows->rowOf(*m_selectedID) : -1;
+    if (row < 0) {
+        m_table->selectionModel()->clearSelection();
+    } else {
+        const QModelIndex index = m_rows->index(row, 0);
+        m_table->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    m_updatingSelection = false;
+}
+
+void UniFiDNSView::sortIndicatorChanged(int section, Qt::SortOrder order)
+{
+    QList<DNSRecordFilterModel::SortKey> keys = m_rows->sortKeys();
+    if (DNSRecordTableModel::isSortable(section)) {
+        // The clicked column leads; the earlier keys now break its ties.
+        keys.removeIf([section](const DNSRecordFilterModel::SortKey& key) { return key.column == section; });
+        keys.prepend({section, order});
+        m_updatingSelection = true;
+        m_rows->setSortKeys(keys);
+        m_updatingSelection = false;
+        applySelection();
+    }
+    // TTL and Status do not sort: the indicator goes back to the leading key.
+    QSignalBlocker blocker(m_table->horizontalHeader());
+    m_table->horizontalHeader()->setSortIndicator(keys.first().column, keys.first().order);
+}
+
+void UniFiDNSView::resetSortOrder()
+{
+    m_updatingSelection = true;
+    m_rows->setSortKeys({{DNSRecordTableModel::DomainColumn, Qt::AscendingOrder}});
+    m_updatingSelection = false;
+    applySelection();
+    QSignalBlocker blocker(m_table->horizontalHeader());
+    m_table->horizontalHeader()->setSortIndicator(DNSRecordTableModel::DomainColumn, Qt::AscendingOrder);
+}
+
+void UniFiDNSView::updateBusyState()
+{
+    const bool busy = m_store->isBusy();
+    m_sitePicker->setEnabled(!busy);
+    m_connectionButton->setEnabled(!busy);
+    m_busyIndicator->setVisible(busy);
+    updateActions();
+}
+
+void UniFiDNSView::updateActions()
+{
+    const bool busy = m_store->isBusy();
+    m_refreshAction->setEnabled(!busy);
+    m_addAction->setEnabled(!busy);
+    const std::optional<DNSRecord> selected = selectedRecord();
+    m_editAction->setEnabled(!busy && selected && selected->kind());
+}
+
+void UniFiDNSView::updateRowState()
+{
+    const int count = m_rows->rowCount();
+    m_countLabel->setText(QString::number(count) + QStringLiteral(" records"));
+    m_statusLabel->setText(m_store->isDemo() ? dnsstyle::demoStorageNote() : m_store->connectionLabel());
+    m_emptyState->setVisible(count == 0);
+    m_emptyDescription->setText(m_search.isEmpty() ? QStringLiteral("Add a DNS record for the selected site.")
+                                                   : QStringLiteral("No records match your search."));
+}
+
+QMenu* UniFiDNSView::buildContextMenu(const QPoint& viewportPosition)
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("dnsContextMenu"));
+    const QModelIndex index = m_table->indexAt(viewportPosition);
+    const std::optional<DNSRecord> record =
+        index.isValid() ? recordWithID(m_rows->recordID(index.row())) : std::nullopt;
+    if (!record)
+        return menu;
+
+    const bool busy = m_store->isBusy();
+    QAction* edit = menu->addAction(QStringLiteral("Edit ") + record->recordType() + QStringLiteral(" Record…"));
+    edit->setObjectName(QStringLiteral("dnsContextEditAction"));
+    edit->setEnabled(record->kind() && !busy);
+    connect(edit, &QAction::triggered, this, [this, r = *record] { openEditor(r, false); });
+    menu->addSeparator();
+    QAction* remove = menu->addAction(symbolIcon(QStringLiteral("trash")), QStringLiteral("Delete Record…"));
+    remove->setObjectName(QStringLiteral("dnsContextDeleteAction"));
+    remove->setEnabled(!busy);
+    connect(remove, &QAction::triggered, this, [this, r = *record] { askToDelete(r); });
+    return menu;
+}
+
+void UniFiDNSView::showContextMenu(const QPoint& viewportPosition)
+{
+    QMenu* menu = buildContextMenu(viewportPosition);
+    if (menu->actions().isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_table->viewport()->mapToGlobal(viewportPosition));
+}
+
+void UniFiDNSView::rowDoubleClicked(const QModelIndex& index)
+{
+    const std::optional<DNSRecord> record = recordWithID(m_rows->recordID(index.row()));
+    if (record && record->kind() && !m_store->isBusy())
+        openEditor(*record, false);
+}
+
+void UniFiDNSView::refresh()
+{
+    if (m_store->isBusy())
+        return;
+    startStoreTask(m_store, m_store->loadSite(m_store->selectedSiteID()));
+}
+
+void UniFiDNSView::addRecord()
+{
+    if (m_store->isBusy())
+        return;
+    DNSRecord record;
+    record.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    record.type = QStringLiteral("A_RECORD");
+    record.enabled = true;
+    record.domain = QString();
+    record.ipv4Address = QString();
+    record.ttlSeconds = 14400;
+    openEditor(record, true);
+}
+
+void UniFiDNSView::editSelectedRecord()
+{
+    const std::optional<DNSRecord> record = selectedRecord();
+    if (record && record->kind() && !m_store->isBusy())
+        openEditor(*record, false);
+}
+
+void UniFiDNSView::openEditor(const DNSRecord& record, bool isNew)
+{
+    if (m_editor)
+        return;
+    m_creating = isNew;
+    m_editor = new DNSRecordEditor(m_store, record, isNew, this);
+    m_editor->setWindowModality(Qt::WindowModal);
+    connect(m_editor, &QDialog::finished, m_editor, &QObject::deleteLater);
+    m_editor->open();
+}
+
+void UniFiDNSView::openConnectionSheet()
+{
+    if (m_connectionSheet || m_store->isBusy())
+        return;
+    m_connectionSheet = new UniFiConnectionSheet(m_store, this);
+    m_connectionSheet->setWindowModality(Qt::WindowModal);
+    connect(m_connectionSheet, &QDialog::finished, m_connectionSheet, &QObject::deleteLater);
+    m_connectionSheet->open();
+}
+
+void UniFiDNSView::askToDelete(const DNSRecord& record)
+{
+    if (m_deleteConfirmation)
+        return;
+    auto* dialog = new QMessageBox(this);
+    m_deleteConfirmation = dialog;
+    dialog->setObjectName(QStringLiteral("dnsDeleteConfirmation"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setIcon(QMessageBox::Warning);
+    dialog->setWindowTitle(QStringLiteral("Delete DNS Record"));
+    dialog->setText(QStringLiteral("Delete ") + record.domainName() + QStringLiteral("?"));
+    dialog->setInformativeText(QStringLiteral("Devices using this gateway for DNS may no longer resolve this domain."));
+    QPushButton* remove = dialog->addButton(QStringLiteral("Delete DNS Record"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("dnsConfirmDeleteButton"));
+    QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
+    cancel->setObjectName(QStringLiteral("dnsCancelDeleteButton"));
+    dialog->setDefaultButton(cancel);
+    dialog->setEscapeButton(cancel);
+    connect(dialog, &QMessageBox::finished, this, [this, dialog, remove, record] {
+        if (dialog->clickedButton() == remove)
+            startStoreTask(m_store, m_store->deleteRecord(record));
+        dialog->deleteLater();
+    });
+    dialog->open();
+}
+
+void UniFiDNSView::showErrorIfNeeded()
+{
+    const QString error = m_store->error();
+    if (error.isEmpty()) {
+        if (m_errorAlert)
+            m_errorAlert->done(QMessageBox::Ok);
+        return;
+    }
+    // Like the page's other dialogs, the alert belongs to the page: it waits until the page is shown.
+    if (!isVisible())
+        return;
+    if (m_errorAlert) {
+        m_errorAlert->setInformativeText(error);
+        return;
+    }
+    auto* alert = new QMessageBox(this);
+    m_errorAlert = alert;
+    alert->setObjectName(QStringLiteral("dnsErrorAlert"));
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setWindowTitle(QStringLiteral("UniFi Request Failed"));
+    alert->setText(QStringLiteral("UniFi Request Failed"));
+    alert->setInformativeText(error);
+    alert->addButton(QMessageBox::Ok)->setObjectName(QStringLiteral("dnsErrorOKButton"));
+    QPointer<UniFiStore> store(m_store);
+    connect(alert, &QMessageBox::finished, alert, [store, alert] {
+        if (store)
+            store->clearError();
+        alert->deleteLater();
+    });
+    alert->open();
+}
+
+void UniFiDNSView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    showErrorIfNeeded();
+}
 
 } // namespace norvane

@@ -1,12 +1,27 @@
 #pragma once
 
+#include "dnsrecordeditor.h"
+#include "unificonnectionsheet.h"
+
 #include <QList>
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTableView;
 
 namespace norvane {
 
+class DNSRecordFilterModel;
+class DNSRecordTableModel;
 class UniFiStore;
 
 // The page of the destination "UniFi DNS": the selected site's DNS records with the site picker, its own
@@ -31,9 +46,76 @@ public:
     // the page anew after another destination.
     void resetViewState();
 
+    // Presentation state, for the window and for tests.
+    std::optional<QString> selectedID() const { return m_selectedID; }
+    // The record of the store whose id is selected; none without a selection or once the record is gone.
+    std::optional<DNSRecord> selectedRecord() const;
+    DNSRecordEditor* editor() const { return m_editor; }
+    bool isCreating() const { return m_creating; }
+    UniFiConnectionSheet* connectionSheet() const { return m_connectionSheet; }
+    QMessageBox* errorAlert() const { return m_errorAlert; }
+    QMessageBox* deleteConfirmation() const { return m_deleteConfirmation; }
+    // The context menu for the rows at a point of the table's viewport; no actions on empty space.
+    QMenu* buildContextMenu(const QPoint& viewportPosition);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void buildHeader();
+    void buildTable();
+    void buildFooter();
+    void buildActions();
+
+    void reloadSites();
+    void syncSitePicker();
+    void siteChosen(int index);
+    void recordsChanged();
+    void selectionChangedByUser();
+    void applySelection();
+    void sortIndicatorChanged(int section, Qt::SortOrder order);
+    void resetSortOrder();
+    void updateBusyState();
+    void updateActions();
+    void updateRowState();
+    void showContextMenu(const QPoint& viewportPosition);
+    void rowDoubleClicked(const QModelIndex& index);
+
+    void refresh();
+    void addRecord();
+    void editSelectedRecord();
+    void openEditor(const DNSRecord& record, bool isNew);
+    void openConnectionSheet();
+    void askToDelete(const DNSRecord& record);
+    void showErrorIfNeeded();
+    std::optional<DNSRecord> recordWithID(const QString& id) const;
+
     UniFiStore* m_store = nullptr;
     QString m_search;
+    std::optional<QString> m_selectedID;
+    bool m_creating = false;
+    bool m_updatingSelection = false;
+
+    DNSRecordTableModel* m_model = nullptr;
+    DNSRecordFilterModel* m_rows = nullptr;
+
+    QComboBox* m_sitePicker = nullptr;
+    QProgressBar* m_busyIndicator = nullptr;
+    QPushButton* m_connectionButton = nullptr;
+    QTableView* m_table = nullptr;
+    QWidget* m_emptyState = nullptr;
+    QLabel* m_emptyDescription = nullptr;
+    QLabel* m_countLabel = nullptr;
+    QLabel* m_statusLabel = nullptr;
+
+    QAction* m_refreshAction = nullptr;
+    QAction* m_addAction = nullptr;
+    QAction* m_editAction = nullptr;
+
+    QPointer<DNSRecordEditor> m_editor;
+    QPointer<UniFiConnectionSheet> m_connectionSheet;
+    QPointer<QMessageBox> m_errorAlert;
+    QPointer<QMessageBox> m_deleteConfirmation;
 };
 
 } // namespace norvane

@@ -1,0 +1,465 @@
+#include "dnsrecordeditor.h"
+
+#include "dnsstyle.h"
+#include "serviceerror.h"
+#include "unifistore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace norvane {
+
+namespace {
+
+struct KindPresentation
+{
+    QString valueLabel;
+    QString valuePlaceholder;
+    QString help;
+};
+
+KindPresentation presentation(DNSRecordKind kind)
+{
+    switch (kind) {
+    case DNSRecordKind::a:
+        return {QStringLiteral("IPv4 Address"), QStringLiteral("192.168.1.20"),
+                QStringLiteral("TTL must be between 0 and 86400 seconds. For a proxied service, use the IP address "
+                               "of your reverse proxy.")};
+    case DNSRecordKind::aaaa:
+        return {QStringLiteral("IPv6 Address"), QStringLiteral("fd00::20"),
+                QStringLiteral("TTL must be between 0 and 86400 seconds. For a proxied service, use the IPv6 "
+                               "address of your reverse proxy.")};
+    case DNSRecordKind::cname:
+        return {QStringLiteral("Target Domain"), QStringLiteral("server.example.com"),
+                QStringLiteral("The domain resolves to the same address as the target domain. TTL must be between "
+                               "0 and 86400 seconds.")};
+    case DNSRecordKind::mx:
+        return {QStringLiteral("Mail Server"), QStringLiteral("mail.example.com"),
+                QStringLiteral("Mail servers with lower priority values are preferred. Priority must be between 0 "
+                               "and 65535.")};
+    case DNSRecordKind::txt:
+        return {QStringLiteral("Text"), QStringLiteral("v=spf1 -all"),
+                QStringLiteral("TXT records hold free-form text, commonly used for domain verification and SPF.")};
+    case DNSRecordKind::srv:
+        return {QStringLiteral("Target Server"), QStringLiteral("server.example.com"),
+                QStringLiteral("The record is published as _service._protocol.domain. Lower priority values are "
+                               "preferred; weight balances servers with the same priority.")};
+    case DNSRecordKind::forwardDomain:
+        return {QStringLiteral("DNS Server"), QStringLiteral("192.168.1.53"),
+                QStringLiteral("Queries for this domain and its subdomains are forwarded to the DNS server instead "
+                               "of the gateway's upstream resolvers.")};
+    }
+    return {};
+}
+
+QString numberText(const std::optional<qint64>& value, const QString& fallback)
+{
+    return value ? QString::number(*value) : fallback;
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+} // namespace
+
+DNSRecordEditor::DNSRecordEditor(UniFiStore* store, DNSRecord record, bool isNew, QWidget* parent)
+    : QDialog(parent)
+    , m_store(store)
+    , m_isNew(isNew)
+    , m_record(std::move(record))
+    , m_kind(m_record.kind().value_or(DNSRecordKind::a))
+    , m_srvProtocol(m_record.protocol.value_or(QStringLiteral("_tcp")))
+{
+    setObjectName(QStringLiteral("dnsRecordEditor"));
+    setWindowTitle(isNew ? QStringLiteral("New DNS Record") : QStringLiteral("Edit DNS Record"));
+    buildForm();
+
+    connect(m_store, &UniFiStore::isBusyChanged, this, &DNSRecordEditor::updateControls);
+    connect(m_store, &UniFiStore::isDemoChanged, this, &DNSRecordEditor::updateControls);
+    updatePresentation();
+}
+
+DNSRecordEditor::~DNSRecordEditor() = default;
+
+void DNSRecordEditor::buildForm()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Title row.
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(20, 20, 20, 20);
+    m_title = new QLabel(m_isNew ? QStringLiteral("New DNS Record") : QStringLiteral("Edit DNS Record"), this);
+    m_title->setObjectName(QStringLiteral("dnsEditorTitle"));
+    dnsstyle::makeHeadline(m_title);
+    titleRow->addWidget(m_title);
+    titleRow->addStretch(1);
+    layout->addLayout(titleRow);
+
+    // The grouped form: the record's fields, then the kind's help text.
+    auto* formArea = new QVBoxLayout;
+    formArea->setContentsMargins(20, 0, 20, 16);
+    formArea->setSpacing(12);
+    m_section = new QGroupBox(this);
+    m_section->setObjectName(QStringLiteral("dnsEditorSection"));
+    m_form = new QFormLayout(m_section);
+    m_form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    m_form->setContentsMargins(14, 12, 14, 12);
+    m_form->setVerticalSpacing(8);
+
+    auto lineEdit = [this](const char* name, const QString& text, const QString& placeholder) {
+        auto* field = new QLineEdit(text, m_section);
+        field->setObjectName(QLatin1StringView(name));
+        field->setPlaceholderText(placeholder);
+        field->setClearButtonEnabled(false);
+        connect(field, &QLineEdit::textChanged, this, &DNSRecordEditor::updateControls);
+        return field;
+    };
+
+    m_siteLabel = new QLabel(m_section);
+    m_siteLabel->setObjectName(QStringLiteral("dnsEditorSite"));
+    for (const UniFiSite& site : m_store->sites()) {
+        if (site.id == m_store->selectedSiteID()) {
+            m_siteLabel->setText(site.name);
+            break;
+        }
+    }
+    m_typePicker = new QComboBox(m_section);
+    m_typePicker->setObjectName(QStringLiteral("dnsEditorType"));
+    for (DNSRecordKind kind : DNSRecordKinds::allCases())
+        m_typePicker->addItem(DNSRecordKinds::title(kind), DNSRecordKinds::rawValue(kind));
+    m_typePicker->setCurrentIndex(int(m_kind));
+    m_typePicker->setEnabled(m_isNew);
+    connect(m_typePicker, &QComboBox::currentIndexChanged, this, &DNSRecordEditor::kindChosen);
+
+    m_serviceField = lineEdit("dnsEditorService", m_record.service.value_or(QString()), QStringLiteral("_ldap"));
+    m_protocolPicker = new QComboBox(m_section);
+    m_protocolPicker->setObjectName(QStringLiteral("dnsEditorProtocol"));
+    connect(m_protocolPicker, &QComboBox::activated, this, &DNSRecordEditor::protocolChosen);
+    rebuildProtocolOptions();
+
+    m_domainField = lineEdit("dnsEditorDomain", m_record.domain.value_or(QString()), QString());
+    const QString target = m_record.target().value_or(QString());
+    m_valueField = lineEdit("dnsEditorValue", m_kind == DNSRecordKind::txt ? QString() : target, QString());
+    m_textField = new QPlainTextEdit(m_section);
+    m_textField->setObjectName(QStringLiteral("dnsEditorText"));
+    m_textField->setTabChangesFocus(true);
+    m_textField->setPlaceholderText(presentation(DNSRecordKind::txt).valuePlaceholder);
+    m_textField->setPlainText(m_kind == DNSRecordKind::txt ? target : QString());
+    m_textField->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto fitTextHeight = [this] {
+        // Grows with its lines from one to four, then scrolls.
+        const int lines = std::clamp(int(m_textField->document()->size().height()), 1, 4);
+        const QMargins margins = m_textField->contentsMargins();
+        const int frame = 2 * m_textField->frameWidth() + margins.top() + margins.bottom();
+        m_textField->setFixedHeight(lines * m_textField->fontMetrics().lineSpacing() + frame +
+                                    2 * int(m_textField->document()->documentMargin()));
+    };
+    connect(m_textField, &QPlainTextEdit::textChanged, this, fitTextHeight);
+    connect(m_textField, &QPlainTextEdit::textChanged, this, &DNSRecordEditor::updateControls);
+    fitTextHeight();
+
+    m_priorityField = lineEdit("dnsEditorPriority", numberText(m_record.priority, QStringLiteral("10")), QString());
+    m_weightField = lineEdit("dnsEditorWeight", numberText(m_record.weight, QStringLiteral("0")), QString());
+    m_portField = lineEdit("dnsEditorPort", numberText(m_record.port, QString()), QStringLiteral("389"));
+    m_ttlField = lineEdit("dnsEditorTTL", numberText(m_record.ttlSeconds, QStringLiteral("14400")), QString());
+    m_enabledToggle = new QCheckBox(QStringLiteral("Enabled"), m_section);
+    m_enabledToggle->setObjectName(QStringLiteral("dnsEditorEnabled"));
+    m_enabledToggle->setChecked(m_record.enabled);
+    m_enabledToggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_enabledToggle, &QCheckBox::toggled, this, [this](bool on) {
+        m_record.enabled = on;
+        updateControls();
+    });
+
+    m_form->addRow(QStringLiteral("Site"), m_siteLabel);
+    m_form->addRow(QStringLiteral("Type"), m_typePicker);
+    m_form->addRow(QStringLiteral("Service"), m_serviceField);
+    m_form->addRow(QStringLiteral("Protocol"), m_protocolPicker);
+    m_form->addRow(QStringLiteral("Domain"), m_domainField);
+    m_form->addRow(QStringLiteral("Value"), m_valueField);
+    m_form->addRow(QStringLiteral("Text"), m_textField);
+    m_form->addRow(QStringLiteral("Priority"), m_priorityField);
+    m_form->addRow(QStringLiteral("Weight"), m_weightField);
+    m_form->addRow(QStringLiteral("Port"), m_portField);
+    m_form->addRow(QStringLiteral("TTL (seconds)"), m_ttlField);
+    m_form->addRow(QString(), m_enabledToggle);
+    formArea->addWidget(m_section);
+
+    m_helpSection = new QGroupBox(this);
+    m_helpSection->setObjectName(QStringLiteral("dnsEditorHelpSection"));
+    auto* helpLayout = new QVBoxLayout(m_helpSection);
+    helpLayout->setContentsMargins(14, 10, 14, 10);
+    m_help = new QLabel(m_helpSection);
+    m_help->setObjectName(QStringLiteral("dnsEditorHelp"));
+    m_help->setWordWrap(true);
+    dnsstyle::makeCallout(m_help);
+    helpLayout->addWidget(m_help);
+    formArea->addWidget(m_helpSection);
+    formArea->addStretch(1);
+    layout->addLayout(formArea, 1);
+
+    // The failure of the last save, in red.
+    m_errorRow = new QWidget(this);
+    auto* errorLayout = new QVBoxLayout(m_errorRow);
+    errorLayout->setContentsMargins(20, 0, 20, 12);
+    m_errorLabel = new QLabel(m_errorRow);
+    m_errorLabel->setObjectName(QStringLiteral("dnsEditorError"));
+    dnsstyle::makeErrorText(m_errorLabel);
+    errorLayout->addWidget(m_errorLabel);
+    m_errorRow->hide();
+    layout->addWidget(m_errorRow);
+
+    layout->addWidget(dnsstyle::makeDivider(this));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(20, 20, 20, 20);
+    buttons->setSpacing(10);
+    m_busyIndicator = new QProgressBar(this);
+    m_busyIndicator->setObjectName(QStringLiteral("dnsEditorBusyIndicator"));
+    m_busyIndicator->setRange(0, 0);
+    m_busyIndicator->setTextVisible(false);
+    m_busyIndicator->setFixedSize(60, 8);
+    m_demoNote = new QLabel(QStringLiteral("Demo gateway"), this);
+    m_demoNote->setObjectName(QStringLiteral("dnsEditorDemoNote"));
+    dnsstyle::makeCallout(m_demoNote);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("dnsEditorCancel"));
+    m_cancelButton->setAutoDefault(false);
+    connect(m_cancelButton, &QPushButton::clicked, this, &DNSRecordEditor::reject);
+    m_saveButton = new QPushButton(m_isNew ? QStringLiteral("Add") : QStringLiteral("Save"), this);
+    m_saveButton->setObjectName(QStringLiteral("dnsEditorSave"));
+    m_saveButton->setDefault(true);
+    connect(m_saveButton, &QPushButton::clicked, this, &DNSRecordEditor::startSave);
+    buttons->addWidget(m_busyIndicator);
+    buttons->addWidget(m_demoNote);
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(m_saveButton);
+    layout->addLayout(buttons);
+}
+
+void DNSRecordEditor::kindChosen(int index)
+{
+    const auto& kinds = DNSRecordKinds::allCases();
+    if (index < 0 || size_t(index) >= kinds.size() || kinds[size_t(index)] == m_kind)
+        return;
+    m_kind = kinds[size_t(index)];
+    // A value typed for one kind means nothing for another; the other fields keep their text.
+    m_valueField->clear();
+    m_textField->clear();
+    updatePresentation();
+}
+
+void DNSRecordEditor::protocolChosen(int index)
+{
+    if (index < 0)
+        return;
+    m_srvProtocol = m_protocolPicker->itemText(index);
+    rebuildProtocolOptions();
+    updateControls();
+}
+
+QStringList DNSRecordEditor::protocolOptions() const
+{
+    QStringList options{QStringLiteral("_tcp"), QStringLiteral("_udp")};
+    if (!options.contains(m_srvProtocol))
+        options.append(m_srvProtocol);
+    return options;
+}
+
+void DNSRecordEditor::rebuildProtocolOptions()
+{
+    QSignalBlocker blocker(m_protocolPicker);
+    m_protocolPicker->clear();
+    m_protocolPicker->addItems(protocolOptions());
+    m_protocolPicker->setCurrentIndex(m_protocolPicker->findText(m_srvProtocol));
+}
+
+void DNSRecordEditor::updatePresentation()
+{
+    const KindPresentation shown = presentation(m_kind);
+    const bool isSRV = m_kind == DNSRecordKind::srv;
+    const bool isTXT = m_kind == DNSRecordKind::txt;
+
+    m_section->setTitle(m_kind == DNSRecordKind::forwardDomain
+                            ? QStringLiteral("Forward Domain")
+                            : DNSRecordKinds::title(m_kind) + QStringLiteral(" Record"));
+    if (auto* label = qobject_cast<QLabel*>(m_form->labelForField(m_valueField)))
+        label->setText(shown.valueLabel);
+    m_valueField->setPlaceholderText(shown.valuePlaceholder);
+    m_domainField->setPlaceholderText(isSRV ? QStringLiteral("example.com") : QStringLiteral("app.example.com"));
+    m_help->setText(shown.help);
+
+    m_form->setRowVisible(m_serviceField, isSRV);
+    m_form->setRowVisible(m_protocolPicker, isSRV);
+    m_form->setRowVisible(m_valueField, !isTXT);
+    m_form->setRowVisible(m_textField, isTXT);
+    m_form->setRowVisible(m_priorityField, DNSRecordKinds::usesPriority(m_kind));
+    m_form->setRowVisible(m_weightField, isSRV);
+    m_form->setRowVisible(m_portField, isSRV);
+    m_form->setRowVisible(m_ttlField, DNSRecordKinds::usesTTL(m_kind));
+
+    setFixedSize(500, isSRV ? 620 : 480);
+    updateControls();
+}
+
+void DNSRecordEditor::updateControls()
+{
+    const bool busy = m_store->isBusy();
+    m_section->setEnabled(!busy);
+    m_helpSection->setEnabled(!busy);
+    m_busyIndicator->setVisible(busy);
+    m_demoNote->setVisible(m_store->isDemo());
+    m_cancelButton->setEnabled(!busy);
+    m_saveButton->setEnabled(!busy && isValid());
+}
+
+void DNSRecordEditor::setError(std::optional<QString> error)
+{
+    m_error = std::move(error);
+    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorRow->setVisible(m_error.has_value());
+}
+
+QString DNSRecordEditor::normalizedDomain(const QString& text)
+{
+    QString result = text.trimmed().toLower();
+    if (result.endsWith(u'.'))
+        result.chop(1);
+    return result;
+}
+
+QString DNSRecordEditor::normalizedServiceLabel(const QString& text)
+{
+    const QString label = text.trimmed().toLower();
+    if (label.isEmpty() || label.startsWith(u'_'))
+        return label;
+    return QStringLiteral("_") + label;
+}
+
+std::optional<qint64> DNSRecordEditor::parseInteger(const QString& text)
+{
+    qsizetype digits = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (i == 0 && (c == u'+' || c == u'-'))
+            continue;
+        if (!isAsciiDigit(c))
+            return std::nullopt;
+        ++digits;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+QString DNSRecordEditor::targetText() const
+{
+    if (m_kind != DNSRecordKind::txt)
+        return m_valueField->text();
+    // The raw text keeps non-breaking spaces that toPlainText() would turn into plain ones; only the
+    // paragraph separators stand for the line breaks the user typed.
+    QString text = m_textField->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+DNSRecord DNSRecordEditor::draft() const
+{
+    DNSRecord draft;
+    draft.id = m_record.id;
+    draft.enabled = m_record.enabled;
+    draft.type = DNSRecordKinds::rawValue(m_kind);
+    draft.domain = normalizedDomain(m_domainField->text());
+
+    const QString target = targetText();
+    if (m_kind == DNSRecordKind::txt)
+        draft.setTarget(target);
+    else if (DNSRecordKinds::targetIsDomain(m_kind))
+        draft.setTarget(normalizedDomain(target));
+    else
+        draft.setTarget(target.trimmed());
+
+    if (DNSRecordKinds::usesTTL(m_kind))
+        draft.ttlSeconds = parseInteger(m_ttlField->text());
+    if (DNSRecordKinds::usesPriority(m_kind))
+        draft.priority = parseInteger(m_priorityField->text());
+    if (m_kind == DNSRecordKind::srv) {
+        draft.weight = parseInteger(m_weightField->text());
+        draft.port = parseInteger(m_portField->text());
+        draft.service = normalizedServiceLabel(m_serviceField->text());
+        draft.protocol = normalizedServiceLabel(m_srvProtocol);
+    }
+    return draft;
+}
+
+bool DNSRecordEditor::isValid() const
+{
+    try {
+        draft().payload();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void DNSRecordEditor::reject()
+{
+    // A request is running: the sheet stays until the store has finished.
+    if (m_store->isBusy())
+        return;
+    QDialog::reject();
+}
+
+void DNSRecordEditor::startSave()
+{
+    if (m_store->isBusy() || !isValid())
+        return;
+    [[maybe_unused]] auto detached = save();
+}
+
+QCoro::Task<> DNSRecordEditor::save()
+{
+    QPointer<DNSRecordEditor> self(this);
+    QPointer<UniFiStore> store(m_store);
+    setError(std::nullopt);
+    const DNSRecord record = draft();
+    const bool isNew = m_isNew;
+    std::optional<QString> failure;
+    try {
+        co_await store->save(record, isNew);
+    } catch (const ServiceError& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setError(failure);
+        updateControls();
+        co_return;
+    }
+    accept();
+}
+
+} // namespace norvane

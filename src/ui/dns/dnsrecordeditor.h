@@ -1,0 +1,97 @@
+#pragma once
+
+#include "dnsrecord.h"
+
+#include <QCoroTask>
+#include <QDialog>
+
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace norvane {
+
+class UniFiStore;
+
+// The sheet that creates a DNS record for the selected site or edits an existing one. The form keeps the
+// user's text as typed; the candidate record is built from it on demand and must pass the record checks
+// before it can be saved.
+class DNSRecordEditor : public QDialog
+{
+    Q_OBJECT
+
+public:
+    DNSRecordEditor(UniFiStore* store, DNSRecord record, bool isNew, QWidget* parent = nullptr);
+    ~DNSRecordEditor() override;
+
+    bool isNew() const { return m_isNew; }
+    DNSRecordKind kind() const { return m_kind; }
+    // The candidate record built from the form.
+    DNSRecord draft() const;
+    // The candidate passes the record checks.
+    bool isValid() const;
+    // "_tcp", "_udp" and, when the record uses another protocol, that one.
+    QStringList protocolOptions() const;
+    std::optional<QString> error() const { return m_error; }
+
+    static QString normalizedDomain(const QString& text);
+    static QString normalizedServiceLabel(const QString& text);
+    // The whole text as a decimal integer (optional sign), nothing else allowed; none otherwise.
+    static std::optional<qint64> parseInteger(const QString& text);
+
+    // Cancel and Escape; ignored while the store is busy.
+    void reject() override;
+
+private:
+    void buildForm();
+    void kindChosen(int index);
+    void protocolChosen(int index);
+    void rebuildProtocolOptions();
+    void updatePresentation();
+    void updateControls();
+    void setError(std::optional<QString> error);
+    QString targetText() const;
+    void startSave();
+    QCoro::Task<> save();
+
+    UniFiStore* m_store = nullptr;
+    bool m_isNew = false;
+    DNSRecord m_record;
+    DNSRecordKind m_kind = DNSRecordKind::a;
+    QString m_srvProtocol;
+    std::optional<QString> m_error;
+
+    QLabel* m_title = nullptr;
+    QGroupBox* m_section = nullptr;
+    QGroupBox* m_helpSection = nullptr;
+    QFormLayout* m_form = nullptr;
+    QLabel* m_siteLabel = nullptr;
+    QComboBox* m_typePicker = nullptr;
+    QLineEdit* m_serviceField = nullptr;
+    QComboBox* m_protocolPicker = nullptr;
+    QLineEdit* m_domainField = nullptr;
+    QLineEdit* m_valueField = nullptr;
+    QPlainTextEdit* m_textField = nullptr;
+    QLineEdit* m_priorityField = nullptr;
+    QLineEdit* m_weightField = nullptr;
+    QLineEdit* m_portField = nullptr;
+    QLineEdit* m_ttlField = nullptr;
+    QCheckBox* m_enabledToggle = nullptr;
+    QLabel* m_help = nullptr;
+    QWidget* m_errorRow = nullptr;
+    QLabel* m_errorLabel = nullptr;
+    QProgressBar* m_busyIndicator = nullptr;
+    QLabel* m_demoNote = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
+};
+
+} // namespace norvane

@@ -1,0 +1,34 @@
+#include "dnstask.h"
+
+#include "serviceerror.h"
+#include "unifistore.h"
+
+#include <QPointer>
+
+namespace norvane {
+
+namespace {
+QCoro::Task<> runReportingToStore(QPointer<UniFiStore> store, QCoro::Task<> task)
+{
+    QString failure;
+    try {
+        co_await std::move(task);
+    } catch (const ServiceError& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("The request failed.");
+    }
+    if (!failure.isEmpty() && store)
+        store->setError(failure);
+}
+} // namespace
+
+void startStoreTask(UniFiStore* store, QCoro::Task<> task)
+{
+    // Dropping the handle detaches the coroutine; it frees itself when it finishes.
+    [[maybe_unused]] auto detached = runReportingToStore(store, std::move(task));
+}
+
+} // namespace norvane

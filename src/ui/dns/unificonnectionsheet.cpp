@@ -1,0 +1,247 @@
+#include "unificonnectionsheet.h"
+
+#include "credentialstore.h"
+#include "dnsstyle.h"
+#include "serviceerror.h"
+#include "unifistore.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace norvane {
+
+UniFiConnectionSheet::UniFiConnectionSheet(UniFiStore* store, QWidget* parent)
+    : QDialog(parent)
+    , m_store(store)
+{
+    setObjectName(QStringLiteral("unifiConnectionSheet"));
+    setWindowTitle(QStringLiteral("Connect to UniFi Gateway"));
+    setFixedWidth(500);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(20);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* title = new QLabel(QStringLiteral("Connect to UniFi Gateway"), this);
+    title->setObjectName(QStringLiteral("unifiConnectionTitle"));
+    dnsstyle::makeHeadline(title);
+    auto* intro = new QLabel(
+        QStringLiteral("Use a local API key from UniFi Network → Settings → Control Plane → Integrations."), this);
+    intro->setWordWrap(true);
+    dnsstyle::makeSecondary(intro);
+
+    m_form = new QWidget(this);
+    m_form->setObjectName(QStringLiteral("unifiConnectionForm"));
+    auto* form = new QFormLayout(m_form);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    m_urlField = new QLineEdit(m_form);
+    m_urlField->setObjectName(QStringLiteral("unifiURLField"));
+    m_urlField->setPlaceholderText(QStringLiteral("https://192.168.1.1"));
+    m_urlField->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
+    m_keyField = new QLineEdit(m_form);
+    m_keyField->setObjectName(QStringLiteral("unifiAPIKeyField"));
+    m_keyField->setEchoMode(QLineEdit::Password);
+    m_keyField->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    m_allowUntrusted = new QCheckBox(QStringLiteral("Allow Untrusted Gateway Certificate"), m_form);
+    m_allowUntrusted->setObjectName(QStringLiteral("unifiAllowUntrusted"));
+    m_allowUntrusted->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    form->addRow(QStringLiteral("Gateway URL:"), m_urlField);
+    form->addRow(QStringLiteral("API Key:"), m_keyField);
+    form->addRow(QString(), m_allowUntrusted);
+
+    m_trustNote = new QLabel(this);
+    m_trustNote->setObjectName(QStringLiteral("unifiTrustNote"));
+    m_trustNote->setWordWrap(true);
+    dnsstyle::makeCallout(m_trustNote);
+
+    auto* savedNote = new QLabel(QStringLiteral("Your API key and certificate trust choice are saved in Keychain for "
+                                                "this gateway and used to reconnect when you open the app."),
+                                 this);
+    savedNote->setWordWrap(true);
+    dnsstyle::makeCallout(savedNote);
+
+    m_forgetButton = new QPushButton(QStringLiteral("Forget Saved API Key"), this);
+    m_forgetButton->setObjectName(QStringLiteral("unifiForgetButton"));
+    m_forgetButton->setAutoDefault(false);
+    auto* forgetRow = new QHBoxLayout;
+    forgetRow->addWidget(m_forgetButton);
+    forgetRow->addStretch(1);
+    auto* forgetNote = new QLabel(QStringLiteral("Forgetting the saved key leaves the current session connected."), this);
+    dnsstyle::makeCaption(forgetNote);
+
+    m_errorLabel = new QLabel(this);
+    m_errorLabel->setObjectName(QStringLiteral("unifiConnectionError"));
+    dnsstyle::makeErrorText(m_errorLabel);
+    m_errorLabel->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    m_busyIndicator = new QProgressBar(this);
+    m_busyIndicator->setObjectName(QStringLiteral("unifiConnectionBusyIndicator"));
+    m_busyIndicator->setRange(0, 0);
+    m_busyIndicator->setTextVisible(false);
+    m_busyIndicator->setFixedSize(60, 8);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("unifiCancelButton"));
+    m_cancelButton->setAutoDefault(false);
+    m_connectButton = new QPushButton(QStringLiteral("Connect"), this);
+    m_connectButton->setObjectName(QStringLiteral("unifiConnectButton"));
+    m_connectButton->setDefault(true);
+    buttons->addWidget(m_busyIndicator);
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(m_connectButton);
+
+    layout->addWidget(title);
+    layout->addWidget(intro);
+    layout->addWidget(m_form);
+    layout->addWidget(m_trustNote);
+    layout->addWidget(savedNote);
+    // The forget button and its note read as one part.
+    auto* forgetPart = new QVBoxLayout;
+    forgetPart->setSpacing(6);
+    forgetPart->addLayout(forgetRow);
+    forgetPart->addWidget(forgetNote);
+    layout->addLayout(forgetPart);
+    layout->addWidget(m_errorLabel);
+    layout->addLayout(buttons);
+
+    connect(m_urlField, &QLineEdit::textChanged, this, &UniFiConnectionSheet::updateControls);
+    connect(m_keyField, &QLineEdit::textChanged, this, &UniFiConnectionSheet::updateControls);
+    connect(m_allowUntrusted, &QCheckBox::toggled, this, &UniFiConnectionSheet::updateTrustNote);
+    connect(m_forgetButton, &QPushButton::clicked, this, &UniFiConnectionSheet::startForget);
+    connect(m_cancelButton, &QPushButton::clicked, this, &UniFiConnectionSheet::reject);
+    connect(m_connectButton, &QPushButton::clicked, this, &UniFiConnectionSheet::startConnect);
+    connect(m_store, &UniFiStore::isBusyChanged, this, &UniFiConnectionSheet::updateControls);
+
+    m_urlField->setText(m_store->gatewayURL());
+    updateTrustNote();
+    updateControls();
+}
+
+UniFiConnectionSheet::~UniFiConnectionSheet() = default;
+
+void UniFiConnectionSheet::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        m_urlField->setText(m_store->gatewayURL());
+    QDialog::showEvent(event);
+}
+
+void UniFiConnectionSheet::updateControls()
+{
+    const bool busy = m_store->isBusy();
+    m_form->setEnabled(!busy);
+    m_forgetButton->setEnabled(!busy && !m_forgetting);
+    m_busyIndicator->setVisible(busy);
+    m_cancelButton->setEnabled(!busy);
+    m_connectButton->setEnabled(!busy && !m_urlField->text().isEmpty() && !m_keyField->text().isEmpty());
+}
+
+void UniFiConnectionSheet::updateTrustNote()
+{
+    m_trustNote->setText(m_allowUntrusted->isChecked()
+                             ? QStringLiteral("Certificate verification will be disabled for this gateway connection "
+                                              "only. Use this only on a network you trust.")
+                             : QStringLiteral("TLS certificates are verified. Enable the option above only if your "
+                                              "gateway uses a self-signed certificate."));
+}
+
+void UniFiConnectionSheet::setError(std::optional<QString> error)
+{
+    m_error = std::move(error);
+    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorLabel->setVisible(m_error.has_value());
+}
+
+void UniFiConnectionSheet::reject()
+{
+    // A request is running: the sheet stays until the store has finished.
+    if (m_store->isBusy())
+        return;
+    QDialog::reject();
+}
+
+void UniFiConnectionSheet::startConnect()
+{
+    if (!m_connectButton->isEnabled())
+        return;
+    [[maybe_unused]] auto detached = connectToGateway();
+}
+
+QCoro::Task<> UniFiConnectionSheet::connectToGateway()
+{
+    QPointer<UniFiConnectionSheet> self(this);
+    QPointer<UniFiStore> store(m_store);
+    setError(std::nullopt);
+    const QString url = m_urlField->text();
+    const QString key = m_keyField->text();
+    const bool allowUntrusted = m_allowUntrusted->isChecked();
+    std::optional<QString> failure;
+    try {
+        co_await store->connect(url, key, allowUntrusted, true);
+    } catch (const ServiceError& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setError(failure);
+        updateControls();
+        co_return;
+    }
+    m_keyField->clear();
+    accept();
+}
+
+void UniFiConnectionSheet::startForget()
+{
+    if (m_forgetting || m_store->isBusy())
+        return;
+    [[maybe_unused]] auto detached = forgetSavedKey();
+}
+
+QCoro::Task<> UniFiConnectionSheet::forgetSavedKey()
+{
+    QPointer<UniFiConnectionSheet> self(this);
+    QPointer<UniFiStore> store(m_store);
+    m_forgetting = true;
+    updateControls();
+    std::optional<QString> failure;
+    try {
+        co_await CredentialStore::remove(QString(CredentialStore::unifiAccount));
+    } catch (const ServiceError& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    // The restore must not bring the forgotten login back later in this run, even if the sheet has gone.
+    if (!failure && store)
+        store->setDidRestoreCredentials(true);
+    if (!self)
+        co_return;
+    m_forgetting = false;
+    if (failure) {
+        setError(failure);
+    } else {
+        m_keyField->clear();
+        setError(std::nullopt);
+    }
+    updateControls();
+    Q_EMIT forgetFinished();
+}
+
+} // namespace norvane

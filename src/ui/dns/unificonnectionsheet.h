@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDialog>
+
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace norvane {
+
+class UniFiStore;
+
+// The sheet that connects the UniFi store to a gateway with a local API key, sets whether the gateway's
+// certificate must be trusted, and forgets the saved login. Only the address is taken from the store; the
+// key and the trust choice start empty and off every time.
+class UniFiConnectionSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit UniFiConnectionSheet(UniFiStore* store, QWidget* parent = nullptr);
+    ~UniFiConnectionSheet() override;
+
+    std::optional<QString> error() const { return m_error; }
+
+    // Cancel and Escape; ignored while the store is busy.
+    void reject() override;
+
+Q_SIGNALS:
+    // A forget has finished, with or without success (for tests and the caller's bookkeeping).
+    void forgetFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void updateControls();
+    void updateTrustNote();
+    void setError(std::optional<QString> error);
+    void startConnect();
+    void startForget();
+    QCoro::Task<> connectToGateway();
+    QCoro::Task<> forgetSavedKey();
+
+    UniFiStore* m_store = nullptr;
+    std::optional<QString> m_error;
+    bool m_forgetting = false;
+
+    QWidget* m_form = nullptr;
+    QLineEdit* m_urlField = nullptr;
+    QLineEdit* m_keyField = nullptr;
+    QCheckBox* m_allowUntrusted = nullptr;
+    QLabel* m_trustNote = nullptr;
+    QPushButton* m_forgetButton = nullptr;
+    QLabel* m_errorLabel = nullptr;
+    QProgressBar* m_busyIndicator = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QPushButton* m_connectButton = nullptr;
+};
+
+} // namespace norvane
