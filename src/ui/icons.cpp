@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
-
 #include <optional>
 
 // Q_INIT_RESOURCE must be used outside a namespace. The resources live in a static library, whose
@@ -32,28 +31,28 @@ void ensureResources()
 const QHash<QString, QString>& symbolTable()
 {
     static const QHash<QString, QString> table{
-        {QStringLiteral("server.rack"), QStringLiteral("network-server-symbolic")},
-        {QStringLiteral("network"), QStringLiteral("network-wired-symbolic")},
-        {QStringLiteral("checkmark.shield"), QStringLiteral("security-high-symbolic")},
-        {QStringLiteral("clock"), QStringLiteral("document-open-recent-symbolic")},
-        {QStringLiteral("globe"), QStringLiteral("web-browser-symbolic")},
-        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
-        {QStringLiteral("plus"), QStringLiteral("list-add-symbolic")},
-        {QStringLiteral("square.and.pencil"), QStringLiteral("document-edit-symbolic")},
-        {QStringLiteral("sidebar.right"), QStringLiteral("sidebar-show-right-symbolic")},
-        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-default-symbolic")},
-        {QStringLiteral("checkmark.circle"), QStringLiteral("emblem-ok-symbolic")},
-        {QStringLiteral("minus.circle"), QStringLiteral("action-unavailable-symbolic")},
-        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning-symbolic")},
-        {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
-        {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find-symbolic")},
-        {QStringLiteral("key"), QStringLiteral("dialog-password-symbolic")},
-        {QStringLiteral("xmark"), QStringLiteral("window-close-symbolic")},
-        {QStringLiteral("info.circle"), QStringLiteral("dialog-information-symbolic")},
-        {QStringLiteral("lock"), QStringLiteral("channel-secure-symbolic")},
-        {QStringLiteral("lock.open"), QStringLiteral("channel-insecure-symbolic")},
-        {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy-symbolic")},
-        {QStringLiteral("person"), QStringLiteral("avatar-default-symbolic")},
+        { QStringLiteral("server.rack"), QStringLiteral("network-server-symbolic") },
+        { QStringLiteral("network"), QStringLiteral("network-wired-symbolic") },
+        { QStringLiteral("checkmark.shield"), QStringLiteral("security-high-symbolic") },
+        { QStringLiteral("clock"), QStringLiteral("document-open-recent-symbolic") },
+        { QStringLiteral("globe"), QStringLiteral("web-browser-symbolic") },
+        { QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic") },
+        { QStringLiteral("plus"), QStringLiteral("list-add-symbolic") },
+        { QStringLiteral("square.and.pencil"), QStringLiteral("document-edit-symbolic") },
+        { QStringLiteral("sidebar.right"), QStringLiteral("sidebar-show-right-symbolic") },
+        { QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-default-symbolic") },
+        { QStringLiteral("checkmark.circle"), QStringLiteral("emblem-ok-symbolic") },
+        { QStringLiteral("minus.circle"), QStringLiteral("action-unavailable-symbolic") },
+        { QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning-symbolic") },
+        { QStringLiteral("trash"), QStringLiteral("user-trash-symbolic") },
+        { QStringLiteral("magnifyingglass"), QStringLiteral("edit-find-symbolic") },
+        { QStringLiteral("key"), QStringLiteral("dialog-password-symbolic") },
+        { QStringLiteral("xmark"), QStringLiteral("window-close-symbolic") },
+        { QStringLiteral("info.circle"), QStringLiteral("dialog-information-symbolic") },
+        { QStringLiteral("lock"), QStringLiteral("channel-secure-symbolic") },
+        { QStringLiteral("lock.open"), QStringLiteral("channel-insecure-symbolic") },
+        { QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy-symbolic") },
+        { QStringLiteral("person"), QStringLiteral("avatar-default-symbolic") },
     };
     return table;
 }
@@ -132,8 +131,9 @@ private:
         if (size.isEmpty())
             return {};
         const QColor color = colorFor(mode);
+        // The theme name is part of the key: a theme icon resolves anew when the theme changes.
         const QString cacheKey = QStringLiteral("norvane-symbol/%1/%2/%3x%4/%5/%6")
-                                     .arg(QString::number(m_source.cacheKey()), m_themeName)
+                                     .arg(QString::number(m_source.cacheKey()), m_themeName + u'@' + QIcon::themeName())
                                      .arg(size.width())
                                      .arg(size.height())
                                      .arg(int(state))
@@ -165,8 +165,7 @@ private:
     std::optional<QColor> m_color;
 };
 
-QIcon makeSymbolIcon(const QString& symbolName, std::optional<QPalette::ColorRole> role,
-                     std::optional<QColor> color)
+QIcon makeSymbolIcon(const QString& symbolName, std::optional<QPalette::ColorRole> role, std::optional<QColor> color)
 {
     ensureResources();
     const auto it = symbolTable().constFind(symbolName);
@@ -175,8 +174,8 @@ QIcon makeSymbolIcon(const QString& symbolName, std::optional<QPalette::ColorRol
     const QString& themeName = it.value();
     if (QIcon::hasThemeIcon(themeName))
         return QIcon(new SymbolIconEngine(QIcon::fromTheme(themeName), themeName, role, color));
-    return QIcon(new SymbolIconEngine(QIcon(QStringLiteral(":/icons/symbols/") + symbolName + u".svg"), QString(),
-                                      role, color));
+    return QIcon(
+        new SymbolIconEngine(QIcon(QStringLiteral(":/icons/symbols/") + symbolName + u".svg"), QString(), role, color));
 }
 
 } // namespace

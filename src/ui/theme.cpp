@@ -92,8 +92,8 @@ ColorScheme followPlatformColorScheme()
                     SLOT(settingChanged(QString, QString, QDBusVariant)));
     }
 
-    QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
-                                                       QStringLiteral("Read"));
+    QDBusMessage read
+        = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     read << appearanceNamespace << colorSchemeKey;
     const QDBusMessage reply = bus.call(read, QDBus::Block, portalReadTimeoutMs);
     ColorScheme scheme = ColorScheme::NoPreference;

@@ -7,7 +7,12 @@ namespace norvane {
 
 // The desktop's light/dark preference as the XDG desktop portal reports it
 // (org.freedesktop.appearance color-scheme: 0 no preference, 1 prefer dark, 2 prefer light).
-enum class ColorScheme { NoPreference, Dark, Light };
+enum class ColorScheme
+{
+    NoPreference,
+    Dark,
+    Light
+};
 
 // Called once at start-up, after the QApplication exists: reads the preference from the desktop portal on
 // the session bus and applies it, then keeps following it while the application runs. Without a portal,

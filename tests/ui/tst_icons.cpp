@@ -83,8 +83,8 @@ void TestIcons::cleanup()
 void TestIcons::useTheme(const QString& name)
 {
     // Only the temporary folder is searched, so the machine's installed themes cannot stand in.
-    QIcon::setThemeSearchPaths({m_themes.path()});
-    QIcon::setFallbackSearchPaths({m_themes.path()});
+    QIcon::setThemeSearchPaths({ m_themes.path() });
+    QIcon::setFallbackSearchPaths({ m_themes.path() });
     QIcon::setFallbackThemeName(QStringLiteral("norvane-no-such-theme"));
     QIcon::setThemeName(name);
 }
@@ -93,10 +93,22 @@ void TestIcons::everySymbolRendersWithoutTheme_data()
 {
     QTest::addColumn<QString>("symbol");
     const QStringList names{
-        u"server.rack"_s, u"network"_s, u"checkmark.shield"_s, u"clock"_s, u"globe"_s,
-        u"arrow.clockwise"_s, u"plus"_s, u"square.and.pencil"_s, u"sidebar.right"_s,
-        u"checkmark.circle.fill"_s, u"checkmark.circle"_s, u"minus.circle"_s,
-        u"exclamationmark.triangle"_s, u"trash"_s, u"magnifyingglass"_s, u"key"_s,
+        u"server.rack"_s,
+        u"network"_s,
+        u"checkmark.shield"_s,
+        u"clock"_s,
+        u"globe"_s,
+        u"arrow.clockwise"_s,
+        u"plus"_s,
+        u"square.and.pencil"_s,
+        u"sidebar.right"_s,
+        u"checkmark.circle.fill"_s,
+        u"checkmark.circle"_s,
+        u"minus.circle"_s,
+        u"exclamationmark.triangle"_s,
+        u"trash"_s,
+        u"magnifyingglass"_s,
+        u"key"_s,
     };
     for (const QString& name : names)
         QTest::newRow(qPrintable(name)) << name;
@@ -114,7 +126,7 @@ void TestIcons::everySymbolRendersWithoutTheme()
     const QIcon icon = symbolIcon(symbol);
     QVERIFY(!icon.isNull());
     QVERIFY2(icon.name().isEmpty(), "no theme is installed, so the bundled icon must be the one used");
-    for (const int extent : {16, 24, 48}) {
+    for (const int extent : { 16, 24, 48 }) {
         const QPixmap pixmap = icon.pixmap(QSize(extent, extent));
         QCOMPARE(pixmap.size(), QSize(extent, extent));
         const double inked = coverage(pixmap.toImage());
@@ -158,12 +170,12 @@ void TestIcons::adwaitaHasEveryMappedIcon()
     const QString adwaita = u"/usr/share/icons/Adwaita"_s;
     if (!QFileInfo::exists(adwaita + u"/index.theme"_s))
         QSKIP("Adwaita is not installed");
-    QIcon::setThemeSearchPaths({u"/usr/share/icons"_s});
+    QIcon::setThemeSearchPaths({ u"/usr/share/icons"_s });
     QIcon::setThemeName(u"Adwaita"_s);
     for (const QString& symbol : symbolNames()) {
         const QString themeName = symbolIcon(symbol).name();
         QVERIFY2(!themeName.isEmpty(), qPrintable(symbol));
-        QDirIterator files(adwaita + u"/scalable"_s, {themeName + u".svg"_s}, QDir::Files,
+        QDirIterator files(adwaita + u"/scalable"_s, { themeName + u".svg"_s }, QDir::Files,
                            QDirIterator::Subdirectories);
         QVERIFY2(files.hasNext(), qPrintable(symbol + u" -> "_s + themeName));
     }
@@ -202,9 +214,9 @@ void TestIcons::drawnInPaletteColours()
     QApplication::setPalette(palette);
 
     const QString name = u"exclamationmark.triangle"_s;
-    const QIcon icon = overload == 0   ? symbolIcon(name)
-                       : overload == 1 ? symbolIcon(name, QPalette::PlaceholderText)
-                                       : symbolIcon(name, QColor(220, 30, 30));
+    const QIcon icon = overload == 0 ? symbolIcon(name)
+        : overload == 1              ? symbolIcon(name, QPalette::PlaceholderText)
+                                     : symbolIcon(name, QColor(220, 30, 30));
     QCOMPARE(inkColor(icon.pixmap(QSize(32, 32), QIcon::Mode(mode)).toImage()), expected);
 
     // Painting into a widget-like device goes through the same colours.
@@ -245,7 +257,8 @@ void TestIcons::sharpAtHighDpi()
     hiDpi.setDevicePixelRatio(1.0);
     QCOMPARE(hiDpi, native);
 
-    const QImage blownUp = icon.pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32).scaled(32, 32);
+    const QImage blownUp
+        = icon.pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32).scaled(32, 32);
     QVERIFY(blownUp != native);
 }
 
@@ -259,7 +272,7 @@ void TestIcons::applicationIconIsBundled()
 {
     const QIcon icon = applicationIcon();
     QVERIFY(!icon.isNull());
-    for (const int extent : {16, 48, 256}) {
+    for (const int extent : { 16, 48, 256 }) {
         const QPixmap pixmap = icon.pixmap(QSize(extent, extent));
         QCOMPARE(pixmap.size(), QSize(extent, extent));
         QVERIFY(coverage(pixmap.toImage()) > 0.5);

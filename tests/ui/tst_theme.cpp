@@ -8,7 +8,6 @@
 #include <QMutex>
 #include <QThread>
 #include <QtTest>
-
 #include <cmath>
 
 using namespace norvane;
@@ -255,17 +254,24 @@ void TestTheme::palettesAreReadable()
     QCOMPARE(isDark(palette), dark);
 
     // Normal text needs 4.5:1 against what it is drawn on.
-    const struct {
+    const struct
+    {
         QPalette::ColorRole fg, bg;
     } pairs[] = {
-        {QPalette::WindowText, QPalette::Window},   {QPalette::Text, QPalette::Base},
-        {QPalette::Text, QPalette::AlternateBase},  {QPalette::ButtonText, QPalette::Button},
-        {QPalette::HighlightedText, QPalette::Highlight}, {QPalette::PlaceholderText, QPalette::Base},
-        {QPalette::PlaceholderText, QPalette::Window}, {QPalette::ToolTipText, QPalette::ToolTipBase},
-        {QPalette::Link, QPalette::Base},           {QPalette::Link, QPalette::Window},
+        { QPalette::WindowText, QPalette::Window },
+        { QPalette::Text, QPalette::Base },
+        { QPalette::Text, QPalette::AlternateBase },
+        { QPalette::ButtonText, QPalette::Button },
+        { QPalette::HighlightedText, QPalette::Highlight },
+        { QPalette::PlaceholderText, QPalette::Base },
+        { QPalette::PlaceholderText, QPalette::Window },
+        { QPalette::ToolTipText, QPalette::ToolTipBase },
+        { QPalette::Link, QPalette::Base },
+        { QPalette::Link, QPalette::Window },
     };
     for (const auto& pair : pairs) {
-        const double ratio = contrast(palette.color(QPalette::Active, pair.fg), palette.color(QPalette::Active, pair.bg));
+        const double ratio
+            = contrast(palette.color(QPalette::Active, pair.fg), palette.color(QPalette::Active, pair.bg));
         QVERIFY2(ratio >= 4.5, qPrintable(u"roles %1 on %2: %3:1"_s.arg(int(pair.fg)).arg(int(pair.bg)).arg(ratio)));
     }
     const QColor window = palette.color(QPalette::Window);
