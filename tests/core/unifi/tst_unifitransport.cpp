@@ -1,0 +1,372 @@
+#include "fakegateway.h"
+#include "taskresult.h"
+#include "unifisession.h"
+#include "unifisite.h"
+#include "unifitransport.h"
+
+#include <QCoroTask>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
+
+using namespace norvane;
+using namespace norvane::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString key = QStringLiteral("test-api-key");
+const QByteArray prefix = FakeGateway::apiPrefix;
+
+std::shared_ptr<UniFiSession> trustingSession(const QString& host = QStringLiteral("127.0.0.1"))
+{
+    return std::make_shared<UniFiSession>(host, true);
+}
+
+// Runs a listing and keeps either its items or its failure.
+struct Listing
+{
+    QList<UniFiSite> sites;
+    QString failure;
+};
+
+Listing listSites(const FakeGateway& gateway, std::shared_ptr<UniFiSession> session)
+{
+    Listing listing;
+    auto run = [](QString base, std::shared_ptr<UniFiSession> s, Listing* out) -> QCoro::Task<> {
+        out->sites = co_await UniFiTransport::pages<UniFiSite>(QStringLiteral("sites"), base, key, s);
+    };
+    listing.failure = failureOf(run(gateway.baseURL(), std::move(session), &listing));
+    return listing;
+}
+
+struct Answer
+{
+    QByteArray body;
+    QString failure;
+};
+
+Answer send(const QString& base, const QString& path, const QByteArray& method, std::optional<QByteArray> body,
+            std::shared_ptr<UniFiSession> session, std::chrono::milliseconds timeout = UniFiTransport::defaultTimeout)
+{
+    Answer answer;
+    auto run = [](QString p, QByteArray m, std::optional<QByteArray> b, QString base, std::shared_ptr<UniFiSession> s,
+                  std::chrono::milliseconds t, Answer* out) -> QCoro::Task<> {
+        out->body = co_await UniFiTransport::request(p, m, b, base, key, s, t);
+    };
+    answer.failure = failureOf(run(path, method, std::move(body), base, std::move(session), timeout, &answer));
+    return answer;
+}
+
+QList<qint64> offsetsOf(const QList<FakeGateway::Request>& requests)
+{
+    QList<qint64> offsets;
+    for (const FakeGateway::Request& request : requests)
+        offsets.append(QUrlQuery(QString::fromUtf8(request.query())).queryItemValue(QStringLiteral("offset")).toLongLong());
+    return offsets;
+}
+
+} // namespace
+
+class TestUniFiTransport : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FakeGateway> m_gateway;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_gateway = std::make_unique<FakeGateway>();
+        QVERIFY(m_gateway->start());
+    }
+
+    void cleanup() { m_gateway.reset(); }
+
+    void pageRequestsAreExact()
+    {
+        m_gateway->addSite(QStringLiteral("Default"));
+        const Listing listing = listSites(*m_gateway, trustingSession());
+        QCOMPARE(listing.failure, QString());
+        QCOMPARE(listing.sites.size(), 1);
+        QCOMPARE(m_gateway->requests().size(), 1);
+        const FakeGateway::Request& request = m_gateway->requests().first();
+        QCOMPARE(request.method, QByteArray("GET"));
+        QCOMPARE(request.target, prefix + "sites?offset=0&limit=100");
+        QCOMPARE(request.header("Host"), QByteArray("127.0.0.1:") + QByteArray::number(m_gateway->port()));
+    }
+
+    void paging_data()
+    {
+        QTest::addColumn<int>("siteCount");
+        QTest::addColumn<int>("pageCap");
+        QTest::addColumn<bool>("omitTotalCount");
+        QTest::addColumn<QList<qint64>>("offsets");
+        QTest::newRow("100 without totalCount, then empty") << 100 << 200 << true << QList<qint64>{0, 100};
+        QTest::newRow("40 with totalCount 40") << 40 << 200 << false << QList<qint64>{0};
+        QTest::newRow("40 short page without totalCount") << 40 << 200 << true << QList<qint64>{0};
+        QTest::newRow("totalCount 250 in 100, 100, 50") << 250 << 100 << false << QList<qint64>{0, 100, 200};
+        QTest::newRow("totalCount read through short pages") << 120 << 50 << false << QList<qint64>{0, 50, 100};
+        QTest::newRow("short page without totalCount stops early") << 120 << 50 << true << QList<qint64>{0};
+        QTest::newRow("nothing at all") << 0 << 200 << false << QList<qint64>{0};
+    }
+
+    void paging()
+    {
+        QFETCH(int, siteCount);
+        QFETCH(int, pageCap);
+        QFETCH(bool, omitTotalCount);
+        QFETCH(QList<qint64>, offsets);
+        for (int i = 0; i < siteCount; ++i)
+            m_gateway->addSite(QStringLiteral("Site %1").arg(i));
+        m_gateway->setPageCap(pageCap);
+        m_gateway->setOmitTotalCount(omitTotalCount);
+        const Listing listing = listSites(*m_gateway, trustingSession());
+        QCOMPARE(listing.failure, QString());
+        QCOMPARE(offsetsOf(m_gateway->requests()), offsets);
+        for (const FakeGateway::Request& request : m_gateway->requests())
+            QVERIFY(request.target.endsWith("&limit=100"));
+        const qsizetype expected = omitTotalCount && pageCap < 100 ? pageCap : siteCount;
+        QCOMPARE(listing.sites.size(), expected);
+        if (expected > 0)
+            QCOMPARE(listing.sites.last().name, QStringLiteral("Site %1").arg(expected - 1));
+    }
+
+    void endlessPagesStopAtOneHundredThousand()
+    {
+        m_gateway->setEndlessSites(true);
+        const Listing listing = listSites(*m_gateway, trustingSession());
+        QCOMPARE(listing.failure, QStringLiteral("The gateway returned too many results."));
+        QCOMPARE(m_gateway->requests().size(), 1000);
+        QCOMPARE(offsetsOf(m_gateway->requests()).last(), 99900);
+    }
+
+    void undecodablePageFailsTheListing_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("HTML page") << QByteArray("<html><body>UniFi OS</body></html>");
+        QTest::newRow("no data") << QByteArray(R"({"offset":0,"limit":100,"count":0})");
+        QTest::newRow("site without name") << QByteArray(R"({"data":[{"id":"x"}],"totalCount":1})");
+        QTest::newRow("totalCount as text") << QByteArray(R"({"data":[],"totalCount":"0"})");
+    }
+
+    void undecodablePageFailsTheListing()
+    {
+        QFETCH(QByteArray, body);
+        m_gateway->addOverride({"GET", prefix + "sites", 200, body, {}});
+        const Listing listing = listSites(*m_gateway, trustingSession());
+        QVERIFY(!listing.failure.isEmpty());
+        QVERIFY(listing.sites.isEmpty());
+    }
+
+    void headers_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("withBody");
+        QTest::newRow("GET") << QByteArray("GET") << false;
+        QTest::newRow("POST") << QByteArray("POST") << true;
+        QTest::newRow("PUT") << QByteArray("PUT") << true;
+        QTest::newRow("DELETE") << QByteArray("DELETE") << false;
+    }
+
+    void headers()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, withBody);
+        m_gateway->addOverride({method, prefix + "sites/s/dns/policies", 200, QByteArray(), {}});
+        const QByteArray body = R"({"type":"TXT_RECORD","domain":"a.home.arpa","enabled":true,"text":"x"})";
+        const Answer answer = send(m_gateway->baseURL(), QStringLiteral("sites/s/dns/policies"), method,
+                                   withBody ? std::optional<QByteArray>(body) : std::nullopt, trustingSession());
+        QCOMPARE(answer.failure, QString());
+        QCOMPARE(answer.body, QByteArray());
+        QCOMPARE(m_gateway->requests().size(), 1);
+        const FakeGateway::Request& request = m_gateway->requests().first();
+        QCOMPARE(request.method, method);
+        QCOMPARE(request.header("X-API-KEY"), key.toUtf8());
+        QCOMPARE(request.header("Accept"), QByteArray("application/json"));
+        QCOMPARE(request.header("Content-Type"),
+                 withBody ? std::optional<QByteArray>("application/json") : std::nullopt);
+        QCOMPARE(request.body, withBody ? body : QByteArray());
+        for (const char* absent : {"Authorization", "Cookie", "X-CSRF-Token"})
+            QVERIFY2(!request.header(absent), absent);
+    }
+
+    void statusMapping_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("failure");
+        const QString rejected =
+            QStringLiteral("UniFi rejected the API key or its permissions. Check the key in UniFi Network.");
+        QTest::newRow("200 empty") << 200 << QByteArray() << QString();
+        QTest::newRow("201") << 201 << QByteArray(R"({"id":"x"})") << QString();
+        QTest::newRow("204") << 204 << QByteArray() << QString();
+        QTest::newRow("401 console") << 401 << QByteArray(R"({"error":{"code":401,"message":"Unauthorized"}})") << rejected;
+        QTest::newRow("401 application")
+            << 401 << QByteArray(R"({"statusCode":401,"code":"api.authentication.missing-credentials"})") << rejected;
+        QTest::newRow("403") << 403 << QByteArray() << rejected;
+        QTest::newRow("404") << 404 << QByteArray(R"({"statusCode":404})")
+                             << QStringLiteral("The site or DNS endpoint was not found. Check that your gateway "
+                                               "supports the Network Integration DNS API.");
+        QTest::newRow("400") << 400 << QByteArray(R"({"code":"api.request.unknown-property"})")
+                             << QStringLiteral("UniFi returned HTTP 400. The operation was not confirmed.");
+        QTest::newRow("429") << 429 << QByteArray() << QStringLiteral("UniFi returned HTTP 429. The operation was not confirmed.");
+        QTest::newRow("500") << 500 << QByteArray("oops") << QStringLiteral("UniFi returned HTTP 500. The operation was not confirmed.");
+        QTest::newRow("304") << 304 << QByteArray() << QStringLiteral("UniFi returned HTTP 304. The operation was not confirmed.");
+    }
+
+    void statusMapping()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, failure);
+        m_gateway->addOverride({QByteArray(), prefix + "sites", status, body, {}});
+        const Answer answer =
+            send(m_gateway->baseURL(), QStringLiteral("sites"), "GET", std::nullopt, trustingSession());
+        QCOMPARE(answer.failure, failure);
+        if (failure.isEmpty())
+            QCOMPARE(answer.body, body);
+    }
+
+    void redirectIsNeverFollowed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("302") << 302;
+        QTest::newRow("301") << 301;
+        QTest::newRow("307") << 307;
+    }
+
+    void redirectIsNeverFollowed()
+    {
+        QFETCH(int, status);
+        FakeGateway target;
+        QVERIFY(target.start());
+        target.addSite(QStringLiteral("Elsewhere"));
+        const QByteArray location = target.baseURL().toUtf8() + prefix + "sites?offset=0&limit=100";
+        m_gateway->addOverride({QByteArray(), prefix + "sites", status, QByteArray(), {{"Location", location}}});
+        const Listing listing = listSites(*m_gateway, trustingSession());
+        QCOMPARE(listing.failure,
+                 QStringLiteral("UniFi returned HTTP %1. The operation was not confirmed.").arg(status));
+        QCOMPARE(m_gateway->requests().size(), 1);
+        QTest::qWait(50); // give a stray follow-up request the chance to arrive
+        QVERIFY(target.requests().isEmpty());
+    }
+
+    void selfSignedCertificateTrust_data()
+    {
+        QTest::addColumn<bool>("allowUntrusted");
+        QTest::addColumn<QString>("sessionHost");
+        QTest::addColumn<QString>("urlHost");
+        QTest::addColumn<bool>("accepted");
+        const QString ip = QStringLiteral("127.0.0.1");
+        const QString name = QStringLiteral("localhost");
+        QTest::newRow("allowed, connected host") << true << ip << ip << true;
+        QTest::newRow("allowed, same server by name") << true << name << name << true;
+        QTest::newRow("not allowed") << false << ip << ip << false;
+        QTest::newRow("not allowed, by name") << false << name << name << false;
+        QTest::newRow("allowed, same server under another name") << true << ip << name << false;
+        QTest::newRow("allowed, name session reached by address") << true << name << ip << false;
+    }
+
+    void selfSignedCertificateTrust()
+    {
+        QFETCH(bool, allowUntrusted);
+        QFETCH(QString, sessionHost);
+        QFETCH(QString, urlHost);
+        QFETCH(bool, accepted);
+        m_gateway->addSite(QStringLiteral("Default"));
+        auto session = std::make_shared<UniFiSession>(sessionHost, allowUntrusted);
+        const Answer answer = send(m_gateway->baseURL(urlHost), UniFiTransport::pagePath(QStringLiteral("sites"), 0),
+                                   "GET", std::nullopt, session);
+        if (accepted) {
+            QCOMPARE(answer.failure, QString());
+            QCOMPARE(m_gateway->requests().size(), 1);
+        } else {
+            // The platform's own TLS error, and not a byte of HTTP sent.
+            QVERIFY2(answer.failure.startsWith(QLatin1StringView("SSL handshake failed")), qPrintable(answer.failure));
+            QVERIFY(m_gateway->requests().isEmpty());
+        }
+    }
+
+    void invalidAddressFailsBeforeSending()
+    {
+        const Answer answer = send(QStringLiteral("https://bad host"), QStringLiteral("sites"), "GET", std::nullopt,
+                                   trustingSession());
+        QCOMPARE(answer.failure, QStringLiteral("Invalid gateway URL."));
+    }
+
+    void transportFailuresAreThePlatformsOwn()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        const Answer refused = send(QStringLiteral("https://127.0.0.1:%1").arg(port), QStringLiteral("sites"), "GET",
+                                    std::nullopt, trustingSession());
+        QCOMPARE(refused.failure, QStringLiteral("Connection refused"));
+
+        // A gateway that stops answering is given up on after the transfer timeout.
+        m_gateway->setResponseDelay(5000);
+        const Answer silent = send(m_gateway->baseURL(), QStringLiteral("sites"), "GET", std::nullopt,
+                                   trustingSession(), 200ms);
+        QCOMPARE(silent.failure, QStringLiteral("Operation canceled"));
+    }
+
+    void cancellingTheSessionAbortsItsRequests()
+    {
+        m_gateway->setHoldResponses(true);
+        auto session = trustingSession();
+        QString failure;
+        bool finished = false;
+        // Start the request, wait until the gateway holds it, then cancel the session.
+        auto run = [](QString base, std::shared_ptr<UniFiSession> s, QString* f, bool* done) -> QCoro::Task<> {
+            try {
+                co_await UniFiTransport::request(QStringLiteral("sites"), "GET", std::nullopt, base, key, s);
+            } catch (const ServiceError& error) {
+                *f = error.message();
+            }
+            *done = true;
+        };
+        QTimer::singleShot(0, this, [&] { run(m_gateway->baseURL(), session, &failure, &finished); });
+        QTRY_COMPARE(m_gateway->requests().size(), 1);
+        QVERIFY(!finished);
+        session->cancel();
+        QTRY_VERIFY(finished);
+        QCOMPARE(failure, QStringLiteral("Operation canceled"));
+        QVERIFY(session->isCancelled());
+        const Answer later = send(m_gateway->baseURL(), QStringLiteral("sites"), "GET", std::nullopt, session);
+        QCOMPARE(later.failure, QStringLiteral("Operation canceled"));
+        QCOMPARE(m_gateway->requests().size(), 1);
+    }
+
+    void pathSegment_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("segment");
+        QTest::newRow("UUID unchanged") << QStringLiteral("88f7af54-98f8-306a-a1c7-c9349722b1f6")
+                                        << QStringLiteral("88f7af54-98f8-306a-a1c7-c9349722b1f6");
+        QTest::newRow("unreserved unchanged") << QStringLiteral("a.b_c~d-E") << QStringLiteral("a.b_c~d-E");
+        QTest::newRow("slash") << QStringLiteral("a/b") << QStringLiteral("a%2Fb");
+        QTest::newRow("query") << QStringLiteral("x?offset=9") << QStringLiteral("x%3Foffset%3D9");
+        QTest::newRow("fragment") << QStringLiteral("h#t") << QStringLiteral("h%23t");
+        QTest::newRow("percent") << QStringLiteral("%2F") << QStringLiteral("%252F");
+        QTest::newRow("parent") << QStringLiteral("..") << QStringLiteral("%2E%2E");
+        QTest::newRow("current") << QStringLiteral(".") << QStringLiteral("%2E");
+        QTest::newRow("three dots") << QStringLiteral("...") << QStringLiteral("%2E%2E%2E");
+        QTest::newRow("dots inside") << QStringLiteral("a..b") << QStringLiteral("a..b");
+        QTest::newRow("parent path") << QStringLiteral("../../sites") << QStringLiteral("..%2F..%2Fsites");
+        QTest::newRow("space and non-ASCII") << QStringLiteral("s \u00e9") << QStringLiteral("s%20%C3%A9");
+    }
+
+    void pathSegment()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, segment);
+        QCOMPARE(UniFiTransport::pathSegment(id), segment);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUniFiTransport)
+#include "tst_unifitransport.moc"
