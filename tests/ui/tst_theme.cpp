@@ -31,6 +31,19 @@ double contrast(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// Counts the application-wide palette switches while it lives.
+struct PaletteChangeCounter : QObject
+{
+    PaletteChangeCounter() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+            ++changes;
+        return false;
+    }
+    int changes = 0;
+};
+
 } // namespace
 
 // Stands in for xdg-desktop-portal's Settings interface on the test's private session bus.
@@ -201,15 +214,25 @@ void TestTheme::followsPortalChanges()
     QCOMPARE(followPlatformColorScheme(), ColorScheme::Light);
     QCOMPARE(QApplication::palette(), m_stylePalette);
 
-    emitChange(appearance, colorSchemeKey, 1);
-    QTRY_VERIFY(isDark(QApplication::palette()));
+    // The application's connection learns that the fake portal owns the name from an asynchronous
+    // NameOwnerChanged, and until then drops its signals as it would any stranger's. Repeat the first change
+    // until it lands; from then on signals arrive in the order sent.
+    for (int attempt = 0; attempt < 100 && !isDark(QApplication::palette()); ++attempt) {
+        emitChange(appearance, colorSchemeKey, 1);
+        QTest::qWait(50);
+    }
+    QVERIFY(isDark(QApplication::palette()));
     QCOMPARE(QApplication::palette(), darkPalette());
 
-    // Another setting of the same group changes nothing; the next scheme change still arrives after it.
+    // Other settings, and the same key in another group, must not switch the palette: count the switches
+    // on the way back to the style's palette.
+    PaletteChangeCounter counter;
     emitChange(appearance, u"accent-color"_s, 2);
     emitChange(u"org.gnome.desktop.interface"_s, colorSchemeKey, 2);
+    emitChange(appearance, colorSchemeKey, 1);
     emitChange(appearance, colorSchemeKey, 0);
     QTRY_COMPARE(QApplication::palette(), m_stylePalette);
+    QCOMPARE(counter.changes, 1);
 }
 
 void TestTheme::paletteForScheme_data()
