@@ -1,10 +1,9 @@
 #include "application.h"
 
-#include "proxyhost.h"
+#include "mainwindow.h"
+#include "theme.h"
 
 #include <QApplication>
-#include <QListWidget>
-#include <QMainWindow>
 
 namespace norvane {
 
@@ -14,14 +13,9 @@ int runApplication(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Norvane"));
     QApplication::setDesktopFileName(QStringLiteral("org.norvane.Norvane"));
     QApplication app(argc, argv);
+    followPlatformColorScheme();
 
-    // Until the main window lands, a plain window listing the demo hosts.
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Norvane"));
-    auto* list = new QListWidget(&window);
-    for (const ProxyHost& host : ProxyHost::examples())
-        list->addItem(host.domain() + QStringLiteral("  →  ") + host.destination());
-    window.setCentralWidget(list);
+    MainWindow window;
     window.resize(1180, 720);
     window.show();
     return app.exec();

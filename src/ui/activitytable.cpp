@@ -1,0 +1,44 @@
+#include "activitytable.h"
+
+#include "activitytablemodel.h"
+#include "contentunavailableview.h"
+#include "tablestyle.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace norvane {
+
+ActivityTable::ActivityTable(QWidget* parent)
+    : QWidget(parent)
+    , m_model(new ActivityTableModel(this))
+    , m_table(new QTableView)
+    , m_placeholder(new ContentUnavailableView(QStringLiteral("No Activity"), QStringLiteral("clock"),
+                                               QStringLiteral("Changes made during this session appear here.")))
+{
+    setObjectName(QStringLiteral("activityPage"));
+    m_table->setObjectName(QStringLiteral("activityTable"));
+    m_placeholder->setObjectName(QStringLiteral("activityPlaceholder"));
+    m_table->setModel(m_model);
+    ui::styleReadOnlyTable(m_table);
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setSectionResizeMode(ActivityTableModel::TimeColumn, QHeaderView::Fixed);
+    header->resizeSection(ActivityTableModel::TimeColumn, 100);
+    header->setSectionResizeMode(ActivityTableModel::ActionColumn, QHeaderView::Interactive);
+    header->resizeSection(ActivityTableModel::ActionColumn, 240);
+    header->setStretchLastSection(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ContentUnavailableView::overlay(m_table, m_placeholder, this));
+    setEntries({});
+}
+
+void ActivityTable::setEntries(const QList<ActivityEntry>& entries)
+{
+    m_model->setEntries(entries);
+    m_placeholder->setVisible(entries.isEmpty());
+}
+
+} // namespace norvane

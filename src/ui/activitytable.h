@@ -1,0 +1,32 @@
+#pragma once
+
+#include "activityentry.h"
+
+#include <QWidget>
+
+class QTableView;
+
+namespace norvane {
+
+class ActivityTableModel;
+class ContentUnavailableView;
+
+// The activity page: the session's entries of both stores, newest first, or the "No Activity" placeholder.
+class ActivityTable : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ActivityTable(QWidget* parent = nullptr);
+
+    void setEntries(const QList<ActivityEntry>& entries);
+    ActivityTableModel* model() const { return m_model; }
+    QTableView* table() const { return m_table; }
+
+private:
+    ActivityTableModel* m_model = nullptr;
+    QTableView* m_table = nullptr;
+    ContentUnavailableView* m_placeholder = nullptr;
+};
+
+} // namespace norvane

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace norvane {
+
+// A red message with the warning triangle in front, as the sheets show a failure.
+class ErrorLabel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ErrorLabel(QWidget* parent = nullptr);
+
+    // An empty text hides the label.
+    void setText(const QString& text);
+    QString text() const;
+    QLabel* label() const { return m_text; }
+
+private:
+    QLabel* m_icon = nullptr;
+    QLabel* m_text = nullptr;
+};
+
+} // namespace norvane

@@ -1,0 +1,596 @@
+#include "mainwindow.h"
+
+#include "activitytable.h"
+#include "activitytablemodel.h"
+#include "certificatetable.h"
+#include "connectionsheet.h"
+#include "detachedtask.h"
+#include "hosteditor.h"
+#include "hostinspector.h"
+#include "hostlistpage.h"
+#include "icons.h"
+#include "proxystore.h"
+#include "serveroverview.h"
+#include "settings.h"
+#include "sidebar.h"
+#include "unifidnsview.h"
+#include "unifistore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSettings>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace norvane {
+
+MainWindow::MainWindow(QSettings* settings, QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    if (!settings) {
+        m_ownSettings = makeAppSettings();
+        settings = m_ownSettings.get();
+    }
+    m_store = new ProxyStore(settings, this);
+    m_unifi = new UniFiStore(settings, this);
+
+    m_sidebar = new Sidebar;
+    m_sidebar->setMinimumWidth(180);
+    m_sidebar->setMaximumWidth(280);
+
+    m_pages = new QStackedWidget;
+    m_pages->setObjectName(QStringLiteral("detailPages"));
+    m_pages->setMinimumSize(520, 550);
+    m_overview = new ServerOverview(m_store);
+    m_hostList = new HostListPage(m_store);
+    m_certificates = new CertificateTable;
+    m_activity = new ActivityTable;
+    m_dnsView = new UniFiDNSView(m_unifi);
+    for (QWidget* page : {static_cast<QWidget*>(m_overview), static_cast<QWidget*>(m_hostList),
+                          static_cast<QWidget*>(m_certificates), static_cast<QWidget*>(m_activity),
+                          static_cast<QWidget*>(m_dnsView)})
+        m_pages->addWidget(page);
+
+    m_inspectorPane = new QWidget;
+    m_inspectorPane->setObjectName(QStringLiteral("inspectorPane"));
+    m_inspectorPane->setMinimumWidth(260);
+    m_inspectorPane->setMaximumWidth(380);
+    m_inspector = new HostInspector(m_inspectorPane);
+    auto* inspectorLayout = new QVBoxLayout(m_inspectorPane);
+    inspectorLayout->setContentsMargins(0, 0, 0, 0);
+    inspectorLayout->addWidget(m_inspector);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("mainSplitter"));
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(1);
+    m_splitter->addWidget(m_sidebar);
+    m_splitter->addWidget(m_pages);
+    m_splitter->addWidget(m_inspectorPane);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setStretchFactor(2, 0);
+    m_splitter->setSizes({210, 680, 290});
+    setCentralWidget(m_splitter);
+
+    buildToolbar();
+    buildMenus();
+
+    // Sidebar and pages.
+    QObject::connect(m_sidebar, &Sidebar::destinationSelected, this, &MainWindow::setDestination);
+    QObject::connect(m_sidebar, &Sidebar::connectRequested, this, &MainWindow::openConnection);
+    QObject::connect(m_overview, &ServerOverview::connectRequested, this, &MainWindow::openConnection);
+    QObject::connect(m_hostList, &HostListPage::filterChanged, this, [this](const QString& filter) { m_filter = filter; });
+    QObject::connect(m_hostList, &HostListPage::sortOrderChanged, this,
+                     [this](const QList<HostSortKey>& order) { m_sortOrder = order; });
+    QObject::connect(m_hostList, &HostListPage::selectedIDChanged, this, &MainWindow::setSelectedID);
+    QObject::connect(m_hostList, &HostListPage::editHostRequested, this, &MainWindow::editHost);
+    QObject::connect(m_hostList, &HostListPage::toggleHostRequested, this, &MainWindow::toggleHost);
+    QObject::connect(m_hostList, &HostListPage::deleteHostRequested, this, &MainWindow::askToDeleteHost);
+    QObject::connect(m_inspector, &HostInspector::editRequested, this, &MainWindow::editHost);
+    QObject::connect(m_inspector, &HostInspector::toggleRequested, this, &MainWindow::toggleHost);
+    QObject::connect(m_inspector, &HostInspector::deleteRequested, this, &MainWindow::askToDeleteHost);
+
+    // Store state shown by the window itself.
+    QObject::connect(m_store, &ProxyStore::hostsChanged, this, [this] {
+        updateSidebar();
+        updateInspector();
+        updateToolbar();
+    });
+    QObject::connect(m_store, &ProxyStore::certificatesChanged, this, &MainWindow::updateCertificates);
+    QObject::connect(m_store, &ProxyStore::activityChanged, this, &MainWindow::updateActivity);
+    QObject::connect(m_unifi, &UniFiStore::activityChanged, this, &MainWindow::updateActivity);
+    QObject::connect(m_store, &ProxyStore::isBusyChanged, this, &MainWindow::updateToolbar);
+    for (auto signal : {&ProxyStore::isDemoChanged, &ProxyStore::serverNameChanged}) {
+        QObject::connect(m_store, signal, this, [this] {
+            updateTitle();
+            updateSidebar();
+            updateCertificates();
+        });
+    }
+    QObject::connect(m_unifi, &UniFiStore::connectionLabelChanged, this, &MainWindow::updateTitle);
+    QObject::connect(m_store, &ProxyStore::errorChanged, this, &MainWindow::showErrorIfNeeded);
+
+    m_sidebar->setDestination(m_destination);
+    updatePage();
+    updateToolbar();
+    updateTitle();
+    updateSidebar();
+    updateInspector();
+    updateSearchField();
+    updateCertificates();
+    updateActivity();
+}
+
+MainWindow::~MainWindow() = default;
+
+HostEditor* MainWindow::hostEditor() const
+{
+    return m_editorSheet;
+}
+
+ConnectionSheet* MainWindow::connectionSheet() const
+{
+    return m_connectionSheet;
+}
+
+QMessageBox* MainWindow::errorAlert() const
+{
+    return m_errorAlert;
+}
+
+QMessageBox* MainWindow::deleteConfirmation() const
+{
+    return m_deleteConfirmation;
+}
+
+void MainWindow::buildToolbar()
+{
+    m_toolbar = new QToolBar(QStringLiteral("Toolbar"), this);
+    m_toolbar->setObjectName(QStringLiteral("mainToolbar"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_toolbar->setIconSize(QSize(18, 18));
+    m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, m_toolbar);
+
+    m_refreshAction = new QAction(symbolIcon(QStringLiteral("arrow.clockwise")), QStringLiteral("Refresh"), this);
+    m_refreshAction->setObjectName(QStringLiteral("refreshAction"));
+    m_refreshAction->setToolTip(QStringLiteral("Refresh"));
+    m_refreshAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    QObject::connect(m_refreshAction, &QAction::triggered, this, &MainWindow::refresh);
+
+    m_addAction = new QAction(symbolIcon(QStringLiteral("plus")), QStringLiteral("Add Proxy Host"), this);
+    m_addAction->setObjectName(QStringLiteral("addHostAction"));
+    m_addAction->setToolTip(QStringLiteral("Add Proxy Host"));
+    m_addAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    QObject::connect(m_addAction, &QAction::triggered, this, &MainWindow::newHost);
+
+    m_editAction = new QAction(symbolIcon(QStringLiteral("square.and.pencil")), QStringLiteral("Edit Host"), this);
+    m_editAction->setObjectName(QStringLiteral("editHostAction"));
+    m_editAction->setToolTip(QStringLiteral("Edit Selected Host"));
+    QObject::connect(m_editAction, &QAction::triggered, this, &MainWindow::editSelectedHost);
+
+    m_inspectorAction = new QAction(symbolIcon(QStringLiteral("sidebar.right")), QStringLiteral("Inspector"), this);
+    m_inspectorAction->setObjectName(QStringLiteral("inspectorAction"));
+    m_inspectorAction->setToolTip(QStringLiteral("Show or Hide Inspector"));
+    m_inspectorAction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
+    m_inspectorAction->setCheckable(true);
+    QObject::connect(m_inspectorAction, &QAction::triggered, this, &MainWindow::toggleInspector);
+
+    m_searchField = new QLineEdit(m_toolbar);
+    m_searchField->setObjectName(QStringLiteral("searchField"));
+    m_searchField->setClearButtonEnabled(true);
+    m_searchField->setFixedWidth(240);
+    m_searchField->addAction(symbolIcon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
+    QObject::connect(m_searchField, &QLineEdit::textChanged, this, &MainWindow::searchEdited);
+
+    auto* spacer = new QWidget(m_toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    m_toolbar->addAction(m_refreshAction);
+    m_toolbar->addAction(m_addAction);
+    m_toolbar->addAction(m_editAction);
+    m_spacerAction = m_toolbar->addWidget(spacer);
+    m_toolbar->addWidget(m_searchField);
+    m_toolbar->addSeparator();
+    m_toolbar->addAction(m_inspectorAction);
+}
+
+void MainWindow::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    m_connectAction = file->addAction(symbolIcon(QStringLiteral("server.rack")), QStringLiteral("Connect to Server\u2026"));
+    m_connectAction->setObjectName(QStringLiteral("connectAction"));
+    QObject::connect(m_connectAction, &QAction::triggered, this, &MainWindow::openConnection);
+    file->addAction(m_addAction);
+    file->addSeparator();
+    QAction* quit = file->addAction(QStringLiteral("&Quit"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    QObject::connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    m_sidebarAction = view->addAction(QStringLiteral("Show Sidebar"));
+    m_sidebarAction->setObjectName(QStringLiteral("sidebarAction"));
+    m_sidebarAction->setCheckable(true);
+    m_sidebarAction->setChecked(true);
+    m_sidebarAction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    QObject::connect(m_sidebarAction, &QAction::toggled, m_sidebar, &QWidget::setVisible);
+    view->addAction(m_inspectorAction);
+    view->addSeparator();
+    view->addAction(m_refreshAction);
+}
+
+QMenu* MainWindow::createPopupMenu()
+{
+    // The toolbar is part of the window's layout; there is nothing to hide from a context menu.
+    return nullptr;
+}
+
+ProxyHost MainWindow::blankHost()
+{
+    ProxyHost host;
+    host.id = 0;
+    host.domainNames = {QString()};
+    host.forwardHost = QString();
+    host.forwardPort = 80;
+    host.forwardScheme = QStringLiteral("http");
+    host.certificateId = 0;
+    host.sslForced = false;
+    host.http2Support = true;
+    host.blockExploits = true;
+    host.allowWebsocketUpgrade = true;
+    host.enabled = true;
+    host.accessListId = 0;
+    host.advancedConfig = QString();
+    return host;
+}
+
+QString MainWindow::deleteTitle(const std::optional<ProxyHost>& host)
+{
+    return QStringLiteral("Delete ") + (host ? host->domain() : QStringLiteral("host")) + QStringLiteral("?");
+}
+
+bool MainWindow::shouldRestoreAtStart()
+{
+    return qgetenv("XCODE_RUNNING_FOR_PREVIEWS") != "1";
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    if (!shouldRestoreAtStart())
+        return;
+    // Two independent tasks; neither waits for the other, and both report only through their store.
+    QPointer<ProxyStore> store = m_store;
+    QPointer<UniFiStore> unifi = m_unifi;
+    runDetached(m_store->restoreConnection(), [store](const QString& message) {
+        if (store)
+            store->setError(message);
+    });
+    runDetached(m_unifi->restoreConnection(), [unifi](const QString& message) {
+        if (unifi)
+            unifi->setError(message);
+    });
+}
+
+void MainWindow::setDestination(std::optional<Destination> destination)
+{
+    if (destination == m_destination) {
+        m_sidebar->setDestination(destination);
+        return;
+    }
+    const bool wasDNS = m_destination == Destination::dns;
+    m_destination = destination;
+    m_sidebar->setDestination(destination);
+    if (destination == Destination::dns && !wasDNS)
+        m_dnsView->resetViewState();
+    updatePage();
+    updateSearchField();
+    updateToolbar();
+    updateTitle();
+    updateInspector();
+}
+
+void MainWindow::setSelectedID(std::optional<qint64> id)
+{
+    if (id == m_selectedID)
+        return;
+    m_selectedID = id;
+    m_hostList->setSelectedID(id);
+    updateInspector();
+    updateToolbar();
+}
+
+std::optional<ProxyHost> MainWindow::selectedHost() const
+{
+    if (!m_selectedID)
+        return std::nullopt;
+    for (const ProxyHost& host : m_store->hosts()) {
+        if (host.id == *m_selectedID)
+            return host;
+    }
+    return std::nullopt;
+}
+
+bool MainWindow::isInspectorPresented() const
+{
+    return m_showInspector && m_destination == Destination::hosts;
+}
+
+void MainWindow::updatePage()
+{
+    QWidget* page = m_hostList;
+    if (m_destination) {
+        switch (*m_destination) {
+        case Destination::overview:
+            page = m_overview;
+            break;
+        case Destination::hosts:
+            page = m_hostList;
+            break;
+        case Destination::certificates:
+            page = m_certificates;
+            break;
+        case Destination::activity:
+            page = m_activity;
+            break;
+        case Destination::dns:
+            page = m_dnsView;
+            break;
+        }
+    }
+    m_pages->setCurrentWidget(page);
+}
+
+void MainWindow::updateToolbar()
+{
+    const bool dns = m_destination == Destination::dns;
+    const bool hosts = m_destination == Destination::hosts;
+    m_refreshAction->setVisible(!dns);
+    m_refreshAction->setEnabled(!m_store->isBusy());
+    m_addAction->setVisible(hosts);
+    m_editAction->setVisible(hosts);
+    m_editAction->setEnabled(selectedHost().has_value());
+    m_inspectorAction->setEnabled(hosts);
+    m_inspectorAction->setChecked(m_showInspector);
+
+    // The DNS page brings its own group while it is shown.
+    const QList<QAction*> wanted = dns ? m_dnsView->toolbarActions() : QList<QAction*>();
+    if (wanted != m_shownDNSActions) {
+        for (QAction* action : std::as_const(m_shownDNSActions)) {
+            if (action)
+                m_toolbar->removeAction(action);
+        }
+        m_toolbar->insertActions(m_spacerAction, wanted);
+        m_shownDNSActions = wanted;
+    }
+}
+
+void MainWindow::updateTitle()
+{
+    const QString title = m_destination ? Destinations::rawValue(*m_destination) : QStringLiteral("Norvane");
+    QString subtitle;
+    if (m_destination == Destination::dns)
+        subtitle = m_unifi->connectionLabel();
+    else
+        subtitle = m_store->isDemo() ? QStringLiteral("Demo Server") : m_store->serverName();
+    setWindowTitle(title + QStringLiteral(" \u2014 ") + subtitle);
+}
+
+void MainWindow::updateSidebar()
+{
+    m_sidebar->model()->setProxyHeader(m_store->isDemo() ? QStringLiteral("Demo Server") : m_store->serverName());
+    m_sidebar->model()->setHostCount(static_cast<int>(m_store->hosts().size()));
+}
+
+void MainWindow::updateInspector()
+{
+    m_inspectorPane->setVisible(isInspectorPresented());
+    m_inspector->setHost(selectedHost());
+    m_inspectorAction->setChecked(m_showInspector);
+}
+
+void MainWindow::updateSearchField()
+{
+    const QScopedValueRollback guard(m_updatingSearchField, true);
+    if (m_destination == Destination::dns) {
+        m_searchField->setPlaceholderText(QStringLiteral("Search DNS Records"));
+        m_searchField->setText(m_dnsSearch);
+    } else {
+        m_searchField->setPlaceholderText(QStringLiteral("Search Hosts"));
+        m_searchField->setText(m_search);
+    }
+}
+
+void MainWindow::searchEdited(const QString& text)
+{
+    if (m_updatingSearchField)
+        return;
+    if (m_destination == Destination::dns) {
+        m_dnsSearch = text;
+        m_dnsView->setSearch(text);
+    } else {
+        m_search = text;
+        m_hostList->setSearch(text);
+    }
+}
+
+void MainWindow::updateCertificates()
+{
+    m_certificates->setCertificates(m_store->certificates(), m_store->isDemo());
+}
+
+void MainWindow::updateActivity()
+{
+    m_activity->setEntries(ActivityTableModel::merged(m_store->activity(), m_unifi->activity()));
+}
+
+void MainWindow::openConnection()
+{
+    if (m_connectionSheet)
+        return;
+    m_showConnection = true;
+    auto* sheet = new ConnectionSheet(m_store, this);
+    m_connectionSheet = sheet;
+    QObject::connect(sheet, &QDialog::finished, this, [this, sheet] {
+        m_showConnection = false;
+        m_connectionSheet = nullptr;
+        sheet->deleteLater();
+    });
+    sheet->open();
+}
+
+void MainWindow::newHost()
+{
+    // One sheet at a time; the open one keeps its copy.
+    if (m_editorSheet)
+        return;
+    m_creating = true;
+    m_editor = blankHost();
+    auto* sheet = new HostEditor(m_store, *m_editor, true, this);
+    m_editorSheet = sheet;
+    QObject::connect(sheet, &QDialog::finished, this, [this, sheet] {
+        m_editor.reset();
+        m_editorSheet = nullptr;
+        sheet->deleteLater();
+    });
+    sheet->open();
+}
+
+void MainWindow::editHost(const ProxyHost& host)
+{
+    if (m_editorSheet)
+        return;
+    m_creating = false;
+    m_editor = host;
+    auto* sheet = new HostEditor(m_store, host, false, this);
+    m_editorSheet = sheet;
+    QObject::connect(sheet, &QDialog::finished, this, [this, sheet] {
+        m_editor.reset();
+        m_editorSheet = nullptr;
+        sheet->deleteLater();
+    });
+    sheet->open();
+}
+
+void MainWindow::editSelectedHost()
+{
+    if (const std::optional<ProxyHost> host = selectedHost())
+        editHost(*host);
+}
+
+void MainWindow::toggleHost(const ProxyHost& host)
+{
+    QPointer<ProxyStore> store = m_store;
+    runDetached(m_store->toggle(host), [store](const QString& message) {
+        if (store)
+            store->setError(message);
+    });
+}
+
+void MainWindow::askToDeleteHost(const ProxyHost& host)
+{
+    m_deleting = host;
+    if (m_deleteConfirmation)
+        m_deleteConfirmation->done(QMessageBox::Cancel);
+    auto* box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("deleteConfirmation"));
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowModality(Qt::WindowModal);
+    box->setWindowTitle(deleteTitle(m_deleting));
+    box->setText(deleteTitle(m_deleting));
+    box->setInformativeText(QStringLiteral("This removes the proxy configuration. Your upstream service is not affected."));
+    QPushButton* remove = box->addButton(QStringLiteral("Delete Proxy Host"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("deleteButton"));
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    m_deleteConfirmation = box;
+    // The dialog acts on the copy taken now; later changes of the list do not change it.
+    const ProxyHost copy = host;
+    QObject::connect(box, &QMessageBox::finished, this, [this, box, remove, copy] {
+        if (box->clickedButton() == remove) {
+            QPointer<ProxyStore> store = m_store;
+            runDetached(m_store->deleteHost(copy), [store](const QString& message) {
+                if (store)
+                    store->setError(message);
+            });
+        }
+        if (m_deleteConfirmation == box) {
+            m_deleting.reset();
+            m_deleteConfirmation = nullptr;
+        }
+        box->deleteLater();
+    });
+    box->open();
+}
+
+void MainWindow::refresh()
+{
+    QPointer<ProxyStore> store = m_store;
+    runDetached(m_store->refresh(), [store](const QString& message) {
+        if (store)
+            store->setError(message);
+    });
+}
+
+void MainWindow::toggleInspector()
+{
+    m_showInspector = !m_showInspector;
+    updateInspector();
+}
+
+void MainWindow::showErrorIfNeeded()
+{
+    const QString error = m_store->error();
+    if (error.isEmpty()) {
+        if (m_errorAlert) {
+            QMessageBox* alert = m_errorAlert;
+            m_errorAlert = nullptr;
+            alert->done(QMessageBox::Ok);
+        }
+        return;
+    }
+    if (m_errorAlert) {
+        m_errorAlert->setInformativeText(error);
+        return;
+    }
+    auto* alert = new QMessageBox(this);
+    alert->setObjectName(QStringLiteral("errorAlert"));
+    alert->setIcon(QMessageBox::Warning);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setWindowTitle(QStringLiteral("Unable to Complete Request"));
+    alert->setText(QStringLiteral("Unable to Complete Request"));
+    alert->setInformativeText(error);
+    QPushButton* ok = alert->addButton(QMessageBox::Ok);
+    ok->setObjectName(QStringLiteral("okButton"));
+    alert->setEscapeButton(ok);
+    m_errorAlert = alert;
+    // Any way of dismissing the alert clears the store's error.
+    QObject::connect(alert, &QMessageBox::finished, this, [this, alert] {
+        if (m_errorAlert == alert) {
+            m_errorAlert = nullptr;
+            m_store->clearError();
+        }
+        alert->deleteLater();
+    });
+    alert->open();
+}
+
+} // namespace norvane

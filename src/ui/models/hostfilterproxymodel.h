@@ -1,0 +1,62 @@
+#pragma once
+
+#include "hosttablemodel.h"
+
+#include <QList>
+#include <QSortFilterProxyModel>
+
+namespace norvane {
+
+// One comparator of the host list's sort order: a sortable column and its direction.
+struct HostSortKey
+{
+    HostTableModel::Column column = HostTableModel::DomainColumn;
+    Qt::SortOrder order = Qt::AscendingOrder;
+
+    friend bool operator==(const HostSortKey&, const HostSortKey&) = default;
+};
+
+// The status filter values, in picker order.
+namespace HostStatusFilter {
+inline QString all() { return QStringLiteral("All Hosts"); }
+inline QString enabled() { return QStringLiteral("Enabled"); }
+inline QString disabled() { return QStringLiteral("Disabled"); }
+} // namespace HostStatusFilter
+
+// The searched, filtered and sorted rows of the host list over a HostTableModel. The first sort key
+// decides, later ones break ties, and hosts that still compare equal keep the store's order.
+class HostFilterProxyModel : public QSortFilterProxyModel
+{
+    Q_OBJECT
+
+public:
+    explicit HostFilterProxyModel(HostTableModel* hosts, QObject* parent = nullptr);
+
+    QString search() const { return m_search; }
+    void setSearch(const QString& search);
+    QString statusFilter() const { return m_statusFilter; }
+    void setStatusFilter(const QString& filter);
+    QList<HostSortKey> sortOrder() const { return m_sortOrder; }
+    void setSortOrder(const QList<HostSortKey>& sortOrder);
+
+    // Whether a host of the source model passes the search and the status filter.
+    bool accepts(const HostTableModel::Row& row) const;
+
+    // The table's standard reaction to a click on a sortable column's header: the clicked column's key
+    // moves to the front, a second click on the front column reverses it.
+    static QList<HostSortKey> clickedHeader(QList<HostSortKey> sortOrder, HostTableModel::Column column);
+    static bool isSortable(int column);
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    HostTableModel* m_hosts = nullptr;
+    QString m_search;
+    QString m_normalizedSearch;
+    QString m_statusFilter = HostStatusFilter::all();
+    QList<HostSortKey> m_sortOrder{HostSortKey{}};
+};
+
+} // namespace norvane

@@ -1,0 +1,119 @@
+#include "hosttablemodel.h"
+
+#include "collation.h"
+#include "icons.h"
+#include "proxystore.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace norvane {
+
+HostTableModel::HostTableModel(ProxyStore* store, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_store(store)
+    , m_domainIcon(symbolIcon(QStringLiteral("globe")))
+    , m_enabledIcon(symbolIcon(QStringLiteral("checkmark.circle.fill")))
+    , m_disabledIcon(symbolIcon(QStringLiteral("minus.circle")))
+{
+    reload();
+    QObject::connect(store, &ProxyStore::hostsChanged, this, [this] {
+        beginResetModel();
+        reload();
+        endResetModel();
+    });
+}
+
+HostTableModel::~HostTableModel() = default;
+
+void HostTableModel::reload()
+{
+    m_rows.clear();
+    if (!m_store)
+        return;
+    const QCollator& collator = standardCollator();
+    const QList<ProxyHost>& hosts = m_store->hosts();
+    m_rows.reserve(static_cast<size_t>(hosts.size()));
+    for (const ProxyHost& host : hosts) {
+        const QString domain = host.domain();
+        const QString destination = host.destination();
+        m_rows.push_back(Row{host, domain, destination, domain.normalized(QString::NormalizationForm_C),
+                             destination.normalized(QString::NormalizationForm_C), collator.sortKey(domain),
+                             collator.sortKey(destination)});
+    }
+}
+
+int HostTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int HostTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+std::optional<int> HostTableModel::rowForID(qint64 id) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].host.id == id)
+            return static_cast<int>(i);
+    }
+    return std::nullopt;
+}
+
+QVariant HostTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.parent().isValid() || index.row() >= rowCount() || index.column() >= ColumnCount)
+        return QVariant();
+    const Row& r = row(index.row());
+    if (role == HostIDRole)
+        return r.host.id;
+    switch (index.column()) {
+    case DomainColumn:
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+            return r.domain;
+        if (role == Qt::DecorationRole)
+            return m_domainIcon;
+        break;
+    case DestinationColumn:
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+            return r.destination;
+        break;
+    case SSLColumn:
+        if (role == Qt::DisplayRole)
+            return r.host.certificateId > 0 ? QStringLiteral("HTTPS") : QStringLiteral("HTTP");
+        break;
+    case StatusColumn:
+        if (role == Qt::DisplayRole)
+            return r.host.enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
+        if (role == Qt::DecorationRole)
+            return r.host.enabled ? m_enabledIcon : m_disabledIcon;
+        if (role == Qt::ForegroundRole && !r.host.enabled)
+            return QGuiApplication::palette().brush(QPalette::PlaceholderText);
+        break;
+    default:
+        break;
+    }
+    return QVariant();
+}
+
+QVariant HostTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case DomainColumn:
+        return QStringLiteral("Domain");
+    case DestinationColumn:
+        return QStringLiteral("Destination");
+    case SSLColumn:
+        return QStringLiteral("SSL");
+    case StatusColumn:
+        return QStringLiteral("Status");
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace norvane

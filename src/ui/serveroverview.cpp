@@ -1,0 +1,84 @@
+#include "serveroverview.h"
+
+#include "groupedform.h"
+#include "icons.h"
+#include "proxystore.h"
+#include "uistyle.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace norvane {
+
+ServerOverview::ServerOverview(ProxyStore* store, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+{
+    setObjectName(QStringLiteral("overviewPage"));
+    auto* form = new GroupedForm(this);
+    form->setContentMargins(24, 20, 24, 20);
+
+    FormSection* server = form->addSection(QStringLiteral("Server"));
+    m_name = server->addValueRow(QStringLiteral("Name"), QStringLiteral("overviewName"));
+    m_connection = server->addValueRow(QStringLiteral("Connection"), QStringLiteral("overviewConnection"));
+    m_url = server->addValueRow(QStringLiteral("URL"), QStringLiteral("overviewURL"));
+    m_urlRow = FormSection::rowOf(m_url);
+    auto* connect = new QPushButton(symbolIcon(QStringLiteral("server.rack")), QStringLiteral("Connect to Server\u2026"));
+    connect->setObjectName(QStringLiteral("overviewConnectButton"));
+    auto* buttonRow = new QWidget;
+    auto* buttonLayout = new QHBoxLayout(buttonRow);
+    buttonLayout->setContentsMargins(0, 0, 0, 0);
+    buttonLayout->addWidget(connect);
+    buttonLayout->addStretch(1);
+    server->addWideRow(buttonRow);
+
+    FormSection* configuration = form->addSection(QStringLiteral("Configuration"));
+    m_hosts = configuration->addValueRow(QStringLiteral("Proxy Hosts"), QStringLiteral("overviewProxyHosts"));
+    m_enabled = configuration->addValueRow(QStringLiteral("Enabled Hosts"), QStringLiteral("overviewEnabledHosts"));
+    m_ssl = configuration->addValueRow(QStringLiteral("Hosts with SSL"), QStringLiteral("overviewHostsWithSSL"));
+    m_certificates = configuration->addValueRow(QStringLiteral("Certificates"), QStringLiteral("overviewCertificates"));
+
+    m_demoNote = form->addSection();
+    m_demoNote->setObjectName(QStringLiteral("overviewDemoSection"));
+    auto* note = new QLabel(QStringLiteral("This workspace contains sample hosts. Changes are stored locally. Connect "
+                                           "to a Nginx Proxy Manager server to manage its configuration."));
+    note->setObjectName(QStringLiteral("overviewDemoNote"));
+    note->setWordWrap(true);
+    ui::makeSecondary(note);
+    m_demoNote->addWideRow(note);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(form);
+
+    QObject::connect(connect, &QPushButton::clicked, this, &ServerOverview::connectRequested);
+    for (auto signal : {&ProxyStore::hostsChanged, &ProxyStore::certificatesChanged, &ProxyStore::isDemoChanged,
+                        &ProxyStore::serverNameChanged, &ProxyStore::baseURLChanged}) {
+        QObject::connect(store, signal, this, &ServerOverview::update);
+    }
+    update();
+}
+
+void ServerOverview::update()
+{
+    if (!m_store)
+        return;
+    const QList<ProxyHost>& hosts = m_store->hosts();
+    const bool demo = m_store->isDemo();
+    m_name->setText(m_store->serverName());
+    m_connection->setText(demo ? QStringLiteral("Demo") : QStringLiteral("Connected"));
+    m_url->setText(m_store->baseURL());
+    m_urlRow->setVisible(!demo);
+    m_hosts->setText(QString::number(hosts.size()));
+    m_enabled->setText(
+        QString::number(std::count_if(hosts.begin(), hosts.end(), [](const ProxyHost& h) { return h.enabled; })));
+    m_ssl->setText(QString::number(
+        std::count_if(hosts.begin(), hosts.end(), [](const ProxyHost& h) { return h.certificateId > 0; })));
+    m_certificates->setText(QString::number(m_store->certificates().size()));
+    m_demoNote->setVisible(demo);
+}
+
+} // namespace norvane

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "destination.h"
+
+#include <QAbstractListModel>
+#include <QIcon>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <optional>
+
+class QListView;
+class QPushButton;
+
+namespace norvane {
+
+// The sidebar's rows: two section headers, each followed by its destinations.
+class SidebarModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role
+    {
+        IsHeaderRole = Qt::UserRole + 1,
+        DestinationRole,
+        BadgeRole,
+    };
+
+    explicit SidebarModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    void setProxyHeader(const QString& header);
+    void setHostCount(int count);
+
+    QModelIndex indexOf(Destination destination) const;
+    std::optional<Destination> destinationAt(const QModelIndex& index) const;
+
+private:
+    struct Row
+    {
+        bool isHeader = false;
+        Destination destination = Destination::overview;
+    };
+    QList<Row> m_rows;
+    QList<QIcon> m_icons;
+    QString m_proxyHeader;
+    int m_hostCount = 0;
+};
+
+// Draws section headers in small secondary type and destination rows with their icon and count badge.
+class SidebarDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// The window's sidebar: the destination list with the "Connect to Server…" button pinned below it.
+class Sidebar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Sidebar(QWidget* parent = nullptr);
+
+    SidebarModel* model() const { return m_model; }
+    QListView* list() const { return m_list; }
+    std::optional<Destination> destination() const;
+    void setDestination(std::optional<Destination> destination);
+
+Q_SIGNALS:
+    void destinationSelected(std::optional<Destination> destination);
+    void connectRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    SidebarModel* m_model = nullptr;
+    QListView* m_list = nullptr;
+    QPushButton* m_connectButton = nullptr;
+    bool m_updating = false;
+};
+
+} // namespace norvane

@@ -1,0 +1,10 @@
+#pragma once
+
+class QTableView;
+
+namespace norvane::ui {
+
+// The look shared by the read-only tables: no selection, no sorting, no grid, alternating rows.
+void styleReadOnlyTable(QTableView* table);
+
+} // namespace norvane::ui

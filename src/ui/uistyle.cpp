@@ -1,0 +1,144 @@
+#include "uistyle.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+
+namespace norvane::ui {
+
+namespace {
+
+QFont scaled(const QFont& base, qreal factor, bool bold)
+{
+    QFont font = base;
+    if (base.pointSizeF() > 0)
+        font.setPointSizeF(base.pointSizeF() * factor);
+    else if (base.pixelSize() > 0)
+        font.setPixelSize(qRound(base.pixelSize() * factor));
+    font.setBold(bold);
+    return font;
+}
+
+enum class LabelRole
+{
+    Secondary,
+    Error,
+    Link,
+};
+
+// Re-applies a label's role colour whenever its palette changes (for example on a switch to dark mode).
+class RoleColorKeeper : public QObject
+{
+public:
+    RoleColorKeeper(QWidget* label, LabelRole role)
+        : QObject(label)
+        , m_role(role)
+    {
+        apply(label);
+        label->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::PaletteChange && !m_applying)
+            apply(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    void apply(QWidget* label)
+    {
+        m_applying = true;
+        // Start from the inherited palette so the colour is computed from the current theme.
+        label->setPalette(QPalette());
+        QPalette palette = label->palette();
+        QColor color;
+        switch (m_role) {
+        case LabelRole::Secondary:
+            color = secondaryTextColor(palette);
+            break;
+        case LabelRole::Error:
+            color = errorTextColor(palette);
+            break;
+        case LabelRole::Link:
+            color = isDark(palette) ? QColor(0x4d, 0xa3, 0xff) : QColor(0x0a, 0x5f, 0xc8);
+            break;
+        }
+        palette.setColor(QPalette::WindowText, color);
+        palette.setColor(QPalette::Text, color);
+        palette.setColor(QPalette::ButtonText, color);
+        label->setPalette(palette);
+        m_applying = false;
+    }
+
+    LabelRole m_role;
+    bool m_applying = false;
+};
+
+} // namespace
+
+QFont headlineFont(const QFont& base)
+{
+    return scaled(base, 1.15, true);
+}
+
+QFont titleFont(const QFont& base)
+{
+    return scaled(base, 1.35, true);
+}
+
+QFont calloutFont(const QFont& base)
+{
+    return scaled(base, 0.95, false);
+}
+
+QFont captionFont(const QFont& base)
+{
+    return scaled(base, 0.85, false);
+}
+
+bool isDark(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+QColor secondaryTextColor(const QPalette& palette)
+{
+    const QColor text = palette.color(QPalette::WindowText);
+    const QColor window = palette.color(QPalette::Window);
+    // Halfway between text and background keeps enough contrast in both palettes.
+    return QColor::fromRgbF((text.redF() * 0.55f + window.redF() * 0.45f), (text.greenF() * 0.55f + window.greenF() * 0.45f),
+                            (text.blueF() * 0.55f + window.blueF() * 0.45f));
+}
+
+QColor errorTextColor(const QPalette& palette)
+{
+    return isDark(palette) ? QColor(0xff, 0x6b, 0x60) : QColor(0xc4, 0x1e, 0x16);
+}
+
+void makeSecondary(QWidget* widget)
+{
+    new RoleColorKeeper(widget, LabelRole::Secondary);
+}
+
+void makeError(QWidget* widget)
+{
+    new RoleColorKeeper(widget, LabelRole::Error);
+}
+
+void makeLink(QWidget* widget)
+{
+    new RoleColorKeeper(widget, LabelRole::Link);
+}
+
+QWidget* makeDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+} // namespace norvane::ui

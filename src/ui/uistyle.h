@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+class QLabel;
+class QWidget;
+
+namespace norvane::ui {
+
+// The few text styles of the screens, derived from the widget's own font so that they follow the
+// desktop's font size: headline (sheet titles), callout (notes, status bar), caption (small print).
+QFont headlineFont(const QFont& base);
+QFont titleFont(const QFont& base);
+QFont calloutFont(const QFont& base);
+QFont captionFont(const QFont& base);
+
+// The dimmed foreground for secondary texts, readable in light and dark palettes.
+QColor secondaryTextColor(const QPalette& palette);
+// Red that stays readable on the window background of either palette.
+QColor errorTextColor(const QPalette& palette);
+bool isDark(const QPalette& palette);
+
+// Give a widget's text the secondary, error (red) or link colour; the colour follows palette changes
+// such as a switch to a dark palette.
+void makeSecondary(QWidget* widget);
+void makeError(QWidget* widget);
+void makeLink(QWidget* widget);
+
+// A one-pixel horizontal divider.
+QWidget* makeDivider(QWidget* parent = nullptr);
+
+} // namespace norvane::ui

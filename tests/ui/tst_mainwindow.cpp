@@ -1,0 +1,542 @@
+// The main window driven through its widgets: the first start, destinations, toolbar and search field,
+// the sidebar badge, the inspector pane, the error alert, the delete confirmation, creating a host, the
+// overview, certificate and activity pages, and the start-up reconnection.
+
+#include "activitytablemodel.h"
+#include "certificatetable.h"
+#include "certificatetablemodel.h"
+#include "connectionsheet.h"
+#include "credentials.h"
+#include "fakeproxymanager.h"
+#include "hosteditor.h"
+#include "hostinspector.h"
+#include "unifidnsview.h"
+#include "unifistore.h"
+#include "windowfixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace norvane;
+using namespace norvane::uitest;
+using norvane::test::FakeProxyManager;
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::shared_ptr<MemoryKeychain> m_keychain = std::make_shared<MemoryKeychain>();
+
+    static QWidget* currentPage(const WindowFixture& f)
+    {
+        return f.child<QStackedWidget>(QStringLiteral("detailPages"))->currentWidget();
+    }
+    static bool inspectorShown(const WindowFixture& f)
+    {
+        return f.child<QWidget>(QStringLiteral("inspectorPane"))->isVisible();
+    }
+    static QString placeholderTitle(QWidget* placeholder)
+    {
+        return placeholder->findChild<QLabel*>(QStringLiteral("placeholderTitle"))->text();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qunsetenv("XCODE_RUNNING_FOR_PREVIEWS");
+        CredentialStore::setBackend(m_keychain);
+    }
+    void cleanupTestCase() { CredentialStore::setBackend(nullptr); }
+    void init() { m_keychain->clear(); }
+
+    void firstStartShowsTheHostPageWithTheInspector()
+    {
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("Proxy Hosts \u2014 Demo Server"));
+        QCOMPARE(f.window->destination(), Destination::hosts);
+        QCOMPARE(currentPage(f), f.hostList());
+        QCOMPARE(f.sidebarList()->selectionModel()->selectedIndexes().size(), 1);
+        QCOMPARE(f.sidebarList()->selectionModel()->selectedIndexes().first().data().toString(),
+                 QStringLiteral("Proxy Hosts"));
+        QVERIFY(inspectorShown(f));
+        auto* placeholder = f.child<QWidget>(QStringLiteral("inspectorPlaceholder"));
+        QVERIFY(placeholder->isVisible());
+        QCOMPARE(placeholderTitle(placeholder), QStringLiteral("No Selection"));
+        QCOMPARE(f.searchField()->placeholderText(), QStringLiteral("Search Hosts"));
+        QVERIFY(f.action("refreshAction")->isVisible());
+        QVERIFY(f.action("addHostAction")->isVisible());
+        QVERIFY(f.action("editHostAction")->isVisible());
+        QVERIFY(!f.action("editHostAction")->isEnabled());
+        QVERIFY(f.action("inspectorAction")->isEnabled());
+        QCOMPARE(f.rowOfDomain(QStringLiteral("home.home.arpa")) >= 0, true);
+        // The toolbar in its order, each button with its label, symbol and help text.
+        const QList<QAction*> actions = f.child<QToolBar>(QStringLiteral("mainToolbar"))->actions();
+        QList<QAction*> buttons;
+        for (QAction* action : actions) {
+            if (!action->isSeparator() && !action->objectName().isEmpty())
+                buttons << action;
+        }
+        QCOMPARE(buttons.size(), 4);
+        const QStringList labels{QStringLiteral("Refresh"), QStringLiteral("Add Proxy Host"), QStringLiteral("Edit Host"),
+                                 QStringLiteral("Inspector")};
+        const QStringList tips{QStringLiteral("Refresh"), QStringLiteral("Add Proxy Host"),
+                               QStringLiteral("Edit Selected Host"), QStringLiteral("Show or Hide Inspector")};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(buttons[i]->text(), labels[i]);
+            QCOMPARE(buttons[i]->toolTip(), tips[i]);
+            QVERIFY(!buttons[i]->icon().isNull());
+        }
+        QCOMPARE(buttons[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+        QCOMPARE(buttons[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+        QCOMPARE(buttons[3]->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
+    }
+
+    void withoutDestinationTheHostListStaysWithoutInspector()
+    {
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        f.typeSearch(QStringLiteral("git"));
+        // Ctrl-click on the selected row deselects it, as in any single-selection list.
+        auto* model = f.window->findChild<SidebarModel*>();
+        const QRect rect = f.sidebarList()->visualRect(model->indexOf(Destination::hosts));
+        QTest::mouseClick(f.sidebarList()->viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
+        QCOMPARE(f.window->destination(), std::nullopt);
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("Norvane \u2014 Demo Server"));
+        QCOMPARE(currentPage(f), f.hostList());
+        QVERIFY(!f.action("addHostAction")->isVisible());
+        QVERIFY(!f.action("editHostAction")->isVisible());
+        QVERIFY(f.action("refreshAction")->isVisible());
+        QVERIFY(!inspectorShown(f));
+        QVERIFY(!f.action("inspectorAction")->isEnabled());
+        QCOMPARE(f.searchField()->placeholderText(), QStringLiteral("Search Hosts"));
+        QCOMPARE(f.searchField()->text(), QStringLiteral("git"));
+        QCOMPARE(f.domains(), QStringList{QStringLiteral("git.home.arpa")});
+    }
+
+    void theDnsPageHasItsOwnSearchAndToolbar()
+    {
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        f.typeSearch(QStringLiteral("media"));
+        f.clickDestination(Destination::dns);
+        QCOMPARE(f.window->destination(), Destination::dns);
+        auto* dns = f.window->findChild<UniFiDNSView*>();
+        QCOMPARE(currentPage(f), dns);
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("UniFi DNS \u2014 ") + f.window->unifiStore()->connectionLabel());
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("UniFi DNS \u2014 Demo Gateway"));
+        QVERIFY(!f.action("refreshAction")->isVisible());
+        QVERIFY(!f.action("addHostAction")->isVisible());
+        QVERIFY(!f.action("editHostAction")->isVisible());
+        QVERIFY(!f.action("inspectorAction")->isEnabled());
+        QVERIFY(!inspectorShown(f));
+        QCOMPARE(f.searchField()->placeholderText(), QStringLiteral("Search DNS Records"));
+        QCOMPARE(f.searchField()->text(), QString());
+        auto* toolbar = f.child<QToolBar>(QStringLiteral("mainToolbar"));
+        for (QAction* action : dns->toolbarActions())
+            QVERIFY(toolbar->actions().contains(action));
+
+        QTest::keyClicks(f.searchField(), QStringLiteral("photos"));
+        QCOMPARE(f.window->dnsSearch(), QStringLiteral("photos"));
+        QCOMPARE(dns->search(), QStringLiteral("photos"));
+        QCOMPARE(f.window->search(), QStringLiteral("media"));
+
+        f.clickDestination(Destination::hosts);
+        QCOMPARE(f.searchField()->placeholderText(), QStringLiteral("Search Hosts"));
+        QCOMPARE(f.searchField()->text(), QStringLiteral("media"));
+        QCOMPARE(f.domains(), QStringList{QStringLiteral("media.home.arpa")});
+        for (QAction* action : dns->toolbarActions())
+            QVERIFY(!toolbar->actions().contains(action));
+        QVERIFY(f.action("refreshAction")->isVisible());
+        QVERIFY(inspectorShown(f));
+        f.clickDestination(Destination::dns);
+        QCOMPARE(f.searchField()->text(), QStringLiteral("photos"));
+    }
+
+    void theBadgeCountsAllHosts()
+    {
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        auto* model = f.window->findChild<SidebarModel*>();
+        const QModelIndex hosts = model->indexOf(Destination::hosts);
+        QCOMPARE(hosts.data(SidebarModel::BadgeRole).toInt(), 6);
+        QCOMPARE(model->indexOf(Destination::overview).data(SidebarModel::BadgeRole).toInt(), 0);
+        f.typeSearch(QStringLiteral("photos"));
+        f.child<QComboBox>(QStringLiteral("statusFilter"))->setCurrentText(QStringLiteral("Disabled"));
+        QCOMPARE(f.table()->model()->rowCount(), 0);
+        QCOMPARE(hosts.data(SidebarModel::BadgeRole).toInt(), 6);
+        QCOMPARE(model->index(0).data().toString(), QStringLiteral("Demo Server"));
+        QCOMPARE(model->index(5).data().toString(), QStringLiteral("UniFi Network"));
+        QCOMPARE(model->indexOf(Destination::dns).data().toString(), QStringLiteral("DNS Records"));
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        WindowFixture empty(QList<ProxyHost>{});
+        auto* emptyModel = empty.window->findChild<SidebarModel*>();
+        QCOMPARE(emptyModel->indexOf(Destination::hosts).data(SidebarModel::BadgeRole).toInt(), 0);
+    }
+
+    void editHostFollowsTheSelectedHost()
+    {
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        QAction* edit = f.action("editHostAction");
+        QVERIFY(!edit->isEnabled());
+        f.clickRow(f.rowOfDomain(QStringLiteral("git.home.arpa")));
+        QCOMPARE(f.window->selectedID(), 3);
+        QVERIFY(edit->isEnabled());
+        QCOMPARE(f.window->findChild<HostInspector*>()->host()->id, 3);
+        QCOMPARE(f.text("inspectorDomain"), QStringLiteral("git.home.arpa"));
+
+        edit->trigger();
+        QTRY_VERIFY(f.window->hostEditor());
+        QCOMPARE(f.window->hostEditor()->host().id, 3);
+        QVERIFY(!f.window->hostEditor()->isNew());
+        f.window->hostEditor()->reject();
+        QTRY_VERIFY(!f.window->hostEditor());
+
+        // The selected id outlives its host; nothing is selected in its place.
+        QCoro::waitFor(f.store()->deleteHost(*f.storeHost(3)));
+        QCOMPARE(f.window->selectedID(), 3);
+        QVERIFY(!f.window->selectedHost());
+        QVERIFY(!edit->isEnabled());
+        QVERIFY(f.child<QWidget>(QStringLiteral("inspectorPlaceholder"))->isVisible());
+    }
+
+    void theInspectorKeepsTheUsersChoice()
+    {
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        QTest::keyClick(f.window.get(), Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(!f.window->showInspector());
+        QVERIFY(!inspectorShown(f));
+        f.clickDestination(Destination::overview);
+        f.clickDestination(Destination::hosts);
+        QVERIFY(!inspectorShown(f));
+        f.action("inspectorAction")->trigger();
+        QVERIFY(inspectorShown(f));
+        f.clickDestination(Destination::certificates);
+        QVERIFY(!inspectorShown(f));
+        QVERIFY(f.window->showInspector());
+        f.clickDestination(Destination::hosts);
+        QVERIFY(inspectorShown(f));
+    }
+
+    void okInTheAlertClearsTheError()
+    {
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        QVERIFY(!f.window->errorAlert());
+        f.store()->setError(QStringLiteral("The server returned HTTP 500. Check your connection and permissions."));
+        QMessageBox* alert = f.window->errorAlert();
+        QVERIFY(alert);
+        QTRY_VERIFY(alert->isVisible());
+        QCOMPARE(alert->windowTitle(), QStringLiteral("Unable to Complete Request"));
+        QCOMPARE(alert->text(), QStringLiteral("Unable to Complete Request"));
+        QCOMPARE(alert->informativeText(),
+                 QStringLiteral("The server returned HTTP 500. Check your connection and permissions."));
+        QCOMPARE(alert->buttons().size(), 1);
+        QPushButton* ok = alert->findChild<QPushButton*>(QStringLiteral("okButton"));
+        QCOMPARE(ok->text(), QStringLiteral("OK"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCOMPARE(f.store()->error(), QString());
+        QVERIFY(!f.window->errorAlert());
+        QTest::qWait(50);
+        QVERIFY(!f.window->errorAlert());
+        QVERIFY(f.window->findChildren<QMessageBox*>(QStringLiteral("errorAlert")).isEmpty()
+                || !f.window->findChild<QMessageBox*>(QStringLiteral("errorAlert"))->isVisible());
+
+        // Escape is another way of dismissing it.
+        f.store()->setError(QStringLiteral("Second"));
+        QTRY_VERIFY(f.window->errorAlert() && f.window->errorAlert()->isVisible());
+        QTest::keyClick(f.window->errorAlert(), Qt::Key_Escape);
+        QCOMPARE(f.store()->error(), QString());
+        QVERIFY(!f.window->errorAlert());
+    }
+
+    void deleteConfirmation_data()
+    {
+        QTest::addColumn<QStringList>("domains");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("cancel") << QStringList{QStringLiteral("cloud.home.arpa")}
+                                << QStringLiteral("Delete cloud.home.arpa?") << false;
+        QTest::newRow("untitled, cancel") << QStringList{} << QStringLiteral("Delete Untitled host?") << false;
+        QTest::newRow("confirm") << QStringList{QStringLiteral("cloud.home.arpa"), QStringLiteral("b.home.arpa")}
+                                 << QStringLiteral("Delete cloud.home.arpa?") << true;
+    }
+
+    void deleteConfirmation()
+    {
+        QFETCH(QStringList, domains);
+        QFETCH(QString, title);
+        QFETCH(bool, confirm);
+        QList<ProxyHost> hosts = ProxyHost::examples();
+        hosts.append(makeHost(9, domains, QStringLiteral("192.168.1.50"), 80));
+        WindowFixture f(hosts);
+        QVERIFY(f.exposed);
+        f.clickRow(f.rowOfDomain(ProxyHost(hosts.last()).domain()));
+        QCOMPARE(f.window->selectedID(), 9);
+        QTest::mouseClick(f.child<QPushButton>(QStringLiteral("inspectorDeleteButton")), Qt::LeftButton);
+        QMessageBox* box = f.window->deleteConfirmation();
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        QCOMPARE(box->text(), title);
+        QCOMPARE(box->windowTitle(), title);
+        QCOMPARE(box->informativeText(),
+                 QStringLiteral("This removes the proxy configuration. Your upstream service is not affected."));
+        auto* remove = box->findChild<QPushButton*>(QStringLiteral("deleteButton"));
+        QCOMPARE(remove->text(), QStringLiteral("Delete Proxy Host"));
+        QCOMPARE(box->buttonRole(remove), QMessageBox::DestructiveRole);
+        QTest::mouseClick(box->findChild<QPushButton*>(confirm ? QStringLiteral("deleteButton") : QStringLiteral("cancelButton")),
+                          Qt::LeftButton);
+        QVERIFY(!f.window->deleteConfirmation());
+        if (confirm) {
+            QTRY_VERIFY(!f.storeHost(9));
+            QCOMPARE(f.store()->hosts().size(), 6);
+            QCOMPARE(f.store()->activity().first().title, QStringLiteral("Proxy host deleted"));
+            QVERIFY(f.child<QWidget>(QStringLiteral("inspectorPlaceholder"))->isVisible());
+        } else {
+            QTest::qWait(20);
+            QVERIFY(f.storeHost(9));
+            QCOMPARE(f.store()->hosts().size(), 7);
+            QVERIFY(f.store()->activity().isEmpty());
+        }
+    }
+
+    void deleteTitleWithoutHost()
+    {
+        QCOMPARE(MainWindow::deleteTitle(std::nullopt), QStringLiteral("Delete host?"));
+    }
+
+    void creatingAHostInTheDemoWorkspace()
+    {
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        QTRY_VERIFY(QApplication::activeWindow() == f.window.get());
+        QTest::keyClick(f.window.get(), Qt::Key_N, Qt::ControlModifier);
+        QTRY_VERIFY(f.window->hostEditor());
+        HostEditor* editor = f.window->hostEditor();
+        QVERIFY(editor->isNew());
+        QVERIFY(f.window->isCreating());
+        QCOMPARE(editor->host(), MainWindow::blankHost());
+        QTRY_VERIFY(editor->isVisible());
+        QCOMPARE(editor->findChild<QLabel*>(QStringLiteral("editorTitle"))->text(), QStringLiteral("New Proxy Host"));
+        QCOMPARE(editor->findChild<QLineEdit*>(QStringLiteral("domainsField"))->text(), QString());
+        QCOMPARE(editor->findChild<QLineEdit*>(QStringLiteral("portField"))->text(), QStringLiteral("80"));
+        QVERIFY(editor->findChild<QLabel*>(QStringLiteral("editorDemoNote"))->isVisible());
+        QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("domainsField")), QStringLiteral("cloud.home.arpa"));
+        QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("forwardHostField")), QStringLiteral("192.168.1.40"));
+        auto* add = editor->findChild<QPushButton*>(QStringLiteral("saveButton"));
+        QCOMPARE(add->text(), QStringLiteral("Add"));
+        QTest::mouseClick(add, Qt::LeftButton);
+        QTRY_VERIFY(!f.window->hostEditor());
+
+        const std::optional<ProxyHost> created = f.storeHost(7);
+        QVERIFY(created);
+        QCOMPARE(created->domainNames, QStringList{QStringLiteral("cloud.home.arpa")});
+        QCOMPARE(created->forwardPort, 80);
+        QVERIFY(f.rowOfDomain(QStringLiteral("cloud.home.arpa")) >= 0);
+        QCOMPARE(f.text("hostCount"), QStringLiteral("7 hosts"));
+        auto* model = f.window->findChild<SidebarModel*>();
+        QCOMPARE(model->indexOf(Destination::hosts).data(SidebarModel::BadgeRole).toInt(), 7);
+
+        f.clickDestination(Destination::activity);
+        auto* activity = f.child<QTableView>(QStringLiteral("activityTable"));
+        QCOMPARE(activity->model()->rowCount(), 1);
+        QCOMPARE(activity->model()->index(0, 1).data().toString(), QStringLiteral("Proxy host created"));
+        QCOMPARE(activity->model()->index(0, 2).data().toString(), QStringLiteral("cloud.home.arpa"));
+        QVERIFY(!f.child<QWidget>(QStringLiteral("activityPlaceholder"))->isVisible());
+    }
+
+    void theActivityPageStartsEmpty()
+    {
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        f.clickDestination(Destination::activity);
+        auto* placeholder = f.child<QWidget>(QStringLiteral("activityPlaceholder"));
+        QVERIFY(placeholder->isVisible());
+        QCOMPARE(placeholderTitle(placeholder), QStringLiteral("No Activity"));
+        QCOMPARE(placeholder->findChild<QLabel*>(QStringLiteral("placeholderDescription"))->text(),
+                 QStringLiteral("Changes made during this session appear here."));
+        // A UniFi change is listed beside the proxy ones.
+        QCoro::waitFor(f.window->unifiStore()->deleteRecord(f.window->unifiStore()->records().first()));
+        auto* activity = f.child<QTableView>(QStringLiteral("activityTable"));
+        QCOMPARE(activity->model()->rowCount(), 1);
+        QVERIFY(!placeholder->isVisible());
+        QCOMPARE(activity->model()->index(0, 1).data().toString(), f.window->unifiStore()->activity().first().title);
+    }
+
+    void mergedActivityIsStableNewestFirst()
+    {
+        const QDateTime t0 = QDateTime::currentDateTime();
+        auto entry = [](const char* title, QDateTime date) {
+            ActivityEntry e = ActivityEntry::make(QString::fromLatin1(title), QStringLiteral("x"));
+            e.date = date;
+            return e;
+        };
+        const QList<ActivityEntry> proxy{entry("p2", t0.addSecs(10)), entry("p1", t0), entry("p0", t0.addSecs(-5))};
+        const QList<ActivityEntry> unifi{entry("u1", t0), entry("u2", t0.addSecs(20))};
+        QStringList titles;
+        for (const ActivityEntry& e : ActivityTableModel::merged(proxy, unifi))
+            titles << e.title;
+        QCOMPARE(titles, (QStringList{QStringLiteral("u2"), QStringLiteral("p2"), QStringLiteral("p1"), QStringLiteral("u1"),
+                                      QStringLiteral("p0")}));
+
+        ActivityTableModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setEntries(ActivityTableModel::merged(proxy, unifi));
+        QCOMPARE(model.rowCount(), 5);
+        QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Time"));
+        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Action"));
+        QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Host"));
+        // Hours and minutes only.
+        const QString time = model.index(0, 0).data().toString();
+        QVERIFY(!time.isEmpty());
+        QVERIFY2(!time.contains(QString::number(t0.date().year())), qPrintable(time));
+        QCOMPARE(time.count(u':'), 1);
+    }
+
+    void certificateCells_data()
+    {
+        QTest::addColumn<QStringList>("domains");
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("expiresOn");
+        QTest::addColumn<bool>("isDemo");
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("letsencrypt, demo") << QStringList{QStringLiteral("*.home.arpa")} << QStringLiteral("letsencrypt")
+                                           << QString() << true
+                                           << QStringList{QStringLiteral("Cert"), QStringLiteral("*.home.arpa"),
+                                                          QStringLiteral("Let\u2019s Encrypt"), QStringLiteral("Demo certificate")};
+        QTest::newRow("case differs") << QStringList{} << QStringLiteral("LetsEncrypt") << QString() << false
+                                      << QStringList{QStringLiteral("Cert"), QString(), QStringLiteral("Custom"),
+                                                     QStringLiteral("Not provided")};
+        QTest::newRow("three names")
+            << QStringList{QStringLiteral("a.example.com"), QStringLiteral("b.example.com"), QStringLiteral("c.example.com")}
+            << QStringLiteral("other") << QStringLiteral("2027-01-31 10:00:00") << false
+            << QStringList{QStringLiteral("Cert"), QStringLiteral("a.example.com, b.example.com, c.example.com"),
+                           QStringLiteral("Custom"), QStringLiteral("2027-01-31 10:00:00")};
+    }
+
+    void certificateCells()
+    {
+        QFETCH(QStringList, domains);
+        QFETCH(QString, provider);
+        QFETCH(QString, expiresOn);
+        QFETCH(bool, isDemo);
+        QFETCH(QStringList, cells);
+        CertificateTableModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ProxyCertificate certificate;
+        certificate.id = 4;
+        certificate.niceName = QStringLiteral("Cert");
+        certificate.domainNames = domains;
+        certificate.provider = provider;
+        certificate.expiresOn = expiresOn;
+        model.setCertificates({certificate}, isDemo);
+        QStringList shown;
+        for (int column = 0; column < model.columnCount(); ++column)
+            shown << model.index(0, column).data().toString();
+        QCOMPARE(shown, cells);
+    }
+
+    void theCertificatePageShowsTheStore()
+    {
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        f.clickDestination(Destination::certificates);
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("Certificates \u2014 Demo Server"));
+        auto* table = f.child<QTableView>(QStringLiteral("certificateTable"));
+        QCOMPARE(table->model()->rowCount(), 1);
+        QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("Homelab wildcard"));
+        QCOMPARE(table->model()->index(0, 3).data().toString(), QStringLiteral("Demo certificate"));
+        QCOMPARE(table->selectionMode(), QAbstractItemView::NoSelection);
+        QVERIFY(!f.child<QWidget>(QStringLiteral("certificatePlaceholder"))->isVisible());
+        auto* page = f.window->findChild<CertificateTable*>();
+        page->setCertificates({}, true);
+        auto* placeholder = f.child<QWidget>(QStringLiteral("certificatePlaceholder"));
+        QVERIFY(placeholder->isVisible());
+        QCOMPARE(placeholderTitle(placeholder), QStringLiteral("No Certificates"));
+        QCOMPARE(placeholder->findChild<QLabel*>(QStringLiteral("placeholderDescription"))->text(),
+                 QStringLiteral("Certificates from your server appear here."));
+    }
+
+    void theOverviewInTheDemoWorkspace()
+    {
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        f.clickDestination(Destination::overview);
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("Overview \u2014 Demo Server"));
+        QCOMPARE(f.text("overviewName"), QStringLiteral("Homelab"));
+        QCOMPARE(f.text("overviewConnection"), QStringLiteral("Demo"));
+        QVERIFY(!f.child<QLabel>(QStringLiteral("overviewURL"))->isVisible());
+        QCOMPARE(f.text("overviewProxyHosts"), QStringLiteral("6"));
+        QCOMPARE(f.text("overviewEnabledHosts"), QStringLiteral("5"));
+        QCOMPARE(f.text("overviewHostsWithSSL"), QStringLiteral("5"));
+        QCOMPARE(f.text("overviewCertificates"), QStringLiteral("1"));
+        QVERIFY(f.child<QLabel>(QStringLiteral("overviewDemoNote"))->isVisible());
+        QTest::mouseClick(f.child<QPushButton>(QStringLiteral("overviewConnectButton")), Qt::LeftButton);
+        QTRY_VERIFY(f.window->connectionSheet());
+        f.window->connectionSheet()->reject();
+        QTRY_VERIFY(!f.window->connectionSheet());
+        // The sidebar's pinned button opens the same sheet.
+        QTest::mouseClick(f.child<QPushButton>(QStringLiteral("connectButton")), Qt::LeftButton);
+        QTRY_VERIFY(f.window->connectionSheet());
+        f.window->connectionSheet()->reject();
+    }
+
+    void startUpReconnection_data()
+    {
+        QTest::addColumn<QByteArray>("preview");
+        QTest::addColumn<bool>("restores");
+        QTest::newRow("normal start") << QByteArray() << true;
+        QTest::newRow("design-time preview") << QByteArray("1") << false;
+        QTest::newRow("other value") << QByteArray("0") << true;
+    }
+
+    void startUpReconnection()
+    {
+        QFETCH(QByteArray, preview);
+        QFETCH(bool, restores);
+        FakeProxyManager fake(FakeProxyManager::Version::V2_15);
+        QVERIFY(fake.listen());
+        fake.addHost(makeHost(0, {QStringLiteral("server.example.com")}, QStringLiteral("10.0.0.9"), 9000));
+        QCoro::waitFor(CredentialStore::save(
+            ProxyCredentials{fake.apiUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme")}));
+        if (preview.isNull())
+            qunsetenv("XCODE_RUNNING_FOR_PREVIEWS");
+        else
+            qputenv("XCODE_RUNNING_FOR_PREVIEWS", preview);
+        const auto restoreEnvironment = qScopeGuard([] { qunsetenv("XCODE_RUNNING_FOR_PREVIEWS"); });
+
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        if (restores) {
+            QTRY_VERIFY(!f.store()->isDemo());
+            QCOMPARE(f.domains(), QStringList{QStringLiteral("server.example.com")});
+            QCOMPARE(f.window->windowTitle(), QStringLiteral("Proxy Hosts \u2014 127.0.0.1"));
+            QVERIFY(f.window->unifiStore()->didRestoreCredentials());
+            QVERIFY(!fake.requestsTo("POST", QStringLiteral("tokens")).isEmpty());
+            // Connected, the overview shows the address and no demo note.
+            f.clickDestination(Destination::overview);
+            QCOMPARE(f.text("overviewConnection"), QStringLiteral("Connected"));
+            QCOMPARE(f.text("overviewURL"), fake.apiUrl());
+            QVERIFY(f.child<QLabel>(QStringLiteral("overviewURL"))->isVisible());
+            QVERIFY(!f.child<QLabel>(QStringLiteral("overviewDemoNote"))->isVisible());
+            QCOMPARE(f.window->findChild<SidebarModel*>()->index(0).data().toString(), QStringLiteral("127.0.0.1"));
+        } else {
+            QTest::qWait(200);
+            QVERIFY(fake.requests().isEmpty());
+            QVERIFY(f.store()->isDemo());
+            QVERIFY(!f.window->unifiStore()->didRestoreCredentials());
+        }
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
