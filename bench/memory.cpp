@@ -4,9 +4,8 @@
 #include "benchserver.h"
 #include "childenv.h"
 #include "fixtures.h"
-#include "hostlistpage.h"
+#include "mainwindow.h"
 #include "proxystore.h"
-#include "unifidnsview.h"
 #include "unifistore.h"
 #include "workloads.h"
 
@@ -40,8 +39,11 @@ int memoryChild(quint16 gatewayPort, quint16 proxyPort)
 {
     QTemporaryDir dir;
     QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    ProxyStore proxies(&settings);
-    UniFiStore unifi(&settings);
+    // The real window with its own two stores; connected before it is shown, so that its start-up
+    // restore finds them already connected and does nothing.
+    MainWindow window(&settings);
+    ProxyStore& proxies = *window.proxyStore();
+    UniFiStore& unifi = *window.unifiStore();
     try {
         QCoro::waitFor(proxies.connect(QStringLiteral("http://127.0.0.1:%1").arg(proxyPort),
                                        QStringLiteral("admin@example.com"), QStringLiteral("bench-password"), false));
@@ -51,16 +53,13 @@ int memoryChild(quint16 gatewayPort, quint16 proxyPort)
         std::printf("error %s\n", error.what());
         return 1;
     }
-    HostListPage hostPage(&proxies);
-    hostPage.resize(1180, 720);
-    hostPage.show();
-    UniFiDNSView dnsPage(&unifi);
-    dnsPage.resize(1180, 720);
-    dnsPage.show();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    hostPage.grab();
-    dnsPage.grab();
+    window.resize(1180, 720);
+    window.show();
+    QApplication::processEvents();
+    window.grab();
+    window.setDestination(Destination::dns);
+    QApplication::processEvents();
+    window.grab();
     std::printf("hosts %lld records %lld rss-kb %lld\n", static_cast<long long>(proxies.hosts().size()),
                 static_cast<long long>(unifi.records().size()), static_cast<long long>(residentKB()));
     std::fflush(stdout);
