@@ -297,15 +297,20 @@ void FakeProxyManager::onReadyRead(QTcpSocket* socket)
         Q_EMIT requestReceived();
         const QString apiPath = request->path.startsWith(QLatin1StringView("/api/")) ? request->path.mid(5)
                                                                                       : request->path;
-        const auto canned = m_canned.constFind(QString::fromLatin1(request->method) + QLatin1Char(' ') + apiPath);
-        if (m_silent || (canned != m_canned.constEnd() && canned->silent))
+        const QString cannedKey = QString::fromLatin1(request->method) + QLatin1Char(' ') + apiPath;
+        std::optional<CannedResponse> canned;
+        if (const auto it = m_canned.constFind(cannedKey); it != m_canned.constEnd()) {
+            canned = *it;
+            if (canned->once)
+                m_canned.remove(cannedKey);
+        }
+        if (m_silent || (canned && canned->silent))
             continue;
-        if (canned != m_canned.constEnd() && canned->hangUp) {
+        if (canned && canned->hangUp) {
             socket->abort();
             return;
         }
-        const Answer answer = canned != m_canned.constEnd() ? Answer{canned->status, canned->body, canned->headers}
-                                                            : handle(*request);
+        const Answer answer = canned ? Answer{canned->status, canned->body, canned->headers} : handle(*request);
         if (m_holding)
             m_held.append({socket, answer});
         else

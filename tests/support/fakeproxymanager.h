@@ -46,6 +46,8 @@ struct CannedResponse
     bool silent = false;
     // Close the connection without answering.
     bool hangUp = false;
+    // Used for the next matching request only; later ones get the fake's own answer again.
+    bool once = false;
 };
 
 // A Nginx Proxy Manager for tests, on 127.0.0.1 and a free port, speaking plain HTTP/1.1. It validates what

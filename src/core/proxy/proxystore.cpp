@@ -270,8 +270,11 @@ void ProxyStore::deleteInDemo(const ProxyHost& host)
 QCoro::Task<> ProxyStore::saveOnServer(ProxyHost host, bool isNew)
 {
     const QJsonObject payload = hostPayload(host, isNew);
-    const QByteArray answer = isNew ? co_await request(QStringLiteral("nginx/proxy-hosts"), "POST", payload, true)
-                                    : co_await request(hostPath(host), "PUT", payload, true);
+    QByteArray answer;
+    if (isNew)
+        answer = co_await request(QStringLiteral("nginx/proxy-hosts"), "POST", payload, true);
+    else
+        answer = co_await request(hostPath(host), "PUT", payload, true);
     // The server may have rewritten the host; what it returns is what the list shows.
     ProxyHost saved = ProxyHost::fromJson(json::parseObject(answer), KeyForm::SnakeCase);
     const QString detail = saved.domain();

@@ -1,4 +1,5 @@
 #include "proxystore.h"
+#include "proxytestsupport.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -130,9 +131,9 @@ void TestProxyStoreDemo::createGivesNextId()
         settings->setValue(QStringLiteral("demoHosts"), QByteArray("[]"));
     ProxyStore store(settings.get());
     for (int index : deleteFirst)
-        QCoro::waitFor(store.deleteHost(sample(index)));
+        NORVANE_AWAIT(store.deleteHost(sample(index)));
 
-    QCoro::waitFor(store.save(newHost(QStringLiteral("wiki.home.arpa")), true));
+    NORVANE_AWAIT(store.save(newHost(QStringLiteral("wiki.home.arpa")), true));
     QCOMPARE(store.hosts().last().id, expectedId);
     QCOMPARE(store.hosts().last().domain(), QStringLiteral("wiki.home.arpa"));
     QCOMPARE(store.activity().first().title, QStringLiteral("Proxy host created"));
@@ -149,15 +150,15 @@ void TestProxyStoreDemo::updateReplacesInPlaceOrAppends()
     ProxyStore store(settings.get());
     ProxyHost edited = sample(2);
     edited.forwardPort = 3333;
-    QCoro::waitFor(store.save(edited, false));
+    NORVANE_AWAIT(store.save(edited, false));
     QCOMPARE(idsOf(store.hosts()), (QList<qint64>{1, 2, 3, 4, 5, 6}));
     QCOMPARE(store.hosts().at(2), edited);
 
     // A host no longer in the list comes back at the end, keeping its id.
-    QCoro::waitFor(store.deleteHost(sample(0)));
+    NORVANE_AWAIT(store.deleteHost(sample(0)));
     ProxyHost gone = sample(0);
     gone.forwardHost = QStringLiteral("192.168.1.99");
-    QCoro::waitFor(store.save(gone, false));
+    NORVANE_AWAIT(store.save(gone, false));
     QCOMPARE(idsOf(store.hosts()), (QList<qint64>{2, 3, 4, 5, 6, 1}));
     QCOMPARE(store.hosts().last(), gone);
     QCOMPARE(titlesOf(store.activity()),
@@ -170,12 +171,12 @@ void TestProxyStoreDemo::toggleTwiceRestoresFlag()
 {
     auto settings = openSettings();
     ProxyStore store(settings.get());
-    QCoro::waitFor(store.toggle(store.hosts().at(0)));
+    NORVANE_AWAIT(store.toggle(store.hosts().at(0)));
     QCOMPARE(store.hosts().at(0).enabled, false);
     ProxyHost expected = sample(0);
     expected.enabled = false;
     QCOMPARE(store.hosts().at(0), expected); // nothing else of the stored host changed
-    QCoro::waitFor(store.toggle(store.hosts().at(0)));
+    NORVANE_AWAIT(store.toggle(store.hosts().at(0)));
     QCOMPARE(store.hosts().at(0), sample(0));
     QCOMPARE(titlesOf(store.activity()),
              (QStringList{QStringLiteral("Proxy host enabled"), QStringLiteral("Proxy host disabled")}));
@@ -187,7 +188,7 @@ void TestProxyStoreDemo::toggleTwiceRestoresFlag()
     ProxyHost stale = sample(5); // disabled
     stale.enabled = true;
     stale.forwardPort = 1;
-    QCoro::waitFor(store.toggle(stale));
+    NORVANE_AWAIT(store.toggle(stale));
     QCOMPARE(store.activity().first().title, QStringLiteral("Proxy host disabled"));
     QCOMPARE(store.hosts().at(5).enabled, true);
     QCOMPARE(store.hosts().at(5).forwardPort, qint64(8080));
@@ -199,7 +200,7 @@ void TestProxyStoreDemo::toggleUnknownHostStillLogs()
     ProxyStore store(settings.get());
     ProxyHost unknown = newHost(QStringLiteral("ghost.home.arpa"));
     unknown.id = 42;
-    QCoro::waitFor(store.toggle(unknown));
+    NORVANE_AWAIT(store.toggle(unknown));
     QCOMPARE(store.hosts(), ProxyHost::examples());
     QCOMPARE(store.activity().size(), 1);
     QCOMPARE(store.activity().first().title, QStringLiteral("Proxy host disabled"));
@@ -216,7 +217,7 @@ void TestProxyStoreDemo::deleteRemovesEveryDuplicate()
     settings->setValue(QStringLiteral("demoHosts"), ProxyHost::listToJson(stored, KeyForm::PropertyNames));
     ProxyStore store(settings.get());
     QCOMPARE(store.hosts().size(), 7);
-    QCoro::waitFor(store.deleteHost(twin));
+    NORVANE_AWAIT(store.deleteHost(twin));
     QCOMPARE(idsOf(store.hosts()), (QList<qint64>{1, 3, 4, 5, 6}));
     QCOMPARE(store.activity().size(), 1);
     QCOMPARE(store.activity().first().title, QStringLiteral("Proxy host deleted"));
@@ -229,9 +230,9 @@ void TestProxyStoreDemo::changesSurviveNewStoreButActivityDoesNot()
     {
         auto settings = openSettings();
         ProxyStore store(settings.get());
-        QCoro::waitFor(store.save(newHost(QStringLiteral("wiki.home.arpa")), true));
-        QCoro::waitFor(store.toggle(store.hosts().at(1)));
-        QCoro::waitFor(store.deleteHost(store.hosts().at(3)));
+        NORVANE_AWAIT(store.save(newHost(QStringLiteral("wiki.home.arpa")), true));
+        NORVANE_AWAIT(store.toggle(store.hosts().at(1)));
+        NORVANE_AWAIT(store.deleteHost(store.hosts().at(3)));
         expected = store.hosts();
         QCOMPARE(store.activity().size(), 3);
     }
@@ -250,7 +251,7 @@ void TestProxyStoreDemo::writesThroughToDisk()
 {
     auto settings = openSettings();
     ProxyStore store(settings.get());
-    QCoro::waitFor(store.save(newHost(QStringLiteral("wiki.home.arpa")), true));
+    NORVANE_AWAIT(store.save(newHost(QStringLiteral("wiki.home.arpa")), true));
     // Read the file itself, not a settings object that might share a cache with the store's.
     QFile file(m_path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -291,7 +292,7 @@ void TestProxyStoreDemo::storedEmptyListGivesNoHosts()
     auto settings = openSettings();
     ProxyStore first(settings.get());
     for (const ProxyHost& host : ProxyHost::examples())
-        QCoro::waitFor(first.deleteHost(host));
+        NORVANE_AWAIT(first.deleteHost(host));
     QVERIFY(first.hosts().isEmpty());
     auto reopened = openSettings();
     ProxyStore second(reopened.get());
@@ -305,13 +306,13 @@ void TestProxyStoreDemo::changesNotify()
     QSignalSpy hosts(&store, &ProxyStore::hostsChanged);
     QSignalSpy activity(&store, &ProxyStore::activityChanged);
     QSignalSpy busy(&store, &ProxyStore::isBusyChanged);
-    QCoro::waitFor(store.save(newHost(QStringLiteral("wiki.home.arpa")), true));
+    NORVANE_AWAIT(store.save(newHost(QStringLiteral("wiki.home.arpa")), true));
     QCOMPARE(hosts.size(), 1);
     QCOMPARE(activity.size(), 1);
-    QCoro::waitFor(store.toggle(sample(0)));
+    NORVANE_AWAIT(store.toggle(sample(0)));
     QCOMPARE(hosts.size(), 2);
     QCOMPARE(activity.size(), 2);
-    QCoro::waitFor(store.deleteHost(sample(0)));
+    NORVANE_AWAIT(store.deleteHost(sample(0)));
     QCOMPARE(hosts.size(), 3);
     QCOMPARE(activity.size(), 3);
     // Demo changes never touch the busy flag.
@@ -332,7 +333,7 @@ void TestProxyStoreDemo::refreshInDemoOnlyStampsTime()
     QSignalSpy synced(&store, &ProxyStore::lastSyncedChanged);
     QSignalSpy busy(&store, &ProxyStore::isBusyChanged);
     const QDateTime before = QDateTime::currentDateTime();
-    QCoro::waitFor(store.refresh());
+    NORVANE_AWAIT(store.refresh());
     QVERIFY(store.lastSynced().isValid());
     QVERIFY(store.lastSynced() >= before);
     QCOMPARE(synced.size(), 1);

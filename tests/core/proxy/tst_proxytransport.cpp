@@ -1,0 +1,357 @@
+#include "fakeproxymanager.h"
+#include "proxytestsupport.h"
+#include "proxystore.h"
+#include "redirectpolicy.h"
+#include "serviceerror.h"
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace norvane;
+using norvane::test::CannedResponse;
+using norvane::test::FakeProxyManager;
+using norvane::test::RecordedRequest;
+
+namespace {
+
+QString failureOf(QCoro::Task<> task)
+{
+    return test::failureOf(std::move(task)).value_or(QString());
+}
+
+const QString sessionMessage =
+    QStringLiteral("Your session expired or your credentials are incorrect. Please reconnect.");
+
+QString httpMessage(int status)
+{
+    return QStringLiteral("The server returned HTTP %1. Check your connection and permissions.").arg(status);
+}
+
+ProxyHost serverHost(qint64 id, const QString& name, bool enabled)
+{
+    ProxyHost host;
+    host.id = id;
+    host.domainNames = {name};
+    host.forwardHost = QStringLiteral("192.168.1.40");
+    host.forwardPort = 8080;
+    host.forwardScheme = QStringLiteral("http");
+    host.blockExploits = true;
+    host.enabled = enabled;
+    return host;
+}
+
+} // namespace
+
+class TestProxyTransport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void loginBodyAndBearerHeader();
+    void hostChangesCarryOnlyTheirHeaders();
+    void statusAndBodyFailures_data();
+    void statusAndBodyFailures();
+    void loginRefusals_data();
+    void loginRefusals();
+    void emptyAnswerSucceeds();
+    void refusedConnectionPassesPlatformText();
+    void droppedConnectionPassesPlatformText();
+    void silentServerTimesOut();
+    void crossHostRedirectIsRefused();
+    void sameHostRedirectIsFollowed();
+    void safeRedirect_data();
+    void safeRedirect();
+
+private:
+    void connectStore();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<FakeProxyManager> m_fake;
+    std::unique_ptr<ProxyStore> m_store;
+};
+
+void TestProxyTransport::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_settings = std::make_unique<QSettings>(m_dir->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    m_fake = std::make_unique<FakeProxyManager>();
+    QVERIFY(m_fake->listen());
+    m_fake->addHost(serverHost(1, QStringLiteral("a.example.test"), true));
+    m_fake->addHost(serverHost(2, QStringLiteral("b.example.test"), false));
+    m_store = std::make_unique<ProxyStore>(m_settings.get());
+}
+
+void TestProxyTransport::cleanup()
+{
+    m_store.reset();
+    m_fake.reset();
+    m_settings.reset();
+    m_dir.reset();
+}
+
+void TestProxyTransport::connectStore()
+{
+    NORVANE_AWAIT(m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"),
+                                   QStringLiteral("changeme"), false));
+    QVERIFY(!m_store->isDemo());
+    m_fake->clearRequests();
+}
+
+void TestProxyTransport::loginBodyAndBearerHeader()
+{
+    // Spaces belong to the password: nothing is trimmed.
+    m_fake->setAccount(QStringLiteral("admin@example.com"), QStringLiteral(" pass word "));
+    NORVANE_AWAIT(m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"),
+                                   QStringLiteral(" pass word "), false));
+
+    const QList<RecordedRequest>& requests = m_fake->requests();
+    QCOMPARE(requests.size(), 3);
+    const RecordedRequest& login = requests[0];
+    QCOMPARE(login.method, QByteArray("POST"));
+    QCOMPARE(login.path, QStringLiteral("/api/tokens"));
+    QVERIFY(!login.hasHeader("Authorization"));
+    QCOMPARE(login.header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(login.json(), (QJsonObject{{QStringLiteral("identity"), QStringLiteral("admin@example.com")},
+                                        {QStringLiteral("secret"), QStringLiteral(" pass word ")}}));
+
+    const QString token = m_fake->issuedTokens().value(0);
+    QVERIFY(!token.isEmpty());
+    QCOMPARE(requests[1].method, QByteArray("GET"));
+    QCOMPARE(requests[1].path, QStringLiteral("/api/nginx/proxy-hosts"));
+    QCOMPARE(requests[2].method, QByteArray("GET"));
+    QCOMPARE(requests[2].path, QStringLiteral("/api/nginx/certificates"));
+    for (const RecordedRequest& request : requests.mid(1)) {
+        QCOMPARE(request.header("Authorization"), "Bearer " + token.toUtf8());
+        QVERIFY(!request.hasHeader("Content-Type"));
+        QVERIFY(request.body.isEmpty());
+        QVERIFY(request.query.isEmpty());
+    }
+    for (const RecordedRequest& request : requests)
+        QVERIFY(!request.hasHeader("Accept"));
+}
+
+void TestProxyTransport::hostChangesCarryOnlyTheirHeaders()
+{
+    connectStore();
+    const QByteArray bearer = "Bearer " + m_fake->issuedTokens().value(0).toUtf8();
+    NORVANE_AWAIT(m_store->toggle(m_store->hosts().at(0)));
+    NORVANE_AWAIT(m_store->deleteHost(m_store->hosts().at(1)));
+    ProxyHost edited = m_store->hosts().at(0);
+    edited.forwardPort = 9000;
+    NORVANE_AWAIT(m_store->save(edited, false));
+    QVERIFY(m_store->error().isEmpty());
+
+    const QList<RecordedRequest>& requests = m_fake->requests();
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests[0].method + ' ' + requests[0].path.toUtf8(), QByteArray("POST /api/nginx/proxy-hosts/1/disable"));
+    QCOMPARE(requests[1].method + ' ' + requests[1].path.toUtf8(), QByteArray("DELETE /api/nginx/proxy-hosts/2"));
+    QCOMPARE(requests[2].method + ' ' + requests[2].path.toUtf8(), QByteArray("PUT /api/nginx/proxy-hosts/1"));
+    for (const RecordedRequest& request : requests) {
+        QCOMPARE(request.header("Authorization"), bearer);
+        QVERIFY(!request.hasHeader("Accept"));
+    }
+    QVERIFY(!requests[0].hasHeader("Content-Type"));
+    QVERIFY(requests[0].body.isEmpty());
+    QVERIFY(!requests[1].hasHeader("Content-Type"));
+    QCOMPARE(requests[2].header("Content-Type"), QByteArray("application/json"));
+}
+
+void TestProxyTransport::statusAndBodyFailures_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected"); // empty: any description but Qt's empty "Unknown error"
+
+    QTest::newRow("401") << 401 << QByteArray(R"({"error":{"code":401,"message":"Token has expired"}})")
+                         << sessionMessage;
+    QTest::newRow("403 is not a session problem")
+        << 403 << QByteArray(R"({"error":{"code":403,"message":"Permission Denied"}})") << httpMessage(403);
+    QTest::newRow("500") << 500 << QByteArray(R"({"error":{"message":"Internal Error"}})") << httpMessage(500);
+    QTest::newRow("404") << 404 << QByteArray(R"({"error":{"code":404,"message":"Not Found"}})") << httpMessage(404);
+    QTest::newRow("400 expired token (2.13+)")
+        << 400
+        << QByteArray(R"({"error":{"code":400,"message":"Token has expired","message_i18n":{"name":"TokenExpiredError"}}})")
+        << sessionMessage;
+    QTest::newRow("400 bad login (2.13+)")
+        << 400
+        << QByteArray(R"({"error":{"code":400,"message":"Invalid email or password","message_i18n":"error.invalid-auth"}})")
+        << sessionMessage;
+    QTest::newRow("400 other") << 400 << QByteArray(R"({"error":{"code":400,"message":"data must be object"}})")
+                               << httpMessage(400);
+    QTest::newRow("400 without body") << 400 << QByteArray() << httpMessage(400);
+    QTest::newRow("302 without location") << 302 << QByteArray() << httpMessage(302);
+    QTest::newRow("204 empty list") << 204 << QByteArray() << QString();
+    QTest::newRow("200 not JSON") << 200 << QByteArray("<html>login</html>") << QString();
+    QTest::newRow("200 an object") << 200 << QByteArray(R"({"hosts":[]})") << QString();
+}
+
+void TestProxyTransport::statusAndBodyFailures()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    connectStore();
+    const QList<ProxyHost> hosts = m_store->hosts();
+    const QDateTime synced = m_store->lastSynced();
+    m_fake->addHost(serverHost(3, QStringLiteral("c.example.test"), true));
+    m_fake->setResponse("GET", QStringLiteral("nginx/proxy-hosts"), CannedResponse{status, body, {}});
+
+    NORVANE_AWAIT(m_store->refresh());
+    if (expected.isEmpty()) {
+        QVERIFY(!m_store->error().isEmpty());
+        QVERIFY(m_store->error() != QLatin1StringView("Unknown error"));
+        QVERIFY(!m_store->error().startsWith(QLatin1StringView("The server returned HTTP")));
+    } else {
+        QCOMPARE(m_store->error(), expected);
+    }
+    QCOMPARE(m_store->hosts(), hosts);
+    QCOMPARE(m_store->lastSynced(), synced);
+    QVERIFY(!m_store->isBusy());
+}
+
+void TestProxyTransport::loginRefusals_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("expected");
+    const QString admin = QStringLiteral("admin@example.com");
+    const QString stranger = QStringLiteral("nobody@example.com");
+    QTest::newRow("2.11 wrong password") << int(FakeProxyManager::Version::V2_11) << admin << sessionMessage;
+    QTest::newRow("2.11 unknown user") << int(FakeProxyManager::Version::V2_11) << stranger << sessionMessage;
+    QTest::newRow("2.12 wrong password") << int(FakeProxyManager::Version::V2_12) << admin << sessionMessage;
+    QTest::newRow("2.15 wrong password") << int(FakeProxyManager::Version::V2_15) << admin << sessionMessage;
+    QTest::newRow("2.15 unknown user") << int(FakeProxyManager::Version::V2_15) << stranger << sessionMessage;
+    // A validation failure of the login body is an ordinary 400.
+    QTest::newRow("2.15 empty e-mail") << int(FakeProxyManager::Version::V2_15) << QString() << httpMessage(400);
+}
+
+void TestProxyTransport::loginRefusals()
+{
+    QFETCH(int, version);
+    QFETCH(QString, email);
+    QFETCH(QString, expected);
+    m_fake->setVersion(FakeProxyManager::Version(version));
+    QCOMPARE(failureOf(m_store->connect(m_fake->apiUrl(), email, QStringLiteral("wrong"), false)), expected);
+    QCOMPARE(m_fake->requests().size(), 1);
+    QVERIFY(m_store->isDemo());
+    QVERIFY(m_store->error().isEmpty());
+}
+
+void TestProxyTransport::emptyAnswerSucceeds()
+{
+    connectStore();
+    m_fake->setResponse("POST", QStringLiteral("nginx/proxy-hosts/2/enable"), CannedResponse{204, {}, {}});
+    NORVANE_AWAIT(m_store->toggle(m_store->hosts().at(1)));
+    QVERIFY(m_store->error().isEmpty());
+    QCOMPARE(m_store->hosts().at(1).enabled, true);
+    QCOMPARE(m_store->activity().first().title, QStringLiteral("Proxy host enabled"));
+}
+
+void TestProxyTransport::refusedConnectionPassesPlatformText()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    const QString message = failureOf(m_store->connect(QStringLiteral("http://127.0.0.1:%1").arg(port),
+                                                       QStringLiteral("admin@example.com"),
+                                                       QStringLiteral("changeme"), false));
+    QCOMPARE(message, QStringLiteral("Connection refused"));
+    QVERIFY(m_store->isDemo());
+    QVERIFY(!m_store->isBusy());
+}
+
+void TestProxyTransport::droppedConnectionPassesPlatformText()
+{
+    connectStore();
+    CannedResponse hangUp;
+    hangUp.hangUp = true;
+    m_fake->setResponse("DELETE", QStringLiteral("nginx/proxy-hosts/1"), hangUp);
+    const QList<ProxyHost> hosts = m_store->hosts();
+    NORVANE_AWAIT(m_store->deleteHost(hosts.at(0)));
+    QVERIFY(!m_store->error().isEmpty());
+    QVERIFY(m_store->error() != QLatin1StringView("Unknown error"));
+    QVERIFY(!m_store->error().startsWith(QLatin1StringView("The server returned")));
+    QCOMPARE(m_store->hosts(), hosts);
+    QCOMPARE(m_store->activity().size(), 1);
+}
+
+void TestProxyTransport::silentServerTimesOut()
+{
+    m_store->setRequestTimeout(std::chrono::milliseconds(300));
+    m_fake->setSilent(true);
+    const QString message = failureOf(m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"),
+                                                       QStringLiteral("changeme"), false));
+    QCOMPARE(message, QStringLiteral("Operation canceled"));
+    QCOMPARE(m_fake->requests().size(), 1);
+    QVERIFY(m_store->isDemo());
+    QVERIFY(!m_store->isBusy());
+    QVERIFY(m_store->baseURL().isEmpty());
+}
+
+void TestProxyTransport::crossHostRedirectIsRefused()
+{
+    // "localhost" reaches the same fake, so a followed redirect would show up as a second request.
+    const QByteArray elsewhere = "http://localhost:" + QByteArray::number(m_fake->port()) + "/api/tokens";
+    m_fake->setResponse("POST", QStringLiteral("tokens"), CannedResponse{307, {}, {{"Location", elsewhere}}});
+    const QString message = failureOf(m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"),
+                                                       QStringLiteral("changeme"), false));
+    QCOMPARE(message, httpMessage(307));
+    QCOMPARE(m_fake->requests().size(), 1);
+    QVERIFY(m_store->isDemo());
+}
+
+void TestProxyTransport::sameHostRedirectIsFollowed()
+{
+    connectStore();
+    m_fake->addHost(serverHost(3, QStringLiteral("c.example.test"), true));
+    CannedResponse moved{307, {}, {{"Location", m_fake->apiUrl().toUtf8() + "/nginx/proxy-hosts"}}};
+    moved.once = true;
+    m_fake->setResponse("GET", QStringLiteral("nginx/proxy-hosts"), moved);
+    NORVANE_AWAIT(m_store->refresh());
+    QVERIFY2(m_store->error().isEmpty(), qPrintable(m_store->error()));
+    QCOMPARE(m_store->hosts().size(), 3);
+    const QList<RecordedRequest> lists = m_fake->requestsTo("GET", QStringLiteral("nginx/proxy-hosts"));
+    QCOMPARE(lists.size(), 2);
+    QCOMPARE(lists[1].header("Authorization"), lists[0].header("Authorization"));
+}
+
+void TestProxyTransport::safeRedirect_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("safe");
+    const QString from = QStringLiteral("https://npm.home.arpa/api/tokens");
+    QTest::newRow("same host and path") << from << QStringLiteral("https://npm.home.arpa/api/v2/tokens") << true;
+    QTest::newRow("host case differs") << from << QStringLiteral("https://NPM.home.arpa/api/tokens") << true;
+    QTest::newRow("other port, same host") << from << QStringLiteral("https://npm.home.arpa:8443/api") << true;
+    QTest::newRow("upgrade to https") << QStringLiteral("http://npm.home.arpa/api")
+                                      << QStringLiteral("https://npm.home.arpa/api") << true;
+    QTest::newRow("plain http stays") << QStringLiteral("http://10.0.0.2:81/api")
+                                      << QStringLiteral("http://10.0.0.2:81/api/") << true;
+    QTest::newRow("downgrade to http") << from << QStringLiteral("http://npm.home.arpa/api/tokens") << false;
+    QTest::newRow("other host") << from << QStringLiteral("https://evil.example/api/tokens") << false;
+    QTest::newRow("subdomain") << from << QStringLiteral("https://x.npm.home.arpa/api/tokens") << false;
+    QTest::newRow("other scheme") << from << QStringLiteral("ftp://npm.home.arpa/api") << false;
+    QTest::newRow("relative") << from << QStringLiteral("/api/tokens") << false;
+}
+
+void TestProxyTransport::safeRedirect()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, safe);
+    QCOMPARE(isSafeRedirect(QUrl(from), QUrl(to)), safe);
+}
+
+QTEST_GUILESS_MAIN(TestProxyTransport)
+#include "tst_proxytransport.moc"
