@@ -35,7 +35,8 @@ const QHash<QString, QString>& symbolTable()
         { QStringLiteral("network"), QStringLiteral("network-wired-symbolic") },
         { QStringLiteral("checkmark.shield"), QStringLiteral("security-high-symbolic") },
         { QStringLiteral("clock"), QStringLiteral("document-open-recent-symbolic") },
-        { QStringLiteral("globe"), QStringLiteral("web-browser-symbolic") },
+        // Adwaita 43 has no plain globe (its web-browser icon carries a pointer); Breeze and newer themes do.
+        { QStringLiteral("globe"), QStringLiteral("globe-symbolic") },
         { QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic") },
         { QStringLiteral("plus"), QStringLiteral("list-add-symbolic") },
         { QStringLiteral("square.and.pencil"), QStringLiteral("document-edit-symbolic") },

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void drawnInPaletteColours();
     void followsPaletteChange();
     void sharpAtHighDpi();
+    void statusSymbolsDifferInShape_data();
+    void statusSymbolsDifferInShape();
     void unknownNameGivesNullIcon();
     void applicationIconIsBundled();
 
@@ -166,7 +168,9 @@ void TestIcons::themeIconIsUsedWhenPresent()
 void TestIcons::adwaitaHasEveryMappedIcon()
 {
     // The names are chosen from Adwaita (installed by the setup script); a misspelt one would silently
-    // fall back to the bundle, so each must exist there as a scalable file under its exact name.
+    // fall back to the bundle, so each must exist there as a scalable file under its exact name. Only the
+    // globe is knowingly left to the bundle, Adwaita having none.
+    const QStringList bundledUnderAdwaita{ u"globe"_s };
     const QString adwaita = u"/usr/share/icons/Adwaita"_s;
     if (!QFileInfo::exists(adwaita + u"/index.theme"_s))
         QSKIP("Adwaita is not installed");
@@ -174,7 +178,10 @@ void TestIcons::adwaitaHasEveryMappedIcon()
     QIcon::setThemeName(u"Adwaita"_s);
     for (const QString& symbol : symbolNames()) {
         const QString themeName = symbolIcon(symbol).name();
-        QVERIFY2(!themeName.isEmpty(), qPrintable(symbol));
+        if (themeName.isEmpty()) {
+            QVERIFY2(bundledUnderAdwaita.contains(symbol), qPrintable(symbol + u" is not in Adwaita"_s));
+            continue;
+        }
         QDirIterator files(adwaita + u"/scalable"_s, { themeName + u".svg"_s }, QDir::Files,
                            QDirIterator::Subdirectories);
         QVERIFY2(files.hasNext(), qPrintable(symbol + u" -> "_s + themeName));
@@ -260,6 +267,31 @@ void TestIcons::sharpAtHighDpi()
     const QImage blownUp
         = icon.pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32).scaled(32, 32);
     QVERIFY(blownUp != native);
+}
+
+void TestIcons::statusSymbolsDifferInShape_data()
+{
+    QTest::addColumn<QString>("on");
+    QTest::addColumn<QString>("off");
+    QTest::newRow("proxy hosts") << u"checkmark.circle.fill"_s << u"minus.circle"_s;
+    QTest::newRow("DNS records") << u"checkmark.circle"_s << u"minus.circle"_s;
+}
+
+void TestIcons::statusSymbolsDifferInShape()
+{
+    // Enabled and disabled must be told apart without colour: drawn in one colour, the shapes differ.
+    QFETCH(QString, on);
+    QFETCH(QString, off);
+    const QColor ink(90, 90, 90);
+    const QImage a = symbolIcon(on, ink).pixmap(24).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage b = symbolIcon(off, ink).pixmap(24).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(a.size(), b.size());
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if ((qAlpha(a.pixel(x, y)) >= 128) != (qAlpha(b.pixel(x, y)) >= 128))
+                ++differing;
+    QVERIFY2(differing >= a.width() * a.height() / 20, qPrintable(QString::number(differing)));
 }
 
 void TestIcons::unknownNameGivesNullIcon()
