@@ -244,6 +244,13 @@ QString FakeGateway::addPolicy(const QString& siteID, QJsonObject policy)
     return policy.value(QLatin1StringView("id")).toString();
 }
 
+void FakeGateway::removePolicy(const QString& siteID, const QString& policyID)
+{
+    m_policies[siteID].removeIf([&](const QJsonObject& policy) {
+        return policy.value(QLatin1StringView("id")).toString() == policyID;
+    });
+}
+
 void FakeGateway::releaseHeld()
 {
     m_hold = false;

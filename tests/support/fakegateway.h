@@ -83,6 +83,8 @@ public:
     QList<QJsonObject> policies(const QString& siteID) const { return m_policies.value(siteID); }
     // Stores a policy as the gateway holds it (with "metadata"); returns its id.
     QString addPolicy(const QString& siteID, QJsonObject policy);
+    // Removes a policy behind the application's back, as another administrator would.
+    void removePolicy(const QString& siteID, const QString& policyID);
 
     // Knobs.
     void setPageCap(int cap) { m_pageCap = cap; }                 // largest page answered (real: 200)

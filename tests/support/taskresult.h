@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 
 namespace norvane::testing {
 
@@ -30,6 +31,31 @@ inline QString failureOf(QCoro::Task<> task)
     if (failed && message.isEmpty())
         message = QStringLiteral("(failed without a message)");
     return message;
+}
+
+// A task left running while the test looks at the state it leaves meanwhile.
+struct PendingTask
+{
+    bool done = false;
+    QString failure;
+};
+
+// Starts a task without waiting for it; the returned record says when it has ended and how.
+inline std::shared_ptr<PendingTask> startTask(QCoro::Task<> task)
+{
+    auto pending = std::make_shared<PendingTask>();
+    auto run = [](QCoro::Task<> inner, std::shared_ptr<PendingTask> record) -> QCoro::Task<> {
+        try {
+            co_await inner;
+        } catch (const ServiceError& error) {
+            record->failure = error.message();
+        } catch (const std::exception& error) {
+            record->failure = QString::fromUtf8(error.what());
+        }
+        record->done = true;
+    };
+    run(std::move(task), pending);
+    return pending;
 }
 
 } // namespace norvane::testing

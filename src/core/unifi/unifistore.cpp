@@ -193,17 +193,25 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
     auto session = std::make_shared<UniFiSession>(host, allowUntrusted);
     QPointer<UniFiStore> self(this);
 
+    // Arguments of the awaited calls are named locals: g++ 12 destroys a braced temporary inside a co_await
+    // expression twice.
     QList<UniFiSite> sites;
     QList<DNSRecord> records;
     std::exception_ptr failure;
     try {
-        sites = co_await UniFiTransport::pages<UniFiSite>(QStringLiteral("sites"), base, apiKey, session, timeout);
+        const QString sitesPath = QStringLiteral("sites");
+        sites = co_await UniFiTransport::pages<UniFiSite>(sitesPath, base, apiKey, session, timeout);
         if (sites.isEmpty())
             throw ServiceError(QStringLiteral("This API key has no accessible sites."));
-        records = co_await UniFiTransport::pages<DNSRecord>(policiesPath(sites.first().id), base, apiKey, session,
-                                                            timeout);
-        if (saveCredentials)
-            co_await CredentialStore::save(UniFiCredentials{base, apiKey, allowUntrusted});
+        const QString recordsPath = policiesPath(sites.first().id);
+        records = co_await UniFiTransport::pages<DNSRecord>(recordsPath, base, apiKey, session, timeout);
+        if (saveCredentials) {
+            UniFiCredentials credentials;
+            credentials.url = base;
+            credentials.apiKey = apiKey;
+            credentials.allowUntrusted = allowUntrusted;
+            co_await CredentialStore::save(credentials);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -308,8 +316,8 @@ QCoro::Task<> UniFiStore::loadSite(QString siteID)
     QList<DNSRecord> records;
     std::exception_ptr failure;
     try {
-        records = co_await UniFiTransport::pages<DNSRecord>(policiesPath(siteID), m_gatewayURL, m_apiKey, m_session,
-                                                            m_requestTimeout);
+        const QString path = policiesPath(siteID);
+        records = co_await UniFiTransport::pages<DNSRecord>(path, m_gatewayURL, m_apiKey, m_session, m_requestTimeout);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -363,9 +371,9 @@ QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
     DNSRecord stored;
     std::exception_ptr failure;
     try {
-        const QByteArray answer =
-            co_await UniFiTransport::request(path, isNew ? QByteArrayLiteral("POST") : QByteArrayLiteral("PUT"), body,
-                                             m_gatewayURL, m_apiKey, m_session, m_requestTimeout);
+        const QByteArray method = isNew ? QByteArrayLiteral("POST") : QByteArrayLiteral("PUT");
+        const QByteArray answer = co_await UniFiTransport::request(path, method, body, m_gatewayURL, m_apiKey,
+                                                                   m_session, m_requestTimeout);
         stored = DNSRecord::fromJson(json::parseObject(answer));
     } catch (...) {
         failure = std::current_exception();
@@ -414,8 +422,9 @@ QCoro::Task<> UniFiStore::deleteRecord(DNSRecord record)
     QPointer<UniFiStore> self(this);
     std::exception_ptr failure;
     try {
-        co_await UniFiTransport::request(policiesPath(m_selectedSiteID) + u'/' + UniFiTransport::pathSegment(record.id),
-                                         QByteArrayLiteral("DELETE"), std::nullopt, m_gatewayURL, m_apiKey, m_session,
+        const QString path = policiesPath(m_selectedSiteID) + u'/' + UniFiTransport::pathSegment(record.id);
+        const QByteArray method = QByteArrayLiteral("DELETE");
+        co_await UniFiTransport::request(path, method, std::nullopt, m_gatewayURL, m_apiKey, m_session,
                                          m_requestTimeout);
     } catch (...) {
         failure = std::current_exception();

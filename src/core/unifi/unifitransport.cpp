@@ -54,8 +54,13 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
                                 QString key, std::shared_ptr<UniFiSession> session,
                                 std::chrono::milliseconds timeout)
 {
-    const QUrl url(base + QStringLiteral("/proxy/network/integration/v1/") + path, QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative())
+    const QString address = base + QStringLiteral("/proxy/network/integration/v1/") + path;
+    const QUrl url(address, QUrl::StrictMode);
+    // QUrl decodes %2E back into a dot, so an identifier of dots alone would become a dot-segment that the
+    // gateway resolves to another resource. Only an address that survives parsing unchanged is sent.
+    const QStringList segments = url.path(QUrl::FullyEncoded).split(u'/');
+    const bool hasDotSegment = segments.contains(QStringLiteral(".")) || segments.contains(QStringLiteral(".."));
+    if (!url.isValid() || url.isRelative() || hasDotSegment || url.toString(QUrl::FullyEncoded) != address)
         throw ServiceError(QStringLiteral("Invalid gateway URL."));
 
     QNetworkRequest request(url);

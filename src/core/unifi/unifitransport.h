@@ -27,7 +27,8 @@ inline constexpr qint64 pageSize = 100;
 inline constexpr qint64 maxItems = 100000;
 
 // One identifier as a single path segment: everything outside the unreserved set percent-encoded, and an
-// identifier of dots alone with its dots encoded, so that an id can never reach another resource.
+// identifier of dots alone with its dots encoded, so that an id can never reach another resource. (QUrl
+// cannot carry an encoded dot, so request() refuses such a segment instead of sending a dot-segment.)
 QString pathSegment(const QString& id);
 
 // Sends one request to base + "/proxy/network/integration/v1/" + path and returns the body of a 2xx
@@ -56,8 +57,9 @@ QCoro::Task<QList<T>> pages(QString path, QString base, QString key, std::shared
     QList<T> result;
     qint64 offset = 0;
     for (;;) {
-        const QByteArray bytes = co_await request(pagePath(path, offset), QByteArrayLiteral("GET"), std::nullopt,
-                                                  base, key, session, timeout);
+        const QString pageAddress = pagePath(path, offset);
+        const QByteArray method = QByteArrayLiteral("GET");
+        const QByteArray bytes = co_await request(pageAddress, method, std::nullopt, base, key, session, timeout);
         const Page page = Page::fromJson(bytes);
         for (const QJsonValue& item : page.data)
             result.append(T::fromJson(json::requireObject(item, QLatin1StringView("data"))));

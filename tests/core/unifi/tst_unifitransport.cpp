@@ -297,6 +297,22 @@ private Q_SLOTS:
         QCOMPARE(answer.failure, QStringLiteral("Invalid gateway URL."));
     }
 
+    void dotSegmentsAreNeverSent_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("parent") << QStringLiteral("sites/") + UniFiTransport::pathSegment(QStringLiteral("..")) + QStringLiteral("/dns/policies");
+        QTest::newRow("current") << QStringLiteral("sites/") + UniFiTransport::pathSegment(QStringLiteral(".")) + QStringLiteral("/dns/policies");
+        QTest::newRow("raw parent") << QStringLiteral("sites/../dns/policies");
+    }
+
+    void dotSegmentsAreNeverSent()
+    {
+        QFETCH(QString, path);
+        const Answer answer = send(m_gateway->baseURL(), path, "GET", std::nullopt, trustingSession());
+        QCOMPARE(answer.failure, QStringLiteral("Invalid gateway URL."));
+        QVERIFY(m_gateway->requests().isEmpty());
+    }
+
     void transportFailuresAreThePlatformsOwn()
     {
         QTcpServer closed;
