@@ -5,18 +5,16 @@
 #include "dnsfixtures.h"
 #include "dnsrecordeditor.h"
 #include "fakegateway.h"
+#include "groupedform.h"
 #include "unifistore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -61,9 +59,9 @@ struct Fixture
     bool rowVisible(const char* fieldName) const { return child<QWidget>(fieldName)->isVisibleTo(editor); }
     QString labelOf(const char* fieldName) const
     {
-        auto* form = child<QGroupBox>("dnsEditorSection")->findChild<QFormLayout*>();
-        return qobject_cast<QLabel*>(form->labelForField(child<QWidget>(fieldName)))->text();
+        return FormSection::rowOf(child<QWidget>(fieldName))->findChild<QLabel*>(QStringLiteral("rowLabel"))->text();
     }
+    QString sectionHeader() const { return child<QLabel>("dnsEditorSectionHeader")->text(); }
     // Replaces a field's text by typing, as the user does.
     void type(const char* fieldName, const QString& text) const
     {
@@ -150,7 +148,7 @@ void TestDNSRecordEditor::newARecord()
     QVERIFY(QTest::qWaitForWindowExposed(editor));
 
     QCOMPARE(f.child<QLabel>("dnsEditorTitle")->text(), QStringLiteral("New DNS Record"));
-    QCOMPARE(f.child<QGroupBox>("dnsEditorSection")->title(), QStringLiteral("A Record"));
+    QCOMPARE(f.sectionHeader(), QStringLiteral("A Record"));
     QCOMPARE(f.child<QLabel>("dnsEditorSite")->text(), QStringLiteral("Default"));
     auto* types = f.child<QComboBox>("dnsEditorType");
     QVERIFY(types->isEnabled());
@@ -167,7 +165,7 @@ void TestDNSRecordEditor::newARecord()
     QCOMPARE(editor->size(), QSize(500, 480));
     QVERIFY(f.child<QLabel>("dnsEditorDemoNote")->isVisible());
     QCOMPARE(f.child<QLabel>("dnsEditorDemoNote")->text(), QStringLiteral("Demo gateway"));
-    QVERIFY(!f.child<QProgressBar>("dnsEditorBusyIndicator")->isVisible());
+    QVERIFY(!f.child<QWidget>("dnsEditorBusyIndicator")->isVisible());
     QVERIFY(!f.child<QWidget>("dnsEditorError")->isVisible());
     QCOMPARE(f.child<QPushButton>("dnsEditorCancel")->text(), QStringLiteral("Cancel"));
 
@@ -289,7 +287,7 @@ void TestDNSRecordEditor::presentationPerKind()
     DNSRecordEditor* editor = f.open(::newARecord(), true);
     f.chooseKind(kind);
     QCOMPARE(editor->kind(), kind);
-    QCOMPARE(f.child<QGroupBox>("dnsEditorSection")->title(), section);
+    QCOMPARE(f.sectionHeader(), section);
     const char* valueField = kind == DNSRecordKind::txt ? "dnsEditorText" : "dnsEditorValue";
     QCOMPARE(f.labelOf(valueField), valueLabel);
     if (kind == DNSRecordKind::txt)
@@ -621,10 +619,10 @@ void TestDNSRecordEditor::busyStoreLocksTheSheet()
     gateway.setHoldResponses(true);
     [[maybe_unused]] auto load = f.store->loadSite(site);
     QTRY_VERIFY(f.store->isBusy());
-    QVERIFY(!f.child<QGroupBox>("dnsEditorSection")->isEnabled());
+    QVERIFY(!f.child<QWidget>("dnsEditorForm")->isEnabled());
     QVERIFY(!f.child<QPushButton>("dnsEditorCancel")->isEnabled());
     QVERIFY(!f.saveButton()->isEnabled());
-    QVERIFY(f.child<QProgressBar>("dnsEditorBusyIndicator")->isVisible());
+    QVERIFY(f.child<QWidget>("dnsEditorBusyIndicator")->isVisible());
     QTest::keyClick(editor, Qt::Key_Escape);
     QVERIFY(editor->isVisible());
     editor->close();
@@ -632,9 +630,9 @@ void TestDNSRecordEditor::busyStoreLocksTheSheet()
 
     gateway.releaseHeld();
     QTRY_VERIFY(!f.store->isBusy());
-    QVERIFY(f.child<QGroupBox>("dnsEditorSection")->isEnabled());
+    QVERIFY(f.child<QWidget>("dnsEditorForm")->isEnabled());
     QVERIFY(f.saveButton()->isEnabled());
-    QVERIFY(!f.child<QProgressBar>("dnsEditorBusyIndicator")->isVisible());
+    QVERIFY(!f.child<QWidget>("dnsEditorBusyIndicator")->isVisible());
     QTest::keyClick(editor, Qt::Key_Escape);
     QVERIFY(!editor->isVisible());
 }

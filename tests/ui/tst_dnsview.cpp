@@ -2,6 +2,7 @@
 // selection, the context menu, the toolbar group and its shortcuts, the dialogs, and a connected gateway
 // with two sites whose requests can be held to watch the busy state.
 
+#include "contentunavailableview.h"
 #include "dnsfixtures.h"
 #include "dnsrecordeditor.h"
 #include "dnsrecordtablemodel.h"
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -63,6 +63,7 @@ struct Page
     }
 
     QTableView* table() const { return child<QTableView>("dnsRecordTable"); }
+    ContentUnavailableView* emptyState() const { return child<ContentUnavailableView>("dnsEmptyState"); }
     QAction* action(const char* name) const { return child<QAction>(name); }
     QString text(const char* labelName) const { return child<QLabel>(labelName)->text(); }
 
@@ -168,7 +169,7 @@ void TestDNSView::demoPage()
     QCOMPARE(picker->currentText(), QStringLiteral("Default"));
     QVERIFY(picker->isEnabled());
     QCOMPARE(page.child<QPushButton>("dnsConnectionButton")->text(), QStringLiteral("Connection…"));
-    QVERIFY(!page.child<QProgressBar>("dnsBusyIndicator")->isVisible());
+    QVERIFY(!page.child<QWidget>("dnsBusyIndicator")->isVisible());
 
     QCOMPARE(page.rowCount(), 2);
     QCOMPARE(page.text("dnsRecordCount"), QStringLiteral("2 records"));
@@ -177,7 +178,7 @@ void TestDNSView::demoPage()
 #else
     QCOMPARE(page.text("dnsFooterStatus"), QStringLiteral("Demo DNS — stored on this computer"));
 #endif
-    QVERIFY(!page.child<QWidget>("dnsEmptyState")->isVisible());
+    QVERIFY(!page.emptyState()->isVisible());
 
     const QList<QAction*> actions = page.view->toolbarActions();
     QCOMPARE(actions.size(), 3);
@@ -251,10 +252,10 @@ void TestDNSView::search()
     QCOMPARE(page.view->search(), search);
     QCOMPARE(page.column(DNSRecordTableModel::DomainColumn), domains);
     QCOMPARE(page.text("dnsRecordCount"), QString::number(domains.size()) + QStringLiteral(" records"));
-    QCOMPARE(page.child<QWidget>("dnsEmptyState")->isVisibleTo(page.view), domains.isEmpty());
+    QCOMPARE(page.emptyState()->isVisibleTo(page.view), domains.isEmpty());
     if (domains.isEmpty()) {
-        QCOMPARE(page.text("dnsEmptyTitle"), QStringLiteral("No DNS Records"));
-        QCOMPARE(page.text("dnsEmptyDescription"), QStringLiteral("No records match your search."));
+        QCOMPARE(page.emptyState()->title(), QStringLiteral("No DNS Records"));
+        QCOMPARE(page.emptyState()->description(), QStringLiteral("No records match your search."));
     }
 }
 
@@ -263,14 +264,14 @@ void TestDNSView::emptySite()
     Page page(QList<DNSRecord>{});
     QVERIFY(QTest::qWaitForWindowExposed(page.window.get()));
     QCOMPARE(page.rowCount(), 0);
-    QVERIFY(page.child<QWidget>("dnsEmptyState")->isVisible());
-    QCOMPARE(page.text("dnsEmptyTitle"), QStringLiteral("No DNS Records"));
-    QCOMPARE(page.text("dnsEmptyDescription"), QStringLiteral("Add a DNS record for the selected site."));
+    QVERIFY(page.emptyState()->isVisible());
+    QCOMPARE(page.emptyState()->title(), QStringLiteral("No DNS Records"));
+    QCOMPARE(page.emptyState()->description(), QStringLiteral("Add a DNS record for the selected site."));
     QCOMPARE(page.text("dnsRecordCount"), QStringLiteral("0 records"));
 
     // The placeholder goes as soon as there is a row.
     QCoro::waitFor(page.store->save(aRecord(QStringLiteral("x"), QStringLiteral("new.home.arpa"), QStringLiteral("10.0.0.9")), true));
-    QVERIFY(!page.child<QWidget>("dnsEmptyState")->isVisible());
+    QVERIFY(!page.emptyState()->isVisible());
     QCOMPARE(page.text("dnsRecordCount"), QStringLiteral("1 records"));
 }
 
@@ -662,7 +663,7 @@ void TestDNSView::busyStoreDisablesRequests()
 
     QVERIFY(!page.child<QComboBox>("dnsSitePicker")->isEnabled());
     QVERIFY(!page.child<QPushButton>("dnsConnectionButton")->isEnabled());
-    QVERIFY(page.child<QProgressBar>("dnsBusyIndicator")->isVisible());
+    QVERIFY(page.child<QWidget>("dnsBusyIndicator")->isVisible());
     for (const char* name : {"dnsRefreshAction", "dnsAddAction", "dnsEditAction"})
         QVERIFY2(!page.action(name)->isEnabled(), name);
 
@@ -683,7 +684,7 @@ void TestDNSView::busyStoreDisablesRequests()
 
     gateway.releaseHeld();
     QTRY_VERIFY(!page.store->isBusy());
-    QVERIFY(!page.child<QProgressBar>("dnsBusyIndicator")->isVisible());
+    QVERIFY(!page.child<QWidget>("dnsBusyIndicator")->isVisible());
     QVERIFY(page.child<QComboBox>("dnsSitePicker")->isEnabled());
     QVERIFY(page.action("dnsEditAction")->isEnabled());
 }

@@ -1,25 +1,27 @@
 #include "dnsrecordeditor.h"
 
-#include "dnsstyle.h"
+#include "busyindicator.h"
+#include "errorlabel.h"
+#include "groupedform.h"
 #include "serviceerror.h"
 #include "unifistore.h"
+#include "uistyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace norvane {
 
 namespace {
+
+constexpr int fieldWidth = 240;
 
 struct KindPresentation
 {
@@ -95,148 +97,130 @@ DNSRecordEditor::~DNSRecordEditor() = default;
 
 void DNSRecordEditor::buildForm()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    // Title row.
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(20, 20, 20, 20);
-    m_title = new QLabel(m_isNew ? QStringLiteral("New DNS Record") : QStringLiteral("Edit DNS Record"), this);
-    m_title->setObjectName(QStringLiteral("dnsEditorTitle"));
-    dnsstyle::makeHeadline(m_title);
-    titleRow->addWidget(m_title);
-    titleRow->addStretch(1);
-    layout->addLayout(titleRow);
-
-    // The grouped form: the record's fields, then the kind's help text.
-    auto* formArea = new QVBoxLayout;
-    formArea->setContentsMargins(20, 0, 20, 16);
-    formArea->setSpacing(12);
-    m_section = new QGroupBox(this);
-    m_section->setObjectName(QStringLiteral("dnsEditorSection"));
-    m_form = new QFormLayout(m_section);
-    m_form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    m_form->setContentsMargins(14, 12, 14, 12);
-    m_form->setVerticalSpacing(8);
-
     auto lineEdit = [this](const char* name, const QString& text, const QString& placeholder) {
-        auto* field = new QLineEdit(text, m_section);
+        auto* field = new QLineEdit(text);
         field->setObjectName(QLatin1StringView(name));
         field->setPlaceholderText(placeholder);
-        field->setClearButtonEnabled(false);
+        field->setFixedWidth(fieldWidth);
         connect(field, &QLineEdit::textChanged, this, &DNSRecordEditor::updateControls);
         return field;
     };
 
-    m_siteLabel = new QLabel(m_section);
-    m_siteLabel->setObjectName(QStringLiteral("dnsEditorSite"));
+    // Title row.
+    auto* title = new QLabel(windowTitle(), this);
+    title->setObjectName(QStringLiteral("dnsEditorTitle"));
+    title->setFont(ui::headlineFont(font()));
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(20, 20, 20, 20);
+    titleRow->addWidget(title);
+    titleRow->addStretch(1);
+
+    // The grouped form: the record's fields, then the kind's help text.
+    m_form = new GroupedForm(this);
+    m_form->setObjectName(QStringLiteral("dnsEditorForm"));
+    m_form->setContentMargins(20, 0, 20, 12);
+    m_section = m_form->addSection(QStringLiteral(" "));
+    m_section->header()->setObjectName(QStringLiteral("dnsEditorSectionHeader"));
+
+    QString siteName;
     for (const UniFiSite& site : m_store->sites()) {
         if (site.id == m_store->selectedSiteID()) {
-            m_siteLabel->setText(site.name);
+            siteName = site.name;
             break;
         }
     }
-    m_typePicker = new QComboBox(m_section);
+    m_section->addValueRow(QStringLiteral("Site"), QStringLiteral("dnsEditorSite"))->setText(siteName);
+
+    m_typePicker = new QComboBox;
     m_typePicker->setObjectName(QStringLiteral("dnsEditorType"));
+    m_typePicker->setFixedWidth(fieldWidth);
     for (DNSRecordKind kind : DNSRecordKinds::allCases())
         m_typePicker->addItem(DNSRecordKinds::title(kind), DNSRecordKinds::rawValue(kind));
     m_typePicker->setCurrentIndex(int(m_kind));
+    // The kind of an existing record cannot change.
     m_typePicker->setEnabled(m_isNew);
     connect(m_typePicker, &QComboBox::currentIndexChanged, this, &DNSRecordEditor::kindChosen);
+    m_section->addControlRow(QStringLiteral("Type"), m_typePicker);
 
     m_serviceField = lineEdit("dnsEditorService", m_record.service.value_or(QString()), QStringLiteral("_ldap"));
-    m_protocolPicker = new QComboBox(m_section);
+    m_section->addControlRow(QStringLiteral("Service"), m_serviceField);
+    m_protocolPicker = new QComboBox;
     m_protocolPicker->setObjectName(QStringLiteral("dnsEditorProtocol"));
+    m_protocolPicker->setFixedWidth(fieldWidth);
     connect(m_protocolPicker, &QComboBox::activated, this, &DNSRecordEditor::protocolChosen);
     rebuildProtocolOptions();
+    m_section->addControlRow(QStringLiteral("Protocol"), m_protocolPicker);
 
     m_domainField = lineEdit("dnsEditorDomain", m_record.domain.value_or(QString()), QString());
+    m_section->addControlRow(QStringLiteral("Domain"), m_domainField);
+
     const QString target = m_record.target().value_or(QString());
     m_valueField = lineEdit("dnsEditorValue", m_kind == DNSRecordKind::txt ? QString() : target, QString());
-    m_textField = new QPlainTextEdit(m_section);
+    m_section->addControlRow(QStringLiteral("Value"), m_valueField);
+    m_textField = new QPlainTextEdit;
     m_textField->setObjectName(QStringLiteral("dnsEditorText"));
+    m_textField->setFixedWidth(fieldWidth);
     m_textField->setTabChangesFocus(true);
     m_textField->setPlaceholderText(presentation(DNSRecordKind::txt).valuePlaceholder);
     m_textField->setPlainText(m_kind == DNSRecordKind::txt ? target : QString());
-    m_textField->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto fitTextHeight = [this] {
         // Grows with its lines from one to four, then scrolls.
-        const int lines = std::clamp(int(m_textField->document()->size().height()), 1, 4);
+        const int needed = int(m_textField->document()->size().height());
+        const int lines = std::clamp(needed, 1, 4);
         const QMargins margins = m_textField->contentsMargins();
-        const int frame = 2 * m_textField->frameWidth() + margins.top() + margins.bottom();
-        m_textField->setFixedHeight(lines * m_textField->fontMetrics().lineSpacing() + frame +
-                                    2 * int(m_textField->document()->documentMargin()));
+        m_textField->setVerticalScrollBarPolicy(needed > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        m_textField->setFixedHeight(lines * m_textField->fontMetrics().lineSpacing() + margins.top() + margins.bottom() +
+                                    2 * m_textField->frameWidth() + 2 * int(m_textField->document()->documentMargin()));
     };
     connect(m_textField, &QPlainTextEdit::textChanged, this, fitTextHeight);
     connect(m_textField, &QPlainTextEdit::textChanged, this, &DNSRecordEditor::updateControls);
     fitTextHeight();
+    m_section->addControlRow(QStringLiteral("Text"), m_textField);
 
     m_priorityField = lineEdit("dnsEditorPriority", numberText(m_record.priority, QStringLiteral("10")), QString());
+    m_section->addControlRow(QStringLiteral("Priority"), m_priorityField);
     m_weightField = lineEdit("dnsEditorWeight", numberText(m_record.weight, QStringLiteral("0")), QString());
+    m_section->addControlRow(QStringLiteral("Weight"), m_weightField);
     m_portField = lineEdit("dnsEditorPort", numberText(m_record.port, QString()), QStringLiteral("389"));
+    m_section->addControlRow(QStringLiteral("Port"), m_portField);
     m_ttlField = lineEdit("dnsEditorTTL", numberText(m_record.ttlSeconds, QStringLiteral("14400")), QString());
-    m_enabledToggle = new QCheckBox(QStringLiteral("Enabled"), m_section);
+    m_section->addControlRow(QStringLiteral("TTL (seconds)"), m_ttlField);
+
+    m_enabledToggle = new QCheckBox;
     m_enabledToggle->setObjectName(QStringLiteral("dnsEditorEnabled"));
+    m_enabledToggle->setAccessibleName(QStringLiteral("Enabled"));
     m_enabledToggle->setChecked(m_record.enabled);
-    m_enabledToggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_enabledToggle, &QCheckBox::toggled, this, [this](bool on) {
         m_record.enabled = on;
         updateControls();
     });
+    m_section->addControlRow(QStringLiteral("Enabled"), m_enabledToggle);
 
-    m_form->addRow(QStringLiteral("Site"), m_siteLabel);
-    m_form->addRow(QStringLiteral("Type"), m_typePicker);
-    m_form->addRow(QStringLiteral("Service"), m_serviceField);
-    m_form->addRow(QStringLiteral("Protocol"), m_protocolPicker);
-    m_form->addRow(QStringLiteral("Domain"), m_domainField);
-    m_form->addRow(QStringLiteral("Value"), m_valueField);
-    m_form->addRow(QStringLiteral("Text"), m_textField);
-    m_form->addRow(QStringLiteral("Priority"), m_priorityField);
-    m_form->addRow(QStringLiteral("Weight"), m_weightField);
-    m_form->addRow(QStringLiteral("Port"), m_portField);
-    m_form->addRow(QStringLiteral("TTL (seconds)"), m_ttlField);
-    m_form->addRow(QString(), m_enabledToggle);
-    formArea->addWidget(m_section);
-
-    m_helpSection = new QGroupBox(this);
-    m_helpSection->setObjectName(QStringLiteral("dnsEditorHelpSection"));
-    auto* helpLayout = new QVBoxLayout(m_helpSection);
-    helpLayout->setContentsMargins(14, 10, 14, 10);
-    m_help = new QLabel(m_helpSection);
+    FormSection* helpSection = m_form->addSection();
+    m_help = new QLabel;
     m_help->setObjectName(QStringLiteral("dnsEditorHelp"));
     m_help->setWordWrap(true);
-    dnsstyle::makeCallout(m_help);
-    helpLayout->addWidget(m_help);
-    formArea->addWidget(m_helpSection);
-    formArea->addStretch(1);
-    layout->addLayout(formArea, 1);
+    m_help->setFont(ui::calloutFont(font()));
+    ui::makeSecondary(m_help);
+    helpSection->addWideRow(m_help);
 
     // The failure of the last save, in red.
+    m_error = new ErrorLabel;
+    m_error->setObjectName(QStringLiteral("dnsEditorErrorLabel"));
+    m_error->label()->setObjectName(QStringLiteral("dnsEditorError"));
     m_errorRow = new QWidget(this);
-    auto* errorLayout = new QVBoxLayout(m_errorRow);
+    auto* errorLayout = new QHBoxLayout(m_errorRow);
     errorLayout->setContentsMargins(20, 0, 20, 12);
-    m_errorLabel = new QLabel(m_errorRow);
-    m_errorLabel->setObjectName(QStringLiteral("dnsEditorError"));
-    dnsstyle::makeErrorText(m_errorLabel);
-    errorLayout->addWidget(m_errorLabel);
+    errorLayout->addWidget(m_error);
     m_errorRow->hide();
-    layout->addWidget(m_errorRow);
 
-    layout->addWidget(dnsstyle::makeDivider(this));
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(20, 20, 20, 20);
-    buttons->setSpacing(10);
-    m_busyIndicator = new QProgressBar(this);
+    m_busyIndicator = new BusyIndicator(this);
     m_busyIndicator->setObjectName(QStringLiteral("dnsEditorBusyIndicator"));
-    m_busyIndicator->setRange(0, 0);
-    m_busyIndicator->setTextVisible(false);
-    m_busyIndicator->setFixedSize(60, 8);
+    m_busyIndicator->setAccessibleName(QStringLiteral("Saving"));
     m_demoNote = new QLabel(QStringLiteral("Demo gateway"), this);
     m_demoNote->setObjectName(QStringLiteral("dnsEditorDemoNote"));
-    dnsstyle::makeCallout(m_demoNote);
+    m_demoNote->setFont(ui::calloutFont(font()));
+    ui::makeSecondary(m_demoNote);
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("dnsEditorCancel"));
     m_cancelButton->setAutoDefault(false);
@@ -245,11 +229,22 @@ void DNSRecordEditor::buildForm()
     m_saveButton->setObjectName(QStringLiteral("dnsEditorSave"));
     m_saveButton->setDefault(true);
     connect(m_saveButton, &QPushButton::clicked, this, &DNSRecordEditor::startSave);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(20, 20, 20, 20);
+    buttons->setSpacing(10);
     buttons->addWidget(m_busyIndicator);
     buttons->addWidget(m_demoNote);
     buttons->addStretch(1);
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_saveButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(titleRow);
+    layout->addWidget(m_form, 1);
+    layout->addWidget(m_errorRow);
+    layout->addWidget(ui::makeDivider(this));
     layout->addLayout(buttons);
 }
 
@@ -296,23 +291,26 @@ void DNSRecordEditor::updatePresentation()
     const bool isSRV = m_kind == DNSRecordKind::srv;
     const bool isTXT = m_kind == DNSRecordKind::txt;
 
-    m_section->setTitle(m_kind == DNSRecordKind::forwardDomain
-                            ? QStringLiteral("Forward Domain")
-                            : DNSRecordKinds::title(m_kind) + QStringLiteral(" Record"));
-    if (auto* label = qobject_cast<QLabel*>(m_form->labelForField(m_valueField)))
-        label->setText(shown.valueLabel);
+    m_section->header()->setText(m_kind == DNSRecordKind::forwardDomain
+                                     ? QStringLiteral("Forward Domain")
+                                     : DNSRecordKinds::title(m_kind) + QStringLiteral(" Record"));
+    FormSection::rowOf(m_valueField)->findChild<QLabel*>(QStringLiteral("rowLabel"))->setText(shown.valueLabel);
     m_valueField->setPlaceholderText(shown.valuePlaceholder);
     m_domainField->setPlaceholderText(isSRV ? QStringLiteral("example.com") : QStringLiteral("app.example.com"));
     m_help->setText(shown.help);
 
-    m_form->setRowVisible(m_serviceField, isSRV);
-    m_form->setRowVisible(m_protocolPicker, isSRV);
-    m_form->setRowVisible(m_valueField, !isTXT);
-    m_form->setRowVisible(m_textField, isTXT);
-    m_form->setRowVisible(m_priorityField, DNSRecordKinds::usesPriority(m_kind));
-    m_form->setRowVisible(m_weightField, isSRV);
-    m_form->setRowVisible(m_portField, isSRV);
-    m_form->setRowVisible(m_ttlField, DNSRecordKinds::usesTTL(m_kind));
+    const std::pair<QWidget*, bool> rows[] = {
+        {m_serviceField, isSRV},
+        {m_protocolPicker, isSRV},
+        {m_valueField, !isTXT},
+        {m_textField, isTXT},
+        {m_priorityField, DNSRecordKinds::usesPriority(m_kind)},
+        {m_weightField, isSRV},
+        {m_portField, isSRV},
+        {m_ttlField, DNSRecordKinds::usesTTL(m_kind)},
+    };
+    for (const auto& [field, shownForKind] : rows)
+        FormSection::rowOf(field)->setVisible(shownForKind);
 
     setFixedSize(500, isSRV ? 620 : 480);
     updateControls();
@@ -321,8 +319,7 @@ void DNSRecordEditor::updatePresentation()
 void DNSRecordEditor::updateControls()
 {
     const bool busy = m_store->isBusy();
-    m_section->setEnabled(!busy);
-    m_helpSection->setEnabled(!busy);
+    m_form->setEnabled(!busy);
     m_busyIndicator->setVisible(busy);
     m_demoNote->setVisible(m_store->isDemo());
     m_cancelButton->setEnabled(!busy);
@@ -331,9 +328,9 @@ void DNSRecordEditor::updateControls()
 
 void DNSRecordEditor::setError(std::optional<QString> error)
 {
-    m_error = std::move(error);
-    m_errorLabel->setText(m_error.value_or(QString()));
-    m_errorRow->setVisible(m_error.has_value());
+    m_errorText = std::move(error);
+    m_error->setText(m_errorText.value_or(QString()));
+    m_errorRow->setVisible(m_errorText.has_value());
 }
 
 QString DNSRecordEditor::normalizedDomain(const QString& text)

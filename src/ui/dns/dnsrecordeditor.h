@@ -9,16 +9,17 @@
 
 class QCheckBox;
 class QComboBox;
-class QFormLayout;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 
 namespace norvane {
 
+class BusyIndicator;
+class ErrorLabel;
+class FormSection;
+class GroupedForm;
 class UniFiStore;
 
 // The sheet that creates a DNS record for the selected site or edits an existing one. The form keeps the
@@ -40,7 +41,7 @@ public:
     bool isValid() const;
     // "_tcp", "_udp" and, when the record uses another protocol, that one.
     QStringList protocolOptions() const;
-    std::optional<QString> error() const { return m_error; }
+    std::optional<QString> error() const { return m_errorText; }
 
     static QString normalizedDomain(const QString& text);
     static QString normalizedServiceLabel(const QString& text);
@@ -67,13 +68,10 @@ private:
     DNSRecord m_record;
     DNSRecordKind m_kind = DNSRecordKind::a;
     QString m_srvProtocol;
-    std::optional<QString> m_error;
+    std::optional<QString> m_errorText;
 
-    QLabel* m_title = nullptr;
-    QGroupBox* m_section = nullptr;
-    QGroupBox* m_helpSection = nullptr;
-    QFormLayout* m_form = nullptr;
-    QLabel* m_siteLabel = nullptr;
+    GroupedForm* m_form = nullptr;
+    FormSection* m_section = nullptr;
     QComboBox* m_typePicker = nullptr;
     QLineEdit* m_serviceField = nullptr;
     QComboBox* m_protocolPicker = nullptr;
@@ -87,8 +85,8 @@ private:
     QCheckBox* m_enabledToggle = nullptr;
     QLabel* m_help = nullptr;
     QWidget* m_errorRow = nullptr;
-    QLabel* m_errorLabel = nullptr;
-    QProgressBar* m_busyIndicator = nullptr;
+    ErrorLabel* m_error = nullptr;
+    BusyIndicator* m_busyIndicator = nullptr;
     QLabel* m_demoNote = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_saveButton = nullptr;

@@ -1,9 +1,11 @@
 #include "unificonnectionsheet.h"
 
 #include "credentialstore.h"
-#include "dnsstyle.h"
+#include "busyindicator.h"
+#include "errorlabel.h"
 #include "serviceerror.h"
 #include "unifistore.h"
+#include "uistyle.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -11,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -29,15 +30,14 @@ UniFiConnectionSheet::UniFiConnectionSheet(UniFiStore* store, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(20);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* title = new QLabel(QStringLiteral("Connect to UniFi Gateway"), this);
     title->setObjectName(QStringLiteral("unifiConnectionTitle"));
-    dnsstyle::makeHeadline(title);
+    title->setFont(ui::headlineFont(font()));
     auto* intro = new QLabel(
         QStringLiteral("Use a local API key from UniFi Network → Settings → Control Plane → Integrations."), this);
     intro->setWordWrap(true);
-    dnsstyle::makeSecondary(intro);
+    ui::makeSecondary(intro);
 
     m_form = new QWidget(this);
     m_form->setObjectName(QStringLiteral("unifiConnectionForm"));
@@ -63,13 +63,15 @@ UniFiConnectionSheet::UniFiConnectionSheet(UniFiStore* store, QWidget* parent)
     m_trustNote = new QLabel(this);
     m_trustNote->setObjectName(QStringLiteral("unifiTrustNote"));
     m_trustNote->setWordWrap(true);
-    dnsstyle::makeCallout(m_trustNote);
+    m_trustNote->setFont(ui::calloutFont(font()));
+    ui::makeSecondary(m_trustNote);
 
     auto* savedNote = new QLabel(QStringLiteral("Your API key and certificate trust choice are saved in Keychain for "
                                                 "this gateway and used to reconnect when you open the app."),
                                  this);
     savedNote->setWordWrap(true);
-    dnsstyle::makeCallout(savedNote);
+    savedNote->setFont(ui::calloutFont(font()));
+    ui::makeSecondary(savedNote);
 
     m_forgetButton = new QPushButton(QStringLiteral("Forget Saved API Key"), this);
     m_forgetButton->setObjectName(QStringLiteral("unifiForgetButton"));
@@ -78,20 +80,18 @@ UniFiConnectionSheet::UniFiConnectionSheet(UniFiStore* store, QWidget* parent)
     forgetRow->addWidget(m_forgetButton);
     forgetRow->addStretch(1);
     auto* forgetNote = new QLabel(QStringLiteral("Forgetting the saved key leaves the current session connected."), this);
-    dnsstyle::makeCaption(forgetNote);
+    forgetNote->setFont(ui::captionFont(font()));
+    ui::makeSecondary(forgetNote);
 
-    m_errorLabel = new QLabel(this);
-    m_errorLabel->setObjectName(QStringLiteral("unifiConnectionError"));
-    dnsstyle::makeErrorText(m_errorLabel);
-    m_errorLabel->hide();
+    m_errorLabel = new ErrorLabel(this);
+    m_errorLabel->setObjectName(QStringLiteral("unifiConnectionErrorLabel"));
+    m_errorLabel->label()->setObjectName(QStringLiteral("unifiConnectionError"));
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    m_busyIndicator = new QProgressBar(this);
+    m_busyIndicator = new BusyIndicator(this);
     m_busyIndicator->setObjectName(QStringLiteral("unifiConnectionBusyIndicator"));
-    m_busyIndicator->setRange(0, 0);
-    m_busyIndicator->setTextVisible(false);
-    m_busyIndicator->setFixedSize(60, 8);
+    m_busyIndicator->setAccessibleName(QStringLiteral("Connecting"));
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("unifiCancelButton"));
     m_cancelButton->setAutoDefault(false);
@@ -128,6 +128,7 @@ UniFiConnectionSheet::UniFiConnectionSheet(UniFiStore* store, QWidget* parent)
     m_urlField->setText(m_store->gatewayURL());
     updateTrustNote();
     updateControls();
+    adjustSize();
 }
 
 UniFiConnectionSheet::~UniFiConnectionSheet() = default;
@@ -162,7 +163,8 @@ void UniFiConnectionSheet::setError(std::optional<QString> error)
 {
     m_error = std::move(error);
     m_errorLabel->setText(m_error.value_or(QString()));
-    m_errorLabel->setVisible(m_error.has_value());
+    // The sheet keeps its width and grows or shrinks with the message.
+    adjustSize();
 }
 
 void UniFiConnectionSheet::reject()

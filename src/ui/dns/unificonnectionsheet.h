@@ -8,11 +8,12 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 
 namespace norvane {
 
+class BusyIndicator;
+class ErrorLabel;
 class UniFiStore;
 
 // The sheet that connects the UniFi store to a gateway with a local API key, sets whether the gateway's
@@ -57,8 +58,8 @@ private:
     QCheckBox* m_allowUntrusted = nullptr;
     QLabel* m_trustNote = nullptr;
     QPushButton* m_forgetButton = nullptr;
-    QLabel* m_errorLabel = nullptr;
-    QProgressBar* m_busyIndicator = nullptr;
+    ErrorLabel* m_errorLabel = nullptr;
+    BusyIndicator* m_busyIndicator = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_connectButton = nullptr;
 };

@@ -3,21 +3,21 @@
 #include "dnsrecordeditor.h"
 #include "dnsrecordfiltermodel.h"
 #include "dnsrecordtablemodel.h"
-#include "dnsstyle.h"
+#include "busyindicator.h"
+#include "contentunavailableview.h"
 #include "dnstask.h"
 #include "icons.h"
 #include "unificonnectionsheet.h"
 #include "unifistore.h"
+#include "uistyle.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableView>
@@ -25,6 +25,17 @@
 #include <QVBoxLayout>
 
 namespace norvane {
+
+namespace {
+QString demoStorageNote()
+{
+#ifdef Q_OS_MACOS
+    return QStringLiteral("Demo DNS — stored on this Mac");
+#else
+    return QStringLiteral("Demo DNS — stored on this computer");
+#endif
+}
+} // namespace
 
 UniFiDNSView::UniFiDNSView(UniFiStore* store, QWidget* parent)
     : QWidget(parent)
@@ -77,11 +88,8 @@ void UniFiDNSView::buildHeader()
     siteLabel->setBuddy(m_sitePicker);
     connect(m_sitePicker, &QComboBox::activated, this, &UniFiDNSView::siteChosen);
 
-    m_busyIndicator = new QProgressBar(header);
+    m_busyIndicator = new BusyIndicator(header);
     m_busyIndicator->setObjectName(QStringLiteral("dnsBusyIndicator"));
-    m_busyIndicator->setRange(0, 0);
-    m_busyIndicator->setTextVisible(false);
-    m_busyIndicator->setFixedSize(72, 8);
     m_busyIndicator->setAccessibleName(QStringLiteral("Loading"));
 
     m_connectionButton = new QPushButton(QStringLiteral("Connection…"), header);
@@ -97,16 +105,12 @@ void UniFiDNSView::buildHeader()
 
     auto* page = static_cast<QVBoxLayout*>(layout());
     page->addWidget(header);
-    page->addWidget(dnsstyle::makeDivider(this));
+    page->addWidget(ui::makeDivider(this));
 }
 
 void UniFiDNSView::buildTable()
 {
-    auto* area = new QWidget(this);
-    auto* grid = new QGridLayout(area);
-    grid->setContentsMargins(0, 0, 0, 0);
-
-    m_table = new QTableView(area);
+    m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("dnsRecordTable"));
     m_table->setModel(m_rows);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -118,9 +122,11 @@ void UniFiDNSView::buildTable()
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->setIconSize(QSize(16, 16));
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 12);
+    m_table->verticalHeader()->setDefaultSectionSize(qMax(28, fontMetrics().height() + 12));
 
     QHeaderView* columns = m_table->horizontalHeader();
     columns->setSectionsClickable(true);
@@ -145,37 +151,14 @@ void UniFiDNSView::buildTable()
     connect(m_table, &QTableView::customContextMenuRequested, this, &UniFiDNSView::showContextMenu);
     connect(m_table, &QTableView::doubleClicked, this, &UniFiDNSView::rowDoubleClicked);
 
-    m_emptyState = new QWidget(area);
+    m_emptyState = new ContentUnavailableView(QStringLiteral("No DNS Records"), QStringLiteral("globe"),
+                                              QStringLiteral("Add a DNS record for the selected site."), this);
     m_emptyState->setObjectName(QStringLiteral("dnsEmptyState"));
-    m_emptyState->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* empty = new QVBoxLayout(m_emptyState);
-    empty->setSpacing(6);
-    auto* icon = new QLabel(m_emptyState);
-    icon->setPixmap(symbolIcon(QStringLiteral("globe")).pixmap(44, 44));
-    icon->setAlignment(Qt::AlignCenter);
-    auto* title = new QLabel(QStringLiteral("No DNS Records"), m_emptyState);
-    title->setObjectName(QStringLiteral("dnsEmptyTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    QFont titleFont = title->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
-    title->setFont(titleFont);
-    m_emptyDescription = new QLabel(m_emptyState);
-    m_emptyDescription->setObjectName(QStringLiteral("dnsEmptyDescription"));
-    m_emptyDescription->setAlignment(Qt::AlignCenter);
-    dnsstyle::makeSecondary(m_emptyDescription);
-    empty->addWidget(icon);
-    empty->addSpacing(4);
-    empty->addWidget(title);
-    empty->addWidget(m_emptyDescription);
-
-    grid->addWidget(m_table, 0, 0);
-    grid->addWidget(m_emptyState, 0, 0, Qt::AlignCenter);
-    m_emptyState->raise();
+    QWidget* area = ContentUnavailableView::overlay(m_table, m_emptyState, this);
 
     auto* page = static_cast<QVBoxLayout*>(layout());
     page->addWidget(area, 1);
-    page->addWidget(dnsstyle::makeDivider(this));
+    page->addWidget(ui::makeDivider(this));
 }
 
 void UniFiDNSView::buildFooter()
@@ -188,8 +171,10 @@ void UniFiDNSView::buildFooter()
     m_countLabel->setObjectName(QStringLiteral("dnsRecordCount"));
     m_statusLabel = new QLabel(footer);
     m_statusLabel->setObjectName(QStringLiteral("dnsFooterStatus"));
-    dnsstyle::makeCallout(m_countLabel);
-    dnsstyle::makeCallout(m_statusLabel);
+    for (QLabel* label : {m_countLabel, m_statusLabel}) {
+        label->setFont(ui::calloutFont(font()));
+        ui::makeSecondary(label);
+    }
     row->addWidget(m_countLabel);
     row->addStretch(1);
     row->addWidget(m_statusLabel);
@@ -384,10 +369,10 @@ void UniFiDNSView::updateRowState()
 {
     const int count = m_rows->rowCount();
     m_countLabel->setText(QString::number(count) + QStringLiteral(" records"));
-    m_statusLabel->setText(m_store->isDemo() ? dnsstyle::demoStorageNote() : m_store->connectionLabel());
+    m_statusLabel->setText(m_store->isDemo() ? demoStorageNote() : m_store->connectionLabel());
     m_emptyState->setVisible(count == 0);
-    m_emptyDescription->setText(m_search.isEmpty() ? QStringLiteral("Add a DNS record for the selected site.")
-                                                   : QStringLiteral("No records match your search."));
+    m_emptyState->setDescription(m_search.isEmpty() ? QStringLiteral("Add a DNS record for the selected site.")
+                                                    : QStringLiteral("No records match your search."));
 }
 
 QMenu* UniFiDNSView::buildContextMenu(const QPoint& viewportPosition)

@@ -14,12 +14,13 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
-class QProgressBar;
 class QPushButton;
 class QTableView;
 
 namespace norvane {
 
+class BusyIndicator;
+class ContentUnavailableView;
 class DNSRecordFilterModel;
 class DNSRecordTableModel;
 class UniFiStore;
@@ -100,11 +101,10 @@ private:
     DNSRecordFilterModel* m_rows = nullptr;
 
     QComboBox* m_sitePicker = nullptr;
-    QProgressBar* m_busyIndicator = nullptr;
+    BusyIndicator* m_busyIndicator = nullptr;
     QPushButton* m_connectionButton = nullptr;
     QTableView* m_table = nullptr;
-    QWidget* m_emptyState = nullptr;
-    QLabel* m_emptyDescription = nullptr;
+    ContentUnavailableView* m_emptyState = nullptr;
     QLabel* m_countLabel = nullptr;
     QLabel* m_statusLabel = nullptr;
 
