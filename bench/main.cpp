@@ -47,7 +47,11 @@ int main(int argc, char* argv[])
                                   QStringLiteral("names"));
     const QCommandLineOption child(QStringLiteral("memory-child"), QStringLiteral("Internal: the memory workload's child."),
                                    QStringLiteral("gateway-port,proxy-port"));
-    parser.addOptions({hosts, records, startupHosts, startupRecords, reps, smoke, only, child});
+    const QCommandLineOption writeSettings(
+        QStringLiteral("write-settings"),
+        QStringLiteral("Write the start-up workload's settings store under this HOME and stop (for profiling)."),
+        QStringLiteral("home"));
+    parser.addOptions({hosts, records, startupHosts, startupRecords, reps, smoke, only, child, writeSettings});
     parser.process(app);
 
     if (parser.isSet(child)) {
@@ -68,6 +72,11 @@ int main(int argc, char* argv[])
         sizes.startupRecords = parser.value(startupRecords).toInt();
     if (parser.isSet(reps) || !parser.isSet(smoke))
         sizes.reps = std::max(1, parser.value(reps).toInt());
+
+    if (parser.isSet(writeSettings)) {
+        writeStartupSettings(parser.value(writeSettings), sizes);
+        return 0;
+    }
 
     const QStringList selected = parser.isSet(only) ? parser.value(only).split(u',') : QStringList();
     const auto wanted = [&](const char* name) { return selected.isEmpty() || selected.contains(QLatin1StringView(name)); };

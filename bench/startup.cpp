@@ -22,6 +22,14 @@ qint64 monotonicNs()
 
 } // namespace
 
+void writeStartupSettings(const QString& home, const Sizes& sizes)
+{
+    childEnvironment(home); // makes the settings folder
+    QSettings settings(settingsFile(home), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("demoHosts"), demoHosts(sizes.startupHosts));
+    settings.setValue(QStringLiteral("demoDNSRecords"), demoDNSRecords(sizes.startupRecords));
+}
+
 QList<Result> startupWorkload(const Sizes& sizes)
 {
     Result result;
@@ -33,11 +41,7 @@ QList<Result> startupWorkload(const Sizes& sizes)
 
     QTemporaryDir home;
     QProcessEnvironment env = childEnvironment(home.path());
-    {
-        QSettings settings(settingsFile(home.path()), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("demoHosts"), demoHosts(sizes.startupHosts));
-        settings.setValue(QStringLiteral("demoDNSRecords"), demoDNSRecords(sizes.startupRecords));
-    }
+    writeStartupSettings(home.path(), sizes);
     const QString stampFile = home.filePath(QStringLiteral("first-paint"));
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(NORVANE_FIRSTPAINT_PROBE));
     env.insert(QStringLiteral("NORVANE_FIRSTPAINT_OUT"), stampFile);

@@ -16,6 +16,9 @@ QList<Result> memoryWorkload(const Sizes& sizes);
 // prints its resident size.
 int memoryChild(quint16 gatewayPort, quint16 proxyPort);
 
+// The settings store of the start-up workload under a HOME: demo hosts and demo DNS records.
+void writeStartupSettings(const QString& home, const Sizes& sizes);
+
 QString sizeText(int count, const char* what);
 
 } // namespace norvane::bench
