@@ -1,0 +1,276 @@
+#include "dnsfixtures.h"
+#include "unifigatewayfixture.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace norvane;
+using namespace norvane::fixtures;
+using namespace norvane::testing;
+
+namespace {
+const QByteArray prefix = FakeGateway::apiPrefix;
+const QString busyMessage = QStringLiteral("Wait for the current request to finish.");
+const QString notFoundMessage = QStringLiteral(
+    "The site or DNS endpoint was not found. Check that your gateway supports the Network Integration DNS API.");
+} // namespace
+
+class TestUniFiChanges : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<UniFiGatewayFixture> m_world;
+    std::unique_ptr<UniFiStore> m_store;
+    FakeGateway& gateway() { return *m_world->gateway; }
+    QByteArray policiesPath() const { return prefix + "sites/" + m_world->defaultSite.toUtf8() + "/dns/policies"; }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_world = std::make_unique<UniFiGatewayFixture>();
+        QVERIFY(m_world->setUp());
+        m_store = m_world->makeStore();
+        QCOMPARE(m_world->connect(*m_store), QString());
+        gateway().clearRequests();
+    }
+
+    void cleanup()
+    {
+        m_store.reset();
+        m_world->tearDown();
+        m_world.reset();
+    }
+
+    void createAppendsTheGatewaysRecord()
+    {
+        const DNSRecord printer = aRecord(QStringLiteral("editor-id"), QStringLiteral("printer.home.arpa"),
+                                          QStringLiteral("192.168.1.40"));
+        QSignalSpy busy(m_store.get(), &UniFiStore::isBusyChanged);
+        QCOMPARE(failureOf(m_store->save(printer, true)), QString());
+        QCOMPARE(busy.size(), 2);
+
+        QCOMPARE(gateway().requests().size(), 1); // no reload of the site
+        const FakeGateway::Request& request = gateway().requests().first();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.target, policiesPath());
+        QCOMPARE(request.body, printer.payload());
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+
+        QCOMPARE(m_store->records().size(), 4);
+        const DNSRecord created = m_store->records().last();
+        QCOMPARE(created, DNSRecord::fromJson(gateway().policies(m_world->defaultSite).last()));
+        QVERIFY(created.id != printer.id);
+        QVERIFY(!QUuid::fromString(created.id).isNull());
+        QCOMPARE(created.domain, printer.domain);
+        QCOMPARE(m_store->activity().first().title, QStringLiteral("DNS record created"));
+        QCOMPARE(m_store->activity().first().detail, QStringLiteral("printer.home.arpa"));
+        QVERIFY(!m_store->isBusy());
+        // Gateway changes never touch the demo records in the settings.
+        QSettings disk(m_world->settings->fileName(), QSettings::IniFormat);
+        QVERIFY(!disk.contains(QStringLiteral("demoDNSRecords")));
+    }
+
+    void everyKindIsAcceptedByTheStrictGateway_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"A", "AAAA", "CNAME", "MX", "TXT", "SRV", "Forward"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void everyKindIsAcceptedByTheStrictGateway()
+    {
+        QFETCH(QString, kind);
+        const QString d = QStringLiteral("k.home.arpa");
+        const QHash<QString, DNSRecord> records{
+            {QStringLiteral("A"), aRecord(QStringLiteral("n"), d, QStringLiteral("10.0.0.1"))},
+            {QStringLiteral("AAAA"), aaaaRecord(QStringLiteral("n"), d, QStringLiteral("fd00::1"))},
+            {QStringLiteral("CNAME"), cnameRecord(QStringLiteral("n"), d, QStringLiteral("nas.home.arpa"))},
+            {QStringLiteral("MX"), mxRecord(QStringLiteral("n"), d, QStringLiteral("mx.home.arpa"), 5)},
+            {QStringLiteral("TXT"), txtRecord(QStringLiteral("n"), d, QStringLiteral("hello"))},
+            {QStringLiteral("SRV"), srvRecord(QStringLiteral("n"), d, QStringLiteral("_sip"), QStringLiteral("_udp"),
+                                              QStringLiteral("pbx.home.arpa"))},
+            {QStringLiteral("Forward"), forwardRecord(QStringLiteral("n"), d, QStringLiteral("10.0.0.53"))},
+        };
+        DNSRecord record = records.value(kind);
+        record.text = record.text.value_or(QStringLiteral("stray text is not sent"));
+        QCOMPARE(failureOf(m_store->save(record, true)), QString());
+        DNSRecord stored = m_store->records().last();
+        QCOMPARE(stored.recordType(), kind);
+        // And the whole object goes back on update.
+        stored.enabled = false;
+        QCOMPARE(failureOf(m_store->save(stored, false)), QString());
+        QCOMPARE(m_store->records().last(), stored);
+        QCOMPARE(gateway().requests().last().method, QByteArray("PUT"));
+    }
+
+    void updateReplacesInPlace()
+    {
+        DNSRecord nas = m_store->records().first();
+        nas.ipv4Address = QStringLiteral("192.168.1.31");
+        nas.ttlSeconds = 600;
+        QCOMPARE(failureOf(m_store->save(nas, false)), QString());
+        QCOMPARE(gateway().requests().size(), 1);
+        const FakeGateway::Request& request = gateway().requests().first();
+        QCOMPARE(request.method, QByteArray("PUT"));
+        QCOMPARE(request.target, policiesPath() + '/' + nas.id.toUtf8());
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+        QVERIFY(!QJsonDocument::fromJson(request.body).object().contains(QLatin1StringView("id")));
+        QCOMPARE(m_store->records().size(), 3);
+        QCOMPARE(m_store->records().first(), nas);
+        QCOMPARE(m_store->records().first(), DNSRecord::fromJson(gateway().policies(m_world->defaultSite).first()));
+        QCOMPARE(m_store->activity().first().title, QStringLiteral("DNS record updated"));
+        QCOMPARE(m_store->activity().first().detail, QStringLiteral("nas.home.arpa"));
+    }
+
+    void failedSaveChangesNothing_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("jsonFailure");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("400") << 400 << QByteArray(R"({"code":"api.request.unknown-property"})") << false
+                             << QStringLiteral("UniFi returned HTTP 400. The operation was not confirmed.");
+        QTest::newRow("401") << 401 << QByteArray(R"({"error":{"code":401,"message":"Unauthorized"}})") << false
+                             << QStringLiteral("UniFi rejected the API key or its permissions. Check the key in UniFi Network.");
+        QTest::newRow("201 without a policy") << 201 << QByteArray(R"({"metadata":{}})") << true << QString();
+        QTest::newRow("201 not JSON") << 201 << QByteArray("created") << true << QString();
+    }
+
+    void failedSaveChangesNothing()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, jsonFailure);
+        QFETCH(QString, message);
+        gateway().addOverride({"POST", policiesPath(), status, answer, {}});
+        const UniFiStoreState before(*m_store);
+        const QString failure = failureOf(
+            m_store->save(txtRecord(QStringLiteral("n"), QStringLiteral("x.home.arpa"), QStringLiteral("t")), true));
+        if (jsonFailure)
+            QVERIFY(failure.startsWith(QStringLiteral("The data couldn\u2019t be read")));
+        else
+            QCOMPARE(failure, message);
+        QVERIFY(UniFiStoreState(*m_store) == before);
+        QCOMPARE(gateway().requests().size(), 1);
+    }
+
+    void checksComeBeforeTheGateway()
+    {
+        const QString duplicate = failureOf(m_store->save(
+            aRecord(QStringLiteral("n"), QStringLiteral("NAS.home.arpa"), QStringLiteral("192.168.1.99")), true));
+        QCOMPARE(duplicate, QStringLiteral("A A record already exists for this domain in the selected site."));
+        const QString invalid =
+            failureOf(m_store->save(aRecord(QStringLiteral("n"), QStringLiteral("bad_name.home.arpa"),
+                                            QStringLiteral("192.168.1.99")),
+                                    true));
+        QCOMPARE(invalid, QStringLiteral("Enter a valid domain."));
+        QVERIFY(gateway().requests().isEmpty());
+        QVERIFY(!m_store->isBusy());
+    }
+
+    void deleteRemovesTheRecord()
+    {
+        const DNSRecord txt = m_store->records()[1];
+        QCoro::waitFor(m_store->deleteRecord(txt));
+        QCOMPARE(m_store->error(), QString());
+        QCOMPARE(gateway().requests().size(), 1);
+        const FakeGateway::Request& request = gateway().requests().first();
+        QCOMPARE(request.method, QByteArray("DELETE"));
+        QCOMPARE(request.target, policiesPath() + '/' + txt.id.toUtf8());
+        QVERIFY(request.body.isEmpty());
+        QCOMPARE(request.header("Content-Type"), std::nullopt);
+        QCOMPARE(m_store->records().size(), 2);
+        QVERIFY(std::none_of(m_store->records().cbegin(), m_store->records().cend(),
+                             [&](const DNSRecord& r) { return r.id == txt.id; }));
+        QCOMPARE(gateway().policies(m_world->defaultSite).size(), 2);
+        QCOMPARE(m_store->activity().first().title, QStringLiteral("DNS record deleted"));
+        QCOMPARE(m_store->activity().first().detail, QStringLiteral("_dmarc.home.arpa"));
+        QVERIFY(!m_store->isBusy());
+    }
+
+    void deleteOfAPolicyGoneFromTheGatewayKeepsIt()
+    {
+        const DNSRecord nas = m_store->records().first();
+        gateway().removePolicy(m_world->defaultSite, nas.id);
+        const UniFiStoreState before(*m_store);
+        QCoro::waitFor(m_store->deleteRecord(nas));
+        QCOMPARE(m_store->error(), notFoundMessage);
+        QCOMPARE(m_store->records(), before.records);
+        QCOMPARE(UniFiStoreState(*m_store).activity, before.activity);
+        QVERIFY(!m_store->isBusy());
+    }
+
+    void changesAreRefusedWhileASiteLoads()
+    {
+        gateway().setHoldResponses(true);
+        const auto load = startTask(m_store->loadSite(m_world->labSite));
+        QTRY_COMPARE(gateway().requests().size(), 1);
+        QVERIFY(m_store->isBusy());
+
+        const QString refused = failureOf(
+            m_store->save(txtRecord(QStringLiteral("n"), QStringLiteral("x.home.arpa"), QStringLiteral("t")), true));
+        QCOMPARE(refused, busyMessage);
+        const QList<DNSRecord> shown = m_store->records();
+        QCoro::waitFor(m_store->deleteRecord(shown.first()));
+        QCOMPARE(m_store->records(), shown);
+        QCOMPARE(m_store->error(), QString());
+        QCOMPARE(gateway().requests().size(), 1);
+        QVERIFY(m_store->activity().size() == 1);
+
+        gateway().releaseHeld();
+        QTRY_VERIFY(load->done);
+        QCOMPARE(load->failure, QString());
+        QCOMPARE(m_store->selectedSiteID(), m_world->labSite);
+        QVERIFY(!m_store->isBusy());
+    }
+
+    void changesGoToTheSelectedSite()
+    {
+        QCoro::waitFor(m_store->loadSite(m_world->labSite));
+        gateway().clearRequests();
+        QCOMPARE(failureOf(m_store->save(txtRecord(QStringLiteral("n"), QStringLiteral("lab.home.arpa"),
+                                                   QStringLiteral("lab")),
+                                         true)),
+                 QString());
+        QCOMPARE(gateway().requests().first().target,
+                 prefix + "sites/" + m_world->labSite.toUtf8() + "/dns/policies");
+        QCOMPARE(gateway().policies(m_world->labSite).size(), 2);
+        QCOMPARE(gateway().policies(m_world->defaultSite).size(), 3);
+    }
+
+    void policyIdentifiersStayOnePathSegment()
+    {
+        // Identifiers that would reach another policy or resource if they were pasted into the path.
+        const QString other = gateway().addPolicy(
+            m_world->defaultSite, UniFiGatewayFixture::policy("A_RECORD", "o.home.arpa", "ipv4Address", "10.0.0.8", 60));
+        const QString sneaky = QStringLiteral("x/../") + other;
+        gateway().addPolicy(m_world->defaultSite,
+                            QJsonObject{{QStringLiteral("id"), sneaky},
+                                        {QStringLiteral("type"), QStringLiteral("TXT_RECORD")},
+                                        {QStringLiteral("enabled"), true},
+                                        {QStringLiteral("domain"), QStringLiteral("s.home.arpa")},
+                                        {QStringLiteral("text"), QStringLiteral("sneaky")}});
+        QCoro::waitFor(m_store->loadSite(m_world->defaultSite));
+        gateway().clearRequests();
+        DNSRecord record = m_store->records().last();
+        QCOMPARE(record.id, sneaky);
+        record.text = QStringLiteral("edited");
+        QCOMPARE(failureOf(m_store->save(record, false)), QString());
+        QCOMPARE(gateway().requests().last().target, policiesPath() + "/x%2F..%2F" + other.toUtf8());
+        QCOMPARE(gateway().policies(m_world->defaultSite).last().value(QLatin1StringView("text")).toString(),
+                 QStringLiteral("edited"));
+        QCoro::waitFor(m_store->deleteRecord(record));
+        QCOMPARE(m_store->error(), QString());
+        QCOMPARE(gateway().requests().last().target, policiesPath() + "/x%2F..%2F" + other.toUtf8());
+        // The policy the identifier pointed at is untouched.
+        const QList<QJsonObject> left = gateway().policies(m_world->defaultSite);
+        QVERIFY(std::any_of(left.cbegin(), left.cend(), [&](const QJsonObject& p) {
+            return p.value(QLatin1StringView("id")).toString() == other;
+        }));
+        QCOMPARE(left.size(), 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUniFiChanges)
+#include "tst_unifichanges.moc"
