@@ -119,8 +119,12 @@ UniFiStore::UniFiStore(QSettings* defaults, QObject* parent)
 
 UniFiStore::~UniFiStore()
 {
-    if (m_session)
-        m_session->cancel();
+    // Aborting a reply resumes its coroutine at once; deferred, that coroutine finds the store gone instead
+    // of half destroyed.
+    if (std::shared_ptr<UniFiSession> session = std::move(m_session)) {
+        UniFiSession* target = session.get();
+        QMetaObject::invokeMethod(target, [session = std::move(session)] { session->cancel(); }, Qt::QueuedConnection);
+    }
 }
 
 void UniFiStore::setError(const QString& error)
@@ -171,8 +175,11 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
     const QString address = url.trimmed();
     const QUrl parsed(address, QUrl::StrictMode);
     // QUrl lower-cases the scheme, so the text itself must begin with the lower-case form.
+    // An empty user ("https://@host") leaves no user info in QUrl, so the typed authority is checked too.
+    const bool typedUserInfo = address.section(u'/', 2, 2).contains(u'@');
     const bool acceptable = parsed.isValid() && address.startsWith(QLatin1StringView("https:"))
         && parsed.scheme() == QLatin1StringView("https") && !parsed.host().isEmpty() && parsed.userInfo().isEmpty()
+        && !typedUserInfo
         && !parsed.hasQuery() && !parsed.hasFragment()
         && (parsed.path().isEmpty() || parsed.path() == QLatin1StringView("/"));
     if (!acceptable)

@@ -113,6 +113,7 @@ private Q_SLOTS:
                                   << addressMessage;
         QTest::newRow("user and password") << QStringLiteral("https://admin:secret@") + hostPort << key
                                            << addressMessage;
+        QTest::newRow("empty user") << QStringLiteral("https://@") + hostPort << key << addressMessage;
         QTest::newRow("no host") << QStringLiteral("https://") << key << addressMessage;
         QTest::newRow("empty") << QStringLiteral("   ") << key << addressMessage;
         QTest::newRow("key of spaces") << QStringLiteral("https://") + hostPort << QStringLiteral("   \n")
@@ -156,6 +157,33 @@ private Q_SLOTS:
         QCOMPARE(first->failure, QString());
         QVERIFY(!store->isDemo());
         QVERIFY(!store->isBusy());
+    }
+
+    void storeGoneWhileConnecting()
+    {
+        gateway().setHoldResponses(true);
+        auto store = m_world->makeStore();
+        const auto pending = startTask(store->connect(gateway().baseURL(), gateway().apiKey(), true, false));
+        QTRY_COMPARE(gateway().requests().size(), 1);
+        store.reset();
+        gateway().releaseHeld();
+        // The connect runs to its end without touching the store it no longer has.
+        QTRY_VERIFY(pending->done);
+        QCOMPARE(pending->failure, QString());
+        QCOMPARE(gateway().requests().size(), 2);
+    }
+
+    void storeGoneWhileLoadingASite()
+    {
+        auto store = m_world->makeStore();
+        QCOMPARE(m_world->connect(*store), QString());
+        gateway().setHoldResponses(true);
+        const auto pending = startTask(store->loadSite(m_world->labSite));
+        QTRY_COMPARE(gateway().requests().size(), 3);
+        store.reset();
+        // The connection's session is cancelled with its store, and the waiting load ends quietly.
+        QTRY_VERIFY(pending->done);
+        QCOMPARE(pending->failure, QString());
     }
 
     void noAccessibleSites()
