@@ -10,6 +10,7 @@
 #include "unifistore.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QJsonObject>
 #include <QLabel>
@@ -32,6 +33,33 @@ const QString verifiedNote = QStringLiteral(
     "TLS certificates are verified. Enable the option above only if your gateway uses a self-signed certificate.");
 const QString untrustedNote = QStringLiteral(
     "Certificate verification will be disabled for this gateway connection only. Use this only on a network you trust.");
+
+// The real keychain (the private test keyring) under a service name of this process: other test
+// programs running in parallel use the same keyring and the same account names.
+class ProcessKeychain : public KeychainBackend
+{
+public:
+    QCoro::Task<KeychainResult> read(QString service, QString account) override
+    {
+        return m_system->read(ownService(service), std::move(account));
+    }
+    QCoro::Task<KeychainResult> write(QString service, QString account, QByteArray data, QString label) override
+    {
+        return m_system->write(ownService(service), std::move(account), std::move(data), std::move(label));
+    }
+    QCoro::Task<KeychainResult> remove(QString service, QString account) override
+    {
+        return m_system->remove(ownService(service), std::move(account));
+    }
+
+private:
+    static QString ownService(const QString& service)
+    {
+        return service + QStringLiteral(".dnsconnectionsheet-") + QString::number(QCoreApplication::applicationPid());
+    }
+
+    std::shared_ptr<KeychainBackend> m_system = makeSystemKeychain();
+};
 
 struct Fixture
 {
@@ -118,7 +146,9 @@ class TestUniFiConnectionSheet : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
+    void cleanupTestCase();
     void startsWithStoreAddressOnly();
     void connectNeedsAddressAndKey_data();
     void connectNeedsAddressAndKey();
@@ -134,10 +164,21 @@ private Q_SLOTS:
     void forgetFailureShowsKeychainMessage();
 };
 
+void TestUniFiConnectionSheet::initTestCase()
+{
+    CredentialStore::setBackend(std::make_shared<ProcessKeychain>());
+}
+
 void TestUniFiConnectionSheet::init()
 {
-    // Each test starts without a saved UniFi login in the private test keyring.
+    // Each test starts without a saved UniFi login.
     QCoro::waitFor(CredentialStore::remove(QString(CredentialStore::unifiAccount)));
+}
+
+void TestUniFiConnectionSheet::cleanupTestCase()
+{
+    QCoro::waitFor(CredentialStore::remove(QString(CredentialStore::unifiAccount)));
+    QCoro::waitFor(CredentialStore::remove(QString(CredentialStore::proxyAccount)));
 }
 
 void TestUniFiConnectionSheet::startsWithStoreAddressOnly()

@@ -224,7 +224,8 @@ QCoro::Task<> UniFiConnectionSheet::forgetSavedKey()
     updateControls();
     std::optional<QString> failure;
     try {
-        co_await CredentialStore::remove(QString(CredentialStore::unifiAccount));
+        const QString account(CredentialStore::unifiAccount);
+        co_await CredentialStore::remove(account);
     } catch (const ServiceError& error) {
         failure = error.message();
     } catch (const std::exception& error) {

@@ -1,0 +1,173 @@
+// The DNS page inside the real main window: its toolbar group and shortcuts in place of the proxy ones,
+// the window's search field filtering the DNS table, the page starting afresh when shown again, and its
+// alert belonging to the UniFi store only.
+
+#include "dnsrecordeditor.h"
+#include "hosteditor.h"
+#include "unifidnsview.h"
+#include "unifistore.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolBar>
+
+using namespace norvane;
+using namespace norvane::uitest;
+
+class TestDNSWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { CredentialStore::setBackend(m_keychain); }
+    void cleanupTestCase() { CredentialStore::setBackend(nullptr); }
+    void init() { m_keychain->clear(); }
+
+    void toolbarShowsThePageGroup();
+    void shortcutsActOnTheShownPage();
+    void searchFieldFiltersRecords();
+    void pageStartsAfreshWhenShownAgain();
+    void alertBelongsToTheUniFiStore();
+
+private:
+    static UniFiDNSView* page(const WindowFixture& f) { return f.window->findChild<UniFiDNSView*>(); }
+    static QTableView* dnsTable(const WindowFixture& f)
+    {
+        return f.window->findChild<QTableView*>(QStringLiteral("dnsRecordTable"));
+    }
+    static QStringList visibleToolbarTexts(const WindowFixture& f)
+    {
+        QStringList texts;
+        for (QAction* action : f.child<QToolBar>(QStringLiteral("mainToolbar"))->actions()) {
+            if (action->isVisible() && !action->text().isEmpty())
+                texts << action->text();
+        }
+        return texts;
+    }
+
+    std::shared_ptr<MemoryKeychain> m_keychain = std::make_shared<MemoryKeychain>();
+};
+
+void TestDNSWindow::toolbarShowsThePageGroup()
+{
+    WindowFixture f;
+    QVERIFY(f.exposed);
+    QVERIFY(!visibleToolbarTexts(f).contains(QStringLiteral("Refresh DNS")));
+    f.clickDestination(Destination::dns);
+    const QStringList texts = visibleToolbarTexts(f);
+    const qsizetype refresh = texts.indexOf(QStringLiteral("Refresh DNS"));
+    QVERIFY(refresh >= 0);
+    QCOMPARE(texts.mid(refresh, 3),
+             (QStringList{QStringLiteral("Refresh DNS"), QStringLiteral("Add DNS Record"), QStringLiteral("Edit DNS Record")}));
+    for (const QString& proxyOnly : {QStringLiteral("Refresh"), QStringLiteral("Add Proxy Host"), QStringLiteral("Edit Host")})
+        QVERIFY2(!texts.contains(proxyOnly), qPrintable(proxyOnly));
+
+    f.clickDestination(Destination::hosts);
+    QVERIFY(!visibleToolbarTexts(f).contains(QStringLiteral("Add DNS Record")));
+}
+
+void TestDNSWindow::shortcutsActOnTheShownPage()
+{
+    WindowFixture f;
+    QVERIFY(f.exposed);
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    UniFiStore* unifi = f.window->unifiStore();
+
+    // On the host page the keys belong to the proxy side.
+    f.table()->setFocus();
+    QTest::keyClick(f.table(), Qt::Key_N, Qt::ControlModifier);
+    QTRY_VERIFY(f.window->hostEditor());
+    QVERIFY(!page(f)->editor());
+    f.window->hostEditor()->reject();
+    QTRY_VERIFY(!f.window->hostEditor());
+
+    // On the DNS page, from the table and from the window's search field.
+    f.clickDestination(Destination::dns);
+    dnsTable(f)->setFocus();
+    QTest::keyClick(dnsTable(f), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(page(f)->editor());
+    QVERIFY(page(f)->editor()->isNew());
+    QVERIFY(!f.window->hostEditor());
+    page(f)->editor()->reject();
+    QTRY_VERIFY(!page(f)->editor());
+
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.searchField()->setFocus();
+    QCOMPARE(QApplication::focusWidget(), f.searchField());
+    QVERIFY(!unifi->lastSynced().isValid());
+    QTest::keyClick(f.searchField(), Qt::Key_R, Qt::ControlModifier);
+    QTRY_VERIFY(unifi->lastSynced().isValid());
+    QTest::keyClick(f.searchField(), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(page(f)->editor());
+    QVERIFY(!f.window->hostEditor());
+}
+
+void TestDNSWindow::searchFieldFiltersRecords()
+{
+    WindowFixture f;
+    QVERIFY(f.exposed);
+    f.typeSearch(QStringLiteral("git"));
+    f.clickDestination(Destination::dns);
+    QCOMPARE(f.searchField()->text(), QString());
+    QCOMPARE(dnsTable(f)->model()->rowCount(), 2);
+
+    f.typeSearch(QStringLiteral("1.24"));
+    QCOMPARE(f.window->dnsSearch(), QStringLiteral("1.24"));
+    QCOMPARE(dnsTable(f)->model()->rowCount(), 1);
+    QCOMPARE(dnsTable(f)->model()->index(0, 0).data().toString(), QStringLiteral("photos.home.arpa"));
+    QCOMPARE(f.window->findChild<QLabel*>(QStringLiteral("dnsRecordCount"))->text(), QStringLiteral("1 records"));
+
+    // Each side keeps its own text.
+    f.clickDestination(Destination::hosts);
+    QCOMPARE(f.searchField()->text(), QStringLiteral("git"));
+    f.clickDestination(Destination::dns);
+    QCOMPARE(f.searchField()->text(), QStringLiteral("1.24"));
+    QCOMPARE(dnsTable(f)->model()->rowCount(), 1);
+}
+
+void TestDNSWindow::pageStartsAfreshWhenShownAgain()
+{
+    WindowFixture f;
+    QVERIFY(f.exposed);
+    f.clickDestination(Destination::dns);
+    QTableView* table = dnsTable(f);
+    QHeaderView* header = table->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 0)).center());
+    QVERIFY(page(f)->selectedID());
+    QVERIFY(f.action("dnsEditAction")->isEnabled());
+
+    f.clickDestination(Destination::overview);
+    f.clickDestination(Destination::dns);
+    QVERIFY(!page(f)->selectedID());
+    QVERIFY(!f.action("dnsEditAction")->isEnabled());
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("home.home.arpa"));
+}
+
+void TestDNSWindow::alertBelongsToTheUniFiStore()
+{
+    WindowFixture f;
+    QVERIFY(f.exposed);
+    // Set while another page is shown, the UniFi alert waits for the DNS page.
+    f.window->unifiStore()->setError(QStringLiteral("The gateway did not answer."));
+    QVERIFY(!page(f)->errorAlert());
+    QVERIFY(!f.window->errorAlert());
+    f.clickDestination(Destination::dns);
+    QMessageBox* alert = page(f)->errorAlert();
+    QVERIFY(alert);
+    QCOMPARE(alert->text(), QStringLiteral("UniFi Request Failed"));
+    QCOMPARE(alert->informativeText(), QStringLiteral("The gateway did not answer."));
+    QVERIFY(!f.window->errorAlert());
+    QTest::mouseClick(alert->findChild<QPushButton*>(QStringLiteral("dnsErrorOKButton")), Qt::LeftButton);
+    QTRY_VERIFY(f.window->unifiStore()->error().isEmpty());
+    QVERIFY(f.store()->error().isEmpty());
+}
+
+QTEST_MAIN(TestDNSWindow)
+#include "tst_dnswindow.moc"
