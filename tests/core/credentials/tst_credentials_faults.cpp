@@ -11,6 +11,7 @@
 #include <cstdio>
 
 using namespace norvane;
+using keychaintest::PrivateSession;
 using keychaintest::settle;
 using Operation = FaultyKeychain::Operation;
 
@@ -21,149 +22,6 @@ const ProxyCredentials firstLogin{QStringLiteral("https://npm.home.arpa/api"), Q
 const ProxyCredentials secondLogin{QStringLiteral("https://npm.home.arpa/api"), QStringLiteral("admin@home.arpa"),
                                    QStringLiteral("second")};
 
-constexpr int processLimitMs = 20000;
-
-// A session bus of our own, with no services that D-Bus could start on demand, and optionally a
-// gnome-keyring on it. Lets a child process meet a missing or locked Secret Service without touching the
-// keyring that the other tests share.
-class PrivateSession
-{
-public:
-    PrivateSession()
-    {
-        QDir(m_dir.path()).mkpath(QStringLiteral("home"));
-        QDir(m_dir.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(path(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile config(path(QStringLiteral("bus.conf")));
-        if (!config.open(QIODevice::WriteOnly))
-            return;
-        config.write(QByteArray("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                "<busconfig><type>session</type><listen>unix:path=")
-                     + path(QStringLiteral("bus")).toUtf8()
-                     + QByteArray("</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n"));
-        config.close();
-
-        m_bus.setProgram(QStringLiteral("dbus-daemon"));
-        m_bus.setArguments({QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
-                            QStringLiteral("--print-address=1")});
-        m_bus.start();
-        if (!m_bus.waitForStarted(processLimitMs))
-            return;
-        while (!m_bus.canReadLine() && m_bus.waitForReadyRead(processLimitMs)) { }
-        m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
-    }
-
-    ~PrivateSession()
-    {
-        stop(m_keyring);
-        stop(m_bus);
-    }
-
-    bool busReady() const { return !m_address.isEmpty(); }
-
-    // The environment of a process on this bus: its own HOME and runtime folder, no display to prompt on
-    // and no desktop that would steer QtKeychain to another wallet.
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
-                                 "KDE_FULL_SESSION", "KDE_SESSION_VERSION", "GNOME_DESKTOP_SESSION_ID",
-                                 "GNOME_KEYRING_CONTROL", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-            env.remove(QString::fromLatin1(name));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
-        env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
-        return env;
-    }
-
-    // Starts gnome-keyring on the bus with an unlocked login collection (created on first start, read
-    // back from HOME on later starts) and waits until it owns the Secret Service name.
-    bool startKeyring()
-    {
-        stop(m_keyring);
-        m_keyring.setProcessEnvironment(environment());
-        m_keyring.setProgram(QStringLiteral("gnome-keyring-daemon"));
-        m_keyring.setArguments(
-            {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-        m_keyring.start();
-        if (!m_keyring.waitForStarted(processLimitMs))
-            return false;
-        m_keyring.write("faults-test-keyring");
-        m_keyring.closeWriteChannel();
-        QDeadlineTimer deadline(processLimitMs);
-        while (!deadline.hasExpired()) {
-            if (busCall({QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                         QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
-                         QStringLiteral("string:org.freedesktop.secrets")})
-                    .contains("boolean true"))
-                return true;
-            QTest::qWait(20);
-        }
-        return false;
-    }
-
-    bool lockLoginCollection()
-    {
-        busCall({QStringLiteral("--dest=org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-                 QStringLiteral("org.freedesktop.Secret.Service.Lock"),
-                 QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login")});
-        return busCall({QStringLiteral("--dest=org.freedesktop.secrets"),
-                        QStringLiteral("/org/freedesktop/secrets/collection/login"),
-                        QStringLiteral("org.freedesktop.DBus.Properties.Get"),
-                        QStringLiteral("string:org.freedesktop.Secret.Collection"), QStringLiteral("string:Locked")})
-            .contains("boolean true");
-    }
-
-    // Runs this test program as a child that performs one credential operation on this bus and prints
-    // its outcome. The child is killed when it does not answer in time (outcome "no answer").
-    QString runChild(const QStringList& arguments) const
-    {
-        QProcess child;
-        child.setProcessEnvironment(environment());
-        child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--keychain-child")} + arguments);
-        if (!child.waitForFinished(processLimitMs)) {
-            child.kill();
-            child.waitForFinished(processLimitMs);
-            return QStringLiteral("no answer");
-        }
-        return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
-    }
-
-private:
-    QString path(const QString& name) const { return m_dir.filePath(name); }
-
-    QByteArray busCall(QStringList arguments) const
-    {
-        QProcess send;
-        send.start(QStringLiteral("dbus-send"),
-                   QStringList{QStringLiteral("--bus=") + m_address, QStringLiteral("--print-reply"),
-                               QStringLiteral("--reply-timeout=5000")}
-                       + arguments);
-        if (!send.waitForFinished(processLimitMs)) {
-            send.kill();
-            send.waitForFinished(processLimitMs);
-        }
-        return send.readAllStandardOutput();
-    }
-
-    static void stop(QProcess& process)
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
-    QTemporaryDir m_dir;
-    QProcess m_bus;
-    QProcess m_keyring;
-    QString m_address;
-};
 
 QStringList proxyArguments(const QString& operation, const ProxyCredentials& login)
 {
@@ -219,9 +77,17 @@ class TestCredentialFaults : public QObject
     Q_OBJECT
 
 private:
+    PrivateSession m_session; // the keyring behind the faulty one
     std::shared_ptr<FaultyKeychain> m_faulty;
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_session.busReady());
+        QVERIFY(m_session.startKeyring());
+        m_session.useInThisProcess();
+    }
+
     void init()
     {
         m_faulty = std::make_shared<FaultyKeychain>();
@@ -280,10 +146,10 @@ private Q_SLOTS:
         m_faulty->reportNotFound(Operation::Remove);
         const auto proxy = settle(CredentialStore::loadProxy());
         QVERIFY(!proxy.error);
-        QCOMPARE(*proxy.value, std::nullopt);
+        QCOMPARE(proxy.get(), std::nullopt);
         const auto unifi = settle(CredentialStore::loadUniFi());
         QVERIFY(!unifi.error);
-        QCOMPARE(*unifi.value, std::nullopt);
+        QCOMPARE(unifi.get(), std::nullopt);
         const auto removed = settle(CredentialStore::remove(QString(CredentialStore::unifiAccount)));
         QVERIFY(removed.finished);
         QVERIFY(!removed.error);
@@ -315,18 +181,15 @@ private Q_SLOTS:
 
     void failedSaveKeepsTheEarlierItem()
     {
-        if (!keychaintest::inThrowAwayHome())
-            QSKIP("Writes real keychain items: run it through scripts/test, which gives it a private keyring.");
-        // An account of this process alone, so that the store's own tests running beside it see nothing.
-        const QString account = QStringLiteral("faults-test-%1").arg(QCoreApplication::applicationPid());
+        const QString account(CredentialStore::proxyAccount);
         QVERIFY(!settle(CredentialStore::saveData(account, firstLogin.toJsonBytes())).error);
         m_faulty->fail(Operation::Write, QStringLiteral("Access denied"), 4);
         QCOMPARE(settle(CredentialStore::saveData(account, secondLogin.toJsonBytes())).error,
                  std::optional(QStringLiteral("Keychain: Access denied")));
         m_faulty->reset(Operation::Write);
-        QCOMPARE(*settle(CredentialStore::loadData(account)).value, std::optional(firstLogin.toJsonBytes()));
+        QCOMPARE(settle(CredentialStore::loadData(account)).get(), std::optional(firstLogin.toJsonBytes()));
         QVERIFY(!settle(CredentialStore::remove(account)).error);
-        QCOMPARE(*settle(CredentialStore::loadData(account)).value, std::nullopt);
+        QCOMPARE(settle(CredentialStore::loadData(account)).get(), std::nullopt);
     }
 
     void callsWaitWhileHeld()

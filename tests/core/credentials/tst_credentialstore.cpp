@@ -17,12 +17,14 @@ const UniFiCredentials firstUniFi{QStringLiteral("https://192.168.1.1"), QString
 const UniFiCredentials secondUniFi{QStringLiteral("https://unifi.home.arpa"), QStringLiteral("key-two"), false};
 } // namespace
 
-// Saved logins against the Secret Service of the test session (a private bus with its own gnome-keyring).
+// Saved logins against a real Secret Service: gnome-keyring on a bus of this test's own.
 class TestCredentialStore : public QObject
 {
     Q_OBJECT
 
 private:
+    keychaintest::PrivateSession m_session;
+
     void forgetBoth()
     {
         for (QLatin1StringView account : {CredentialStore::proxyAccount, CredentialStore::unifiAccount}) {
@@ -40,17 +42,13 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!keychaintest::inThrowAwayHome())
-            QSKIP("Writes real keychain items: run it through scripts/test, which gives it a private keyring.");
+        QVERIFY(m_session.busReady());
+        QVERIFY(m_session.startKeyring());
+        m_session.useInThisProcess();
         CredentialStore::setBackend(nullptr);
     }
 
     void init() { forgetBoth(); }
-    void cleanupTestCase()
-    {
-        if (keychaintest::inThrowAwayHome())
-            forgetBoth();
-    }
 
     void serviceNameIsTheApplicationsOwn()
     {
@@ -81,9 +79,9 @@ private Q_SLOTS:
         QVERIFY(loaded.value->has_value());
         QCOMPARE(**loaded.value, credentials);
         // The item holds the record's JSON, and the other account stays empty.
-        QCOMPARE(*settle(CredentialStore::loadData(QString(CredentialStore::proxyAccount))).value,
+        QCOMPARE(settle(CredentialStore::loadData(QString(CredentialStore::proxyAccount))).get(),
                  std::optional(credentials.toJsonBytes()));
-        QCOMPARE(*settle(CredentialStore::loadUniFi()).value, std::nullopt);
+        QCOMPARE(settle(CredentialStore::loadUniFi()).get(), std::nullopt);
     }
 
     void unifiLoginRoundTrip_data()
@@ -106,7 +104,7 @@ private Q_SLOTS:
         QVERIFY2(!loaded.error, qPrintable(loaded.error.value_or(QString())));
         QVERIFY(loaded.value->has_value());
         QCOMPARE(**loaded.value, credentials);
-        QCOMPARE(*settle(CredentialStore::loadProxy()).value, std::nullopt);
+        QCOMPARE(settle(CredentialStore::loadProxy()).get(), std::nullopt);
     }
 
     void secondSaveReplacesTheFirst()
@@ -116,8 +114,8 @@ private Q_SLOTS:
         QVERIFY(!settle(CredentialStore::save(secondProxy)).error);
         QVERIFY(!settle(CredentialStore::save(secondUniFi)).error);
 
-        QCOMPARE(*settle(CredentialStore::loadProxy()).value, std::optional(secondProxy));
-        QCOMPARE(*settle(CredentialStore::loadUniFi()).value, std::optional(secondUniFi));
+        QCOMPARE(settle(CredentialStore::loadProxy()).get(), std::optional(secondProxy));
+        QCOMPARE(settle(CredentialStore::loadUniFi()).get(), std::optional(secondUniFi));
         QCOMPARE(itemCount(CredentialStore::proxyAccount), 1);
         QCOMPARE(itemCount(CredentialStore::unifiAccount), 1);
     }
@@ -127,12 +125,12 @@ private Q_SLOTS:
         const auto proxy = settle(CredentialStore::loadProxy());
         QVERIFY(proxy.finished);
         QVERIFY2(!proxy.error, qPrintable(proxy.error.value_or(QString())));
-        QCOMPARE(*proxy.value, std::nullopt);
+        QCOMPARE(proxy.get(), std::nullopt);
 
         const auto unifi = settle(CredentialStore::loadUniFi());
         QVERIFY(unifi.finished);
         QVERIFY2(!unifi.error, qPrintable(unifi.error.value_or(QString())));
-        QCOMPARE(*unifi.value, std::nullopt);
+        QCOMPARE(unifi.get(), std::nullopt);
     }
 
     void deletingNeverSavedSucceeds()
@@ -152,9 +150,9 @@ private Q_SLOTS:
         const auto removed = settle(CredentialStore::remove(QString(CredentialStore::proxyAccount)));
         QVERIFY(removed.finished);
         QVERIFY(!removed.error);
-        QCOMPARE(*settle(CredentialStore::loadProxy()).value, std::nullopt);
+        QCOMPARE(settle(CredentialStore::loadProxy()).get(), std::nullopt);
         QCOMPARE(itemCount(CredentialStore::proxyAccount), 0);
-        QCOMPARE(*settle(CredentialStore::loadUniFi()).value, std::optional(firstUniFi));
+        QCOMPARE(settle(CredentialStore::loadUniFi()).get(), std::optional(firstUniFi));
     }
 
     void undecodableItemData_data()
