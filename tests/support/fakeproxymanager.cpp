@@ -115,14 +115,14 @@ QString FakeProxyManager::issueToken()
     };
     const QString token = QStringLiteral("eyJhbGciOiJSUzI1NiIsInR5cCI6IkpXVCJ9.") + QString::fromLatin1(part())
         + QLatin1Char('.') + QString::fromLatin1(part());
-    m_tokens.insert(token, false);
+    m_tokens.append(token);
     return token;
 }
 
 void FakeProxyManager::expireTokens()
 {
-    for (auto it = m_tokens.begin(); it != m_tokens.end(); ++it)
-        it.value() = true;
+    for (const QString& token : std::as_const(m_tokens))
+        m_expiredTokens.insert(token);
 }
 
 QString FakeProxyManager::now() const
@@ -415,10 +415,10 @@ std::optional<FakeProxyManager::Answer> FakeProxyManager::checkAuth(const Record
             return error(404, QStringLiteral("Not Found - /") + apiPath);
         return error(403, QStringLiteral("Permission Denied"));
     }
-    const auto token = m_tokens.constFind(QString::fromUtf8(authorization.mid(7)));
-    if (token == m_tokens.constEnd())
+    const QString token = QString::fromUtf8(authorization.mid(7));
+    if (!m_tokens.contains(token))
         return error(500, QStringLiteral("Internal Error")); // what a malformed JWT gives
-    if (token.value()) {
+    if (m_expiredTokens.contains(token)) {
         if (m_version == Version::V2_15) {
             QJsonObject inner{{QStringLiteral("code"), 400},
                               {QStringLiteral("message"), QStringLiteral("Token has expired")},

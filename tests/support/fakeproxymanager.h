@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -86,7 +87,8 @@ public:
     QString issueToken();
     // Every token issued so far is refused as expired from now on.
     void expireTokens();
-    QStringList issuedTokens() const { return m_tokens.keys(); }
+    // In the order they were issued.
+    QStringList issuedTokens() const { return m_tokens; }
 
     // Server-side data. A host with id 0 is given the next free id; returns the id used.
     qint64 addHost(const ProxyHost& host);
@@ -170,7 +172,8 @@ private:
 
     QString m_email = QStringLiteral("admin@example.com");
     QString m_password = QStringLiteral("changeme");
-    QHash<QString, bool> m_tokens; // token -> expired
+    QStringList m_tokens;
+    QSet<QString> m_expiredTokens;
 
     QList<QJsonObject> m_hosts;
     QList<QJsonObject> m_certificates;

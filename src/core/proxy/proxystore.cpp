@@ -110,6 +110,27 @@ QJsonObject hostPayload(const ProxyHost& host, bool isNew)
     return payload;
 }
 
+QString apiBase(const QString& cleaned)
+{
+    return cleaned.endsWith(QLatin1StringView("/api")) ? cleaned : cleaned + QStringLiteral("/api");
+}
+
+QString saveTitle(bool isNew)
+{
+    return isNew ? QStringLiteral("Proxy host created") : QStringLiteral("Proxy host updated");
+}
+
+QString toggleTitle(const ProxyHost& host)
+{
+    return host.enabled ? QStringLiteral("Proxy host disabled") : QStringLiteral("Proxy host enabled");
+}
+
+QString togglePath(const ProxyHost& host)
+{
+    return QStringLiteral("nginx/proxy-hosts/") + QString::number(host.id)
+        + (host.enabled ? QLatin1StringView("/disable") : QLatin1StringView("/enable"));
+}
+
 QString hostPath(const ProxyHost& host)
 {
     return QStringLiteral("nginx/proxy-hosts/") + QString::number(host.id);
@@ -243,7 +264,7 @@ void ProxyStore::saveInDemo(ProxyHost host, bool isNew)
     else
         m_hosts.append(std::move(host));
     Q_EMIT hostsChanged();
-    addActivity(isNew ? QStringLiteral("Proxy host created") : QStringLiteral("Proxy host updated"), detail);
+    addActivity(saveTitle(isNew), detail);
     persist();
 }
 
@@ -254,8 +275,7 @@ void ProxyStore::toggleInDemo(const ProxyHost& host)
         it->enabled = !it->enabled;
         Q_EMIT hostsChanged();
     }
-    addActivity(host.enabled ? QStringLiteral("Proxy host disabled") : QStringLiteral("Proxy host enabled"),
-                host.domain());
+    addActivity(toggleTitle(host), host.domain());
     persist();
 }
 
@@ -284,15 +304,14 @@ QCoro::Task<> ProxyStore::saveOnServer(ProxyHost host, bool isNew)
     else
         m_hosts.append(std::move(saved));
     Q_EMIT hostsChanged();
-    addActivity(isNew ? QStringLiteral("Proxy host created") : QStringLiteral("Proxy host updated"), detail);
+    addActivity(saveTitle(isNew), detail);
     persist();
 }
 
 QCoro::Task<> ProxyStore::toggleOnServer(ProxyHost host)
 {
-    const QString action = host.enabled ? QStringLiteral("/disable") : QStringLiteral("/enable");
     try {
-        co_await request(hostPath(host) + action, "POST", std::nullopt, true);
+        co_await request(togglePath(host), "POST", std::nullopt, true);
     } catch (const std::exception& failure) {
         setError(describe(failure));
         co_return;
@@ -303,8 +322,7 @@ QCoro::Task<> ProxyStore::toggleOnServer(ProxyHost host)
         it->enabled = !it->enabled;
         Q_EMIT hostsChanged();
     }
-    addActivity(host.enabled ? QStringLiteral("Proxy host disabled") : QStringLiteral("Proxy host enabled"),
-                host.domain());
+    addActivity(toggleTitle(host), host.domain());
     persist();
 }
 
@@ -343,22 +361,25 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
 
     const QString previousBaseURL = m_baseURL;
     const QString previousToken = m_token;
-    setBaseURL(cleaned.endsWith(QLatin1StringView("/api")) ? cleaned : cleaned + QStringLiteral("/api"));
+    setBaseURL(apiBase(cleaned));
 
     QList<ProxyHost> hosts;
     QList<ProxyCertificate> certificates;
     try {
-        QJsonObject login;
-        login.insert(QLatin1StringView("identity"), email);
-        login.insert(QLatin1StringView("secret"), password);
-        const QByteArray answer = co_await request(QStringLiteral("tokens"), "POST", login, false);
+        QJsonObject credentials;
+        credentials.insert(QLatin1StringView("identity"), email);
+        credentials.insert(QLatin1StringView("secret"), password);
+        const QByteArray answer = co_await request(QStringLiteral("tokens"), "POST", credentials, false);
         m_token = json::requireString(json::parseObject(answer), QLatin1StringView("token"));
 
         hosts = co_await fetch<ProxyHost>(QStringLiteral("nginx/proxy-hosts"));
         certificates = co_await fetch<ProxyCertificate>(QStringLiteral("nginx/certificates"));
 
         if (saveCredentials) {
-            co_await CredentialStore::save(ProxyCredentials{m_baseURL, email, password});
+            // A named record, not a braced temporary: g++ 12 destroys a braced temporary argument of an
+            // awaited call twice when that call throws.
+            ProxyCredentials login{m_baseURL, email, password};
+            co_await CredentialStore::save(std::move(login));
             if (!self)
                 co_return;
         }

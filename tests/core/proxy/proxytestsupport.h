@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace norvane::test {
 
@@ -28,6 +29,28 @@ inline std::optional<QString> failureOf(QCoro::Task<> task)
     std::optional<QString> failure;
     QCoro::waitFor(captureFailure(std::move(task), failure));
     return failure;
+}
+
+template<typename T>
+QCoro::Task<> captureResult(QCoro::Task<T> task, std::optional<T>& result, std::optional<QString>& failure)
+{
+    try {
+        result = co_await std::move(task);
+    } catch (const ServiceError& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QStringLiteral("unexpected exception: ") + QString::fromUtf8(error.what());
+    }
+}
+
+// Runs a task with a result; its value, or the message it failed with.
+template<typename T>
+std::pair<std::optional<T>, std::optional<QString>> resultOf(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    std::optional<QString> failure;
+    QCoro::waitFor(captureResult(std::move(task), result, failure));
+    return {std::move(result), std::move(failure)};
 }
 
 } // namespace norvane::test

@@ -1,0 +1,508 @@
+#include "credentialstore.h"
+#include "fakeproxymanager.h"
+#include "faultykeychain.h"
+#include "proxystore.h"
+#include "proxytestsupport.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace norvane;
+using norvane::test::CannedResponse;
+using norvane::test::FakeProxyManager;
+using norvane::test::RecordedRequest;
+
+namespace {
+
+const QString admin = QStringLiteral("admin@example.com");
+const QString password = QStringLiteral("changeme");
+const QString sessionMessage =
+    QStringLiteral("Your session expired or your credentials are incorrect. Please reconnect.");
+const QString invalidAddress = QStringLiteral("Enter a valid server URL, including http:// or https://.");
+const QString restorePrefix = QStringLiteral("Could not restore the proxy connection. ");
+
+ProxyHost serverHost(qint64 id, const QString& name, bool enabled, bool secure)
+{
+    ProxyHost host;
+    host.id = id;
+    host.domainNames = {name, QStringLiteral("www.") + name};
+    host.forwardHost = QStringLiteral("192.168.1.50");
+    host.forwardPort = 3000 + id;
+    host.forwardScheme = secure ? QStringLiteral("https") : QStringLiteral("http");
+    host.certificateId = secure ? 1 : 0;
+    host.sslForced = secure;
+    host.http2Support = secure;
+    host.blockExploits = true;
+    host.allowWebsocketUpgrade = !secure;
+    host.enabled = enabled;
+    host.accessListId = 0;
+    host.advancedConfig = secure ? QStringLiteral("client_max_body_size 0;") : QString();
+    return host;
+}
+
+QString failureOf(QCoro::Task<> task)
+{
+    return test::failureOf(std::move(task)).value_or(QString());
+}
+
+// The saved login, read straight from the keychain; a failing read counts as none.
+bool hasSavedLogin(ProxyCredentials* login = nullptr)
+{
+    auto [saved, failure] = test::resultOf(CredentialStore::loadProxy());
+    if (failure || !saved || !*saved)
+        return false;
+    if (login)
+        *login = **saved;
+    return true;
+}
+
+} // namespace
+
+class TestProxyConnection : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void addressCleaning_data();
+    void addressCleaning();
+    void connectCommitsEverything();
+    void serverVersionsDecodeAlike_data();
+    void serverVersionsDecodeAlike();
+    void wrongPasswordKeepsPreviousSession_data();
+    void wrongPasswordKeepsPreviousSession();
+    void failedListLoadRollsBack();
+    void failedKeychainSaveUndoesLogin();
+    void busyGuard();
+    void savesLoginWhenAsked();
+    void restoreConnectsFromSavedLoginWithoutSaving();
+    void restoreWithoutSavedLoginStaysInDemo();
+    void restoreFailures_data();
+    void restoreFailures();
+    void restoreRunsOnlyOnceAndNotAfterConnect();
+    void forgetLeavesSessionConnected();
+    void forgetFailureChangesNothing();
+    void refreshReplacesBothLists();
+    void refreshFailureKeepsLists();
+
+private:
+    std::unique_ptr<ProxyStore> makeStore() { return std::make_unique<ProxyStore>(m_settings.get()); }
+    QString connectTo(FakeProxyManager& fake, ProxyStore& store, bool save = false, const QString& secret = password)
+    {
+        return failureOf(store.connect(fake.rootUrl(), admin, secret, save));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<FakeProxyManager> m_fake;
+    std::shared_ptr<FaultyKeychain> m_keychain;
+};
+
+void TestProxyConnection::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_settings = std::make_unique<QSettings>(m_dir->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    m_fake = std::make_unique<FakeProxyManager>();
+    QVERIFY(m_fake->listen());
+    m_fake->addCertificate(QStringLiteral("Homelab wildcard"), {QStringLiteral("*.example.test")},
+                           QStringLiteral("letsencrypt"), QStringLiteral("2027-03-01 10:00:00"));
+    m_fake->addCertificate(QStringLiteral("NAS custom"), {QStringLiteral("nas.example.test")},
+                           QStringLiteral("other"), QString());
+    m_fake->addHost(serverHost(1, QStringLiteral("a.example.test"), true, true));
+    m_fake->addHost(serverHost(2, QStringLiteral("b.example.test"), false, false));
+    // The real keychain of the test session, counted.
+    m_keychain = std::make_shared<FaultyKeychain>();
+    CredentialStore::setBackend(m_keychain);
+    QCOMPARE(failureOf(CredentialStore::remove(QString(CredentialStore::proxyAccount))), QString());
+}
+
+void TestProxyConnection::cleanup()
+{
+    if (m_keychain) {
+        m_keychain->reset(FaultyKeychain::Operation::Read);
+        m_keychain->reset(FaultyKeychain::Operation::Write);
+        m_keychain->reset(FaultyKeychain::Operation::Remove);
+    }
+    failureOf(CredentialStore::remove(QString(CredentialStore::proxyAccount)));
+    CredentialStore::setBackend(nullptr);
+    m_keychain.reset();
+    m_fake.reset();
+    m_settings.reset();
+    m_dir.reset();
+}
+
+void TestProxyConnection::addressCleaning_data()
+{
+    QTest::addColumn<QString>("typed"); // "{root}" stands for http://127.0.0.1:<port>
+    QTest::addColumn<QString>("baseURL"); // empty: refused
+    QTest::newRow("plain") << "{root}" << "{root}/api";
+    QTest::newRow("trailing slash and spaces") << "  {root}/ \n" << "{root}/api";
+    QTest::newRow("slashes at both ends") << "//{root}///" << "{root}/api";
+    QTest::newRow("already ends in /api") << "{root}/api" << "{root}/api";
+    QTest::newRow("/api with slash") << "{root}/api/" << "{root}/api";
+    QTest::newRow("scheme in capitals") << "HTTPS://127.0.0.1" << "";
+    QTest::newRow("scheme capitalised") << "Http://127.0.0.1" << "";
+    QTest::newRow("bare host name") << "npm.home.arpa" << "";
+    QTest::newRow("host and port without scheme") << "127.0.0.1:81" << "";
+    QTest::newRow("other scheme") << "ftp://127.0.0.1" << "";
+    QTest::newRow("no host") << "http://" << "";
+    QTest::newRow("path without host") << "http:///api" << "";
+    QTest::newRow("space in host") << "http://npm home.arpa" << "";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("only spaces") << " \t\n " << "";
+}
+
+void TestProxyConnection::addressCleaning()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, baseURL);
+    typed.replace(QStringLiteral("{root}"), m_fake->rootUrl());
+    baseURL.replace(QStringLiteral("{root}"), m_fake->rootUrl());
+    m_settings->setValue(QStringLiteral("serverURL"), QStringLiteral("https://old.example/api"));
+    auto store = makeStore();
+    const QString failure = failureOf(store->connect(typed, admin, password, false));
+    if (baseURL.isEmpty()) {
+        QCOMPARE(failure, invalidAddress);
+        QVERIFY(m_fake->requests().isEmpty());
+        QVERIFY(store->isDemo());
+        QCOMPARE(store->baseURL(), QStringLiteral("https://old.example/api"));
+        QVERIFY(store->error().isEmpty());
+    } else {
+        QCOMPARE(failure, QString());
+        QCOMPARE(store->baseURL(), baseURL);
+        QCOMPARE(m_fake->requests().first().path, QStringLiteral("/api/tokens"));
+        QCOMPARE(m_settings->value(QStringLiteral("serverURL")).toString(), baseURL);
+    }
+    QVERIFY(!store->isBusy());
+}
+
+void TestProxyConnection::connectCommitsEverything()
+{
+    auto store = makeStore();
+    NORVANE_AWAIT(store->save(ProxyHost::examples().at(0), false)); // a demo entry, to be discarded
+    const QByteArray demoHosts = m_settings->value(QStringLiteral("demoHosts")).toByteArray();
+    store->setError(QStringLiteral("An old problem."));
+    QSignalSpy demo(store.get(), &ProxyStore::isDemoChanged);
+    QSignalSpy name(store.get(), &ProxyStore::serverNameChanged);
+
+    QCOMPARE(connectTo(*m_fake, *store), QString());
+    QVERIFY(!store->isDemo());
+    QCOMPARE(demo.size(), 1);
+    QVERIFY(store->error().isEmpty());
+    QCOMPARE(store->serverName(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(name.size(), 1);
+    QVERIFY(store->lastSynced().isValid());
+    QCOMPARE(store->baseURL(), m_fake->apiUrl());
+    QCOMPARE(m_settings->value(QStringLiteral("serverURL")).toString(), m_fake->apiUrl());
+    QCOMPARE(store->hosts(), (QList<ProxyHost>{serverHost(1, QStringLiteral("a.example.test"), true, true),
+                                               serverHost(2, QStringLiteral("b.example.test"), false, false)}));
+    QCOMPARE(store->certificates().size(), 2);
+    QCOMPARE(store->certificates().at(0).expiresOn, QStringLiteral("2027-03-01 10:00:00"));
+    QCOMPARE(store->certificates().at(1).provider, QStringLiteral("other"));
+    QVERIFY(store->certificates().at(1).expiresOn.isEmpty());
+    QCOMPARE(store->activity().size(), 1);
+    QCOMPARE(store->activity().first().title, QStringLiteral("Connected to server"));
+    QCOMPARE(store->activity().first().detail, QStringLiteral("127.0.0.1"));
+    // Nothing was saved to the keychain, and the demo workspace on disk stays as it was.
+    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Write), 0);
+    QVERIFY(!hasSavedLogin());
+    NORVANE_AWAIT(store->toggle(store->hosts().at(0)));
+    QCOMPARE(m_settings->value(QStringLiteral("demoHosts")).toByteArray(), demoHosts);
+    // The next run starts in demo mode on that workspace.
+    auto next = makeStore();
+    QVERIFY(next->isDemo());
+    QCOMPARE(next->hosts(), ProxyHost::listFromJson(demoHosts, KeyForm::PropertyNames));
+    QCOMPARE(next->baseURL(), m_fake->apiUrl());
+}
+
+void TestProxyConnection::serverVersionsDecodeAlike_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("2.11 (0/1 booleans)") << int(FakeProxyManager::Version::V2_11);
+    QTest::newRow("2.12") << int(FakeProxyManager::Version::V2_12);
+    QTest::newRow("2.15") << int(FakeProxyManager::Version::V2_15);
+}
+
+void TestProxyConnection::serverVersionsDecodeAlike()
+{
+    QFETCH(int, version);
+    m_fake->setVersion(FakeProxyManager::Version(version));
+    auto store = makeStore();
+    QCOMPARE(connectTo(*m_fake, *store), QString());
+    QCOMPARE(store->hosts(), (QList<ProxyHost>{serverHost(1, QStringLiteral("a.example.test"), true, true),
+                                               serverHost(2, QStringLiteral("b.example.test"), false, false)}));
+    QCOMPARE(store->certificates().size(), 2);
+}
+
+void TestProxyConnection::wrongPasswordKeepsPreviousSession_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("2.11 answers 401") << int(FakeProxyManager::Version::V2_11);
+    QTest::newRow("2.15 answers 400") << int(FakeProxyManager::Version::V2_15);
+}
+
+void TestProxyConnection::wrongPasswordKeepsPreviousSession()
+{
+    QFETCH(int, version);
+    auto store = makeStore();
+    QCOMPARE(connectTo(*m_fake, *store), QString());
+    const QString firstToken = m_fake->issuedTokens().value(0);
+    const QList<ProxyHost> hosts = store->hosts();
+
+    FakeProxyManager other{FakeProxyManager::Version(version)};
+    QVERIFY(other.listen());
+    other.addHost(serverHost(9, QStringLiteral("z.example.test"), true, false));
+    QSignalSpy activity(store.get(), &ProxyStore::activityChanged);
+    QCOMPARE(connectTo(other, *store, false, QStringLiteral("wrong")), sessionMessage);
+    QCOMPARE(store->baseURL(), m_fake->apiUrl());
+    QCOMPARE(store->hosts(), hosts);
+    QCOMPARE(store->serverName(), QStringLiteral("127.0.0.1"));
+    QVERIFY(!store->isDemo());
+    QVERIFY(store->error().isEmpty());
+    QCOMPARE(activity.size(), 0);
+    QCOMPARE(m_settings->value(QStringLiteral("serverURL")).toString(), m_fake->apiUrl());
+
+    // The old session still works, with the old token, on the old server.
+    m_fake->clearRequests();
+    NORVANE_AWAIT(store->refresh());
+    QVERIFY(store->error().isEmpty());
+    QCOMPARE(m_fake->requests().size(), 2);
+    QCOMPARE(m_fake->requests().first().header("Authorization"), "Bearer " + firstToken.toUtf8());
+    QCOMPARE(other.requests().size(), 1);
+}
+
+void TestProxyConnection::failedListLoadRollsBack()
+{
+    m_settings->setValue(QStringLiteral("serverURL"), QStringLiteral("https://old.example/api"));
+    auto store = makeStore();
+    m_fake->setResponse("GET", QStringLiteral("nginx/certificates"), CannedResponse{500, {}, {}});
+    QCOMPARE(connectTo(*m_fake, *store),
+             QStringLiteral("The server returned HTTP 500. Check your connection and permissions."));
+    QVERIFY(store->isDemo());
+    QCOMPARE(store->baseURL(), QStringLiteral("https://old.example/api"));
+    QCOMPARE(store->hosts(), ProxyHost::examples());
+    QCOMPARE(store->certificates().size(), 1);
+    QCOMPARE(store->serverName(), QStringLiteral("Homelab"));
+    QVERIFY(!store->lastSynced().isValid());
+    QVERIFY(store->error().isEmpty());
+    QCOMPARE(m_settings->value(QStringLiteral("serverURL")).toString(), QStringLiteral("https://old.example/api"));
+
+    // The token of the failed attempt was dropped: a later connect logs in afresh and the store uses only its token.
+    m_fake->clearResponses();
+    QCOMPARE(connectTo(*m_fake, *store), QString());
+    QCOMPARE(m_fake->requests().last().header("Authorization"), "Bearer " + m_fake->issuedTokens().value(1).toUtf8());
+}
+
+void TestProxyConnection::failedKeychainSaveUndoesLogin()
+{
+    auto store = makeStore();
+    m_keychain->fail(FaultyKeychain::Operation::Write);
+    QCOMPARE(connectTo(*m_fake, *store, true), QStringLiteral("Keychain: The keychain is not available"));
+    QCOMPARE(m_fake->requests().size(), 3); // the login and both lists had succeeded
+    QVERIFY(store->isDemo());
+    QVERIFY(store->baseURL().isEmpty());
+    QCOMPARE(store->hosts(), ProxyHost::examples());
+    QVERIFY(store->activity().isEmpty());
+    QVERIFY(!m_settings->contains(QStringLiteral("serverURL")));
+    QVERIFY(!store->isBusy());
+}
+
+void TestProxyConnection::busyGuard()
+{
+    auto store = makeStore();
+    m_fake->setHolding(true);
+    QSignalSpy busy(store.get(), &ProxyStore::isBusyChanged);
+    QCoro::Task<> pending = store->connect(m_fake->rootUrl(), admin, password, false);
+    QVERIFY(store->isBusy());
+    QTRY_COMPARE(m_fake->heldCount(), 1);
+
+    QCOMPARE(failureOf(store->connect(m_fake->rootUrl(), admin, password, false)),
+             QStringLiteral("Wait for the current request to finish."));
+    NORVANE_AWAIT(store->refresh()); // skipped quietly
+    NORVANE_AWAIT(store->restoreConnection()); // skipped quietly
+    QVERIFY(!store->lastSynced().isValid());
+    QVERIFY(store->error().isEmpty());
+    QCOMPARE(m_fake->requests().size(), 1);
+    QVERIFY(store->isBusy());
+
+    m_fake->setHolding(false);
+    m_fake->releaseHeld();
+    QCOMPARE(failureOf(std::move(pending)), QString());
+    QVERIFY(!store->isBusy());
+    QVERIFY(!store->isDemo());
+    QCOMPARE(busy.size(), 2);
+    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Read), 0);
+}
+
+void TestProxyConnection::savesLoginWhenAsked()
+{
+    auto store = makeStore();
+    QCOMPARE(connectTo(*m_fake, *store, true), QString());
+    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Write), 1);
+    ProxyCredentials login;
+    QVERIFY(hasSavedLogin(&login));
+    QCOMPARE(login.url, m_fake->apiUrl());
+    QCOMPARE(login.email, admin);
+    QCOMPARE(login.password, password);
+    // The password lives only in the keychain.
+    m_settings->sync();
+    QFile file(m_settings->fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains(password.toUtf8()));
+}
+
+void TestProxyConnection::restoreConnectsFromSavedLoginWithoutSaving()
+{
+    NORVANE_AWAIT(CredentialStore::save(ProxyCredentials{m_fake->apiUrl(), admin, password}));
+    const int writes = m_keychain->calls(FaultyKeychain::Operation::Write);
+    auto store = makeStore();
+    NORVANE_AWAIT(store->restoreConnection());
+    QVERIFY2(store->error().isEmpty(), qPrintable(store->error()));
+    QVERIFY(!store->isDemo());
+    QCOMPARE(store->baseURL(), m_fake->apiUrl()); // no second "/api"
+    QCOMPARE(store->hosts().size(), 2);
+    QCOMPARE(store->activity().size(), 1);
+    QCOMPARE(m_fake->requests().first().json().value(QLatin1StringView("secret")).toString(), password);
+    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Write), writes);
+    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Read), 1);
+}
+
+void TestProxyConnection::restoreWithoutSavedLoginStaysInDemo()
+{
+    auto store = makeStore();
+    NORVANE_AWAIT(store->restoreConnection());
+    QVERIFY(store->isDemo());
+    QVERIFY(store->error().isEmpty());
+    QVERIFY(m_fake->requests().isEmpty());
+    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Read), 1);
+}
+
+void TestProxyConnection::restoreFailures_data()
+{
+    QTest::addColumn<bool>("keychainFails");
+    QTest::addColumn<QString>("savedPassword");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("keychain unreadable") << true << password
+                                         << restorePrefix + QStringLiteral("Keychain: The keychain is not available");
+    QTest::newRow("password changed on the server") << false << QStringLiteral("outdated")
+                                                    << restorePrefix + sessionMessage;
+}
+
+void TestProxyConnection::restoreFailures()
+{
+    QFETCH(bool, keychainFails);
+    QFETCH(QString, savedPassword);
+    QFETCH(QString, expected);
+    NORVANE_AWAIT(CredentialStore::save(ProxyCredentials{m_fake->apiUrl(), admin, savedPassword}));
+    if (keychainFails)
+        m_keychain->fail(FaultyKeychain::Operation::Read);
+    auto store = makeStore();
+    NORVANE_AWAIT(store->restoreConnection());
+    QCOMPARE(store->error(), expected);
+    QVERIFY(store->isDemo());
+    QVERIFY(!store->isBusy());
+    QCOMPARE(store->hosts(), ProxyHost::examples());
+    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Write), 1);
+}
+
+void TestProxyConnection::restoreRunsOnlyOnceAndNotAfterConnect()
+{
+    NORVANE_AWAIT(CredentialStore::save(ProxyCredentials{m_fake->apiUrl(), admin, QStringLiteral("outdated")}));
+    auto store = makeStore();
+    NORVANE_AWAIT(store->restoreConnection());
+    QVERIFY(!store->error().isEmpty());
+    store->clearError();
+    m_fake->setAccount(admin, QStringLiteral("outdated"));
+    NORVANE_AWAIT(store->restoreConnection());
+    QVERIFY(store->isDemo());
+    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Read), 1);
+
+    // A connect by hand (even a failed one) also uses up the restore.
+    auto other = makeStore();
+    QCOMPARE(failureOf(other->connect(QStringLiteral("npm.home.arpa"), admin, password, false)), invalidAddress);
+    NORVANE_AWAIT(other->restoreConnection());
+    QVERIFY(other->isDemo());
+    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Read), 1);
+}
+
+void TestProxyConnection::forgetLeavesSessionConnected()
+{
+    auto store = makeStore();
+    QCOMPARE(connectTo(*m_fake, *store, true), QString());
+    QVERIFY(hasSavedLogin());
+    NORVANE_AWAIT(store->forgetCredentials());
+    QVERIFY(!hasSavedLogin());
+    QVERIFY(!store->isDemo());
+    QCOMPARE(store->baseURL(), m_fake->apiUrl());
+    m_fake->addHost(serverHost(3, QStringLiteral("c.example.test"), true, false));
+    NORVANE_AWAIT(store->refresh());
+    QVERIFY(store->error().isEmpty());
+    QCOMPARE(store->hosts().size(), 3);
+    // The next run has nothing to restore and stays in demo mode.
+    auto next = makeStore();
+    NORVANE_AWAIT(next->restoreConnection());
+    QVERIFY(next->isDemo());
+    QVERIFY(next->error().isEmpty());
+}
+
+void TestProxyConnection::forgetFailureChangesNothing()
+{
+    NORVANE_AWAIT(CredentialStore::save(ProxyCredentials{m_fake->apiUrl(), admin, password}));
+    auto store = makeStore();
+    m_keychain->fail(FaultyKeychain::Operation::Remove);
+    QCOMPARE(failureOf(store->forgetCredentials()), QStringLiteral("Keychain: The keychain is not available"));
+    m_keychain->reset(FaultyKeychain::Operation::Remove);
+    // The failed forget did not use up the restore.
+    NORVANE_AWAIT(store->restoreConnection());
+    QVERIFY(!store->isDemo());
+}
+
+void TestProxyConnection::refreshReplacesBothLists()
+{
+    auto store = makeStore();
+    QCOMPARE(connectTo(*m_fake, *store), QString());
+    const QDateTime before = store->lastSynced();
+    m_fake->addHost(serverHost(3, QStringLiteral("c.example.test"), true, false));
+    m_fake->addCertificate(QStringLiteral("Third"), {QStringLiteral("c.example.test")}, QStringLiteral("letsencrypt"),
+                           QStringLiteral("2027-06-01T00:00:00.000Z"));
+    QSignalSpy busy(store.get(), &ProxyStore::isBusyChanged);
+    NORVANE_AWAIT(store->refresh());
+    QVERIFY(store->error().isEmpty());
+    QCOMPARE(store->hosts().size(), 3);
+    QCOMPARE(store->hosts().last(), serverHost(3, QStringLiteral("c.example.test"), true, false));
+    QCOMPARE(store->certificates().size(), 3);
+    QVERIFY(store->lastSynced() >= before);
+    QCOMPARE(store->activity().size(), 1);
+    QCOMPARE(busy.size(), 2);
+}
+
+void TestProxyConnection::refreshFailureKeepsLists()
+{
+    auto store = makeStore();
+    QCOMPARE(connectTo(*m_fake, *store), QString());
+    const QList<ProxyHost> hosts = store->hosts();
+    const QDateTime synced = store->lastSynced();
+    m_fake->addHost(serverHost(3, QStringLiteral("c.example.test"), true, false));
+    m_fake->setResponse("GET", QStringLiteral("nginx/certificates"), CannedResponse{502, {}, {}});
+    NORVANE_AWAIT(store->refresh());
+    // The host list had loaded, but neither list is replaced when one fails.
+    QCOMPARE(store->error(), QStringLiteral("The server returned HTTP 502. Check your connection and permissions."));
+    QCOMPARE(store->hosts(), hosts);
+    QCOMPARE(store->certificates().size(), 2);
+    QCOMPARE(store->lastSynced(), synced);
+    QVERIFY(!store->isBusy());
+
+    // An expired session says so.
+    m_fake->clearResponses();
+    m_fake->expireTokens();
+    NORVANE_AWAIT(store->refresh());
+    QCOMPARE(store->error(), sessionMessage);
+}
+
+QTEST_GUILESS_MAIN(TestProxyConnection)
+#include "tst_proxyconnection.moc"
