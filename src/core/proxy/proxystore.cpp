@@ -46,6 +46,13 @@ bool isSessionRefusal(const QByteArray& body)
         || message == QLatin1StringView("Token has expired");
 }
 
+constexpr int maximumRedirects = 10;
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 // Qt reports "Unknown error" where it has nothing to say; that text is never shown.
 QString describeFailure(const QNetworkReply& reply)
 {
@@ -481,60 +488,69 @@ QCoro::Task<QList<T>> ProxyStore::fetch(QString path)
 QCoro::Task<QByteArray> ProxyStore::request(QString path, QByteArray method, std::optional<QJsonObject> body,
                                             bool authenticated)
 {
-    const QUrl url(m_baseURL + QLatin1Char('/') + path, QUrl::StrictMode);
+    QUrl url(m_baseURL + QLatin1Char('/') + path, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
         throw ServiceError(QStringLiteral("Invalid server URL."));
+    QByteArray payload;
+    bool hasBody = body.has_value();
+    if (hasBody)
+        payload = QJsonDocument(*body).toJson(QJsonDocument::Compact);
 
-    QNetworkRequest request(url);
-    request.setTransferTimeout(static_cast<int>(m_requestTimeout.count()));
-    // Redirects are vetted one by one below: the token and the login must stay with this server.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    if (authenticated)
-        request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
-
-    QNetworkReply* reply = nullptr;
-    if (body) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        reply = m_network->sendCustomRequest(request, method, QJsonDocument(*body).toJson(QJsonDocument::Compact));
-    } else {
-        reply = m_network->sendCustomRequest(request, method, static_cast<QIODevice*>(nullptr));
-    }
-    // The reply belongs to the manager, a child of this store: while it lives, so does the store.
-    const auto release = qScopeGuard([reply] { reply->deleteLater(); });
-
-    std::optional<int> refusedRedirect;
-    QUrl current = url;
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, &refusedRedirect, &current](const QUrl& target) {
-        if (isSafeRedirect(current, target)) {
-            current = target;
-            Q_EMIT reply->redirectAllowed();
-            return;
+    // Redirects are followed here rather than by Qt: only on the same host and never down to http, so the
+    // token and the login stay with this server. (Qt 6.4's own following also sends the redirected
+    // request twice now and then, which a creation must not risk.)
+    for (int hop = 0;; ++hop) {
+        QNetworkRequest request(url);
+        request.setTransferTimeout(static_cast<int>(m_requestTimeout.count()));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        if (authenticated)
+            request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+        QNetworkReply* reply = nullptr;
+        if (hasBody) {
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+            reply = m_network->sendCustomRequest(request, method, payload);
+        } else {
+            reply = m_network->sendCustomRequest(request, method, static_cast<QIODevice*>(nullptr));
         }
-        refusedRedirect = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    });
 
-    co_await reply;
+        // The reply belongs to the manager, a child of this store: while it lives, so does the store.
+        co_await reply;
+        const QNetworkReply::NetworkError error = reply->error();
+        const QString failure = describeFailure(*reply);
+        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        const QByteArray bytes = reply->readAll();
+        reply->deleteLater();
 
-    if (refusedRedirect)
-        throw ServiceError(httpStatusMessage(*refusedRedirect));
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid()) {
-        if (reply->error() != QNetworkReply::NoError)
-            throw ServiceError(describeFailure(*reply));
-        throw ServiceError(QStringLiteral("The server returned an invalid response."));
+        if (!statusAttribute.isValid()) {
+            if (error != QNetworkReply::NoError)
+                throw ServiceError(failure);
+            throw ServiceError(QStringLiteral("The server returned an invalid response."));
+        }
+        const int status = statusAttribute.toInt();
+        if (status >= 200 && status <= 299) {
+            // A transfer cut off after the status line is a failure, not a short answer.
+            if (error != QNetworkReply::NoError)
+                throw ServiceError(failure);
+            co_return bytes;
+        }
+        if (isRedirectStatus(status) && location.isValid() && hop < maximumRedirects) {
+            const QUrl target = url.resolved(location);
+            if (isSafeRedirect(url, target)) {
+                // As browsers do: 303, and 301/302 after a POST, continue with a GET without body.
+                if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
+                    method = "GET";
+                    hasBody = false;
+                    payload.clear();
+                }
+                url = target;
+                continue;
+            }
+        }
+        if (status == 401 || (status == 400 && isSessionRefusal(bytes)))
+            throw ServiceError(sessionMessage());
+        throw ServiceError(httpStatusMessage(status));
     }
-    const int status = statusAttribute.toInt();
-    const QByteArray bytes = reply->readAll();
-    if (status >= 200 && status <= 299) {
-        // A transfer cut off after the status line is a failure, not a short answer.
-        if (reply->error() != QNetworkReply::NoError)
-            throw ServiceError(describeFailure(*reply));
-        co_return bytes;
-    }
-    if (status == 401 || (status == 400 && isSessionRefusal(bytes)))
-        throw ServiceError(sessionMessage());
-    throw ServiceError(httpStatusMessage(status));
 }
 
 } // namespace norvane

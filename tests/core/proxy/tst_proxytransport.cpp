@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,9 +65,12 @@ private Q_SLOTS:
     void emptyAnswerSucceeds();
     void refusedConnectionPassesPlatformText();
     void droppedConnectionPassesPlatformText();
+    void tlsFailurePassesPlatformText();
     void silentServerTimesOut();
     void crossHostRedirectIsRefused();
     void sameHostRedirectIsFollowed();
+    void redirectedCreationKeepsItsBody();
+    void redirectLoopEnds();
     void safeRedirect_data();
     void safeRedirect();
 
@@ -285,6 +289,26 @@ void TestProxyTransport::droppedConnectionPassesPlatformText()
     QCOMPARE(m_store->activity().size(), 1);
 }
 
+void TestProxyTransport::tlsFailurePassesPlatformText()
+{
+    // A server that answers a TLS greeting with plain HTTP: the handshake fails.
+    QTcpServer plain;
+    QVERIFY(plain.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&plain, &QTcpServer::newConnection, &plain, [&plain] {
+        while (QTcpSocket* socket = plain.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+            });
+        }
+    });
+    const QString message = failureOf(m_store->connect(QStringLiteral("https://127.0.0.1:%1").arg(plain.serverPort()),
+                                                       QStringLiteral("admin@example.com"),
+                                                       QStringLiteral("changeme"), false));
+    QVERIFY2(message.startsWith(QLatin1StringView("SSL handshake failed")), qPrintable(message));
+    QVERIFY(m_store->isDemo());
+}
+
 void TestProxyTransport::silentServerTimesOut()
 {
     m_store->setRequestTimeout(std::chrono::milliseconds(300));
@@ -323,6 +347,31 @@ void TestProxyTransport::sameHostRedirectIsFollowed()
     const QList<RecordedRequest> lists = m_fake->requestsTo("GET", QStringLiteral("nginx/proxy-hosts"));
     QCOMPARE(lists.size(), 2);
     QCOMPARE(lists[1].header("Authorization"), lists[0].header("Authorization"));
+}
+
+void TestProxyTransport::redirectedCreationKeepsItsBody()
+{
+    connectStore();
+    CannedResponse moved{308, {}, {{"Location", "/api/nginx/proxy-hosts"}}};
+    moved.once = true;
+    m_fake->setResponse("POST", QStringLiteral("nginx/proxy-hosts"), moved);
+    NORVANE_AWAIT(m_store->save(serverHost(0, QStringLiteral("c.example.test"), true), true));
+    const QList<RecordedRequest> posts = m_fake->requestsTo("POST", QStringLiteral("nginx/proxy-hosts"));
+    QCOMPARE(posts.size(), 2);
+    QCOMPARE(posts[1].body, posts[0].body);
+    QCOMPARE(posts[1].header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(m_fake->hostObjects().size(), 3); // created once
+    QCOMPARE(m_store->hosts().size(), 3);
+}
+
+void TestProxyTransport::redirectLoopEnds()
+{
+    connectStore();
+    m_fake->setResponse("GET", QStringLiteral("nginx/proxy-hosts"),
+                        CannedResponse{302, {}, {{"Location", "/api/nginx/proxy-hosts"}}});
+    NORVANE_AWAIT(m_store->refresh());
+    QCOMPARE(m_store->error(), httpMessage(302));
+    QCOMPARE(m_fake->requestsTo("GET", QStringLiteral("nginx/proxy-hosts")).size(), 11);
 }
 
 void TestProxyTransport::safeRedirect_data()
