@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -75,6 +76,10 @@ int main(int argc, char* argv[])
     ok &= save(&window, out, prefix + QStringLiteral("hosts-no-selection"));
     window.setSelectedID(1);
     ok &= save(&window, out, prefix + QStringLiteral("hosts"));
+    auto* search = window.findChild<QLineEdit*>(QStringLiteral("searchField"));
+    search->setText(QStringLiteral("nothing"));
+    ok &= save(&window, out, prefix + QStringLiteral("hosts-no-match"));
+    search->clear();
     window.setDestination(Destination::overview);
     ok &= save(&window, out, prefix + QStringLiteral("overview"));
     window.setDestination(Destination::certificates);
