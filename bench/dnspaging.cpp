@@ -3,6 +3,7 @@
 #include "unifistore.h"
 #include "workloads.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QCoroTask>
 #include <QNetworkAccessManager>
@@ -51,14 +52,18 @@ QList<Result> dnsPagingWorkload(const Sizes& sizes)
     const auto [floor, subject] = pairedMedianMs(
         sizes.reps, [&] { QCoro::waitFor(fetchAll(base, targets)); },
         [&] {
-            QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-            UniFiStore store(&settings);
-            try {
-                QCoro::waitFor(store.connect(base, QStringLiteral("bench-key"), true, false));
-            } catch (const std::exception& error) {
-                failure = QString::fromUtf8(error.what());
+            {
+                QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+                UniFiStore store(&settings);
+                try {
+                    QCoro::waitFor(store.connect(base, QStringLiteral("bench-key"), true, false));
+                } catch (const std::exception& error) {
+                    failure = QString::fromUtf8(error.what());
+                }
+                records = store.records().size();
             }
-            records = store.records().size();
+            // The store's session shuts down through the event loop.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         });
     result.reference = floor;
     result.figure = subject;

@@ -39,30 +39,36 @@ int memoryChild(quint16 gatewayPort, quint16 proxyPort)
 {
     QTemporaryDir dir;
     QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    // The real window with its own two stores; connected before it is shown, so that its start-up
-    // restore finds them already connected and does nothing.
-    MainWindow window(&settings);
-    ProxyStore& proxies = *window.proxyStore();
-    UniFiStore& unifi = *window.unifiStore();
-    try {
-        QCoro::waitFor(proxies.connect(QStringLiteral("http://127.0.0.1:%1").arg(proxyPort),
-                                       QStringLiteral("admin@example.com"), QStringLiteral("bench-password"), false));
-        QCoro::waitFor(unifi.connect(QStringLiteral("https://127.0.0.1:%1").arg(gatewayPort),
-                                     QStringLiteral("bench-key"), true, false));
-    } catch (const std::exception& error) {
-        std::printf("error %s\n", error.what());
-        return 1;
+    {
+        // The real window with its own two stores; connected before it is shown, so that its start-up
+        // restore finds them already connected and does nothing.
+        MainWindow window(&settings);
+        ProxyStore& proxies = *window.proxyStore();
+        UniFiStore& unifi = *window.unifiStore();
+        try {
+            QCoro::waitFor(proxies.connect(QStringLiteral("http://127.0.0.1:%1").arg(proxyPort),
+                                           QStringLiteral("admin@example.com"), QStringLiteral("bench-password"), false));
+            QCoro::waitFor(unifi.connect(QStringLiteral("https://127.0.0.1:%1").arg(gatewayPort),
+                                         QStringLiteral("bench-key"), true, false));
+        } catch (const std::exception& error) {
+            std::printf("error %s\n", error.what());
+            return 1;
+        }
+        window.resize(1180, 720);
+        window.show();
+        QApplication::processEvents();
+        window.grab();
+        window.setDestination(Destination::dns);
+        QApplication::processEvents();
+        window.grab();
+        std::printf("hosts %lld records %lld rss-kb %lld\n", static_cast<long long>(proxies.hosts().size()),
+                    static_cast<long long>(unifi.records().size()), static_cast<long long>(residentKB()));
+        std::fflush(stdout);
     }
-    window.resize(1180, 720);
-    window.show();
-    QApplication::processEvents();
-    window.grab();
-    window.setDestination(Destination::dns);
-    QApplication::processEvents();
-    window.grab();
-    std::printf("hosts %lld records %lld rss-kb %lld\n", static_cast<long long>(proxies.hosts().size()),
-                static_cast<long long>(unifi.records().size()), static_cast<long long>(residentKB()));
-    std::fflush(stdout);
+    // A connected store hands its session to the event loop for shutdown; let that run while the
+    // application still exists, or the process hangs on its way out.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     return 0;
 }
 
@@ -84,7 +90,13 @@ QList<Result> memoryWorkload(const Sizes& sizes)
                 {QStringLiteral("--memory-child"),
                  QStringLiteral("%1,%2").arg(gateway.port()).arg(proxyManager.port())});
     // The servers answer on their own threads; this thread only waits.
-    child.waitForFinished(300000);
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished();
+        result.valid = false;
+        result.problem = QStringLiteral("the child did not finish");
+        return {result};
+    }
     const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
     if (child.exitCode() != 0 || words.size() != 6 || words[1].toLongLong() != sizes.hosts
         || words[3].toLongLong() != sizes.records) {
