@@ -13,28 +13,42 @@ namespace norvane::test {
 namespace {
 
 const QStringList hostBooleans = {
-    QStringLiteral("ssl_forced"),      QStringLiteral("caching_enabled"),         QStringLiteral("block_exploits"),
-    QStringLiteral("http2_support"),   QStringLiteral("allow_websocket_upgrade"), QStringLiteral("enabled"),
-    QStringLiteral("hsts_enabled"),    QStringLiteral("hsts_subdomains"),         QStringLiteral("trust_forwarded_proto"),
+    QStringLiteral("ssl_forced"),    QStringLiteral("caching_enabled"),         QStringLiteral("block_exploits"),
+    QStringLiteral("http2_support"), QStringLiteral("allow_websocket_upgrade"), QStringLiteral("enabled"),
+    QStringLiteral("hsts_enabled"),  QStringLiteral("hsts_subdomains"),         QStringLiteral("trust_forwarded_proto"),
 };
 
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    default:
+        return "Status";
     }
 }
 
@@ -133,15 +147,15 @@ QString FakeProxyManager::now() const
 QJsonObject FakeProxyManager::owner() const
 {
     return QJsonObject{
-        {QStringLiteral("id"), 1},
-        {QStringLiteral("created_on"), QStringLiteral("2026-12-01 09:00:00")},
-        {QStringLiteral("modified_on"), QStringLiteral("2026-12-01 09:00:00")},
-        {QStringLiteral("is_disabled"), false},
-        {QStringLiteral("email"), m_email},
-        {QStringLiteral("name"), QStringLiteral("Administrator")},
-        {QStringLiteral("nickname"), QStringLiteral("Admin")},
-        {QStringLiteral("avatar"), QString()},
-        {QStringLiteral("roles"), QJsonArray{QStringLiteral("admin")}},
+        { QStringLiteral("id"), 1 },
+        { QStringLiteral("created_on"), QStringLiteral("2026-12-01 09:00:00") },
+        { QStringLiteral("modified_on"), QStringLiteral("2026-12-01 09:00:00") },
+        { QStringLiteral("is_disabled"), false },
+        { QStringLiteral("email"), m_email },
+        { QStringLiteral("name"), QStringLiteral("Administrator") },
+        { QStringLiteral("nickname"), QStringLiteral("Admin") },
+        { QStringLiteral("avatar"), QString() },
+        { QStringLiteral("roles"), QJsonArray{ QStringLiteral("admin") } },
     };
 }
 
@@ -155,8 +169,9 @@ qint64 FakeProxyManager::addHost(const ProxyHost& host)
     object.insert(QStringLiteral("modified_on"), now());
     object.insert(QStringLiteral("owner_user_id"), 1);
     object.insert(QStringLiteral("caching_enabled"), false);
-    object.insert(QStringLiteral("meta"), QJsonObject{{QStringLiteral("nginx_online"), true},
-                                                      {QStringLiteral("nginx_err"), QJsonValue::Null}});
+    object.insert(
+        QStringLiteral("meta"),
+        QJsonObject{ { QStringLiteral("nginx_online"), true }, { QStringLiteral("nginx_err"), QJsonValue::Null } });
     object.insert(QStringLiteral("locations"), QJsonArray());
     object.insert(QStringLiteral("hsts_enabled"), false);
     object.insert(QStringLiteral("hsts_subdomains"), false);
@@ -179,15 +194,15 @@ qint64 FakeProxyManager::addCertificate(const QString& niceName, const QStringLi
         meta.insert(QStringLiteral("letsencrypt_agree"), true);
     }
     QJsonObject object{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("created_on"), now()},
-        {QStringLiteral("modified_on"), now()},
-        {QStringLiteral("owner_user_id"), 1},
-        {QStringLiteral("provider"), provider},
-        {QStringLiteral("nice_name"), niceName},
-        {QStringLiteral("domain_names"), QJsonArray::fromStringList(domainNames)},
-        {QStringLiteral("expires_on"), expiresOn.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(expiresOn)},
-        {QStringLiteral("meta"), meta},
+        { QStringLiteral("id"), id },
+        { QStringLiteral("created_on"), now() },
+        { QStringLiteral("modified_on"), now() },
+        { QStringLiteral("owner_user_id"), 1 },
+        { QStringLiteral("provider"), provider },
+        { QStringLiteral("nice_name"), niceName },
+        { QStringLiteral("domain_names"), QJsonArray::fromStringList(domainNames) },
+        { QStringLiteral("expires_on"), expiresOn.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(expiresOn) },
+        { QStringLiteral("meta"), meta },
     };
     m_certificates.append(object);
     return id;
@@ -274,7 +289,7 @@ std::optional<RecordedRequest> FakeProxyManager::takeRequest(QByteArray& buffer)
             continue;
         const QByteArray name = line.left(colon).trimmed();
         const QByteArray value = line.mid(colon + 1).trimmed();
-        request.headers.append({name, value});
+        request.headers.append({ name, value });
         if (name.compare("content-length", Qt::CaseInsensitive) == 0)
             contentLength = value.toLongLong();
     }
@@ -295,8 +310,8 @@ void FakeProxyManager::onReadyRead(QTcpSocket* socket)
     while (std::optional<RecordedRequest> request = takeRequest(connection->buffer)) {
         m_requests.append(*request);
         Q_EMIT requestReceived();
-        const QString apiPath = request->path.startsWith(QLatin1StringView("/api/")) ? request->path.mid(5)
-                                                                                      : request->path;
+        const QString apiPath
+            = request->path.startsWith(QLatin1StringView("/api/")) ? request->path.mid(5) : request->path;
         const QString cannedKey = QString::fromLatin1(request->method) + QLatin1Char(' ') + apiPath;
         std::optional<CannedResponse> canned;
         if (const auto it = m_canned.constFind(cannedKey); it != m_canned.constEnd()) {
@@ -310,11 +325,15 @@ void FakeProxyManager::onReadyRead(QTcpSocket* socket)
             socket->abort();
             return;
         }
-        const Answer answer = canned ? Answer{canned->status, canned->body, canned->headers} : handle(*request);
-        if (m_holding)
-            m_held.append({socket, answer});
-        else
+        const Answer answer = canned ? Answer{ canned->status, canned->body, canned->headers } : handle(*request);
+        const std::chrono::milliseconds delay = canned && canned->delay.count() > 0 ? canned->delay : m_delay;
+        if (m_holding) {
+            m_held.append({ socket, answer });
+        } else if (delay.count() > 0) {
+            QTimer::singleShot(delay, socket, [this, socket, answer] { send(socket, answer); });
+        } else {
             send(socket, answer);
+        }
         connection = m_connections.find(socket);
         if (connection == m_connections.end())
             return;
@@ -348,16 +367,16 @@ FakeProxyManager::Answer FakeProxyManager::json(int status, const QJsonValue& va
         body = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
     else if (value.isBool())
         body = value.toBool() ? "true" : "false";
-    return {status, body, {}};
+    return { status, body, {} };
 }
 
 FakeProxyManager::Answer FakeProxyManager::error(int status, const QString& message) const
 {
-    QJsonObject inner{{QStringLiteral("message"), message}};
+    QJsonObject inner{ { QStringLiteral("message"), message } };
     // Older servers leave the code out of their 500 answers.
     if (status != 500 || m_version == Version::V2_15)
         inner.insert(QStringLiteral("code"), status);
-    return json(status, QJsonObject{{QStringLiteral("error"), inner}});
+    return json(status, QJsonObject{ { QStringLiteral("error"), inner } });
 }
 
 FakeProxyManager::Answer FakeProxyManager::notFound(qint64 id, int v211Status) const
@@ -420,12 +439,12 @@ std::optional<FakeProxyManager::Answer> FakeProxyManager::checkAuth(const Record
         return error(500, QStringLiteral("Internal Error")); // what a malformed JWT gives
     if (m_expiredTokens.contains(token)) {
         if (m_version == Version::V2_15) {
-            QJsonObject inner{{QStringLiteral("code"), 400},
-                              {QStringLiteral("message"), QStringLiteral("Token has expired")},
-                              {QStringLiteral("message_i18n"),
-                               QJsonObject{{QStringLiteral("name"), QStringLiteral("TokenExpiredError")},
-                                           {QStringLiteral("message"), QStringLiteral("jwt expired")}}}};
-            return json(400, QJsonObject{{QStringLiteral("error"), inner}});
+            QJsonObject inner{ { QStringLiteral("code"), 400 },
+                               { QStringLiteral("message"), QStringLiteral("Token has expired") },
+                               { QStringLiteral("message_i18n"),
+                                 QJsonObject{ { QStringLiteral("name"), QStringLiteral("TokenExpiredError") },
+                                              { QStringLiteral("message"), QStringLiteral("jwt expired") } } } };
+            return json(400, QJsonObject{ { QStringLiteral("error"), inner } });
         }
         return error(401, QStringLiteral("Token has expired"));
     }
@@ -434,10 +453,10 @@ std::optional<FakeProxyManager::Answer> FakeProxyManager::checkAuth(const Record
 
 FakeProxyManager::Answer FakeProxyManager::handle(const RecordedRequest& request)
 {
-    const QString notFoundPrefix = m_version == Version::V2_15 ? QStringLiteral("Not Found - ")
-                                                               : QStringLiteral("Item Not Found - ");
+    const QString notFoundPrefix
+        = m_version == Version::V2_15 ? QStringLiteral("Not Found - ") : QStringLiteral("Item Not Found - ");
     if (!request.path.startsWith(QLatin1StringView("/api/")))
-        return {404, "<!doctype html><title>Nginx Proxy Manager</title>", {{"Content-Type", "text/html"}}};
+        return { 404, "<!doctype html><title>Nginx Proxy Manager</title>", { { "Content-Type", "text/html" } } };
     const QString apiPath = request.path.mid(5);
     const QByteArray& method = request.method;
 
@@ -490,34 +509,37 @@ FakeProxyManager::Answer FakeProxyManager::login(const RecordedRequest& request)
         if (it.key() != QLatin1StringView("identity") && it.key() != QLatin1StringView("secret")
             && it.key() != QLatin1StringView("scope"))
             return error(400, QStringLiteral("data ") + must + QStringLiteral(" NOT have additional properties"));
-    for (const QString& key : {QStringLiteral("identity"), QStringLiteral("secret")}) {
+    for (const QString& key : { QStringLiteral("identity"), QStringLiteral("secret") }) {
         if (!body.contains(key))
-            return error(400, QStringLiteral("data ") + must + QStringLiteral(" have required property '") + key
-                                  + QLatin1Char('\''));
+            return error(400,
+                         QStringLiteral("data ") + must + QStringLiteral(" have required property '") + key
+                             + QLatin1Char('\''));
         if (!body.value(key).isString() || body.value(key).toString().isEmpty())
-            return error(400, QStringLiteral("data/") + key + QLatin1Char(' ') + must
-                                  + QStringLiteral(" NOT have fewer than 1 characters"));
+            return error(400,
+                         QStringLiteral("data/") + key + QLatin1Char(' ') + must
+                             + QStringLiteral(" NOT have fewer than 1 characters"));
     }
-    const bool knownUser = body.value(QLatin1StringView("identity")).toString().compare(m_email, Qt::CaseInsensitive) == 0;
+    const bool knownUser
+        = body.value(QLatin1StringView("identity")).toString().compare(m_email, Qt::CaseInsensitive) == 0;
     const bool rightSecret = knownUser && body.value(QLatin1StringView("secret")).toString() == m_password;
     if (!rightSecret) {
         switch (m_version) {
         case Version::V2_11:
-            return error(401, knownUser ? QStringLiteral("Invalid password") : QStringLiteral("No relevant user found"));
+            return error(401,
+                         knownUser ? QStringLiteral("Invalid password") : QStringLiteral("No relevant user found"));
         case Version::V2_12:
             return error(401, QStringLiteral("Invalid email or password"));
         case Version::V2_15: {
-            QJsonObject inner{{QStringLiteral("code"), 400},
-                              {QStringLiteral("message"), QStringLiteral("Invalid email or password")}};
+            QJsonObject inner{ { QStringLiteral("code"), 400 },
+                               { QStringLiteral("message"), QStringLiteral("Invalid email or password") } };
             if (knownUser)
                 inner.insert(QStringLiteral("message_i18n"), QStringLiteral("error.invalid-auth"));
-            return json(400, QJsonObject{{QStringLiteral("error"), inner}});
+            return json(400, QJsonObject{ { QStringLiteral("error"), inner } });
         }
         }
     }
-    const QString expires =
-        QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODateWithMs);
-    return json(200, QJsonObject{{QStringLiteral("token"), issueToken()}, {QStringLiteral("expires"), expires}});
+    const QString expires = QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODateWithMs);
+    return json(200, QJsonObject{ { QStringLiteral("token"), issueToken() }, { QStringLiteral("expires"), expires } });
 }
 
 FakeProxyManager::Answer FakeProxyManager::listHosts(const RecordedRequest& request) const
@@ -546,11 +568,11 @@ std::optional<QString> FakeProxyManager::validateHostBody(const QJsonObject& bod
     const QString must = old ? QStringLiteral("should") : QStringLiteral("must");
     const QString sep = old ? QStringLiteral(".") : QStringLiteral("/");
     QStringList allowed = {
-        QStringLiteral("domain_names"),   QStringLiteral("forward_scheme"),          QStringLiteral("forward_host"),
-        QStringLiteral("forward_port"),   QStringLiteral("certificate_id"),          QStringLiteral("ssl_forced"),
-        QStringLiteral("hsts_enabled"),   QStringLiteral("hsts_subdomains"),         QStringLiteral("http2_support"),
-        QStringLiteral("block_exploits"), QStringLiteral("caching_enabled"),         QStringLiteral("allow_websocket_upgrade"),
-        QStringLiteral("access_list_id"), QStringLiteral("advanced_config"),         QStringLiteral("enabled"),
+        QStringLiteral("domain_names"),   QStringLiteral("forward_scheme"),  QStringLiteral("forward_host"),
+        QStringLiteral("forward_port"),   QStringLiteral("certificate_id"),  QStringLiteral("ssl_forced"),
+        QStringLiteral("hsts_enabled"),   QStringLiteral("hsts_subdomains"), QStringLiteral("http2_support"),
+        QStringLiteral("block_exploits"), QStringLiteral("caching_enabled"), QStringLiteral("allow_websocket_upgrade"),
+        QStringLiteral("access_list_id"), QStringLiteral("advanced_config"), QStringLiteral("enabled"),
         QStringLiteral("meta"),           QStringLiteral("locations"),
     };
     if (m_version == Version::V2_15)
@@ -559,8 +581,8 @@ std::optional<QString> FakeProxyManager::validateHostBody(const QJsonObject& bod
         if (!allowed.contains(it.key()))
             return QStringLiteral("data ") + must + QStringLiteral(" NOT have additional properties");
     if (creating) {
-        for (const QString& key : {QStringLiteral("domain_names"), QStringLiteral("forward_scheme"),
-                                  QStringLiteral("forward_host"), QStringLiteral("forward_port")})
+        for (const QString& key : { QStringLiteral("domain_names"), QStringLiteral("forward_scheme"),
+                                    QStringLiteral("forward_host"), QStringLiteral("forward_port") })
             if (!body.contains(key))
                 return QStringLiteral("data ") + must + QStringLiteral(" have required property '") + key
                     + QLatin1Char('\'');
@@ -659,40 +681,35 @@ FakeProxyManager::Answer FakeProxyManager::createHost(const RecordedRequest& req
 {
     const QJsonDocument document = QJsonDocument::fromJson(request.body);
     if (!document.isObject())
-        return error(400, QStringLiteral("data ") + (m_version == Version::V2_11 ? QStringLiteral("should") : QStringLiteral("must"))
-                              + QStringLiteral(" be object"));
+        return error(400,
+                     QStringLiteral("data ")
+                         + (m_version == Version::V2_11 ? QStringLiteral("should") : QStringLiteral("must"))
+                         + QStringLiteral(" be object"));
     const QJsonObject body = document.object();
     if (const std::optional<QString> invalid = validateHostBody(body, true))
         return error(400, *invalid);
-    if (const std::optional<QString> taken = duplicateDomain(body.value(QLatin1StringView("domain_names")).toArray(), 0))
+    if (const std::optional<QString> taken
+        = duplicateDomain(body.value(QLatin1StringView("domain_names")).toArray(), 0))
         return error(400, *taken);
 
     QJsonObject host{
-        {QStringLiteral("id"), m_nextHostId++},
-        {QStringLiteral("created_on"), now()},
-        {QStringLiteral("modified_on"), now()},
-        {QStringLiteral("owner_user_id"), 1},
-        {QStringLiteral("access_list_id"), 0},
-        {QStringLiteral("certificate_id"), 0},
-        {QStringLiteral("ssl_forced"), false},
-        {QStringLiteral("caching_enabled"), false},
-        {QStringLiteral("block_exploits"), false},
-        {QStringLiteral("advanced_config"), QString()},
-        {QStringLiteral("meta"), QJsonObject()},
-        {QStringLiteral("allow_websocket_upgrade"), false},
-        {QStringLiteral("http2_support"), false},
-        {QStringLiteral("enabled"), true},
-        {QStringLiteral("locations"), QJsonValue::Null},
-        {QStringLiteral("hsts_enabled"), false},
-        {QStringLiteral("hsts_subdomains"), false},
-        {QStringLiteral("trust_forwarded_proto"), false},
+        { QStringLiteral("id"), m_nextHostId++ },          { QStringLiteral("created_on"), now() },
+        { QStringLiteral("modified_on"), now() },          { QStringLiteral("owner_user_id"), 1 },
+        { QStringLiteral("access_list_id"), 0 },           { QStringLiteral("certificate_id"), 0 },
+        { QStringLiteral("ssl_forced"), false },           { QStringLiteral("caching_enabled"), false },
+        { QStringLiteral("block_exploits"), false },       { QStringLiteral("advanced_config"), QString() },
+        { QStringLiteral("meta"), QJsonObject() },         { QStringLiteral("allow_websocket_upgrade"), false },
+        { QStringLiteral("http2_support"), false },        { QStringLiteral("enabled"), true },
+        { QStringLiteral("locations"), QJsonValue::Null }, { QStringLiteral("hsts_enabled"), false },
+        { QStringLiteral("hsts_subdomains"), false },      { QStringLiteral("trust_forwarded_proto"), false },
     };
     for (auto it = body.begin(); it != body.end(); ++it)
         host.insert(it.key(), it.value());
     cleanSslHsts(host);
     const QJsonObject answer = renderHost(host, true);
-    host.insert(QStringLiteral("meta"), QJsonObject{{QStringLiteral("nginx_online"), true},
-                                                    {QStringLiteral("nginx_err"), QJsonValue::Null}});
+    host.insert(
+        QStringLiteral("meta"),
+        QJsonObject{ { QStringLiteral("nginx_online"), true }, { QStringLiteral("nginx_err"), QJsonValue::Null } });
     m_hosts.append(host);
     return json(201, answer);
 }
@@ -707,14 +724,16 @@ FakeProxyManager::Answer FakeProxyManager::updateHost(const RecordedRequest& req
     if (index < 0)
         return notFound(id, 400);
     if (body.contains(QLatin1StringView("domain_names")))
-        if (const std::optional<QString> taken = duplicateDomain(body.value(QLatin1StringView("domain_names")).toArray(), id))
+        if (const std::optional<QString> taken
+            = duplicateDomain(body.value(QLatin1StringView("domain_names")).toArray(), id))
             return error(400, *taken);
     QJsonObject host = m_hosts[index];
     for (auto it = body.begin(); it != body.end(); ++it)
         host.insert(it.key(), it.value());
     host.insert(QStringLiteral("modified_on"), now());
-    host.insert(QStringLiteral("meta"), QJsonObject{{QStringLiteral("nginx_online"), true},
-                                                    {QStringLiteral("nginx_err"), QJsonValue::Null}});
+    host.insert(
+        QStringLiteral("meta"),
+        QJsonObject{ { QStringLiteral("nginx_online"), true }, { QStringLiteral("nginx_err"), QJsonValue::Null } });
     cleanSslHsts(host);
     m_hosts[index] = host;
     return json(200, renderHost(host, true));
@@ -726,7 +745,8 @@ FakeProxyManager::Answer FakeProxyManager::setEnabled(qint64 id, bool enabled)
     if (index < 0)
         return notFound(id, 500);
     if (m_hosts[index].value(QLatin1StringView("enabled")).toBool() == enabled)
-        return error(400, enabled ? QStringLiteral("Host is already enabled") : QStringLiteral("Host is already disabled"));
+        return error(400,
+                     enabled ? QStringLiteral("Host is already enabled") : QStringLiteral("Host is already disabled"));
     m_hosts[index].insert(QStringLiteral("enabled"), enabled);
     return json(200, true);
 }

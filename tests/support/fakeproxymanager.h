@@ -4,14 +4,14 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QSet>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTcpServer>
-
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -25,7 +25,7 @@ using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 struct RecordedRequest
 {
     QByteArray method;
-    QString path;  // without the query, e.g. "/api/tokens"
+    QString path; // without the query, e.g. "/api/tokens"
     QString query; // without "?"
     HeaderList headers; // in the order and spelling they arrived
     QByteArray body;
@@ -49,6 +49,8 @@ struct CannedResponse
     bool hangUp = false;
     // Used for the next matching request only; later ones get the fake's own answer again.
     bool once = false;
+    // Answer only after this long.
+    std::chrono::milliseconds delay{ 0 };
 };
 
 // A Nginx Proxy Manager for tests, on 127.0.0.1 and a free port, speaking plain HTTP/1.1. It validates what
@@ -106,6 +108,8 @@ public:
     void clearResponses() { m_canned.clear(); }
     // Reads every request and answers none.
     void setSilent(bool silent) { m_silent = silent; }
+    // Every answer goes out only after this long (a slow server).
+    void setDelay(std::chrono::milliseconds delay) { m_delay = delay; }
     // Keeps answers back until releaseHeld(); the request is handled (and recorded) on arrival.
     void setHolding(bool holding) { m_holding = holding; }
     void releaseHeld();
@@ -168,6 +172,7 @@ private:
     QHash<QString, CannedResponse> m_canned; // "METHOD path"
     bool m_silent = false;
     bool m_holding = false;
+    std::chrono::milliseconds m_delay{ 0 };
     QList<Held> m_held;
 
     QString m_email = QStringLiteral("admin@example.com");

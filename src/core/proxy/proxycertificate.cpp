@@ -14,12 +14,12 @@ struct CertificateKeys
 
 const CertificateKeys& keysFor(KeyForm form)
 {
-    static const CertificateKeys property{QStringLiteral("id"), QStringLiteral("niceName"),
-                                          QStringLiteral("domainNames"), QStringLiteral("provider"),
-                                          QStringLiteral("expiresOn")};
-    static const CertificateKeys snake{toSnakeCase(property.id), toSnakeCase(property.niceName),
-                                       toSnakeCase(property.domainNames), toSnakeCase(property.provider),
-                                       toSnakeCase(property.expiresOn)};
+    static const CertificateKeys property{ QStringLiteral("id"), QStringLiteral("niceName"),
+                                           QStringLiteral("domainNames"), QStringLiteral("provider"),
+                                           QStringLiteral("expiresOn") };
+    static const CertificateKeys snake{ toSnakeCase(property.id), toSnakeCase(property.niceName),
+                                        toSnakeCase(property.domainNames), toSnakeCase(property.provider),
+                                        toSnakeCase(property.expiresOn) };
     return form == KeyForm::PropertyNames ? property : snake;
 }
 
@@ -77,7 +77,7 @@ ProxyCertificate ProxyCertificate::sample()
     ProxyCertificate certificate;
     certificate.id = 1;
     certificate.niceName = QStringLiteral("Homelab wildcard");
-    certificate.domainNames = {QStringLiteral("*.home.arpa")};
+    certificate.domainNames = { QStringLiteral("*.home.arpa") };
     certificate.provider = QStringLiteral("letsencrypt");
     return certificate;
 }

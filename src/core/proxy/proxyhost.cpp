@@ -29,8 +29,8 @@ namespace {
 // The thirteen keys in declaration order, in both forms, converted once.
 struct HostKeys
 {
-    QLatin1StringView id, domainNames, forwardHost, forwardPort, forwardScheme, certificateId, sslForced,
-        http2Support, blockExploits, allowWebsocketUpgrade, enabled, accessListId, advancedConfig;
+    QLatin1StringView id, domainNames, forwardHost, forwardPort, forwardScheme, certificateId, sslForced, http2Support,
+        blockExploits, allowWebsocketUpgrade, enabled, accessListId, advancedConfig;
 };
 
 constexpr HostKeys propertyKeys{
@@ -56,19 +56,19 @@ const HostKeys& keysFor(KeyForm form)
     // The wire names, derived from the property names by the snake_case rule and kept for the run.
     static const QList<QByteArray> storage = [] {
         QList<QByteArray> names;
-        for (QLatin1StringView key : {propertyKeys.id, propertyKeys.domainNames, propertyKeys.forwardHost,
-                                      propertyKeys.forwardPort, propertyKeys.forwardScheme, propertyKeys.certificateId,
-                                      propertyKeys.sslForced, propertyKeys.http2Support, propertyKeys.blockExploits,
-                                      propertyKeys.allowWebsocketUpgrade, propertyKeys.enabled,
-                                      propertyKeys.accessListId, propertyKeys.advancedConfig})
+        for (QLatin1StringView key :
+             { propertyKeys.id, propertyKeys.domainNames, propertyKeys.forwardHost, propertyKeys.forwardPort,
+               propertyKeys.forwardScheme, propertyKeys.certificateId, propertyKeys.sslForced,
+               propertyKeys.http2Support, propertyKeys.blockExploits, propertyKeys.allowWebsocketUpgrade,
+               propertyKeys.enabled, propertyKeys.accessListId, propertyKeys.advancedConfig })
             names.append(toSnakeCase(QString(key)).toLatin1());
         return names;
     }();
     static const HostKeys snake{
-        QLatin1StringView(storage[0]), QLatin1StringView(storage[1]),  QLatin1StringView(storage[2]),
-        QLatin1StringView(storage[3]), QLatin1StringView(storage[4]),  QLatin1StringView(storage[5]),
-        QLatin1StringView(storage[6]), QLatin1StringView(storage[7]),  QLatin1StringView(storage[8]),
-        QLatin1StringView(storage[9]), QLatin1StringView(storage[10]), QLatin1StringView(storage[11]),
+        QLatin1StringView(storage[0]),  QLatin1StringView(storage[1]),  QLatin1StringView(storage[2]),
+        QLatin1StringView(storage[3]),  QLatin1StringView(storage[4]),  QLatin1StringView(storage[5]),
+        QLatin1StringView(storage[6]),  QLatin1StringView(storage[7]),  QLatin1StringView(storage[8]),
+        QLatin1StringView(storage[9]),  QLatin1StringView(storage[10]), QLatin1StringView(storage[11]),
         QLatin1StringView(storage[12]),
     };
     return snake;
@@ -173,15 +173,15 @@ const QList<ProxyHost>& ProxyHost::examples()
             bool enabled;
         };
         const Row rows[] = {
-            {1, "home", "192.168.1.20", 8123, 1, true, true},  {2, "photos", "192.168.1.24", 2283, 1, true, true},
-            {3, "git", "192.168.1.30", 3000, 1, true, true},   {4, "media", "192.168.1.24", 8096, 1, true, true},
-            {5, "status", "192.168.1.20", 3001, 1, true, true}, {6, "notes", "192.168.1.30", 8080, 0, false, false},
+            { 1, "home", "192.168.1.20", 8123, 1, true, true },   { 2, "photos", "192.168.1.24", 2283, 1, true, true },
+            { 3, "git", "192.168.1.30", 3000, 1, true, true },    { 4, "media", "192.168.1.24", 8096, 1, true, true },
+            { 5, "status", "192.168.1.20", 3001, 1, true, true }, { 6, "notes", "192.168.1.30", 8080, 0, false, false },
         };
         QList<ProxyHost> list;
         for (const Row& row : rows) {
             ProxyHost host;
             host.id = row.id;
-            host.domainNames = {QLatin1StringView(row.word) + QStringLiteral(".home.arpa")};
+            host.domainNames = { QLatin1StringView(row.word) + QStringLiteral(".home.arpa") };
             host.forwardHost = QLatin1StringView(row.forwardHost);
             host.forwardPort = row.port;
             host.forwardScheme = QStringLiteral("http");

@@ -40,8 +40,8 @@ QString restorePrefix()
 bool isSessionRefusal(const QByteArray& body)
 {
     const QJsonDocument document = QJsonDocument::fromJson(body);
-    const QJsonValue message = document.object().value(QLatin1StringView("error")).toObject().value(
-        QLatin1StringView("message"));
+    const QJsonValue message
+        = document.object().value(QLatin1StringView("error")).toObject().value(QLatin1StringView("message"));
     return message == QLatin1StringView("Invalid email or password")
         || message == QLatin1StringView("Token has expired");
 }
@@ -96,8 +96,7 @@ QString cleanAddress(const QString& typed)
     return cleaned.mid(start, end - start);
 }
 
-template<typename T>
-QList<T> decodeList(const QByteArray& bytes)
+template <typename T> QList<T> decodeList(const QByteArray& bytes)
 {
     return T::listFromJson(bytes, KeyForm::SnakeCase);
 }
@@ -149,7 +148,7 @@ ProxyStore::ProxyStore(QSettings* settings, QObject* parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
     , m_hosts(ProxyHost::examples())
-    , m_certificates{ProxyCertificate::sample()}
+    , m_certificates{ ProxyCertificate::sample() }
     , m_serverName(QStringLiteral("Homelab"))
 {
     if (settings) {
@@ -385,7 +384,7 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
         if (saveCredentials) {
             // A named record, not a braced temporary: g++ 12 destroys a braced temporary argument of an
             // awaited call twice when that call throws.
-            ProxyCredentials login{m_baseURL, email, password};
+            ProxyCredentials login{ m_baseURL, email, password };
             co_await CredentialStore::save(std::move(login));
             if (!self)
                 co_return;
@@ -412,7 +411,7 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
     }
     setLastSynced(QDateTime::currentDateTime());
     writeThrough(*m_settings, serverURLKey, m_baseURL);
-    m_activity = {ActivityEntry::make(QStringLiteral("Connected to server"), m_serverName)};
+    m_activity = { ActivityEntry::make(QStringLiteral("Connected to server"), m_serverName) };
     Q_EMIT activityChanged();
 }
 
@@ -478,8 +477,7 @@ QCoro::Task<> ProxyStore::refresh()
 
 // ---- Transport ------------------------------------------------------------------------------------------
 
-template<typename T>
-QCoro::Task<QList<T>> ProxyStore::fetch(QString path)
+template <typename T> QCoro::Task<QList<T>> ProxyStore::fetch(QString path)
 {
     const QByteArray bytes = co_await request(std::move(path), "GET", std::nullopt, true);
     co_return decodeList<T>(bytes);

@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QObject>
 #include <QSettings>
-
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -53,8 +52,8 @@ public:
 
     // Host changes; demo branch locally, else on the server.
     QCoro::Task<> save(ProxyHost host, bool isNew); // throws
-    QCoro::Task<> toggle(ProxyHost host);           // failures go to error()
-    QCoro::Task<> deleteHost(ProxyHost host);       // failures go to error()
+    QCoro::Task<> toggle(ProxyHost host); // failures go to error()
+    QCoro::Task<> deleteHost(ProxyHost host); // failures go to error()
 
     // Connection.
     QCoro::Task<> connect(QString url, QString email, QString password, bool saveCredentials); // throws
@@ -80,8 +79,7 @@ private:
     QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QJsonObject> body,
                                     bool authenticated);
     // An authenticated GET decoded from the wire form; T is ProxyHost or ProxyCertificate.
-    template<typename T>
-    QCoro::Task<QList<T>> fetch(QString path);
+    template <typename T> QCoro::Task<QList<T>> fetch(QString path);
     QCoro::Task<> saveOnServer(ProxyHost host, bool isNew);
     QCoro::Task<> toggleOnServer(ProxyHost host);
     QCoro::Task<> deleteOnServer(ProxyHost host);
@@ -99,7 +97,7 @@ private:
     QSettings* m_settings = nullptr;
     std::unique_ptr<QSettings> m_ownSettings;
     QNetworkAccessManager* m_network = nullptr;
-    std::chrono::milliseconds m_requestTimeout{20000};
+    std::chrono::milliseconds m_requestTimeout{ 20000 };
 
     QList<ProxyHost> m_hosts;
     QList<ProxyCertificate> m_certificates;

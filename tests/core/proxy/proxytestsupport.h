@@ -4,7 +4,6 @@
 
 #include <QCoroTask>
 #include <QString>
-
 #include <optional>
 #include <utility>
 
@@ -31,7 +30,7 @@ inline std::optional<QString> failureOf(QCoro::Task<> task)
     return failure;
 }
 
-template<typename T>
+template <typename T>
 QCoro::Task<> captureResult(QCoro::Task<T> task, std::optional<T>& result, std::optional<QString>& failure)
 {
     try {
@@ -44,20 +43,19 @@ QCoro::Task<> captureResult(QCoro::Task<T> task, std::optional<T>& result, std::
 }
 
 // Runs a task with a result; its value, or the message it failed with.
-template<typename T>
-std::pair<std::optional<T>, std::optional<QString>> resultOf(QCoro::Task<T> task)
+template <typename T> std::pair<std::optional<T>, std::optional<QString>> resultOf(QCoro::Task<T> task)
 {
     std::optional<T> result;
     std::optional<QString> failure;
     QCoro::waitFor(captureResult(std::move(task), result, failure));
-    return {std::move(result), std::move(failure)};
+    return { std::move(result), std::move(failure) };
 }
 
 } // namespace norvane::test
 
 // Runs a task that must succeed; a failure fails the test with its message instead of hanging it.
-#define NORVANE_AWAIT(task)                                                                                       \
-    do {                                                                                                          \
-        const std::optional<QString> norvaneFailure_ = ::norvane::test::failureOf(task);                          \
-        QVERIFY2(!norvaneFailure_, qPrintable(norvaneFailure_.value_or(QString())));                              \
+#define NORVANE_AWAIT(task)                                                                                            \
+    do {                                                                                                               \
+        const std::optional<QString> norvaneFailure_ = ::norvane::test::failureOf(task);                               \
+        QVERIFY2(!norvaneFailure_, qPrintable(norvaneFailure_.value_or(QString())));                                   \
     } while (false)

@@ -8,7 +8,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 using namespace norvane;
@@ -20,8 +19,8 @@ namespace {
 
 const QString admin = QStringLiteral("admin@example.com");
 const QString password = QStringLiteral("changeme");
-const QString sessionMessage =
-    QStringLiteral("Your session expired or your credentials are incorrect. Please reconnect.");
+const QString sessionMessage
+    = QStringLiteral("Your session expired or your credentials are incorrect. Please reconnect.");
 const QString invalidAddress = QStringLiteral("Enter a valid server URL, including http:// or https://.");
 const QString restorePrefix = QStringLiteral("Could not restore the proxy connection. ");
 
@@ -29,7 +28,7 @@ ProxyHost serverHost(qint64 id, const QString& name, bool enabled, bool secure)
 {
     ProxyHost host;
     host.id = id;
-    host.domainNames = {name, QStringLiteral("www.") + name};
+    host.domainNames = { name, QStringLiteral("www.") + name };
     host.forwardHost = QStringLiteral("192.168.1.50");
     host.forwardPort = 3000 + id;
     host.forwardScheme = secure ? QStringLiteral("https") : QStringLiteral("http");
@@ -109,9 +108,9 @@ void TestProxyConnection::init()
     m_settings = std::make_unique<QSettings>(m_dir->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     m_fake = std::make_unique<FakeProxyManager>();
     QVERIFY(m_fake->listen());
-    m_fake->addCertificate(QStringLiteral("Homelab wildcard"), {QStringLiteral("*.example.test")},
+    m_fake->addCertificate(QStringLiteral("Homelab wildcard"), { QStringLiteral("*.example.test") },
                            QStringLiteral("letsencrypt"), QStringLiteral("2027-03-01 10:00:00"));
-    m_fake->addCertificate(QStringLiteral("NAS custom"), {QStringLiteral("nas.example.test")},
+    m_fake->addCertificate(QStringLiteral("NAS custom"), { QStringLiteral("nas.example.test") },
                            QStringLiteral("other"), QString());
     m_fake->addHost(serverHost(1, QStringLiteral("a.example.test"), true, true));
     m_fake->addHost(serverHost(2, QStringLiteral("b.example.test"), false, false));
@@ -140,21 +139,36 @@ void TestProxyConnection::addressCleaning_data()
 {
     QTest::addColumn<QString>("typed"); // "{root}" stands for http://127.0.0.1:<port>
     QTest::addColumn<QString>("baseURL"); // empty: refused
-    QTest::newRow("plain") << "{root}" << "{root}/api";
-    QTest::newRow("trailing slash and spaces") << "  {root}/ \n" << "{root}/api";
-    QTest::newRow("slashes at both ends") << "//{root}///" << "{root}/api";
-    QTest::newRow("already ends in /api") << "{root}/api" << "{root}/api";
-    QTest::newRow("/api with slash") << "{root}/api/" << "{root}/api";
-    QTest::newRow("scheme in capitals") << "HTTPS://127.0.0.1" << "";
-    QTest::newRow("scheme capitalised") << "Http://127.0.0.1" << "";
-    QTest::newRow("bare host name") << "npm.home.arpa" << "";
-    QTest::newRow("host and port without scheme") << "127.0.0.1:81" << "";
-    QTest::newRow("other scheme") << "ftp://127.0.0.1" << "";
-    QTest::newRow("no host") << "http://" << "";
-    QTest::newRow("path without host") << "http:///api" << "";
-    QTest::newRow("space in host") << "http://npm home.arpa" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("only spaces") << " \t\n " << "";
+    QTest::newRow("plain") << "{root}"
+                           << "{root}/api";
+    QTest::newRow("trailing slash and spaces") << "  {root}/ \n"
+                                               << "{root}/api";
+    QTest::newRow("slashes at both ends") << "//{root}///"
+                                          << "{root}/api";
+    QTest::newRow("already ends in /api") << "{root}/api"
+                                          << "{root}/api";
+    QTest::newRow("/api with slash") << "{root}/api/"
+                                     << "{root}/api";
+    QTest::newRow("scheme in capitals") << "HTTPS://127.0.0.1"
+                                        << "";
+    QTest::newRow("scheme capitalised") << "Http://127.0.0.1"
+                                        << "";
+    QTest::newRow("bare host name") << "npm.home.arpa"
+                                    << "";
+    QTest::newRow("host and port without scheme") << "127.0.0.1:81"
+                                                  << "";
+    QTest::newRow("other scheme") << "ftp://127.0.0.1"
+                                  << "";
+    QTest::newRow("no host") << "http://"
+                             << "";
+    QTest::newRow("path without host") << "http:///api"
+                                       << "";
+    QTest::newRow("space in host") << "http://npm home.arpa"
+                                   << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("only spaces") << " \t\n "
+                                 << "";
 }
 
 void TestProxyConnection::addressCleaning()
@@ -199,8 +213,9 @@ void TestProxyConnection::connectCommitsEverything()
     QVERIFY(store->lastSynced().isValid());
     QCOMPARE(store->baseURL(), m_fake->apiUrl());
     QCOMPARE(m_settings->value(QStringLiteral("serverURL")).toString(), m_fake->apiUrl());
-    QCOMPARE(store->hosts(), (QList<ProxyHost>{serverHost(1, QStringLiteral("a.example.test"), true, true),
-                                               serverHost(2, QStringLiteral("b.example.test"), false, false)}));
+    QCOMPARE(store->hosts(),
+             (QList<ProxyHost>{ serverHost(1, QStringLiteral("a.example.test"), true, true),
+                                serverHost(2, QStringLiteral("b.example.test"), false, false) }));
     QCOMPARE(store->certificates().size(), 2);
     QCOMPARE(store->certificates().at(0).expiresOn, QStringLiteral("2027-03-01 10:00:00"));
     QCOMPARE(store->certificates().at(1).provider, QStringLiteral("other"));
@@ -234,8 +249,9 @@ void TestProxyConnection::serverVersionsDecodeAlike()
     m_fake->setVersion(FakeProxyManager::Version(version));
     auto store = makeStore();
     QCOMPARE(connectTo(*m_fake, *store), QString());
-    QCOMPARE(store->hosts(), (QList<ProxyHost>{serverHost(1, QStringLiteral("a.example.test"), true, true),
-                                               serverHost(2, QStringLiteral("b.example.test"), false, false)}));
+    QCOMPARE(store->hosts(),
+             (QList<ProxyHost>{ serverHost(1, QStringLiteral("a.example.test"), true, true),
+                                serverHost(2, QStringLiteral("b.example.test"), false, false) }));
     QCOMPARE(store->certificates().size(), 2);
 }
 
@@ -254,7 +270,7 @@ void TestProxyConnection::wrongPasswordKeepsPreviousSession()
     const QString firstToken = m_fake->issuedTokens().value(0);
     const QList<ProxyHost> hosts = store->hosts();
 
-    FakeProxyManager other{FakeProxyManager::Version(version)};
+    FakeProxyManager other{ FakeProxyManager::Version(version) };
     QVERIFY(other.listen());
     other.addHost(serverHost(9, QStringLiteral("z.example.test"), true, false));
     QSignalSpy activity(store.get(), &ProxyStore::activityChanged);
@@ -280,7 +296,7 @@ void TestProxyConnection::failedListLoadRollsBack()
 {
     m_settings->setValue(QStringLiteral("serverURL"), QStringLiteral("https://old.example/api"));
     auto store = makeStore();
-    m_fake->setResponse("GET", QStringLiteral("nginx/certificates"), CannedResponse{500, {}, {}});
+    m_fake->setResponse("GET", QStringLiteral("nginx/certificates"), CannedResponse{ 500, {}, {} });
     QCOMPARE(connectTo(*m_fake, *store),
              QStringLiteral("The server returned HTTP 500. Check your connection and permissions."));
     QVERIFY(store->isDemo());
@@ -358,7 +374,7 @@ void TestProxyConnection::savesLoginWhenAsked()
 
 void TestProxyConnection::restoreConnectsFromSavedLoginWithoutSaving()
 {
-    NORVANE_AWAIT(CredentialStore::save(ProxyCredentials{m_fake->apiUrl(), admin, password}));
+    NORVANE_AWAIT(CredentialStore::save(ProxyCredentials{ m_fake->apiUrl(), admin, password }));
     const int writes = m_keychain->calls(FaultyKeychain::Operation::Write);
     auto store = makeStore();
     NORVANE_AWAIT(store->restoreConnection());
@@ -389,8 +405,8 @@ void TestProxyConnection::restoreFailures_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("keychain unreadable") << true << password
                                          << restorePrefix + QStringLiteral("Keychain: The keychain is not available");
-    QTest::newRow("password changed on the server") << false << QStringLiteral("outdated")
-                                                    << restorePrefix + sessionMessage;
+    QTest::newRow("password changed on the server")
+        << false << QStringLiteral("outdated") << restorePrefix + sessionMessage;
 }
 
 void TestProxyConnection::restoreFailures()
@@ -398,7 +414,7 @@ void TestProxyConnection::restoreFailures()
     QFETCH(bool, keychainFails);
     QFETCH(QString, savedPassword);
     QFETCH(QString, expected);
-    NORVANE_AWAIT(CredentialStore::save(ProxyCredentials{m_fake->apiUrl(), admin, savedPassword}));
+    NORVANE_AWAIT(CredentialStore::save(ProxyCredentials{ m_fake->apiUrl(), admin, savedPassword }));
     if (keychainFails)
         m_keychain->fail(FaultyKeychain::Operation::Read);
     auto store = makeStore();
@@ -412,7 +428,7 @@ void TestProxyConnection::restoreFailures()
 
 void TestProxyConnection::restoreRunsOnlyOnceAndNotAfterConnect()
 {
-    NORVANE_AWAIT(CredentialStore::save(ProxyCredentials{m_fake->apiUrl(), admin, QStringLiteral("outdated")}));
+    NORVANE_AWAIT(CredentialStore::save(ProxyCredentials{ m_fake->apiUrl(), admin, QStringLiteral("outdated") }));
     auto store = makeStore();
     NORVANE_AWAIT(store->restoreConnection());
     QVERIFY(!store->error().isEmpty());
@@ -452,7 +468,7 @@ void TestProxyConnection::forgetLeavesSessionConnected()
 
 void TestProxyConnection::forgetFailureChangesNothing()
 {
-    NORVANE_AWAIT(CredentialStore::save(ProxyCredentials{m_fake->apiUrl(), admin, password}));
+    NORVANE_AWAIT(CredentialStore::save(ProxyCredentials{ m_fake->apiUrl(), admin, password }));
     auto store = makeStore();
     m_keychain->fail(FaultyKeychain::Operation::Remove);
     QCOMPARE(failureOf(store->forgetCredentials()), QStringLiteral("Keychain: The keychain is not available"));
@@ -468,7 +484,7 @@ void TestProxyConnection::refreshReplacesBothLists()
     QCOMPARE(connectTo(*m_fake, *store), QString());
     const QDateTime before = store->lastSynced();
     m_fake->addHost(serverHost(3, QStringLiteral("c.example.test"), true, false));
-    m_fake->addCertificate(QStringLiteral("Third"), {QStringLiteral("c.example.test")}, QStringLiteral("letsencrypt"),
+    m_fake->addCertificate(QStringLiteral("Third"), { QStringLiteral("c.example.test") }, QStringLiteral("letsencrypt"),
                            QStringLiteral("2027-06-01T00:00:00.000Z"));
     QSignalSpy busy(store.get(), &ProxyStore::isBusyChanged);
     NORVANE_AWAIT(store->refresh());
@@ -488,7 +504,7 @@ void TestProxyConnection::refreshFailureKeepsLists()
     const QList<ProxyHost> hosts = store->hosts();
     const QDateTime synced = store->lastSynced();
     m_fake->addHost(serverHost(3, QStringLiteral("c.example.test"), true, false));
-    m_fake->setResponse("GET", QStringLiteral("nginx/certificates"), CannedResponse{502, {}, {}});
+    m_fake->setResponse("GET", QStringLiteral("nginx/certificates"), CannedResponse{ 502, {}, {} });
     NORVANE_AWAIT(store->refresh());
     // The host list had loaded, but neither list is replaced when one fails.
     QCOMPARE(store->error(), QStringLiteral("The server returned HTTP 502. Check your connection and permissions."));

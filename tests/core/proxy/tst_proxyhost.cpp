@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QTest>
-
 #include <functional>
 
 using namespace norvane;
@@ -34,7 +33,7 @@ ProxyHost expectedServerHost()
 {
     ProxyHost host;
     host.id = 7;
-    host.domainNames = {QStringLiteral("a.example.test"), QStringLiteral("b.example.test")};
+    host.domainNames = { QStringLiteral("a.example.test"), QStringLiteral("b.example.test") };
     host.forwardHost = QStringLiteral("10.0.0.9");
     host.forwardPort = 9090;
     host.forwardScheme = QStringLiteral("https");
@@ -50,18 +49,34 @@ ProxyHost expectedServerHost()
 }
 
 const QStringList wireKeys = {
-    QStringLiteral("id"),           QStringLiteral("domain_names"),  QStringLiteral("forward_host"),
-    QStringLiteral("forward_port"), QStringLiteral("forward_scheme"), QStringLiteral("certificate_id"),
-    QStringLiteral("ssl_forced"),   QStringLiteral("http2_support"), QStringLiteral("block_exploits"),
-    QStringLiteral("allow_websocket_upgrade"), QStringLiteral("enabled"), QStringLiteral("access_list_id"),
+    QStringLiteral("id"),
+    QStringLiteral("domain_names"),
+    QStringLiteral("forward_host"),
+    QStringLiteral("forward_port"),
+    QStringLiteral("forward_scheme"),
+    QStringLiteral("certificate_id"),
+    QStringLiteral("ssl_forced"),
+    QStringLiteral("http2_support"),
+    QStringLiteral("block_exploits"),
+    QStringLiteral("allow_websocket_upgrade"),
+    QStringLiteral("enabled"),
+    QStringLiteral("access_list_id"),
     QStringLiteral("advanced_config"),
 };
 
 const QStringList propertyKeys = {
-    QStringLiteral("id"),           QStringLiteral("domainNames"),  QStringLiteral("forwardHost"),
-    QStringLiteral("forwardPort"),  QStringLiteral("forwardScheme"), QStringLiteral("certificateId"),
-    QStringLiteral("sslForced"),    QStringLiteral("http2Support"), QStringLiteral("blockExploits"),
-    QStringLiteral("allowWebsocketUpgrade"), QStringLiteral("enabled"), QStringLiteral("accessListId"),
+    QStringLiteral("id"),
+    QStringLiteral("domainNames"),
+    QStringLiteral("forwardHost"),
+    QStringLiteral("forwardPort"),
+    QStringLiteral("forwardScheme"),
+    QStringLiteral("certificateId"),
+    QStringLiteral("sslForced"),
+    QStringLiteral("http2Support"),
+    QStringLiteral("blockExploits"),
+    QStringLiteral("allowWebsocketUpgrade"),
+    QStringLiteral("enabled"),
+    QStringLiteral("accessListId"),
     QStringLiteral("advancedConfig"),
 };
 
@@ -115,14 +130,22 @@ void TestProxyHost::snakeCase_data()
 {
     QTest::addColumn<QString>("property");
     QTest::addColumn<QString>("wire");
-    QTest::newRow("single word") << "id" << "id";
-    QTest::newRow("two words") << "forwardHost" << "forward_host";
-    QTest::newRow("three words") << "allowWebsocketUpgrade" << "allow_websocket_upgrade";
-    QTest::newRow("digit ends a word") << "http2Support" << "http2_support";
-    QTest::newRow("digits do not split") << "ipv6Address" << "ipv6_address";
-    QTest::newRow("trailing digit") << "option2" << "option2";
-    QTest::newRow("leading capital") << "Name" << "name";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("single word") << "id"
+                                 << "id";
+    QTest::newRow("two words") << "forwardHost"
+                               << "forward_host";
+    QTest::newRow("three words") << "allowWebsocketUpgrade"
+                                 << "allow_websocket_upgrade";
+    QTest::newRow("digit ends a word") << "http2Support"
+                                       << "http2_support";
+    QTest::newRow("digits do not split") << "ipv6Address"
+                                         << "ipv6_address";
+    QTest::newRow("trailing digit") << "option2"
+                                    << "option2";
+    QTest::newRow("leading capital") << "Name"
+                                     << "name";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestProxyHost::snakeCase()
@@ -165,7 +188,7 @@ void TestProxyHost::encodesBothKeyForms()
 
 void TestProxyHost::roundTripsThroughSettingsForm()
 {
-    const QList<ProxyHost> hosts = {expectedServerHost(), ProxyHost::examples().at(5), ProxyHost()};
+    const QList<ProxyHost> hosts = { expectedServerHost(), ProxyHost::examples().at(5), ProxyHost() };
     const QByteArray bytes = ProxyHost::listToJson(hosts, KeyForm::PropertyNames);
     QVERIFY(!bytes.contains('\n'));
     QVERIFY(bytes.contains("\"forwardHost\""));
@@ -196,7 +219,7 @@ void TestProxyHost::wrongTypeFails_data()
     QTest::newRow("id as string") << "id" << QJsonValue(QStringLiteral("7"));
     QTest::newRow("id fractional") << "id" << QJsonValue(7.5);
     QTest::newRow("domain names as string") << "domain_names" << QJsonValue(QStringLiteral("a.example.test"));
-    QTest::newRow("domain name not a string") << "domain_names" << QJsonValue(QJsonArray{1});
+    QTest::newRow("domain name not a string") << "domain_names" << QJsonValue(QJsonArray{ 1 });
     QTest::newRow("port as string") << "forward_port" << QJsonValue(QStringLiteral("80"));
     QTest::newRow("certificate null") << "certificate_id" << QJsonValue(QJsonValue::Null);
     QTest::newRow("advanced config null") << "advanced_config" << QJsonValue(QJsonValue::Null);
@@ -229,7 +252,7 @@ void TestProxyHost::serverBooleansAsIntegers()
     const ProxyHost expected = expectedServerHost();
     QJsonObject object = expected.toJson(KeyForm(form));
     // The five booleans as 2.11 servers send them.
-    for (int index : {6, 7, 8, 9, 10}) {
+    for (int index : { 6, 7, 8, 9, 10 }) {
         const QString key = KeyForm(form) == KeyForm::SnakeCase ? wireKeys[index] : propertyKeys[index];
         object.insert(key, object.value(key).toBool() ? 1 : 0);
     }
@@ -242,10 +265,11 @@ void TestProxyHost::oneIncompleteHostFailsWholeList()
     QJsonObject incomplete = serverHostObject();
     incomplete.remove(QStringLiteral("advanced_config"));
     incomplete.insert(QStringLiteral("id"), 8);
-    const QByteArray good = compact({serverHostObject()});
-    QCOMPARE(ProxyHost::listFromJson(good, KeyForm::SnakeCase), QList<ProxyHost>{expectedServerHost()});
-    const QString message = failureOf(
-        [&] { ProxyHost::listFromJson(compact({serverHostObject(), incomplete}), KeyForm::SnakeCase); });
+    const QByteArray good = compact({ serverHostObject() });
+    QCOMPARE(ProxyHost::listFromJson(good, KeyForm::SnakeCase), QList<ProxyHost>{ expectedServerHost() });
+    const QString message = failureOf([&] {
+        ProxyHost::listFromJson(compact({ serverHostObject(), incomplete }), KeyForm::SnakeCase);
+    });
     QVERIFY2(message.contains(QStringLiteral("advanced_config")), qPrintable(message));
     QVERIFY(!failureOf([] { ProxyHost::listFromJson("{\"id\":1}", KeyForm::SnakeCase); }).isEmpty());
     QVERIFY(!failureOf([] { ProxyHost::listFromJson("[1]", KeyForm::SnakeCase); }).isEmpty());
@@ -259,7 +283,7 @@ void TestProxyHost::decodesObservedServerLists()
     if (peers.isEmpty() || !QFile::exists(peers + QStringLiteral("/npm/observed")))
         QSKIP("The servers' transcripts are not available");
     int lists = 0;
-    for (const char* version : {"v2.11.3", "v2.12.6", "v2.15.1"}) {
+    for (const char* version : { "v2.11.3", "v2.12.6", "v2.15.1" }) {
         QFile file(peers + QStringLiteral("/npm/observed/exchange-") + QLatin1StringView(version)
                    + QStringLiteral(".txt"));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -309,7 +333,7 @@ void TestProxyHost::equalityAndHashCoverEveryField()
         [](ProxyHost& h) { h.accessListId = 0; },
         [](ProxyHost& h) { h.advancedConfig.clear(); },
     };
-    QSet<size_t> hashes{qHash(base)};
+    QSet<size_t> hashes{ qHash(base) };
     for (const auto& change : changes) {
         ProxyHost other = base;
         change(other);
@@ -326,13 +350,13 @@ void TestProxyHost::examples()
 {
     const QList<ProxyHost>& samples = ProxyHost::examples();
     QCOMPARE(samples.size(), 6);
-    const QStringList words = {QStringLiteral("home"),  QStringLiteral("photos"), QStringLiteral("git"),
-                               QStringLiteral("media"), QStringLiteral("status"), QStringLiteral("notes")};
-    const QList<qint64> ports = {8123, 2283, 3000, 8096, 3001, 8080};
+    const QStringList words = { QStringLiteral("home"),  QStringLiteral("photos"), QStringLiteral("git"),
+                                QStringLiteral("media"), QStringLiteral("status"), QStringLiteral("notes") };
+    const QList<qint64> ports = { 8123, 2283, 3000, 8096, 3001, 8080 };
     for (int i = 0; i < 6; ++i) {
         const ProxyHost& host = samples[i];
         QCOMPARE(host.id, qint64(i + 1));
-        QCOMPARE(host.domainNames, QStringList{words[i] + QStringLiteral(".home.arpa")});
+        QCOMPARE(host.domainNames, QStringList{ words[i] + QStringLiteral(".home.arpa") });
         QCOMPARE(host.forwardPort, ports[i]);
         QCOMPARE(host.forwardScheme, QStringLiteral("http"));
         QCOMPARE(host.accessListId, qint64(0));
@@ -350,7 +374,7 @@ void TestProxyHost::examples()
     const ProxyCertificate certificate = ProxyCertificate::sample();
     QCOMPARE(certificate.id, qint64(1));
     QCOMPARE(certificate.niceName, QStringLiteral("Homelab wildcard"));
-    QCOMPARE(certificate.domainNames, QStringList{QStringLiteral("*.home.arpa")});
+    QCOMPARE(certificate.domainNames, QStringList{ QStringLiteral("*.home.arpa") });
     QCOMPARE(certificate.provider, QStringLiteral("letsencrypt"));
     QVERIFY(certificate.expiresOn.isEmpty());
 }
@@ -378,7 +402,7 @@ void TestProxyHost::certificateOptionalExpiry()
     QCOMPARE(list[0].id, qint64(4));
     QCOMPARE(list[0].niceName, QStringLiteral("test.example.com"));
     QCOMPARE(list[0].expiresOn, expected);
-    for (KeyForm form : {KeyForm::SnakeCase, KeyForm::PropertyNames}) {
+    for (KeyForm form : { KeyForm::SnakeCase, KeyForm::PropertyNames }) {
         const QJsonObject encoded = list[0].toJson(form);
         const QString key = form == KeyForm::SnakeCase ? QStringLiteral("expires_on") : QStringLiteral("expiresOn");
         QCOMPARE(encoded.contains(key), !expected.isEmpty());
@@ -390,7 +414,7 @@ void TestProxyHost::certificateOptionalExpiry()
 void TestProxyHost::certificateRequiredKeys_data()
 {
     QTest::addColumn<QString>("key");
-    for (const char* key : {"id", "nice_name", "domain_names", "provider"})
+    for (const char* key : { "id", "nice_name", "domain_names", "provider" })
         QTest::newRow(key) << QString::fromLatin1(key);
 }
 
@@ -403,12 +427,13 @@ void TestProxyHost::certificateRequiredKeys()
     QVERIFY(failureOf([&] { ProxyCertificate::fromJson(object, KeyForm::SnakeCase); }).isEmpty());
     object.remove(key);
     QVERIFY(failureOf([&] { ProxyCertificate::fromJson(object, KeyForm::SnakeCase); }).contains(key));
-    QVERIFY(!failureOf([] { ProxyCertificate::fromJson(QJsonObject{{QStringLiteral("id"), 1},
-                                                                   {QStringLiteral("nice_name"), QStringLiteral("n")},
-                                                                   {QStringLiteral("domain_names"), QJsonArray()},
-                                                                   {QStringLiteral("provider"), 5}},
-                                                       KeyForm::SnakeCase); })
-                 .isEmpty());
+    QVERIFY(!failureOf([] {
+                 ProxyCertificate::fromJson(QJsonObject{ { QStringLiteral("id"), 1 },
+                                                         { QStringLiteral("nice_name"), QStringLiteral("n") },
+                                                         { QStringLiteral("domain_names"), QJsonArray() },
+                                                         { QStringLiteral("provider"), 5 } },
+                                            KeyForm::SnakeCase);
+             }).isEmpty());
 }
 
 void TestProxyHost::certificateMetaIsNeverKept()
@@ -421,7 +446,7 @@ void TestProxyHost::certificateMetaIsNeverKept()
     const QList<ProxyCertificate> list = ProxyCertificate::listFromJson(bytes, KeyForm::SnakeCase);
     QCOMPARE(list.size(), 2);
     for (const ProxyCertificate& certificate : list) {
-        for (KeyForm form : {KeyForm::SnakeCase, KeyForm::PropertyNames}) {
+        for (KeyForm form : { KeyForm::SnakeCase, KeyForm::PropertyNames }) {
             const QByteArray encoded = QJsonDocument(certificate.toJson(form)).toJson();
             QVERIFY(!encoded.contains("meta"));
             QVERIFY(!encoded.contains("SECRETKEY"));

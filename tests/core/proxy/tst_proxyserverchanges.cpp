@@ -6,7 +6,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 using namespace norvane;
@@ -16,8 +15,8 @@ using norvane::test::RecordedRequest;
 
 namespace {
 
-const QString sessionMessage =
-    QStringLiteral("Your session expired or your credentials are incorrect. Please reconnect.");
+const QString sessionMessage
+    = QStringLiteral("Your session expired or your credentials are incorrect. Please reconnect.");
 
 QString httpMessage(int status)
 {
@@ -28,7 +27,7 @@ ProxyHost serverHost(qint64 id, const QString& name, bool enabled)
 {
     ProxyHost host;
     host.id = id;
-    host.domainNames = {name};
+    host.domainNames = { name };
     host.forwardHost = QStringLiteral("192.168.1.60");
     host.forwardPort = 8000 + id;
     host.forwardScheme = QStringLiteral("http");
@@ -50,10 +49,10 @@ QStringList sortedKeys(const QJsonObject& object)
 
 const QStringList updateKeys = [] {
     QStringList keys = {
-        QStringLiteral("domain_names"),   QStringLiteral("forward_host"),    QStringLiteral("forward_port"),
-        QStringLiteral("forward_scheme"), QStringLiteral("certificate_id"),  QStringLiteral("ssl_forced"),
-        QStringLiteral("http2_support"),  QStringLiteral("block_exploits"),  QStringLiteral("allow_websocket_upgrade"),
-        QStringLiteral("enabled"),        QStringLiteral("access_list_id"),  QStringLiteral("advanced_config"),
+        QStringLiteral("domain_names"),   QStringLiteral("forward_host"),   QStringLiteral("forward_port"),
+        QStringLiteral("forward_scheme"), QStringLiteral("certificate_id"), QStringLiteral("ssl_forced"),
+        QStringLiteral("http2_support"),  QStringLiteral("block_exploits"), QStringLiteral("allow_websocket_upgrade"),
+        QStringLiteral("enabled"),        QStringLiteral("access_list_id"), QStringLiteral("advanced_config"),
     };
     keys.sort();
     return keys;
@@ -94,7 +93,7 @@ void TestProxyServerChanges::init()
     m_settings = std::make_unique<QSettings>(m_dir->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     m_fake = std::make_unique<FakeProxyManager>();
     QVERIFY(m_fake->listen());
-    m_fake->addCertificate(QStringLiteral("Wildcard"), {QStringLiteral("*.example.test")},
+    m_fake->addCertificate(QStringLiteral("Wildcard"), { QStringLiteral("*.example.test") },
                            QStringLiteral("letsencrypt"), QStringLiteral("2027-03-01 10:00:00"));
     m_fake->addHost(serverHost(1, QStringLiteral("a.example.test"), true));
     m_fake->addHost(serverHost(2, QStringLiteral("b.example.test"), false));
@@ -112,8 +111,8 @@ void TestProxyServerChanges::cleanup()
 void TestProxyServerChanges::connectStore(FakeProxyManager::Version version)
 {
     m_fake->setVersion(version);
-    NORVANE_AWAIT(m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"),
-                                   QStringLiteral("changeme"), false));
+    NORVANE_AWAIT(
+        m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
     QVERIFY(!m_store->isDemo());
     m_fake->clearRequests();
 }
@@ -152,7 +151,7 @@ void TestProxyServerChanges::createSendsSeventeenKeysAndAppendsServerCopy()
     QCOMPARE(body.value(QStringLiteral("hsts_enabled")), QJsonValue(false));
     QCOMPARE(body.value(QStringLiteral("hsts_subdomains")), QJsonValue(false));
     QCOMPARE(body.value(QStringLiteral("ssl_forced")), QJsonValue(true));
-    QCOMPARE(body.value(QStringLiteral("domain_names")), QJsonValue(QJsonArray{QStringLiteral("new.example.test")}));
+    QCOMPARE(body.value(QStringLiteral("domain_names")), QJsonValue(QJsonArray{ QStringLiteral("new.example.test") }));
 
     // The list shows the server's copy: its id and its rewrite.
     QCOMPARE(m_store->hosts().size(), 3);
@@ -173,7 +172,7 @@ void TestProxyServerChanges::updateSendsTwelveKeysAndReplacesById()
     ProxyHost edited = m_store->hosts().at(0);
     edited.forwardPort = 9443;
     edited.forwardScheme = QStringLiteral("https");
-    edited.domainNames = {QStringLiteral("renamed.example.test")};
+    edited.domainNames = { QStringLiteral("renamed.example.test") };
     QSignalSpy hosts(m_store.get(), &ProxyStore::hostsChanged);
     NORVANE_AWAIT(m_store->save(edited, false));
 
@@ -215,13 +214,13 @@ void TestProxyServerChanges::saveFailuresReachCallerOnly()
     connectStore(FakeProxyManager::Version(version));
     ProxyHost host = isNew ? serverHost(0, QStringLiteral("c.example.test"), true) : m_store->hosts().at(1);
     if (fault == QLatin1StringView("duplicate"))
-        host.domainNames = {QStringLiteral("A.example.test")};
+        host.domainNames = { QStringLiteral("A.example.test") };
     else if (fault == QLatin1StringView("gone"))
         host.id = 999;
     else if (fault == QLatin1StringView("expired"))
         m_fake->expireTokens();
     else
-        m_fake->setResponse("POST", QStringLiteral("nginx/proxy-hosts"), CannedResponse{201, "true", {}});
+        m_fake->setResponse("POST", QStringLiteral("nginx/proxy-hosts"), CannedResponse{ 201, "true", {} });
     const QList<ProxyHost> hosts = m_store->hosts();
     const QList<ActivityEntry> activity = m_store->activity();
 
@@ -306,14 +305,14 @@ void TestProxyServerChanges::toggleAndDeleteFailures()
     const ProxyHost target = m_store->hosts().at(0);
     if (fault == QLatin1StringView("500")) {
         m_fake->setResponse("POST", QStringLiteral("nginx/proxy-hosts/1/disable"),
-                            CannedResponse{500, R"({"error":{"code":500,"message":"Internal Error"}})", {}});
+                            CannedResponse{ 500, R"({"error":{"code":500,"message":"Internal Error"}})", {} });
     } else if (fault == QLatin1StringView("expired")) {
         m_fake->expireTokens();
     } else {
         // Someone else deleted it on the server first.
         auto other = std::make_unique<ProxyStore>(m_settings.get());
-        NORVANE_AWAIT(other->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"),
-                                     QStringLiteral("changeme"), false));
+        NORVANE_AWAIT(
+            other->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
         NORVANE_AWAIT(other->deleteHost(target));
         QVERIFY(!m_fake->hostObject(1));
         m_fake->clearRequests();

@@ -8,7 +8,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 using namespace norvane;
@@ -24,7 +23,7 @@ ProxyHost newHost(const QString& name)
 {
     ProxyHost host;
     host.id = 999; // ignored for a new host
-    host.domainNames = {name};
+    host.domainNames = { name };
     host.forwardHost = QStringLiteral("10.0.0.5");
     host.forwardPort = 8000;
     host.forwardScheme = QStringLiteral("http");
@@ -116,8 +115,8 @@ void TestProxyStoreDemo::createGivesNextId_data()
     QTest::addColumn<bool>("startEmpty");
     QTest::addColumn<qint64>("expectedId");
     QTest::newRow("six samples") << QList<int>{} << false << qint64(7);
-    QTest::newRow("after deleting the last sample") << QList<int>{5} << false << qint64(6);
-    QTest::newRow("after deleting a middle sample") << QList<int>{2} << false << qint64(7);
+    QTest::newRow("after deleting the last sample") << QList<int>{ 5 } << false << qint64(6);
+    QTest::newRow("after deleting a middle sample") << QList<int>{ 2 } << false << qint64(7);
     QTest::newRow("empty list") << QList<int>{} << true << qint64(1);
 }
 
@@ -151,7 +150,7 @@ void TestProxyStoreDemo::updateReplacesInPlaceOrAppends()
     ProxyHost edited = sample(2);
     edited.forwardPort = 3333;
     NORVANE_AWAIT(store.save(edited, false));
-    QCOMPARE(idsOf(store.hosts()), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    QCOMPARE(idsOf(store.hosts()), (QList<qint64>{ 1, 2, 3, 4, 5, 6 }));
     QCOMPARE(store.hosts().at(2), edited);
 
     // A host no longer in the list comes back at the end, keeping its id.
@@ -159,11 +158,11 @@ void TestProxyStoreDemo::updateReplacesInPlaceOrAppends()
     ProxyHost gone = sample(0);
     gone.forwardHost = QStringLiteral("192.168.1.99");
     NORVANE_AWAIT(store.save(gone, false));
-    QCOMPARE(idsOf(store.hosts()), (QList<qint64>{2, 3, 4, 5, 6, 1}));
+    QCOMPARE(idsOf(store.hosts()), (QList<qint64>{ 2, 3, 4, 5, 6, 1 }));
     QCOMPARE(store.hosts().last(), gone);
     QCOMPARE(titlesOf(store.activity()),
-             (QStringList{QStringLiteral("Proxy host updated"), QStringLiteral("Proxy host deleted"),
-                          QStringLiteral("Proxy host updated")}));
+             (QStringList{ QStringLiteral("Proxy host updated"), QStringLiteral("Proxy host deleted"),
+                           QStringLiteral("Proxy host updated") }));
     QCOMPARE(store.activity().first().detail, QStringLiteral("home.home.arpa"));
 }
 
@@ -179,7 +178,7 @@ void TestProxyStoreDemo::toggleTwiceRestoresFlag()
     NORVANE_AWAIT(store.toggle(store.hosts().at(0)));
     QCOMPARE(store.hosts().at(0), sample(0));
     QCOMPARE(titlesOf(store.activity()),
-             (QStringList{QStringLiteral("Proxy host enabled"), QStringLiteral("Proxy host disabled")}));
+             (QStringList{ QStringLiteral("Proxy host enabled"), QStringLiteral("Proxy host disabled") }));
     QCOMPARE(store.activity().at(0).detail, QStringLiteral("home.home.arpa"));
     QVERIFY(store.activity().at(0).id != store.activity().at(1).id);
     QVERIFY(store.activity().at(0).date >= store.activity().at(1).date);
@@ -212,13 +211,13 @@ void TestProxyStoreDemo::deleteRemovesEveryDuplicate()
     auto settings = openSettings();
     QList<ProxyHost> stored = ProxyHost::examples();
     ProxyHost twin = sample(1);
-    twin.domainNames = {QStringLiteral("twin.home.arpa")};
+    twin.domainNames = { QStringLiteral("twin.home.arpa") };
     stored.append(twin);
     settings->setValue(QStringLiteral("demoHosts"), ProxyHost::listToJson(stored, KeyForm::PropertyNames));
     ProxyStore store(settings.get());
     QCOMPARE(store.hosts().size(), 7);
     NORVANE_AWAIT(store.deleteHost(twin));
-    QCOMPARE(idsOf(store.hosts()), (QList<qint64>{1, 3, 4, 5, 6}));
+    QCOMPARE(idsOf(store.hosts()), (QList<qint64>{ 1, 3, 4, 5, 6 }));
     QCOMPARE(store.activity().size(), 1);
     QCOMPARE(store.activity().first().title, QStringLiteral("Proxy host deleted"));
     QCOMPARE(store.activity().first().detail, QStringLiteral("twin.home.arpa"));
@@ -268,10 +267,10 @@ void TestProxyStoreDemo::unreadableDemoDataFallsBackToSamples_data()
     QTest::newRow("wire keys") << QVariant(ProxyHost::listToJson(ProxyHost::examples(), KeyForm::SnakeCase));
     QJsonObject incomplete = sample(0).toJson(KeyForm::PropertyNames);
     incomplete.remove(QStringLiteral("advancedConfig"));
-    QTest::newRow("one incomplete host")
-        << QVariant(QJsonDocument(QJsonArray{sample(1).toJson(KeyForm::PropertyNames), incomplete})
-                        .toJson(QJsonDocument::Compact));
-    QTest::newRow("a list of strings") << QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b")});
+    QTest::newRow("one incomplete host") << QVariant(
+        QJsonDocument(QJsonArray{ sample(1).toJson(KeyForm::PropertyNames), incomplete })
+            .toJson(QJsonDocument::Compact));
+    QTest::newRow("a list of strings") << QVariant(QStringList{ QStringLiteral("a"), QStringLiteral("b") });
 }
 
 void TestProxyStoreDemo::unreadableDemoDataFallsBackToSamples()

@@ -1,6 +1,6 @@
 #include "fakeproxymanager.h"
-#include "proxytestsupport.h"
 #include "proxystore.h"
+#include "proxytestsupport.h"
 #include "redirectpolicy.h"
 #include "serviceerror.h"
 
@@ -11,7 +11,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 using namespace norvane;
@@ -26,8 +25,8 @@ QString failureOf(QCoro::Task<> task)
     return test::failureOf(std::move(task)).value_or(QString());
 }
 
-const QString sessionMessage =
-    QStringLiteral("Your session expired or your credentials are incorrect. Please reconnect.");
+const QString sessionMessage
+    = QStringLiteral("Your session expired or your credentials are incorrect. Please reconnect.");
 
 QString httpMessage(int status)
 {
@@ -38,7 +37,7 @@ ProxyHost serverHost(qint64 id, const QString& name, bool enabled)
 {
     ProxyHost host;
     host.id = id;
-    host.domainNames = {name};
+    host.domainNames = { name };
     host.forwardHost = QStringLiteral("192.168.1.40");
     host.forwardPort = 8080;
     host.forwardScheme = QStringLiteral("http");
@@ -67,6 +66,7 @@ private Q_SLOTS:
     void droppedConnectionPassesPlatformText();
     void tlsFailurePassesPlatformText();
     void silentServerTimesOut();
+    void slowServerStillAnswers();
     void crossHostRedirectIsRefused();
     void sameHostRedirectIsFollowed();
     void redirectedCreationKeepsItsBody();
@@ -104,8 +104,8 @@ void TestProxyTransport::cleanup()
 
 void TestProxyTransport::connectStore()
 {
-    NORVANE_AWAIT(m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"),
-                                   QStringLiteral("changeme"), false));
+    NORVANE_AWAIT(
+        m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
     QVERIFY(!m_store->isDemo());
     m_fake->clearRequests();
 }
@@ -114,8 +114,8 @@ void TestProxyTransport::loginBodyAndBearerHeader()
 {
     // Spaces belong to the password: nothing is trimmed.
     m_fake->setAccount(QStringLiteral("admin@example.com"), QStringLiteral(" pass word "));
-    NORVANE_AWAIT(m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"),
-                                   QStringLiteral(" pass word "), false));
+    NORVANE_AWAIT(
+        m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral(" pass word "), false));
 
     const QList<RecordedRequest>& requests = m_fake->requests();
     QCOMPARE(requests.size(), 3);
@@ -124,8 +124,9 @@ void TestProxyTransport::loginBodyAndBearerHeader()
     QCOMPARE(login.path, QStringLiteral("/api/tokens"));
     QVERIFY(!login.hasHeader("Authorization"));
     QCOMPARE(login.header("Content-Type"), QByteArray("application/json"));
-    QCOMPARE(login.json(), (QJsonObject{{QStringLiteral("identity"), QStringLiteral("admin@example.com")},
-                                        {QStringLiteral("secret"), QStringLiteral(" pass word ")}}));
+    QCOMPARE(login.json(),
+             (QJsonObject{ { QStringLiteral("identity"), QStringLiteral("admin@example.com") },
+                           { QStringLiteral("secret"), QStringLiteral(" pass word ") } }));
 
     const QString token = m_fake->issuedTokens().value(0);
     QVERIFY(!token.isEmpty());
@@ -183,11 +184,13 @@ void TestProxyTransport::statusAndBodyFailures_data()
     QTest::newRow("404") << 404 << QByteArray(R"({"error":{"code":404,"message":"Not Found"}})") << httpMessage(404);
     QTest::newRow("400 expired token (2.13+)")
         << 400
-        << QByteArray(R"({"error":{"code":400,"message":"Token has expired","message_i18n":{"name":"TokenExpiredError"}}})")
+        << QByteArray(
+               R"({"error":{"code":400,"message":"Token has expired","message_i18n":{"name":"TokenExpiredError"}}})")
         << sessionMessage;
     QTest::newRow("400 bad login (2.13+)")
         << 400
-        << QByteArray(R"({"error":{"code":400,"message":"Invalid email or password","message_i18n":"error.invalid-auth"}})")
+        << QByteArray(
+               R"({"error":{"code":400,"message":"Invalid email or password","message_i18n":"error.invalid-auth"}})")
         << sessionMessage;
     QTest::newRow("400 other") << 400 << QByteArray(R"({"error":{"code":400,"message":"data must be object"}})")
                                << httpMessage(400);
@@ -207,7 +210,7 @@ void TestProxyTransport::statusAndBodyFailures()
     const QList<ProxyHost> hosts = m_store->hosts();
     const QDateTime synced = m_store->lastSynced();
     m_fake->addHost(serverHost(3, QStringLiteral("c.example.test"), true));
-    m_fake->setResponse("GET", QStringLiteral("nginx/proxy-hosts"), CannedResponse{status, body, {}});
+    m_fake->setResponse("GET", QStringLiteral("nginx/proxy-hosts"), CannedResponse{ status, body, {} });
 
     NORVANE_AWAIT(m_store->refresh());
     if (expected.isEmpty()) {
@@ -253,7 +256,7 @@ void TestProxyTransport::loginRefusals()
 void TestProxyTransport::emptyAnswerSucceeds()
 {
     connectStore();
-    m_fake->setResponse("POST", QStringLiteral("nginx/proxy-hosts/2/enable"), CannedResponse{204, {}, {}});
+    m_fake->setResponse("POST", QStringLiteral("nginx/proxy-hosts/2/enable"), CannedResponse{ 204, {}, {} });
     NORVANE_AWAIT(m_store->toggle(m_store->hosts().at(1)));
     QVERIFY(m_store->error().isEmpty());
     QCOMPARE(m_store->hosts().at(1).enabled, true);
@@ -266,9 +269,9 @@ void TestProxyTransport::refusedConnectionPassesPlatformText()
     QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
     const quint16 port = probe.serverPort();
     probe.close();
-    const QString message = failureOf(m_store->connect(QStringLiteral("http://127.0.0.1:%1").arg(port),
-                                                       QStringLiteral("admin@example.com"),
-                                                       QStringLiteral("changeme"), false));
+    const QString message
+        = failureOf(m_store->connect(QStringLiteral("http://127.0.0.1:%1").arg(port),
+                                     QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
     QCOMPARE(message, QStringLiteral("Connection refused"));
     QVERIFY(m_store->isDemo());
     QVERIFY(!m_store->isBusy());
@@ -302,9 +305,9 @@ void TestProxyTransport::tlsFailurePassesPlatformText()
             });
         }
     });
-    const QString message = failureOf(m_store->connect(QStringLiteral("https://127.0.0.1:%1").arg(plain.serverPort()),
-                                                       QStringLiteral("admin@example.com"),
-                                                       QStringLiteral("changeme"), false));
+    const QString message
+        = failureOf(m_store->connect(QStringLiteral("https://127.0.0.1:%1").arg(plain.serverPort()),
+                                     QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
     QVERIFY2(message.startsWith(QLatin1StringView("SSL handshake failed")), qPrintable(message));
     QVERIFY(m_store->isDemo());
 }
@@ -313,8 +316,8 @@ void TestProxyTransport::silentServerTimesOut()
 {
     m_store->setRequestTimeout(std::chrono::milliseconds(300));
     m_fake->setSilent(true);
-    const QString message = failureOf(m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"),
-                                                       QStringLiteral("changeme"), false));
+    const QString message = failureOf(
+        m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
     QCOMPARE(message, QStringLiteral("Operation canceled"));
     QCOMPARE(m_fake->requests().size(), 1);
     QVERIFY(m_store->isDemo());
@@ -322,13 +325,23 @@ void TestProxyTransport::silentServerTimesOut()
     QVERIFY(m_store->baseURL().isEmpty());
 }
 
+void TestProxyTransport::slowServerStillAnswers()
+{
+    // Only silence counts against the timeout, not a late answer.
+    m_store->setRequestTimeout(std::chrono::milliseconds(2000));
+    m_fake->setDelay(std::chrono::milliseconds(100));
+    NORVANE_AWAIT(
+        m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
+    QVERIFY(!m_store->isDemo());
+}
+
 void TestProxyTransport::crossHostRedirectIsRefused()
 {
     // "localhost" reaches the same fake, so a followed redirect would show up as a second request.
     const QByteArray elsewhere = "http://localhost:" + QByteArray::number(m_fake->port()) + "/api/tokens";
-    m_fake->setResponse("POST", QStringLiteral("tokens"), CannedResponse{307, {}, {{"Location", elsewhere}}});
-    const QString message = failureOf(m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"),
-                                                       QStringLiteral("changeme"), false));
+    m_fake->setResponse("POST", QStringLiteral("tokens"), CannedResponse{ 307, {}, { { "Location", elsewhere } } });
+    const QString message = failureOf(
+        m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
     QCOMPARE(message, httpMessage(307));
     QCOMPARE(m_fake->requests().size(), 1);
     QVERIFY(m_store->isDemo());
@@ -338,7 +351,7 @@ void TestProxyTransport::sameHostRedirectIsFollowed()
 {
     connectStore();
     m_fake->addHost(serverHost(3, QStringLiteral("c.example.test"), true));
-    CannedResponse moved{307, {}, {{"Location", m_fake->apiUrl().toUtf8() + "/nginx/proxy-hosts"}}};
+    CannedResponse moved{ 307, {}, { { "Location", m_fake->apiUrl().toUtf8() + "/nginx/proxy-hosts" } } };
     moved.once = true;
     m_fake->setResponse("GET", QStringLiteral("nginx/proxy-hosts"), moved);
     NORVANE_AWAIT(m_store->refresh());
@@ -352,7 +365,7 @@ void TestProxyTransport::sameHostRedirectIsFollowed()
 void TestProxyTransport::redirectedCreationKeepsItsBody()
 {
     connectStore();
-    CannedResponse moved{308, {}, {{"Location", "/api/nginx/proxy-hosts"}}};
+    CannedResponse moved{ 308, {}, { { "Location", "/api/nginx/proxy-hosts" } } };
     moved.once = true;
     m_fake->setResponse("POST", QStringLiteral("nginx/proxy-hosts"), moved);
     NORVANE_AWAIT(m_store->save(serverHost(0, QStringLiteral("c.example.test"), true), true));
@@ -368,7 +381,7 @@ void TestProxyTransport::redirectLoopEnds()
 {
     connectStore();
     m_fake->setResponse("GET", QStringLiteral("nginx/proxy-hosts"),
-                        CannedResponse{302, {}, {{"Location", "/api/nginx/proxy-hosts"}}});
+                        CannedResponse{ 302, {}, { { "Location", "/api/nginx/proxy-hosts" } } });
     NORVANE_AWAIT(m_store->refresh());
     QCOMPARE(m_store->error(), httpMessage(302));
     QCOMPARE(m_fake->requestsTo("GET", QStringLiteral("nginx/proxy-hosts")).size(), 11);
