@@ -131,7 +131,15 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     updateActivity();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The pages and sheets read the stores, which are children of this window too: they go first.
+    delete m_editorSheet;
+    delete m_connectionSheet;
+    delete m_errorAlert;
+    delete m_deleteConfirmation;
+    delete takeCentralWidget();
+}
 
 HostEditor* MainWindow::hostEditor() const
 {

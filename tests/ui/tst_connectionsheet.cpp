@@ -238,6 +238,28 @@ private Q_SLOTS:
         QVERIFY(s.sheet->isVisible());
     }
 
+    void closingTheWindowWhileConnecting()
+    {
+        FakeProxyManager fake(FakeProxyManager::Version::V2_15);
+        QVERIFY(fake.listen());
+        auto f = std::make_unique<WindowFixture>();
+        QVERIFY(f->exposed);
+        const Sheet s = open(*f);
+        QVERIFY(s.sheet);
+        fill(s, fake.rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"));
+        fake.setHolding(true);
+        QTest::mouseClick(s.connect, Qt::LeftButton);
+        QTRY_COMPARE(fake.heldCount(), 1);
+        QPointer<ConnectionSheet> sheet = s.sheet;
+        f.reset();
+        QVERIFY(!sheet);
+        // The answer arrives after the window, its stores and the sheet are gone.
+        fake.setHolding(false);
+        fake.releaseHeld();
+        QTest::qWait(100);
+        QCOMPARE(fake.requestsTo("POST", QStringLiteral("tokens")).size(), 1);
+    }
+
     void whileConnectingTheSheetStays()
     {
         FakeProxyManager fake(FakeProxyManager::Version::V2_15);
