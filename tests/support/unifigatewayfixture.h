@@ -5,6 +5,7 @@
 #include "taskresult.h"
 #include "unifistore.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -13,8 +14,40 @@
 
 namespace norvane::testing {
 
+// The real system keychain under a service name of this test process alone, so that test programs running
+// side by side in one keyring session never see each other's saved logins.
+class IsolatedKeychain : public KeychainBackend
+{
+public:
+    IsolatedKeychain()
+        : m_inner(makeSystemKeychain())
+        , m_suffix(QStringLiteral(".test-%1").arg(QCoreApplication::applicationPid()))
+    {
+    }
+
+    QCoro::Task<KeychainResult> read(QString service, QString account) override
+    {
+        const QString isolated = service + m_suffix;
+        co_return co_await m_inner->read(isolated, account);
+    }
+    QCoro::Task<KeychainResult> write(QString service, QString account, QByteArray data, QString label) override
+    {
+        const QString isolated = service + m_suffix;
+        co_return co_await m_inner->write(isolated, account, data, label);
+    }
+    QCoro::Task<KeychainResult> remove(QString service, QString account) override
+    {
+        const QString isolated = service + m_suffix;
+        co_return co_await m_inner->remove(isolated, account);
+    }
+
+private:
+    std::shared_ptr<KeychainBackend> m_inner;
+    QString m_suffix;
+};
+
 // Everything a store test on the gateway side needs: settings on a temporary file, a fake gateway with two
-// sites ("Default" with three policies, "Lab" with one), and no saved UniFi login in the keychain.
+// sites ("Default" with three policies, "Lab" with one), and no saved UniFi login in this process's keychain.
 struct UniFiGatewayFixture
 {
     QTemporaryDir dir;
@@ -22,6 +55,7 @@ struct UniFiGatewayFixture
     std::unique_ptr<FakeGateway> gateway;
     QString defaultSite;
     QString labSite;
+    std::shared_ptr<KeychainBackend> keychain = std::make_shared<IsolatedKeychain>();
 
     bool setUp()
     {
@@ -44,12 +78,13 @@ struct UniFiGatewayFixture
                                                     {QStringLiteral("mailServerDomain"), QStringLiteral("mail.home.arpa")},
                                                     {QStringLiteral("priority"), 10}});
         gateway->addPolicy(labSite, policy("A_RECORD", "lab.home.arpa", "ipv4Address", "10.0.0.5", 60));
-        CredentialStore::setBackend(nullptr);
+        CredentialStore::setBackend(keychain);
         return failureOf(CredentialStore::remove(QString(CredentialStore::unifiAccount))).isEmpty();
     }
 
     void tearDown()
     {
+        CredentialStore::setBackend(keychain);
         failureOf(CredentialStore::remove(QString(CredentialStore::unifiAccount)));
         CredentialStore::setBackend(nullptr);
     }

@@ -6,7 +6,6 @@
 #include "unifisession.h"
 #include "unifitransport.h"
 
-#include <QPointer>
 #include <QUrl>
 #include <QUuid>
 
@@ -119,12 +118,11 @@ UniFiStore::UniFiStore(QSettings* defaults, QObject* parent)
 
 UniFiStore::~UniFiStore()
 {
-    // Aborting a reply resumes its coroutine at once; deferred, that coroutine finds the store gone instead
-    // of half destroyed.
-    if (std::shared_ptr<UniFiSession> session = std::move(m_session)) {
-        UniFiSession* target = session.get();
-        QMetaObject::invokeMethod(target, [session = std::move(session)] { session->cancel(); }, Qt::QueuedConnection);
-    }
+    // Aborting a reply resumes its coroutine at once, inside this destructor: the coroutines see the store
+    // as gone before that happens.
+    m_lifetime.reset();
+    if (m_session)
+        m_session->cancel();
 }
 
 void UniFiStore::setError(const QString& error)
@@ -198,7 +196,7 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
     const QString host = parsed.host();
     const auto timeout = m_requestTimeout;
     auto session = std::make_shared<UniFiSession>(host, allowUntrusted);
-    QPointer<UniFiStore> self(this);
+    const std::weak_ptr<const bool> self = m_lifetime;
 
     // Arguments of the awaited calls are named locals: g++ 12 destroys a braced temporary inside a co_await
     // expression twice.
@@ -222,9 +220,9 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure || !self) {
+    if (failure || self.expired()) {
         session->cancel();
-        if (self)
+        if (!self.expired())
             setBusy(false);
         if (failure)
             std::rethrow_exception(failure);
@@ -268,7 +266,7 @@ QCoro::Task<> UniFiStore::restoreConnection()
     if (m_didRestoreCredentials || m_isBusy || !m_isDemo)
         co_return;
     m_didRestoreCredentials = true;
-    QPointer<UniFiStore> self(this);
+    const std::weak_ptr<const bool> self = m_lifetime;
 
     std::optional<UniFiCredentials> saved;
     std::exception_ptr failure;
@@ -277,7 +275,7 @@ QCoro::Task<> UniFiStore::restoreConnection()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (self.expired())
         co_return;
     if (failure) {
         setError(restoreFailurePrefix() + describe(failure));
@@ -292,7 +290,7 @@ QCoro::Task<> UniFiStore::restoreConnection()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && failure)
+    if (!self.expired() && failure)
         setError(restoreFailurePrefix() + describe(failure));
 }
 
@@ -319,7 +317,7 @@ QCoro::Task<> UniFiStore::loadSite(QString siteID)
         co_return;
     }
 
-    QPointer<UniFiStore> self(this);
+    const std::weak_ptr<const bool> self = m_lifetime;
     QList<DNSRecord> records;
     std::exception_ptr failure;
     try {
@@ -328,7 +326,7 @@ QCoro::Task<> UniFiStore::loadSite(QString siteID)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (self.expired())
         co_return;
     if (failure) {
         setError(describe(failure));
@@ -374,7 +372,7 @@ QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
     if (!isNew)
         path += u'/' + UniFiTransport::pathSegment(record.id);
 
-    QPointer<UniFiStore> self(this);
+    const std::weak_ptr<const bool> self = m_lifetime;
     DNSRecord stored;
     std::exception_ptr failure;
     try {
@@ -385,7 +383,7 @@ QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) {
+    if (self.expired()) {
         if (failure)
             std::rethrow_exception(failure);
         co_return;
@@ -426,7 +424,7 @@ QCoro::Task<> UniFiStore::deleteRecord(DNSRecord record)
         co_return;
     }
 
-    QPointer<UniFiStore> self(this);
+    const std::weak_ptr<const bool> self = m_lifetime;
     std::exception_ptr failure;
     try {
         const QString path = policiesPath(m_selectedSiteID) + u'/' + UniFiTransport::pathSegment(record.id);
@@ -436,7 +434,7 @@ QCoro::Task<> UniFiStore::deleteRecord(DNSRecord record)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (self.expired())
         co_return;
     if (failure)
         setError(describe(failure));

@@ -94,6 +94,8 @@ private:
     QString m_apiKey;
     bool m_didRestoreCredentials = false;
     std::shared_ptr<UniFiSession> m_session;
+    // Expires when the store is destroyed; coroutines check it after every suspension.
+    std::shared_ptr<const bool> m_lifetime = std::make_shared<const bool>(true);
 };
 
 } // namespace norvane

@@ -255,7 +255,7 @@ private Q_SLOTS:
 
     void failedCredentialSaveFailsTheConnect()
     {
-        auto keychain = std::make_shared<FaultyKeychain>();
+        auto keychain = std::make_shared<FaultyKeychain>(m_world->keychain);
         keychain->fail(FaultyKeychain::Operation::Write);
         CredentialStore::setBackend(keychain);
         auto store = m_world->makeStore();
@@ -264,7 +264,7 @@ private Q_SLOTS:
         QVERIFY(UniFiStoreState(*store) == before);
         QSettings disk(m_world->settings->fileName(), QSettings::IniFormat);
         QVERIFY(!disk.contains(QStringLiteral("unifiGatewayURL")));
-        CredentialStore::setBackend(nullptr);
+        CredentialStore::setBackend(m_world->keychain);
         QCOMPARE(savedLogin(), std::nullopt);
     }
 
@@ -322,7 +322,7 @@ private Q_SLOTS:
     {
         QCOMPARE(failureOf(CredentialStore::save(UniFiCredentials{gateway().baseURL(), gateway().apiKey(), true})),
                  QString());
-        auto keychain = std::make_shared<FaultyKeychain>();
+        auto keychain = std::make_shared<FaultyKeychain>(m_world->keychain);
         CredentialStore::setBackend(keychain);
         auto store = m_world->makeStore();
         QCoro::waitFor(store->restoreConnection());
@@ -386,7 +386,7 @@ private Q_SLOTS:
             QCOMPARE(failureOf(CredentialStore::save(UniFiCredentials{gateway().baseURL(), QStringLiteral("revoked"), true})),
                      QString());
         } else if (fault == 1) {
-            auto keychain = std::make_shared<FaultyKeychain>();
+            auto keychain = std::make_shared<FaultyKeychain>(m_world->keychain);
             keychain->fail(FaultyKeychain::Operation::Read);
             CredentialStore::setBackend(keychain);
         } else {
