@@ -25,7 +25,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QSortFilterProxyModel>
+#include <QAbstractProxyModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QCoreApplication>
@@ -213,7 +213,7 @@ void TestDNSView::modelsStayConsistent()
     Page page({{aRecord(QStringLiteral("1"), QStringLiteral("b.home.arpa"), QStringLiteral("10.0.0.2")),
                 aRecord(QStringLiteral("2"), QStringLiteral("a.home.arpa"), QStringLiteral("10.0.0.1"))}});
     QAbstractItemModel* rows = page.table()->model();
-    auto* proxy = qobject_cast<QSortFilterProxyModel*>(rows);
+    auto* proxy = qobject_cast<QAbstractProxyModel*>(rows);
     QVERIFY(proxy);
     QAbstractItemModelTester sourceTester(proxy->sourceModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QAbstractItemModelTester rowsTester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -234,14 +234,19 @@ void TestDNSView::search_data()
     QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("domains");
 
-    QTest::newRow("empty shows all") << QString() << QStringList{QStringLiteral("mail.home.arpa"), QStringLiteral("nas.home.arpa"), QStringLiteral("photos.home.arpa")};
+    QTest::newRow("empty shows all") << QString() << QStringList{QStringLiteral("mail.home.arpa"), QStringLiteral("münchen.example"), QStringLiteral("nas.home.arpa"), QStringLiteral("photos.home.arpa")};
     QTest::newRow("value fragment") << QStringLiteral("1.24") << QStringList{QStringLiteral("photos.home.arpa")};
     QTest::newRow("capitals find lower case") << QStringLiteral("PHOTOS") << QStringList{QStringLiteral("photos.home.arpa")};
     QTest::newRow("value of another kind") << QStringLiteral("mx1.") << QStringList{QStringLiteral("mail.home.arpa")};
     QTest::newRow("type name is not searched") << QStringLiteral("CNAME") << QStringList{};
     QTest::newRow("ttl is not searched") << QStringLiteral("3600") << QStringList{};
-    QTest::newRow("a space is a search") << QStringLiteral(" ") << QStringList{QStringLiteral("mail.home.arpa")};
+    QTest::newRow("a space is a search") << QStringLiteral(" ") << QStringList{QStringLiteral("mail.home.arpa"), QStringLiteral("münchen.example")};
     QTest::newRow("no match") << QStringLiteral("zzz") << QStringList{};
+    QTest::newRow("capitals beyond ASCII") << QStringLiteral("MÜNCHEN") << QStringList{QStringLiteral("münchen.example")};
+    QTest::newRow("decomposed umlaut") << QStringLiteral("mu\u0308nchen") << QStringList{QStringLiteral("münchen.example")};
+    QTest::newRow("diacritics count") << QStringLiteral("munchen") << QStringList{};
+    QTest::newRow("never across domain and value")
+        << QStringLiteral("arpa") + QChar(u'\0') + QStringLiteral("192") << QStringList{};
 }
 
 void TestDNSView::search()
@@ -250,7 +255,8 @@ void TestDNSView::search()
     QFETCH(QStringList, domains);
     Page page({{aRecord(QStringLiteral("1"), QStringLiteral("photos.home.arpa"), QStringLiteral("192.168.1.24")),
                 cnameRecord(QStringLiteral("2"), QStringLiteral("nas.home.arpa"), QStringLiteral("storage.home.arpa")),
-                mxRecord(QStringLiteral("3"), QStringLiteral("mail.home.arpa"), QStringLiteral("mx1.home.arpa"), 10)}});
+                mxRecord(QStringLiteral("3"), QStringLiteral("mail.home.arpa"), QStringLiteral("mx1.home.arpa"), 10),
+                forwardRecord(QStringLiteral("4"), QStringLiteral("münchen.example"), QStringLiteral("10.9.9.9"))}});
 
     page.view->setSearch(search);
     QCOMPARE(page.view->search(), search);

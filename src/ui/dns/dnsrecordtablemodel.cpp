@@ -4,6 +4,12 @@
 #include "icons.h"
 #include "unifistore.h"
 
+#include <QCollatorSortKey>
+#include <QStringMatcher>
+
+#include <algorithm>
+#include <numeric>
+
 namespace norvane {
 
 DNSRecordTableModel::DNSRecordTableModel(UniFiStore* store, QObject* parent)
@@ -22,28 +28,66 @@ DNSRecordTableModel::DNSRecordTableModel(UniFiStore* store, QObject* parent)
 
 DNSRecordTableModel::~DNSRecordTableModel() = default;
 
+namespace {
+// Dense positions in the collation order: equal keys share a position.
+std::vector<int> ranks(const std::vector<QCollatorSortKey>& keys)
+{
+    std::vector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    std::vector<int> rank(keys.size());
+    int current = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && keys[size_t(order[i - 1])].compare(keys[size_t(order[i])]) != 0)
+            ++current;
+        rank[size_t(order[i])] = current;
+    }
+    return rank;
+}
+} // namespace
+
 void DNSRecordTableModel::reload()
 {
     const QCollator& collator = standardCollator();
     const QList<DNSRecord>& records = m_store->records();
+    const size_t count = size_t(records.size());
     m_rows.clear();
-    m_rows.reserve(records.size());
+    m_rows.reserve(count);
+    m_rowOfID.clear();
+    m_rowOfID.reserve(qsizetype(count));
+    m_searchText.clear();
+    m_searchStarts.clear();
+    m_searchStarts.reserve(count);
+    // The collation keys are needed only to place the rows; the positions are what is kept.
+    std::vector<QCollatorSortKey> domainKeys, typeKeys, valueKeys;
+    domainKeys.reserve(count);
+    typeKeys.reserve(count);
+    valueKeys.reserve(count);
     for (const DNSRecord& record : records) {
-        const QString domainName = record.domainName();
-        const QString recordType = record.recordType();
-        const QString value = record.value();
-        m_rows.push_back(Row{
-            record.id,
-            domainName,
-            recordType,
-            value,
-            record.ttlSeconds ? QString::number(*record.ttlSeconds) + QStringLiteral(" s") : QStringLiteral("—"),
-            record.enabled,
-            record.kind().has_value(),
-            collator.sortKey(domainName),
-            collator.sortKey(recordType),
-            collator.sortKey(value),
-        });
+        Row row;
+        row.id = record.id;
+        row.domainName = record.domainName();
+        row.recordType = record.recordType();
+        row.value = record.value();
+        row.ttl = record.ttlSeconds ? QString::number(*record.ttlSeconds) + QStringLiteral(" s") : QStringLiteral("—");
+        row.enabled = record.enabled;
+        row.editable = record.kind().has_value();
+        m_searchStarts.push_back(m_searchText.size());
+        m_searchText += searchForm(row.domainName) + QChar(u'\0') + searchForm(row.value) + QChar(u'\0');
+        domainKeys.push_back(collator.sortKey(row.domainName));
+        typeKeys.push_back(collator.sortKey(row.recordType));
+        valueKeys.push_back(collator.sortKey(row.value));
+        if (!m_rowOfID.contains(row.id)) // the store looks ids up from the front, too
+            m_rowOfID.insert(row.id, int(m_rows.size()));
+        m_rows.push_back(std::move(row));
+    }
+    const std::vector<int> domainRanks = ranks(domainKeys);
+    const std::vector<int> typeRanks = ranks(typeKeys);
+    const std::vector<int> valueRanks = ranks(valueKeys);
+    for (size_t i = 0; i < count; ++i) {
+        m_rows[i].domainRank = domainRanks[i];
+        m_rows[i].typeRank = typeRanks[i];
+        m_rows[i].valueRank = valueRanks[i];
     }
 }
 
@@ -126,12 +170,41 @@ QString DNSRecordTableModel::recordID(int row) const
     return m_rows[size_t(row)].id;
 }
 
-bool DNSRecordTableModel::matches(int row, const QString& search) const
+int DNSRecordTableModel::rowOf(const QString& recordID) const
 {
-    if (search.isEmpty())
-        return true;
-    const Row& r = m_rows[size_t(row)];
-    return localizedCaseInsensitiveContains(r.domainName, search) || localizedCaseInsensitiveContains(r.value, search);
+    return m_rowOfID.value(recordID, -1);
+}
+
+QString DNSRecordTableModel::searchForm(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
+void DNSRecordTableModel::findMatches(const QString& foldedSearch, std::vector<char>& rows) const
+{
+    rows.assign(m_rows.size(), foldedSearch.isEmpty() ? 1 : 0);
+    if (foldedSearch.isEmpty())
+        return;
+    if (foldedSearch.contains(QChar(u'\0'))) {
+        // The separator itself is searched for: look at each text on its own (no one types this).
+        for (size_t row = 0; row < m_rows.size(); ++row)
+            rows[row] = searchForm(m_rows[row].domainName).contains(foldedSearch)
+                || searchForm(m_rows[row].value).contains(foldedSearch);
+        return;
+    }
+    const QStringMatcher matcher(foldedSearch);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = matcher.indexIn(m_searchText, from);
+        if (at < 0)
+            return;
+        // The row whose texts hold the match; one hit is enough for a row, so go on at the next one.
+        const auto next = std::upper_bound(m_searchStarts.begin(), m_searchStarts.end(), at);
+        rows[size_t(next - m_searchStarts.begin() - 1)] = 1;
+        if (next == m_searchStarts.end())
+            return;
+        from = *next;
+    }
 }
 
 int DNSRecordTableModel::compare(int leftRow, int rightRow, int column) const
@@ -140,11 +213,11 @@ int DNSRecordTableModel::compare(int leftRow, int rightRow, int column) const
     const Row& right = m_rows[size_t(rightRow)];
     switch (column) {
     case DomainColumn:
-        return left.domainKey.compare(right.domainKey);
+        return left.domainRank - right.domainRank;
     case TypeColumn:
-        return left.typeKey.compare(right.typeKey);
+        return left.typeRank - right.typeRank;
     case ValueColumn:
-        return left.valueKey.compare(right.valueKey);
+        return left.valueRank - right.valueRank;
     }
     return 0;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QCollatorSortKey>
+#include <QHash>
 #include <QIcon>
+
 
 #include <vector>
 
@@ -10,9 +11,9 @@ namespace norvane {
 
 class UniFiStore;
 
-// The store's DNS records as table rows (Domain, Type, Value, TTL, Status). The display texts and the
-// collation keys of the sortable columns are computed once per record when the store publishes a new
-// list, so sorting and searching large sites never rebuild them per comparison.
+// The store's DNS records as table rows (Domain, Type, Value, TTL, Status). The display texts, their
+// search form and each sortable column's position in the localized standard order are computed once per
+// record when the store publishes a new list, so sorting compares integers and a keystroke only scans.
 class DNSRecordTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -44,8 +45,15 @@ public:
     static bool isSortable(int column);
 
     QString recordID(int row) const;
-    // Search over the Domain and Value texts only.
-    bool matches(int row, const QString& search) const;
+    // The row of a record id, or -1.
+    int rowOf(const QString& recordID) const;
+
+    // The form in which texts are searched: NFC, case-folded. A search text in this form, contained in a
+    // row's Domain or Value text in this form, is the locale case-insensitive containment of the search.
+    static QString searchForm(const QString& text);
+    // Marks (1) every row whose Domain or Value text contains a search text given in searchForm(), in one
+    // scan over all rows' texts laid end to end.
+    void findMatches(const QString& foldedSearch, std::vector<char>& rows) const;
     // Localized standard order of a sortable column; negative, zero or positive.
     int compare(int leftRow, int rightRow, int column) const;
 
@@ -59,15 +67,20 @@ private:
         QString ttl;
         bool enabled = false;
         bool editable = false;
-        QCollatorSortKey domainKey;
-        QCollatorSortKey typeKey;
-        QCollatorSortKey valueKey;
+        // Positions in the collation order of each sortable column; equal texts share one.
+        int domainRank = 0;
+        int typeRank = 0;
+        int valueRank = 0;
     };
 
     void reload();
 
     UniFiStore* m_store = nullptr;
     std::vector<Row> m_rows;
+    QHash<QString, int> m_rowOfID;
+    // Every row's Domain and Value texts in searchForm(), each followed by a NUL, and where each row starts.
+    QString m_searchText;
+    std::vector<qsizetype> m_searchStarts;
     QIcon m_enabledIcon;
     QIcon m_disabledIcon;
 };
