@@ -14,6 +14,7 @@
 #include "settings.h"
 #include "sidebar.h"
 #include "unifidnsview.h"
+#include "uistyle.h"
 #include "unifistore.h"
 
 #include <QAction>
@@ -529,6 +530,7 @@ void MainWindow::askToDeleteHost(const ProxyHost& host)
     cancel->setObjectName(QStringLiteral("cancelButton"));
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
+    ui::styleAlert(box);
     m_deleteConfirmation = box;
     // The dialog acts on the copy taken now; later changes of the list do not change it.
     const ProxyHost copy = host;
@@ -589,6 +591,7 @@ void MainWindow::showErrorIfNeeded()
     QPushButton* ok = alert->addButton(QMessageBox::Ok);
     ok->setObjectName(QStringLiteral("okButton"));
     alert->setEscapeButton(ok);
+    ui::styleAlert(alert);
     m_errorAlert = alert;
     // Any way of dismissing the alert clears the store's error.
     QObject::connect(alert, &QMessageBox::finished, this, [this, alert] {

@@ -2,7 +2,10 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QAbstractButton>
+#include <QGridLayout>
 #include <QLabel>
+#include <QMessageBox>
 
 namespace norvane::ui {
 
@@ -129,6 +132,19 @@ void makeError(QWidget* widget)
 void makeLink(QWidget* widget)
 {
     new RoleColorKeeper(widget, LabelRole::Link);
+}
+
+void styleAlert(QMessageBox* box)
+{
+    if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        title->setFont(headlineFont(box->font()));
+    }
+    for (QAbstractButton* button : box->buttons())
+        button->setIcon(QIcon());
+    // QMessageBox sizes itself to its text; a spacer in its grid keeps longer messages from wrapping early.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(380, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+                      grid->columnCount());
 }
 
 QWidget* makeDivider(QWidget* parent)

@@ -5,6 +5,7 @@
 #include <QPalette>
 
 class QLabel;
+class QMessageBox;
 class QWidget;
 
 namespace norvane::ui {
@@ -27,6 +28,10 @@ bool isDark(const QPalette& palette);
 void makeSecondary(QWidget* widget);
 void makeError(QWidget* widget);
 void makeLink(QWidget* widget);
+
+// Gives a message box the look of an alert: its text as a bold title, room for the message and
+// buttons without icons. Call after the buttons are added.
+void styleAlert(QMessageBox* box);
 
 // A one-pixel horizontal divider.
 QWidget* makeDivider(QWidget* parent = nullptr);
