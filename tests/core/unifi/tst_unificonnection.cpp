@@ -159,6 +159,16 @@ private Q_SLOTS:
         QVERIFY(!store->isBusy());
     }
 
+    void requestsUseTheStoresTimeout()
+    {
+        auto store = m_world->makeStore();
+        store->setRequestTimeout(std::chrono::milliseconds(200));
+        gateway().setResponseDelay(5000);
+        const UniFiStoreState before(*store);
+        QCOMPARE(m_world->connect(*store), QStringLiteral("Operation canceled"));
+        QVERIFY(UniFiStoreState(*store) == before);
+    }
+
     void storeGoneWhileConnecting()
     {
         gateway().setHoldResponses(true);

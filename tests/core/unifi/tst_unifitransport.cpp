@@ -191,6 +191,15 @@ private Q_SLOTS:
         QCOMPARE(request.body, withBody ? body : QByteArray());
         for (const char* absent : {"Authorization", "Cookie", "X-CSRF-Token"})
             QVERIFY2(!request.header(absent), absent);
+        // Beyond the HTTP client's own transport headers, nothing else is sent.
+        QList<QByteArray> expected{"host", "x-api-key", "accept", "connection", "accept-encoding", "accept-language",
+                                   "user-agent"};
+        if (withBody)
+            expected << "content-type" << "content-length";
+        QList<QByteArray> names = request.headerNames();
+        std::sort(names.begin(), names.end());
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(names, expected);
     }
 
     void statusMapping_data()
