@@ -2,6 +2,7 @@
 // selection, the context menu, the toolbar group and its shortcuts, the dialogs, and a connected gateway
 // with two sites whose requests can be held to watch the busy state.
 
+#include "collation.h"
 #include "contentunavailableview.h"
 #include "dnsfixtures.h"
 #include "dnsrecordeditor.h"
@@ -145,6 +146,8 @@ private Q_SLOTS:
     void modelsStayConsistent();
     void search_data();
     void search();
+    void searchFormAgreesWithCollation_data();
+    void searchFormAgreesWithCollation();
     void emptySite();
     void oneRecordCount();
     void columns();
@@ -267,6 +270,31 @@ void TestDNSView::search()
         QCOMPARE(page.emptyState()->title(), QStringLiteral("No DNS Records"));
         QCOMPARE(page.emptyState()->description(), QStringLiteral("No records match your search."));
     }
+}
+
+void TestDNSView::searchFormAgreesWithCollation_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("search");
+
+    QTest::newRow("ASCII capitals") << QStringLiteral("Photos.Home.ARPA") << QStringLiteral("home.arpa");
+    QTest::newRow("umlaut capitals") << QStringLiteral("MÜNCHEN") << QStringLiteral("münch");
+    QTest::newRow("composed and decomposed") << QStringLiteral("mu\u0308nchen") << QStringLiteral("MÜN");
+    QTest::newRow("diacritics differ") << QStringLiteral("münchen") << QStringLiteral("mun");
+    QTest::newRow("sharp s") << QStringLiteral("STRASSE") << QStringLiteral("straße");
+    QTest::newRow("Greek final sigma") << QStringLiteral("ΟΔΟΣ") << QStringLiteral("οδος");
+    QTest::newRow("dotted capital I") << QStringLiteral("İstanbul") << QStringLiteral("istanbul");
+    QTest::newRow("arrow value") << QStringLiteral("→ 10.0.0.53") << QStringLiteral("→ 10");
+    QTest::newRow("not contained") << QStringLiteral("nas.home.arpa") << QStringLiteral("photos");
+}
+
+void TestDNSView::searchFormAgreesWithCollation()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, search);
+    // The page folds each text once for speed; it must find exactly what the shared rule finds.
+    QCOMPARE(DNSRecordTableModel::searchForm(text).contains(DNSRecordTableModel::searchForm(search)),
+             localizedCaseInsensitiveContains(text, search));
 }
 
 void TestDNSView::emptySite()

@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QIcon>
 
-
 #include <vector>
 
 namespace norvane {
@@ -48,8 +47,8 @@ public:
     // The row of a record id, or -1.
     int rowOf(const QString& recordID) const;
 
-    // The form in which texts are searched: NFC, case-folded. A search text in this form, contained in a
-    // row's Domain or Value text in this form, is the locale case-insensitive containment of the search.
+    // The form in which texts are searched: NFC, case-folded. Containment between two texts in this form is
+    // localizedCaseInsensitiveContains() of the originals, with the folding done once per text.
     static QString searchForm(const QString& text);
     // Marks (1) every row whose Domain or Value text contains a search text given in searchForm(), in one
     // scan over all rows' texts laid end to end.
