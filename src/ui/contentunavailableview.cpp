@@ -3,7 +3,7 @@
 #include "icons.h"
 #include "uistyle.h"
 
-#include <QApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QPainter>
 #include <QLabel>
@@ -14,23 +14,13 @@ namespace norvane {
 ContentUnavailableView::ContentUnavailableView(const QString& title, const QString& symbolName,
                                                const QString& description, QWidget* parent)
     : QWidget(parent)
+    , m_symbolName(symbolName)
     , m_icon(new QLabel(this))
     , m_title(new QLabel(title, this))
     , m_description(new QLabel(description, this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    // The symbol is drawn faded, as placeholders show it.
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    const QPixmap symbol = symbolIcon(symbolName).pixmap(QSize(48, 48), ratio);
-    QPixmap faded(symbol.size());
-    faded.setDevicePixelRatio(symbol.devicePixelRatio());
-    faded.fill(Qt::transparent);
-    {
-        QPainter painter(&faded);
-        painter.setOpacity(0.45);
-        painter.drawPixmap(0, 0, symbol);
-    }
-    m_icon->setPixmap(faded);
+    updateSymbol();
     m_icon->setAlignment(Qt::AlignCenter);
     m_icon->setObjectName(QStringLiteral("placeholderIcon"));
     m_title->setObjectName(QStringLiteral("placeholderTitle"));
@@ -51,6 +41,29 @@ ContentUnavailableView::ContentUnavailableView(const QString& title, const QStri
     layout->addWidget(m_title);
     layout->addWidget(m_description);
     layout->addStretch(1);
+}
+
+void ContentUnavailableView::updateSymbol()
+{
+    // The symbol is drawn faded, as placeholders show it.
+    const QPixmap symbol = symbolIcon(m_symbolName).pixmap(QSize(48, 48), devicePixelRatioF());
+    QPixmap faded(symbol.size());
+    faded.setDevicePixelRatio(symbol.devicePixelRatio());
+    faded.fill(Qt::transparent);
+    {
+        QPainter painter(&faded);
+        painter.setOpacity(0.45);
+        painter.drawPixmap(0, 0, symbol);
+    }
+    m_icon->setPixmap(faded);
+}
+
+void ContentUnavailableView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // A symbolic icon takes the palette's text colour; draw it anew when the palette changes.
+    if (event->type() == QEvent::PaletteChange)
+        updateSymbol();
 }
 
 QString ContentUnavailableView::title() const

@@ -22,7 +22,13 @@ public:
     // Puts the placeholder over base in a shared cell; it lets clicks through to base.
     static QWidget* overlay(QWidget* base, ContentUnavailableView* placeholder, QWidget* parent = nullptr);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void updateSymbol();
+
+    QString m_symbolName;
     QLabel* m_icon = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_description = nullptr;
