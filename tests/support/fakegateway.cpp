@@ -347,7 +347,7 @@ FakeGateway::Response FakeGateway::answer(const Request& request)
         return {401, errorBody(401, "UNAUTHORIZED", "api.authentication.missing-credentials",
                                QStringLiteral("Missing credentials"), rawPath)};
     if (QString::fromUtf8(*key) != m_apiKey)
-        return {401, R"({"error":{"code":401,"message":"Unauthorized"})"};
+        return {401, R"({"error":{"code":401,"message":"Unauthorized"}})"};
 
     const QByteArray path = removeDotSegments(rawPath);
     const QByteArray prefix(apiPrefix);

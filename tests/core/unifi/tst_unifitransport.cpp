@@ -5,7 +5,11 @@
 #include "unifitransport.h"
 
 #include <QCoroTask>
+#include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -66,6 +70,21 @@ QList<qint64> offsetsOf(const QList<FakeGateway::Request>& requests)
     for (const FakeGateway::Request& request : requests)
         offsets.append(QUrlQuery(QString::fromUtf8(request.query())).queryItemValue(QStringLiteral("offset")).toLongLong());
     return offsets;
+}
+
+// The observed wire samples, when the peers' files are at hand.
+QJsonObject observedSamples()
+{
+    const QByteArray dir = qgetenv("NORVANE_PEERS_DIR");
+    QFile file(QString::fromLocal8Bit(dir) + QStringLiteral("/unifi/observed-responses.json"));
+    if (dir.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QJsonObject bodyOf(const QByteArray& bytes)
+{
+    return QJsonDocument::fromJson(bytes).object();
 }
 
 } // namespace
@@ -364,6 +383,109 @@ private Q_SLOTS:
         const Answer later = send(m_gateway->baseURL(), QStringLiteral("sites"), "GET", std::nullopt, session);
         QCOMPARE(later.failure, QStringLiteral("Operation canceled"));
         QCOMPARE(m_gateway->requests().size(), 1);
+    }
+
+    void fakeGatewaySpeaksLikeTheRealOne()
+    {
+        // The fake is only as good as its likeness to a gateway: hold it to the samples seen on real ones.
+        const QJsonObject observed = observedSamples();
+        const QString site = m_gateway->addSite(QStringLiteral("Default"));
+        const QString policies = QStringLiteral("sites/") + site + QStringLiteral("/dns/policies");
+
+
+        // A plain HTTP/1.1 exchange over TLS, so that the fake's own bytes are read as they are.
+        auto exchange = [&](const QByteArray& method, const QString& path, const QByteArray& apiKey,
+                            const QByteArray& body) -> std::pair<int, QByteArray> {
+            QSslSocket socket;
+            socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+            // The fake runs on this thread: wait in an event loop, never in a blocking call.
+            QSignalSpy encrypted(&socket, &QSslSocket::encrypted);
+            QSignalSpy readyRead(&socket, &QSslSocket::readyRead);
+            socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_gateway->port());
+            if (!encrypted.wait(10000))
+                return {0, QByteArray()};
+            QByteArray request = method + ' ' + prefix + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                + "Connection: close\r\nAccept: application/json\r\n";
+            if (!apiKey.isEmpty())
+                request += "X-API-KEY: " + apiKey + "\r\n";
+            if (!body.isEmpty())
+                request += "Content-Type: application/json\r\n";
+            request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+            socket.write(request);
+            QByteArray response;
+            while (!response.contains("\r\n\r\n") || response.size() < response.indexOf("\r\n\r\n") + 4
+                       + response.mid(response.indexOf("Content-Length: ") + 16).split('\r').first().toLongLong()) {
+                if (socket.bytesAvailable() == 0 && !readyRead.wait(10000))
+                    break;
+                response += socket.readAll();
+            }
+            const int status = response.mid(9, 3).toInt();
+            return {status, response.mid(response.indexOf("\r\n\r\n") + 4)};
+        };
+
+        const auto [badKeyStatus, badKeyBody] = exchange("GET", QStringLiteral("sites"), "wrong", {});
+        QCOMPARE(badKeyStatus, 401);
+        const QJsonObject console = observed.isEmpty()
+            ? bodyOf(R"({"error":{"code":401,"message":"Unauthorized"}})")
+            : observed.value(QLatin1StringView("error_401_unifi_os_layer")).toObject().value(QLatin1StringView("body")).toObject();
+        QCOMPARE(bodyOf(badKeyBody), console);
+
+        const auto [noKeyStatus, noKeyBody] = exchange("GET", QStringLiteral("sites"), {}, {});
+        QCOMPARE(noKeyStatus, 401);
+        QCOMPARE(bodyOf(noKeyBody).value(QLatin1StringView("code")).toString(),
+                 QStringLiteral("api.authentication.missing-credentials"));
+        if (!observed.isEmpty()) {
+            QStringList expectedKeys = observed.value(QLatin1StringView("error_401_integration_app_documented"))
+                                           .toObject().value(QLatin1StringView("body")).toObject().keys();
+            QCOMPARE(bodyOf(noKeyBody).keys(), expectedKeys);
+        }
+
+        const QByteArray apiKey = key.toUtf8();
+        const auto [pageStatus, pageBody] = exchange("GET", QStringLiteral("sites?limit=1000"), apiKey, {});
+        QCOMPARE(pageStatus, 200);
+        QCOMPARE(bodyOf(pageBody).value(QLatin1StringView("limit")).toInt(), 200);
+        QStringList pageKeys = bodyOf(pageBody).keys();
+        QCOMPARE(pageKeys, (QStringList{QStringLiteral("count"), QStringLiteral("data"), QStringLiteral("limit"),
+                                        QStringLiteral("offset"), QStringLiteral("totalCount")}));
+
+        const QByteArray withMetadata =
+            R"({"type":"A_RECORD","enabled":true,"domain":"auth.domain.uk","ttlSeconds":1,"ipv4Address":"10.1.1.2","metadata":{"origin":"USER_DEFINED"}})";
+        const auto [metaStatus, metaBody] = exchange("POST", policies, apiKey, withMetadata);
+        QCOMPARE(metaStatus, 400);
+        QCOMPARE(bodyOf(metaBody).value(QLatin1StringView("code")).toString(), QStringLiteral("api.request.unknown-property"));
+        const QString metadataMessage = observed.isEmpty()
+            ? QStringLiteral("Unknown request body property '$.metadata'")
+            : observed.value(QLatin1StringView("error_400_unknown_property")).toObject().value(QLatin1StringView("body"))
+                  .toObject().value(QLatin1StringView("message")).toString();
+        QCOMPARE(bodyOf(metaBody).value(QLatin1StringView("message")).toString(), metadataMessage);
+
+        const QByteArray mxWithTTL =
+            R"({"type":"MX_RECORD","enabled":true,"domain":"home.arpa","mailServerDomain":"mail.home.arpa","priority":10,"ttlSeconds":60})";
+        const auto [ttlStatus, ttlBody] = exchange("POST", policies, apiKey, mxWithTTL);
+        QCOMPARE(ttlStatus, 400);
+        const QString ttlMessage = observed.isEmpty()
+            ? QStringLiteral("Unknown request body property '$.ttlSeconds'")
+            : observed.value(QLatin1StringView("error_400_ttl_on_mx_txt_srv")).toObject().value(QLatin1StringView("message")).toString();
+        QCOMPARE(bodyOf(ttlBody).value(QLatin1StringView("message")).toString(), ttlMessage);
+
+        const QByteArray create = R"({"type":"A_RECORD","enabled":true,"domain":"auth.domain.uk","ttlSeconds":1,"ipv4Address":"10.1.1.2"})";
+        const auto [createStatus, createBody] = exchange("POST", policies, apiKey, create);
+        QCOMPARE(createStatus, 201);
+        const QJsonObject created = bodyOf(createBody);
+        QCOMPARE(created.value(QLatin1StringView("metadata")).toObject(),
+                 (QJsonObject{{QStringLiteral("origin"), QStringLiteral("USER_DEFINED")}}));
+        if (!observed.isEmpty()) {
+            const QJsonObject prefixSample = observed.value(QLatin1StringView("create_201_request_and_response"))
+                                                 .toObject().value(QLatin1StringView("response_prefix")).toObject();
+            for (const QString& sampleKey : prefixSample.keys())
+                QVERIFY2(created.contains(sampleKey), qPrintable(sampleKey));
+        }
+        const QString id = created.value(QLatin1StringView("id")).toString();
+        const auto [deleteStatus, deleteBody] = exchange("DELETE", policies + u'/' + id, apiKey, {});
+        QCOMPARE(deleteStatus, 200);
+        QVERIFY(deleteBody.isEmpty());
+        QCOMPARE(exchange("DELETE", policies + u'/' + id, apiKey, {}).first, 404);
+        QCOMPARE(exchange("GET", QStringLiteral("sites/unknown/dns/policies"), apiKey, {}).first, 404);
     }
 
     void pathSegment_data()
