@@ -37,7 +37,8 @@ ConnectionSheet::ConnectionSheet(ProxyStore* store, QWidget* parent)
     auto* title = new QLabel(QStringLiteral("Connect to Server"), this);
     title->setObjectName(QStringLiteral("connectionTitle"));
     title->setFont(ui::headlineFont(font()));
-    auto* intro = new QLabel(QStringLiteral("Enter the address and credentials for your Nginx Proxy Manager server."), this);
+    auto* intro
+        = new QLabel(QStringLiteral("Enter the address and credentials for your Nginx Proxy Manager server."), this);
     intro->setWordWrap(true);
     ui::makeSecondary(intro);
 
@@ -62,7 +63,8 @@ ConnectionSheet::ConnectionSheet(ProxyStore* store, QWidget* parent)
     form->addRow(QStringLiteral("Password:"), m_password);
 
     auto* keychainNote = new QLabel(
-        QStringLiteral("Your login is saved in Keychain after connecting and used to reconnect when you open the app."), this);
+        QStringLiteral("Your login is saved in Keychain after connecting and used to reconnect when you open the app."),
+        this);
     keychainNote->setWordWrap(true);
     keychainNote->setFont(ui::calloutFont(font()));
     ui::makeSecondary(keychainNote);
@@ -70,7 +72,8 @@ ConnectionSheet::ConnectionSheet(ProxyStore* store, QWidget* parent)
     m_forget = new QPushButton(QStringLiteral("Forget Saved Login"), this);
     m_forget->setObjectName(QStringLiteral("forgetButton"));
     m_forget->setAutoDefault(false);
-    auto* forgetNote = new QLabel(QStringLiteral("Forgetting the saved login leaves the current session connected."), this);
+    auto* forgetNote
+        = new QLabel(QStringLiteral("Forgetting the saved login leaves the current session connected."), this);
     forgetNote->setWordWrap(true);
     forgetNote->setFont(ui::captionFont(font()));
     ui::makeSecondary(forgetNote);
@@ -116,10 +119,10 @@ ConnectionSheet::ConnectionSheet(ProxyStore* store, QWidget* parent)
     layout->addLayout(forgetGroup);
     layout->addWidget(m_errorLabel);
     layout->addLayout(bottom);
-    for (QLabel* label : {title, intro, keychainNote, forgetNote})
+    for (QLabel* label : { title, intro, keychainNote, forgetNote })
         label->setFixedWidth(460 - 48);
 
-    for (QLineEdit* field : {m_url, m_email, m_password})
+    for (QLineEdit* field : { m_url, m_email, m_password })
         QObject::connect(field, &QLineEdit::textChanged, this, &ConnectionSheet::updateEnablement);
     QObject::connect(m_cancel, &QPushButton::clicked, this, &ConnectionSheet::reject);
     QObject::connect(m_connect, &QPushButton::clicked, this, [this] {

@@ -5,8 +5,8 @@
 
 #include <QEvent>
 #include <QGridLayout>
-#include <QPainter>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace norvane {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <array>
 
 namespace norvane {
@@ -18,9 +17,9 @@ enum class Destination
 
 namespace Destinations {
 
-inline constexpr std::array<Destination, 5> allCases{Destination::overview, Destination::hosts,
-                                                     Destination::certificates, Destination::activity,
-                                                     Destination::dns};
+inline constexpr std::array<Destination, 5> allCases{ Destination::overview, Destination::hosts,
+                                                      Destination::certificates, Destination::activity,
+                                                      Destination::dns };
 
 // The page title, also the destination's identity: "Overview", "Proxy Hosts", ..., "UniFi DNS".
 inline QString rawValue(Destination destination)

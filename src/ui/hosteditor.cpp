@@ -52,8 +52,8 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     m_form->setObjectName(QStringLiteral("editorForm"));
     m_form->setContentMargins(20, 0, 20, 12);
 
-    FormSection* forwarding
-        = m_form->addSection(QStringLiteral("Forwarding"), QStringLiteral("Separate multiple domain names with commas."));
+    FormSection* forwarding = m_form->addSection(QStringLiteral("Forwarding"),
+                                                 QStringLiteral("Separate multiple domain names with commas."));
     m_domains = new QLineEdit(m_host.domainNames.join(QStringLiteral(", ")));
     m_domains->setObjectName(QStringLiteral("domainsField"));
     m_domains->setPlaceholderText(QStringLiteral("app.example.com"));
@@ -73,8 +73,8 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     m_port->setObjectName(QStringLiteral("portField"));
     m_port->setPlaceholderText(QStringLiteral("8080"));
     forwarding->addControlRow(QStringLiteral("Forward Port"), m_port);
-    for (QWidget* field : {static_cast<QWidget*>(m_domains), static_cast<QWidget*>(m_scheme),
-                           static_cast<QWidget*>(m_forwardHost), static_cast<QWidget*>(m_port)})
+    for (QWidget* field : { static_cast<QWidget*>(m_domains), static_cast<QWidget*>(m_scheme),
+                            static_cast<QWidget*>(m_forwardHost), static_cast<QWidget*>(m_port) })
         field->setFixedWidth(fieldWidth);
 
     FormSection* security = m_form->addSection(QStringLiteral("Security"));

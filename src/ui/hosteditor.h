@@ -5,7 +5,6 @@
 #include <QCoroTask>
 #include <QDialog>
 #include <QPointer>
-
 #include <optional>
 
 class QCheckBox;

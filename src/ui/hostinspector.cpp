@@ -54,7 +54,7 @@ HostInspector::HostInspector(QWidget* parent)
     m_toggle->setObjectName(QStringLiteral("inspectorToggleButton"));
     m_delete = new QPushButton(QStringLiteral("Delete Host\u2026"));
     m_delete->setObjectName(QStringLiteral("inspectorDeleteButton"));
-    for (QPushButton* button : {m_edit, m_toggle, m_delete}) {
+    for (QPushButton* button : { m_edit, m_toggle, m_delete }) {
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 0px; border: none; }"));

@@ -3,7 +3,6 @@
 #include "proxyhost.h"
 
 #include <QWidget>
-
 #include <optional>
 
 class QLabel;

@@ -39,7 +39,7 @@ HostListPage::HostListPage(ProxyStore* store, QWidget* parent)
     auto* showLabel = new QLabel(QStringLiteral("Show"), this);
     showLabel->setBuddy(m_filter);
     m_filter->setObjectName(QStringLiteral("statusFilter"));
-    m_filter->addItems({HostStatusFilter::all(), HostStatusFilter::enabled(), HostStatusFilter::disabled()});
+    m_filter->addItems({ HostStatusFilter::all(), HostStatusFilter::enabled(), HostStatusFilter::disabled() });
     m_filter->setAccessibleName(QStringLiteral("Show"));
     m_filter->setFixedWidth(175 - showLabel->sizeHint().width() - filterBar->spacing());
     m_busy->setObjectName(QStringLiteral("hostListBusy"));
@@ -87,7 +87,7 @@ HostListPage::HostListPage(ProxyStore* store, QWidget* parent)
     statusBar->setContentsMargins(12, 7, 12, 7);
     m_count->setObjectName(QStringLiteral("hostCount"));
     m_sync->setObjectName(QStringLiteral("syncText"));
-    for (QLabel* label : {m_count, m_sync}) {
+    for (QLabel* label : { m_count, m_sync }) {
         label->setFont(ui::calloutFont(font()));
         ui::makeSecondary(label);
     }

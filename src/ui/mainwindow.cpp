@@ -13,8 +13,8 @@
 #include "serveroverview.h"
 #include "settings.h"
 #include "sidebar.h"
-#include "unifidnsview.h"
 #include "uistyle.h"
+#include "unifidnsview.h"
 #include "unifistore.h"
 
 #include <QAction>
@@ -56,9 +56,9 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     m_certificates = new CertificateTable;
     m_activity = new ActivityTable;
     m_dnsView = new UniFiDNSView(m_unifi);
-    for (QWidget* page : {static_cast<QWidget*>(m_overview), static_cast<QWidget*>(m_hostList),
-                          static_cast<QWidget*>(m_certificates), static_cast<QWidget*>(m_activity),
-                          static_cast<QWidget*>(m_dnsView)})
+    for (QWidget* page :
+         { static_cast<QWidget*>(m_overview), static_cast<QWidget*>(m_hostList), static_cast<QWidget*>(m_certificates),
+           static_cast<QWidget*>(m_activity), static_cast<QWidget*>(m_dnsView) })
         m_pages->addWidget(page);
 
     m_inspectorPane = new QWidget;
@@ -80,7 +80,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setStretchFactor(2, 0);
-    m_splitter->setSizes({210, 680, 290});
+    m_splitter->setSizes({ 210, 680, 290 });
     setCentralWidget(m_splitter);
 
     buildToolbar();
@@ -90,7 +90,8 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     QObject::connect(m_sidebar, &Sidebar::destinationSelected, this, &MainWindow::setDestination);
     QObject::connect(m_sidebar, &Sidebar::connectRequested, this, &MainWindow::openConnection);
     QObject::connect(m_overview, &ServerOverview::connectRequested, this, &MainWindow::openConnection);
-    QObject::connect(m_hostList, &HostListPage::filterChanged, this, [this](const QString& filter) { m_filter = filter; });
+    QObject::connect(m_hostList, &HostListPage::filterChanged, this,
+                     [this](const QString& filter) { m_filter = filter; });
     QObject::connect(m_hostList, &HostListPage::sortOrderChanged, this,
                      [this](const QList<HostSortKey>& order) { m_sortOrder = order; });
     QObject::connect(m_hostList, &HostListPage::selectedIDChanged, this, &MainWindow::setSelectedID);
@@ -111,7 +112,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     QObject::connect(m_store, &ProxyStore::activityChanged, this, &MainWindow::updateActivity);
     QObject::connect(m_unifi, &UniFiStore::activityChanged, this, &MainWindow::updateActivity);
     QObject::connect(m_store, &ProxyStore::isBusyChanged, this, &MainWindow::updateToolbar);
-    for (auto signal : {&ProxyStore::isDemoChanged, &ProxyStore::serverNameChanged}) {
+    for (auto signal : { &ProxyStore::isDemoChanged, &ProxyStore::serverNameChanged }) {
         QObject::connect(m_store, signal, this, [this] {
             updateTitle();
             updateSidebar();
@@ -219,7 +220,8 @@ void MainWindow::buildToolbar()
 void MainWindow::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    m_connectAction = file->addAction(symbolIcon(QStringLiteral("server.rack")), QStringLiteral("Connect to Server\u2026"));
+    m_connectAction
+        = file->addAction(symbolIcon(QStringLiteral("server.rack")), QStringLiteral("Connect to Server\u2026"));
     m_connectAction->setObjectName(QStringLiteral("connectAction"));
     QObject::connect(m_connectAction, &QAction::triggered, this, &MainWindow::openConnection);
     file->addAction(m_addAction);
@@ -251,7 +253,7 @@ ProxyHost MainWindow::blankHost()
 {
     ProxyHost host;
     host.id = 0;
-    host.domainNames = {QString()};
+    host.domainNames = { QString() };
     host.forwardHost = QString();
     host.forwardPort = 80;
     host.forwardScheme = QStringLiteral("http");
@@ -523,7 +525,8 @@ void MainWindow::askToDeleteHost(const ProxyHost& host)
     box->setWindowModality(Qt::WindowModal);
     box->setWindowTitle(deleteTitle(m_deleting));
     box->setText(deleteTitle(m_deleting));
-    box->setInformativeText(QStringLiteral("This removes the proxy configuration. Your upstream service is not affected."));
+    box->setInformativeText(
+        QStringLiteral("This removes the proxy configuration. Your upstream service is not affected."));
     QPushButton* remove = box->addButton(QStringLiteral("Delete Proxy Host"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("deleteButton"));
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);

@@ -6,7 +6,6 @@
 
 #include <QMainWindow>
 #include <QPointer>
-
 #include <memory>
 #include <optional>
 
@@ -112,7 +111,7 @@ private:
     QString m_dnsSearch;
     QString m_filter = HostStatusFilter::all();
     std::optional<qint64> m_selectedID;
-    QList<HostSortKey> m_sortOrder{HostSortKey{}};
+    QList<HostSortKey> m_sortOrder{ HostSortKey{} };
     std::optional<ProxyHost> m_editor;
     bool m_creating = false;
     bool m_showConnection = false;

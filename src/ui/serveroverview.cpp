@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 namespace norvane {
@@ -26,7 +25,8 @@ ServerOverview::ServerOverview(ProxyStore* store, QWidget* parent)
     m_connection = server->addValueRow(QStringLiteral("Connection"), QStringLiteral("overviewConnection"));
     m_url = server->addValueRow(QStringLiteral("URL"), QStringLiteral("overviewURL"));
     m_urlRow = FormSection::rowOf(m_url);
-    auto* connect = new QPushButton(symbolIcon(QStringLiteral("server.rack")), QStringLiteral("Connect to Server\u2026"));
+    auto* connect
+        = new QPushButton(symbolIcon(QStringLiteral("server.rack")), QStringLiteral("Connect to Server\u2026"));
     connect->setObjectName(QStringLiteral("overviewConnectButton"));
     auto* buttonRow = new QWidget;
     auto* buttonLayout = new QHBoxLayout(buttonRow);
@@ -55,8 +55,8 @@ ServerOverview::ServerOverview(ProxyStore* store, QWidget* parent)
     layout->addWidget(form);
 
     QObject::connect(connect, &QPushButton::clicked, this, &ServerOverview::connectRequested);
-    for (auto signal : {&ProxyStore::hostsChanged, &ProxyStore::certificatesChanged, &ProxyStore::isDemoChanged,
-                        &ProxyStore::serverNameChanged, &ProxyStore::baseURLChanged}) {
+    for (auto signal : { &ProxyStore::hostsChanged, &ProxyStore::certificatesChanged, &ProxyStore::isDemoChanged,
+                         &ProxyStore::serverNameChanged, &ProxyStore::baseURLChanged }) {
         QObject::connect(store, signal, this, &ServerOverview::update);
     }
     update();

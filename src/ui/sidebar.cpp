@@ -17,10 +17,9 @@ SidebarModel::SidebarModel(QObject* parent)
     : QAbstractListModel(parent)
 {
     m_rows = {
-        Row{true, Destination::overview},     Row{false, Destination::overview},
-        Row{false, Destination::hosts},       Row{false, Destination::certificates},
-        Row{false, Destination::activity},    Row{true, Destination::dns},
-        Row{false, Destination::dns},
+        Row{ true, Destination::overview },      Row{ false, Destination::overview }, Row{ false, Destination::hosts },
+        Row{ false, Destination::certificates }, Row{ false, Destination::activity }, Row{ true, Destination::dns },
+        Row{ false, Destination::dns },
     };
     for (Destination destination : Destinations::allCases)
         m_icons.append(symbolIcon(Destinations::symbolName(destination)));
@@ -79,7 +78,7 @@ void SidebarModel::setProxyHeader(const QString& header)
         return;
     m_proxyHeader = header;
     const QModelIndex first = index(0);
-    Q_EMIT dataChanged(first, first, {Qt::DisplayRole, Qt::AccessibleTextRole});
+    Q_EMIT dataChanged(first, first, { Qt::DisplayRole, Qt::AccessibleTextRole });
 }
 
 void SidebarModel::setHostCount(int count)
@@ -88,7 +87,7 @@ void SidebarModel::setHostCount(int count)
         return;
     m_hostCount = count;
     const QModelIndex hosts = indexOf(Destination::hosts);
-    Q_EMIT dataChanged(hosts, hosts, {BadgeRole});
+    Q_EMIT dataChanged(hosts, hosts, { BadgeRole });
 }
 
 QModelIndex SidebarModel::indexOf(Destination destination) const
@@ -191,7 +190,8 @@ Sidebar::Sidebar(QWidget* parent)
     : QWidget(parent)
     , m_model(new SidebarModel(this))
     , m_list(new QListView(this))
-    , m_connectButton(new QPushButton(symbolIcon(QStringLiteral("server.rack")), QStringLiteral("Connect to Server\u2026"), this))
+    , m_connectButton(
+          new QPushButton(symbolIcon(QStringLiteral("server.rack")), QStringLiteral("Connect to Server\u2026"), this))
 {
     setObjectName(QStringLiteral("sidebar"));
     m_list->setObjectName(QStringLiteral("sidebarList"));
@@ -210,9 +210,10 @@ Sidebar::Sidebar(QWidget* parent)
     m_connectButton->setFlat(true);
     m_connectButton->setIconSize(QSize(18, 18));
     m_connectButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_connectButton->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 8px; border: none; border-radius: 6px; }"
-                                                  "QPushButton:hover { background: rgba(128, 128, 128, 40); }"
-                                                  "QPushButton:pressed { background: rgba(128, 128, 128, 70); }"));
+    m_connectButton->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; padding: 6px 8px; border: none; border-radius: 6px; }"
+                       "QPushButton:hover { background: rgba(128, 128, 128, 40); }"
+                       "QPushButton:pressed { background: rgba(128, 128, 128, 70); }"));
     m_connectButton->setCursor(Qt::PointingHandCursor);
 
     auto* layout = new QVBoxLayout(this);

@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QStyledItemDelegate>
 #include <QWidget>
-
 #include <optional>
 
 class QListView;

@@ -1,8 +1,8 @@
 #include "uistyle.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QFrame>
-#include <QAbstractButton>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -110,7 +110,8 @@ QColor secondaryTextColor(const QPalette& palette)
     const QColor text = palette.color(QPalette::WindowText);
     const QColor window = palette.color(QPalette::Window);
     // Halfway between text and background keeps enough contrast in both palettes.
-    return QColor::fromRgbF((text.redF() * 0.55f + window.redF() * 0.45f), (text.greenF() * 0.55f + window.greenF() * 0.45f),
+    return QColor::fromRgbF((text.redF() * 0.55f + window.redF() * 0.45f),
+                            (text.greenF() * 0.55f + window.greenF() * 0.45f),
                             (text.blueF() * 0.55f + window.blueF() * 0.45f));
 }
 

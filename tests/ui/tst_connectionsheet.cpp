@@ -54,7 +54,8 @@ private:
 
     static void fill(const Sheet& s, const QString& url, const QString& email, const QString& password)
     {
-        for (auto [field, text] : {std::pair{s.url, url}, std::pair{s.email, email}, std::pair{s.password, password}}) {
+        for (auto [field, text] :
+             { std::pair{ s.url, url }, std::pair{ s.email, email }, std::pair{ s.password, password } }) {
             field->selectAll();
             QTest::keyClick(field, Qt::Key_Backspace);
             QTest::keyClicks(field, text);
@@ -80,15 +81,17 @@ private Q_SLOTS:
         QVERIFY(f.exposed);
         const Sheet s = open(f);
         QVERIFY(s.sheet);
-        QCOMPARE(s.sheet->findChild<QLabel*>(QStringLiteral("connectionTitle"))->text(), QStringLiteral("Connect to Server"));
+        QCOMPARE(s.sheet->findChild<QLabel*>(QStringLiteral("connectionTitle"))->text(),
+                 QStringLiteral("Connect to Server"));
         QStringList texts;
         for (QLabel* label : s.sheet->findChildren<QLabel*>())
             texts << label->text();
-        for (const QString& text : {QStringLiteral("Enter the address and credentials for your Nginx Proxy Manager server."),
-                                    QStringLiteral("Server URL:"), QStringLiteral("Email:"), QStringLiteral("Password:"),
-                                    QStringLiteral("Your login is saved in Keychain after connecting and used to reconnect "
-                                                   "when you open the app."),
-                                    QStringLiteral("Forgetting the saved login leaves the current session connected.")})
+        for (const QString& text :
+             { QStringLiteral("Enter the address and credentials for your Nginx Proxy Manager server."),
+               QStringLiteral("Server URL:"), QStringLiteral("Email:"), QStringLiteral("Password:"),
+               QStringLiteral("Your login is saved in Keychain after connecting and used to reconnect "
+                              "when you open the app."),
+               QStringLiteral("Forgetting the saved login leaves the current session connected.") })
             QVERIFY2(texts.contains(text), qPrintable(text));
         QCOMPARE(s.password->echoMode(), QLineEdit::Password);
         QVERIFY(s.url->placeholderText().startsWith(QStringLiteral("https://")));
@@ -113,7 +116,8 @@ private Q_SLOTS:
         QTest::newRow("empty password") << url << email << QString() << false;
         QTest::newRow("empty email") << url << QString() << QStringLiteral("pw") << false;
         QTest::newRow("empty address") << QString() << email << QStringLiteral("pw") << false;
-        QTest::newRow("spaces count as filled") << QStringLiteral("  ") << QStringLiteral(" ") << QStringLiteral(" ") << true;
+        QTest::newRow("spaces count as filled")
+            << QStringLiteral("  ") << QStringLiteral(" ") << QStringLiteral(" ") << true;
     }
 
     void connectNeedsAllThreeFields()
@@ -136,8 +140,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong password") << QString() << QStringLiteral("wrong")
-                                        << QStringLiteral("Your session expired or your credentials are incorrect. Please reconnect.");
+        QTest::newRow("wrong password")
+            << QString() << QStringLiteral("wrong")
+            << QStringLiteral("Your session expired or your credentials are incorrect. Please reconnect.");
         QTest::newRow("no scheme") << QStringLiteral("npm.example.com") << QStringLiteral("changeme")
                                    << QStringLiteral("Enter a valid server URL, including http:// or https://.");
         QTest::newRow("capital scheme") << QStringLiteral("HTTP://127.0.0.1") << QStringLiteral("changeme")
@@ -169,7 +174,8 @@ private Q_SLOTS:
         QVERIFY(f.store()->isDemo());
         QVERIFY(!m_keychain->contains(CredentialStore::proxyAccount));
         // The message is shown in red.
-        const QColor red = s.sheet->findChild<QLabel*>(QStringLiteral("errorText"))->palette().color(QPalette::WindowText);
+        const QColor red
+            = s.sheet->findChild<QLabel*>(QStringLiteral("errorText"))->palette().color(QPalette::WindowText);
         QVERIFY(red.red() > 150 && red.green() < 130 && red.blue() < 130);
         QCOMPARE(f.store()->error(), QString());
     }
@@ -178,8 +184,8 @@ private Q_SLOTS:
     {
         FakeProxyManager fake(FakeProxyManager::Version::V2_15);
         QVERIFY(fake.listen());
-        fake.addHost(makeHost(0, {QStringLiteral("server.example.com")}, QStringLiteral("10.0.0.9"), 9000));
-        fake.addHost(makeHost(0, {QStringLiteral("wiki.example.com")}, QStringLiteral("10.0.0.10"), 3000, false));
+        fake.addHost(makeHost(0, { QStringLiteral("server.example.com") }, QStringLiteral("10.0.0.9"), 9000));
+        fake.addHost(makeHost(0, { QStringLiteral("wiki.example.com") }, QStringLiteral("10.0.0.10"), 3000, false));
         WindowFixture f;
         QVERIFY(f.exposed);
         Sheet s = open(f);
@@ -195,7 +201,8 @@ private Q_SLOTS:
         QCOMPARE(f.store()->baseURL(), fake.apiUrl());
         QVERIFY(m_keychain->contains(CredentialStore::proxyAccount));
         QCOMPARE(f.window->windowTitle(), QStringLiteral("Proxy Hosts \u2014 127.0.0.1"));
-        QCOMPARE(f.domains(), (QStringList{QStringLiteral("server.example.com"), QStringLiteral("wiki.example.com")}));
+        QCOMPARE(f.domains(),
+                 (QStringList{ QStringLiteral("server.example.com"), QStringLiteral("wiki.example.com") }));
         QVERIFY(f.text("syncText").startsWith(QStringLiteral("Updated ")));
         QVERIFY(f.text("syncText").size() > QStringLiteral("Updated ").size());
         QCOMPARE(f.text("hostCount"), QStringLiteral("2 hosts"));

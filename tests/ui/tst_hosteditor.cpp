@@ -27,11 +27,7 @@ struct EditorFixture
         exposed = QTest::qWaitForWindowExposed(&editor);
     }
 
-    template<typename T>
-    T* child(const char* name) const
-    {
-        return editor.findChild<T*>(QLatin1StringView(name));
-    }
+    template <typename T> T* child(const char* name) const { return editor.findChild<T*>(QLatin1StringView(name)); }
     QLineEdit* field(const char* name) const { return child<QLineEdit>(name); }
     QPushButton* saveButton() const { return child<QPushButton>("saveButton"); }
 
@@ -77,13 +73,15 @@ private Q_SLOTS:
         const QString d = QStringLiteral("app.example.com");
         const QString h = QStringLiteral("192.168.1.20");
         QTest::newRow("plain") << d << h << QStringLiteral("8080") << true;
-        QTest::newRow("two names") << QStringLiteral("a.example.com, b.example.com") << h << QStringLiteral("80") << true;
+        QTest::newRow("two names") << QStringLiteral("a.example.com, b.example.com") << h << QStringLiteral("80")
+                                   << true;
         QTest::newRow("trailing comma") << QStringLiteral("a.example.com,") << h << QStringLiteral("80") << true;
-        QTest::newRow("adjacent commas") << QStringLiteral("a.example.com,,b.example.com") << h << QStringLiteral("80") << true;
+        QTest::newRow("adjacent commas") << QStringLiteral("a.example.com,,b.example.com") << h << QStringLiteral("80")
+                                         << true;
         QTest::newRow("inner space") << QStringLiteral("a example.com") << h << QStringLiteral("80") << false;
         QTest::newRow("slash") << QStringLiteral("a.example.com/path") << h << QStringLiteral("80") << false;
-        QTest::newRow("piece of spaces") << QStringLiteral("a.example.com,  ,b.example.com") << h << QStringLiteral("80")
-                                         << false;
+        QTest::newRow("piece of spaces") << QStringLiteral("a.example.com,  ,b.example.com") << h
+                                         << QStringLiteral("80") << false;
         QTest::newRow("only commas") << QStringLiteral(",,") << h << QStringLiteral("80") << false;
         QTest::newRow("no domains") << QString() << h << QStringLiteral("80") << false;
         QTest::newRow("blank forward host") << d << QStringLiteral("   ") << QStringLiteral("80") << false;
@@ -141,11 +139,12 @@ private Q_SLOTS:
     {
         QFETCH(bool, isNew);
         ProxyHost host = isNew ? MainWindow::blankHost()
-                               : makeHost(4, {QStringLiteral("a.home.arpa"), QStringLiteral("b.home.arpa")},
+                               : makeHost(4, { QStringLiteral("a.home.arpa"), QStringLiteral("b.home.arpa") },
                                           QStringLiteral("10.0.0.4"), 8443, true, 1);
         EditorFixture f(host, isNew, m_settings.get());
         QVERIFY(f.exposed);
-        QCOMPARE(f.child<QLabel>("editorTitle")->text(), isNew ? QStringLiteral("New Proxy Host") : QStringLiteral("Edit Proxy Host"));
+        QCOMPARE(f.child<QLabel>("editorTitle")->text(),
+                 isNew ? QStringLiteral("New Proxy Host") : QStringLiteral("Edit Proxy Host"));
         QCOMPARE(f.saveButton()->text(), isNew ? QStringLiteral("Add") : QStringLiteral("Save"));
         QVERIFY(f.saveButton()->isDefault());
         QCOMPARE(f.field("domainsField")->text(), isNew ? QString() : QStringLiteral("a.home.arpa, b.home.arpa"));
@@ -188,7 +187,8 @@ private Q_SLOTS:
 
         const ProxyHost& saved = f.store.hosts().last();
         QCOMPARE(saved.id, 7);
-        QCOMPARE(saved.domainNames, (QStringList{QStringLiteral("cloud.home.arpa"), QStringLiteral("drive.home.arpa")}));
+        QCOMPARE(saved.domainNames,
+                 (QStringList{ QStringLiteral("cloud.home.arpa"), QStringLiteral("drive.home.arpa") }));
         QCOMPARE(saved.forwardHost, QStringLiteral("192.168.1.40"));
         QCOMPARE(saved.forwardPort, 8443);
         QCOMPARE(saved.forwardScheme, QStringLiteral("https"));
@@ -241,9 +241,11 @@ private Q_SLOTS:
     {
         FakeProxyManager fake(FakeProxyManager::Version::V2_15);
         QVERIFY(fake.listen());
-        const qint64 id = fake.addHost(makeHost(0, {QStringLiteral("server.example.com")}, QStringLiteral("10.0.0.9"), 9000));
+        const qint64 id
+            = fake.addHost(makeHost(0, { QStringLiteral("server.example.com") }, QStringLiteral("10.0.0.9"), 9000));
         ProxyStore store(m_settings.get());
-        QCoro::waitFor(store.connect(fake.apiUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
+        QCoro::waitFor(
+            store.connect(fake.apiUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
         QVERIFY(!store.isDemo());
 
         HostEditor editor(&store, store.hosts().first(), false);
@@ -253,7 +255,8 @@ private Q_SLOTS:
         auto* port = editor.findChild<QLineEdit*>(QStringLiteral("portField"));
         port->selectAll();
         QTest::keyClicks(port, QStringLiteral("9100"));
-        fake.setResponse("PUT", QStringLiteral("nginx/proxy-hosts/") + QString::number(id), CannedResponse{500, {}, {}, false, false, true});
+        fake.setResponse("PUT", QStringLiteral("nginx/proxy-hosts/") + QString::number(id),
+                         CannedResponse{ 500, {}, {}, false, false, true });
         fake.setHolding(true);
         auto* save = editor.findChild<QPushButton*>(QStringLiteral("saveButton"));
         QTest::mouseClick(save, Qt::LeftButton);

@@ -3,9 +3,9 @@
 // models under QAbstractItemModelTester.
 
 #include "contentunavailableview.h"
+#include "hosteditor.h"
 #include "hostfilterproxymodel.h"
 #include "hostinspector.h"
-#include "hosteditor.h"
 #include "hosttablemodel.h"
 #include "windowfixture.h"
 
@@ -34,7 +34,7 @@ const QString notes = QStringLiteral("notes.home.arpa");
 QList<ProxyHost> searchHosts()
 {
     QList<ProxyHost> hosts = ProxyHost::examples();
-    hosts << makeHost(7, {QStringLiteral("files.home.arpa"), QStringLiteral("backup.home.arpa")},
+    hosts << makeHost(7, { QStringLiteral("files.home.arpa"), QStringLiteral("backup.home.arpa") },
                       QStringLiteral("nas.local"), 5000)
           << makeHost(8, {}, QStringLiteral("192.168.1.60"), 80) << makeHost(9, {}, QStringLiteral("192.168.1.61"), 81);
     return hosts;
@@ -106,14 +106,15 @@ private Q_SLOTS:
         QAbstractItemModelTester proxyTester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model.rowCount(), 6);
         QCOMPARE(model.columnCount(), 4);
-        const QStringList headers{QStringLiteral("Domain"), QStringLiteral("Destination"), QStringLiteral("SSL"),
-                                  QStringLiteral("Status")};
+        const QStringList headers{ QStringLiteral("Domain"), QStringLiteral("Destination"), QStringLiteral("SSL"),
+                                   QStringLiteral("Status") };
         for (int column = 0; column < 4; ++column)
             QCOMPARE(model.headerData(column, Qt::Horizontal).toString(), headers[column]);
         proxy.setSearch(QStringLiteral("192"));
         proxy.setStatusFilter(HostStatusFilter::disabled());
-        proxy.setSortOrder({HostSortKey{HostTableModel::DestinationColumn, Qt::DescendingOrder}});
-        QCoro::waitFor(store.save(makeHost(0, {QStringLiteral("new.home.arpa")}, QStringLiteral("10.0.0.1"), 1), true));
+        proxy.setSortOrder({ HostSortKey{ HostTableModel::DestinationColumn, Qt::DescendingOrder } });
+        QCoro::waitFor(
+            store.save(makeHost(0, { QStringLiteral("new.home.arpa") }, QStringLiteral("10.0.0.1"), 1), true));
         QCoro::waitFor(store.toggle(store.hosts().first()));
         QCoro::waitFor(store.deleteHost(store.hosts().last()));
         proxy.setSearch(QString());
@@ -149,20 +150,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("address") << QStringLiteral("192.168.1.24") << QStringList{photos, media};
-        QTest::newRow("address and port") << QStringLiteral("192.168.1.24:8096") << QStringList{media};
-        QTest::newRow("port alone") << QStringLiteral("8096") << QStringList{media};
-        QTest::newRow("upper-case domain") << QStringLiteral("HOME.HOME.ARPA") << QStringList{home};
-        QTest::newRow("mixed-case domain part") << QStringLiteral("GiT") << QStringList{git};
+        QTest::newRow("address") << QStringLiteral("192.168.1.24") << QStringList{ photos, media };
+        QTest::newRow("address and port") << QStringLiteral("192.168.1.24:8096") << QStringList{ media };
+        QTest::newRow("port alone") << QStringLiteral("8096") << QStringList{ media };
+        QTest::newRow("upper-case domain") << QStringLiteral("HOME.HOME.ARPA") << QStringList{ home };
+        QTest::newRow("mixed-case domain part") << QStringLiteral("GiT") << QStringList{ git };
         QTest::newRow("destination is case-sensitive") << QStringLiteral("NAS.LOCAL") << QStringList{};
-        QTest::newRow("lower-case destination") << QStringLiteral("nas.local") << QStringList{QStringLiteral("files.home.arpa")};
+        QTest::newRow("lower-case destination")
+            << QStringLiteral("nas.local") << QStringList{ QStringLiteral("files.home.arpa") };
         QTest::newRow("second domain name is not searched") << QStringLiteral("backup") << QStringList{};
         QTest::newRow("untitled") << QStringLiteral("Untitled")
-                                  << QStringList{QStringLiteral("Untitled host"), QStringLiteral("Untitled host")};
+                                  << QStringList{ QStringLiteral("Untitled host"), QStringLiteral("Untitled host") };
         QTest::newRow("not trimmed") << QStringLiteral(" home") << QStringList{};
-        QTest::newRow("empty") << QString() << QStringList{photos, media, git, home, status, notes,
-                                                           QStringLiteral("files.home.arpa"), QStringLiteral("Untitled host"),
-                                                           QStringLiteral("Untitled host")};
+        QTest::newRow("empty") << QString()
+                               << QStringList{ photos,
+                                               media,
+                                               git,
+                                               home,
+                                               status,
+                                               notes,
+                                               QStringLiteral("files.home.arpa"),
+                                               QStringLiteral("Untitled host"),
+                                               QStringLiteral("Untitled host") };
     }
 
     void search()
@@ -184,7 +193,8 @@ private Q_SLOTS:
 
     void canonicallyEquivalentTextsMatch()
     {
-        QList<ProxyHost> hosts{makeHost(1, {QStringLiteral("caf\u00e9.home.arpa")}, QStringLiteral("10.0.0.1"), 80)};
+        QList<ProxyHost> hosts{ makeHost(1, { QStringLiteral("caf\u00e9.home.arpa") }, QStringLiteral("10.0.0.1"),
+                                         80) };
         WindowFixture f(hosts);
         QVERIFY(f.exposed);
         // The decomposed form, as an input method may deliver it (QTest types ASCII keys only).
@@ -198,13 +208,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("disabled") << QStringLiteral("Disabled") << QString() << QStringList{notes};
-        QTest::newRow("enabled") << QStringLiteral("Enabled") << QString() << QStringList{git, home, media, photos, status};
+        QTest::newRow("disabled") << QStringLiteral("Disabled") << QString() << QStringList{ notes };
+        QTest::newRow("enabled") << QStringLiteral("Enabled") << QString()
+                                 << QStringList{ git, home, media, photos, status };
         QTest::newRow("all") << QStringLiteral("All Hosts") << QString()
-                             << QStringList{git, home, media, notes, photos, status};
-        QTest::newRow("disabled, search elsewhere") << QStringLiteral("Disabled") << QStringLiteral("git") << QStringList{};
-        QTest::newRow("enabled and search") << QStringLiteral("Enabled") << QStringLiteral("192.168.1.30")
-                                            << QStringList{git};
+                             << QStringList{ git, home, media, notes, photos, status };
+        QTest::newRow("disabled, search elsewhere")
+            << QStringLiteral("Disabled") << QStringLiteral("git") << QStringList{};
+        QTest::newRow("enabled and search")
+            << QStringLiteral("Enabled") << QStringLiteral("192.168.1.30") << QStringList{ git };
     }
 
     void statusFilter()
@@ -241,7 +253,8 @@ private Q_SLOTS:
         QVERIFY(f.exposed);
         QVERIFY(placeholder(f)->isVisible());
         QCOMPARE(placeholderText(f, "placeholderTitle"), QStringLiteral("No Hosts"));
-        QCOMPARE(placeholderText(f, "placeholderDescription"), QStringLiteral("Add a proxy host or change the status filter."));
+        QCOMPARE(placeholderText(f, "placeholderDescription"),
+                 QStringLiteral("Add a proxy host or change the status filter."));
         QCOMPARE(f.text("hostCount"), QStringLiteral("0 hosts"));
         // Right-clicking empty table space offers no menu.
         QVERIFY(!openMenuAt(f, QPoint(20, 20)));
@@ -269,7 +282,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         QVERIFY(f.exposed);
-        const QStringList ascending{git, home, media, notes, photos, status};
+        const QStringList ascending{ git, home, media, notes, photos, status };
         QCOMPARE(f.domains(), ascending);
         QHeaderView* header = f.table()->horizontalHeader();
         QCOMPARE(header->sortIndicatorSection(), 0);
@@ -293,24 +306,27 @@ private Q_SLOTS:
     void sortingIsNumericCaseInsensitiveAndStable()
     {
         QList<ProxyHost> hosts{
-            makeHost(1, {QStringLiteral("host10")}, QStringLiteral("192.168.1.20"), 8123),
-            makeHost(2, {QStringLiteral("Host2")}, QStringLiteral("192.168.1.20"), 999),
-            makeHost(3, {QStringLiteral("host1")}, QStringLiteral("192.168.1.9"), 80),
-            makeHost(4, {QStringLiteral("same")}, QStringLiteral("10.0.0.2"), 1),
-            makeHost(5, {QStringLiteral("SAME")}, QStringLiteral("10.0.0.1"), 1),
+            makeHost(1, { QStringLiteral("host10") }, QStringLiteral("192.168.1.20"), 8123),
+            makeHost(2, { QStringLiteral("Host2") }, QStringLiteral("192.168.1.20"), 999),
+            makeHost(3, { QStringLiteral("host1") }, QStringLiteral("192.168.1.9"), 80),
+            makeHost(4, { QStringLiteral("same") }, QStringLiteral("10.0.0.2"), 1),
+            makeHost(5, { QStringLiteral("SAME") }, QStringLiteral("10.0.0.1"), 1),
         };
         WindowFixture f(hosts);
         QVERIFY(f.exposed);
-        QCOMPARE(f.domains(), (QStringList{QStringLiteral("host1"), QStringLiteral("Host2"), QStringLiteral("host10"),
-                                           QStringLiteral("same"), QStringLiteral("SAME")}));
+        QCOMPARE(f.domains(),
+                 (QStringList{ QStringLiteral("host1"), QStringLiteral("Host2"), QStringLiteral("host10"),
+                               QStringLiteral("same"), QStringLiteral("SAME") }));
         clickHeader(f, 0);
         // Equal keys keep the store's order in either direction.
-        QCOMPARE(f.domains(), (QStringList{QStringLiteral("same"), QStringLiteral("SAME"), QStringLiteral("host10"),
-                                           QStringLiteral("Host2"), QStringLiteral("host1")}));
+        QCOMPARE(f.domains(),
+                 (QStringList{ QStringLiteral("same"), QStringLiteral("SAME"), QStringLiteral("host10"),
+                               QStringLiteral("Host2"), QStringLiteral("host1") }));
         clickHeader(f, 1);
-        QCOMPARE(f.column(1), (QStringList{QStringLiteral("10.0.0.1:1"), QStringLiteral("10.0.0.2:1"),
-                                           QStringLiteral("192.168.1.9:80"), QStringLiteral("192.168.1.20:999"),
-                                           QStringLiteral("192.168.1.20:8123")}));
+        QCOMPARE(
+            f.column(1),
+            (QStringList{ QStringLiteral("10.0.0.1:1"), QStringLiteral("10.0.0.2:1"), QStringLiteral("192.168.1.9:80"),
+                          QStringLiteral("192.168.1.20:999"), QStringLiteral("192.168.1.20:8123") }));
         QCOMPARE(f.window->sortOrder().size(), 2);
         QCOMPARE(f.window->sortOrder().first().column, HostTableModel::DestinationColumn);
     }
@@ -318,11 +334,11 @@ private Q_SLOTS:
     void clickedHeaderRules()
     {
         using C = HostTableModel::Column;
-        const QList<HostSortKey> initial{HostSortKey{}};
+        const QList<HostSortKey> initial{ HostSortKey{} };
         QCOMPARE(HostFilterProxyModel::clickedHeader(initial, C::DomainColumn),
-                 (QList<HostSortKey>{HostSortKey{C::DomainColumn, Qt::DescendingOrder}}));
+                 (QList<HostSortKey>{ HostSortKey{ C::DomainColumn, Qt::DescendingOrder } }));
         QCOMPARE(HostFilterProxyModel::clickedHeader(initial, C::DestinationColumn),
-                 (QList<HostSortKey>{HostSortKey{C::DestinationColumn, Qt::AscendingOrder}, HostSortKey{}}));
+                 (QList<HostSortKey>{ HostSortKey{ C::DestinationColumn, Qt::AscendingOrder }, HostSortKey{} }));
         QCOMPARE(HostFilterProxyModel::clickedHeader(initial, C::SSLColumn), initial);
         QCOMPARE(HostFilterProxyModel::clickedHeader(initial, C::StatusColumn), initial);
     }
@@ -334,7 +350,7 @@ private Q_SLOTS:
         f.clickRow(f.rowOfDomain(notes));
         QCOMPARE(f.window->selectedID(), 6);
         f.typeSearch(git);
-        QCOMPARE(f.domains(), QStringList{git});
+        QCOMPARE(f.domains(), QStringList{ git });
         QCOMPARE(f.window->selectedID(), 6);
         QCOMPARE(f.text("inspectorDomain"), notes);
         f.typeSearch(QString());
@@ -363,8 +379,9 @@ private Q_SLOTS:
         const QPoint pos = f.table()->visualRect(f.table()->model()->index(row, 1)).center();
         QMenu* menu = openMenuAt(f, pos);
         QVERIFY(menu);
-        QCOMPARE(menuTexts(menu), (QStringList{QStringLiteral("Edit Host\u2026"), toggleText, QStringLiteral("-"),
-                                                QStringLiteral("Delete Host\u2026")}));
+        QCOMPARE(menuTexts(menu),
+                 (QStringList{ QStringLiteral("Edit Host\u2026"), toggleText, QStringLiteral("-"),
+                               QStringLiteral("Delete Host\u2026") }));
         const qint64 id = f.table()->model()->index(row, 0).data(HostTableModel::HostIDRole).toLongLong();
         const bool wasEnabled = f.storeHost(id)->enabled;
         menu->findChild<QAction*>(QStringLiteral("contextToggleHost"))->trigger();
@@ -426,21 +443,21 @@ private Q_SLOTS:
         plain.allowWebsocketUpgrade = false;
         QTest::newRow("untitled, disabled, https, no certificate")
             << plain
-            << QStringList{QStringLiteral("Untitled host"), QStringLiteral("Disabled"), QStringLiteral("12"),
-                           QStringLiteral("nas.local"), QStringLiteral("5000"), QStringLiteral("HTTPS"),
-                           QStringLiteral("None"), QStringLiteral("Off"), QStringLiteral("On"), QStringLiteral("Public"),
-                           QStringLiteral("Off"), QStringLiteral("Off")}
+            << QStringList{ QStringLiteral("Untitled host"), QStringLiteral("Disabled"), QStringLiteral("12"),
+                            QStringLiteral("nas.local"),     QStringLiteral("5000"),     QStringLiteral("HTTPS"),
+                            QStringLiteral("None"),          QStringLiteral("Off"),      QStringLiteral("On"),
+                            QStringLiteral("Public"),        QStringLiteral("Off"),      QStringLiteral("Off") }
             << QStringLiteral("Enable Host");
-        ProxyHost restricted = makeHost(3, {QStringLiteral("a.home.arpa"), QStringLiteral("b.home.arpa")},
+        ProxyHost restricted = makeHost(3, { QStringLiteral("a.home.arpa"), QStringLiteral("b.home.arpa") },
                                         QStringLiteral("10.0.0.3"), 443, true, 3);
         restricted.accessListId = -1;
         restricted.blockExploits = false;
         QTest::newRow("certificate 3, restricted")
             << restricted
-            << QStringList{QStringLiteral("a.home.arpa"), QStringLiteral("Enabled"), QStringLiteral("3"),
-                           QStringLiteral("10.0.0.3"), QStringLiteral("443"), QStringLiteral("HTTP"), QStringLiteral("#3"),
-                           QStringLiteral("On"), QStringLiteral("Off"), QStringLiteral("Restricted"), QStringLiteral("On"),
-                           QStringLiteral("On")}
+            << QStringList{ QStringLiteral("a.home.arpa"), QStringLiteral("Enabled"), QStringLiteral("3"),
+                            QStringLiteral("10.0.0.3"),    QStringLiteral("443"),     QStringLiteral("HTTP"),
+                            QStringLiteral("#3"),          QStringLiteral("On"),      QStringLiteral("Off"),
+                            QStringLiteral("Restricted"),  QStringLiteral("On"),      QStringLiteral("On") }
             << QStringLiteral("Disable Host");
     }
 
@@ -451,16 +468,17 @@ private Q_SLOTS:
         QFETCH(QString, toggleText);
         HostInspector inspector;
         inspector.setHost(host);
-        const char* names[] = {"inspectorDomain",       "inspectorStatus",     "inspectorID",
-                               "inspectorForwardHost",  "inspectorPort",       "inspectorScheme",
-                               "inspectorCertificate",  "inspectorForceHTTPS", "inspectorBlockExploits",
-                               "inspectorAccess",       "inspectorHTTP2",      "inspectorWebSockets"};
+        const char* names[]
+            = { "inspectorDomain",        "inspectorStatus", "inspectorID",          "inspectorForwardHost",
+                "inspectorPort",          "inspectorScheme", "inspectorCertificate", "inspectorForceHTTPS",
+                "inspectorBlockExploits", "inspectorAccess", "inspectorHTTP2",       "inspectorWebSockets" };
         QStringList shown;
         for (const char* name : names)
             shown << inspector.findChild<QLabel*>(QLatin1StringView(name))->text();
         QCOMPARE(shown, values);
         QCOMPARE(inspector.findChild<QPushButton*>(QStringLiteral("inspectorToggleButton"))->text(), toggleText);
-        QCOMPARE(inspector.findChild<QPushButton*>(QStringLiteral("inspectorEditButton"))->text(), QStringLiteral("Edit Host\u2026"));
+        QCOMPARE(inspector.findChild<QPushButton*>(QStringLiteral("inspectorEditButton"))->text(),
+                 QStringLiteral("Edit Host\u2026"));
         QCOMPARE(inspector.findChild<QPushButton*>(QStringLiteral("inspectorDeleteButton"))->text(),
                  QStringLiteral("Delete Host\u2026"));
     }

@@ -84,10 +84,10 @@ private Q_SLOTS:
                 buttons << action;
         }
         QCOMPARE(buttons.size(), 4);
-        const QStringList labels{QStringLiteral("Refresh"), QStringLiteral("Add Proxy Host"), QStringLiteral("Edit Host"),
-                                 QStringLiteral("Inspector")};
-        const QStringList tips{QStringLiteral("Refresh"), QStringLiteral("Add Proxy Host"),
-                               QStringLiteral("Edit Selected Host"), QStringLiteral("Show or Hide Inspector")};
+        const QStringList labels{ QStringLiteral("Refresh"), QStringLiteral("Add Proxy Host"),
+                                  QStringLiteral("Edit Host"), QStringLiteral("Inspector") };
+        const QStringList tips{ QStringLiteral("Refresh"), QStringLiteral("Add Proxy Host"),
+                                QStringLiteral("Edit Selected Host"), QStringLiteral("Show or Hide Inspector") };
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(buttons[i]->text(), labels[i]);
             QCOMPARE(buttons[i]->toolTip(), tips[i]);
@@ -117,7 +117,7 @@ private Q_SLOTS:
         QVERIFY(!f.action("inspectorAction")->isEnabled());
         QCOMPARE(f.searchField()->placeholderText(), QStringLiteral("Search Hosts"));
         QCOMPARE(f.searchField()->text(), QStringLiteral("git"));
-        QCOMPARE(f.domains(), QStringList{QStringLiteral("git.home.arpa")});
+        QCOMPARE(f.domains(), QStringList{ QStringLiteral("git.home.arpa") });
     }
 
     void theDnsPageHasItsOwnSearchAndToolbar()
@@ -129,7 +129,8 @@ private Q_SLOTS:
         QCOMPARE(f.window->destination(), Destination::dns);
         auto* dns = f.window->findChild<UniFiDNSView*>();
         QCOMPARE(currentPage(f), dns);
-        QCOMPARE(f.window->windowTitle(), QStringLiteral("UniFi DNS \u2014 ") + f.window->unifiStore()->connectionLabel());
+        QCOMPARE(f.window->windowTitle(),
+                 QStringLiteral("UniFi DNS \u2014 ") + f.window->unifiStore()->connectionLabel());
         QCOMPARE(f.window->windowTitle(), QStringLiteral("UniFi DNS \u2014 Demo Gateway"));
         QVERIFY(!f.action("refreshAction")->isVisible());
         QVERIFY(!f.action("addHostAction")->isVisible());
@@ -150,7 +151,7 @@ private Q_SLOTS:
         f.clickDestination(Destination::hosts);
         QCOMPARE(f.searchField()->placeholderText(), QStringLiteral("Search Hosts"));
         QCOMPARE(f.searchField()->text(), QStringLiteral("media"));
-        QCOMPARE(f.domains(), QStringList{QStringLiteral("media.home.arpa")});
+        QCOMPARE(f.domains(), QStringList{ QStringLiteral("media.home.arpa") });
         for (QAction* action : dns->toolbarActions())
             QVERIFY(!toolbar->actions().contains(action));
         QVERIFY(f.action("refreshAction")->isVisible());
@@ -264,10 +265,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("domains");
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("confirm");
-        QTest::newRow("cancel") << QStringList{QStringLiteral("cloud.home.arpa")}
+        QTest::newRow("cancel") << QStringList{ QStringLiteral("cloud.home.arpa") }
                                 << QStringLiteral("Delete cloud.home.arpa?") << false;
         QTest::newRow("untitled, cancel") << QStringList{} << QStringLiteral("Delete Untitled host?") << false;
-        QTest::newRow("confirm") << QStringList{QStringLiteral("cloud.home.arpa"), QStringLiteral("b.home.arpa")}
+        QTest::newRow("confirm") << QStringList{ QStringLiteral("cloud.home.arpa"), QStringLiteral("b.home.arpa") }
                                  << QStringLiteral("Delete cloud.home.arpa?") << true;
     }
 
@@ -293,8 +294,9 @@ private Q_SLOTS:
         auto* remove = box->findChild<QPushButton*>(QStringLiteral("deleteButton"));
         QCOMPARE(remove->text(), QStringLiteral("Delete Proxy Host"));
         QCOMPARE(box->buttonRole(remove), QMessageBox::DestructiveRole);
-        QTest::mouseClick(box->findChild<QPushButton*>(confirm ? QStringLiteral("deleteButton") : QStringLiteral("cancelButton")),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            box->findChild<QPushButton*>(confirm ? QStringLiteral("deleteButton") : QStringLiteral("cancelButton")),
+            Qt::LeftButton);
         QVERIFY(!f.window->deleteConfirmation());
         if (confirm) {
             QTRY_VERIFY(!f.storeHost(9));
@@ -309,10 +311,7 @@ private Q_SLOTS:
         }
     }
 
-    void deleteTitleWithoutHost()
-    {
-        QCOMPARE(MainWindow::deleteTitle(std::nullopt), QStringLiteral("Delete host?"));
-    }
+    void deleteTitleWithoutHost() { QCOMPARE(MainWindow::deleteTitle(std::nullopt), QStringLiteral("Delete host?")); }
 
     void creatingAHostInTheDemoWorkspace()
     {
@@ -330,8 +329,10 @@ private Q_SLOTS:
         QCOMPARE(editor->findChild<QLineEdit*>(QStringLiteral("domainsField"))->text(), QString());
         QCOMPARE(editor->findChild<QLineEdit*>(QStringLiteral("portField"))->text(), QStringLiteral("80"));
         QVERIFY(editor->findChild<QLabel*>(QStringLiteral("editorDemoNote"))->isVisible());
-        QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("domainsField")), QStringLiteral("cloud.home.arpa"));
-        QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("forwardHostField")), QStringLiteral("192.168.1.40"));
+        QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("domainsField")),
+                         QStringLiteral("cloud.home.arpa"));
+        QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("forwardHostField")),
+                         QStringLiteral("192.168.1.40"));
         auto* add = editor->findChild<QPushButton*>(QStringLiteral("saveButton"));
         QCOMPARE(add->text(), QStringLiteral("Add"));
         QTest::mouseClick(add, Qt::LeftButton);
@@ -339,7 +340,7 @@ private Q_SLOTS:
 
         const std::optional<ProxyHost> created = f.storeHost(7);
         QVERIFY(created);
-        QCOMPARE(created->domainNames, QStringList{QStringLiteral("cloud.home.arpa")});
+        QCOMPARE(created->domainNames, QStringList{ QStringLiteral("cloud.home.arpa") });
         QCOMPARE(created->forwardPort, 80);
         QVERIFY(f.rowOfDomain(QStringLiteral("cloud.home.arpa")) >= 0);
         QCOMPARE(f.text("hostCount"), QStringLiteral("7 hosts"));
@@ -380,13 +381,14 @@ private Q_SLOTS:
             e.date = date;
             return e;
         };
-        const QList<ActivityEntry> proxy{entry("p2", t0.addSecs(10)), entry("p1", t0), entry("p0", t0.addSecs(-5))};
-        const QList<ActivityEntry> unifi{entry("u1", t0), entry("u2", t0.addSecs(20))};
+        const QList<ActivityEntry> proxy{ entry("p2", t0.addSecs(10)), entry("p1", t0), entry("p0", t0.addSecs(-5)) };
+        const QList<ActivityEntry> unifi{ entry("u1", t0), entry("u2", t0.addSecs(20)) };
         QStringList titles;
         for (const ActivityEntry& e : ActivityTableModel::merged(proxy, unifi))
             titles << e.title;
-        QCOMPARE(titles, (QStringList{QStringLiteral("u2"), QStringLiteral("p2"), QStringLiteral("p1"), QStringLiteral("u1"),
-                                      QStringLiteral("p0")}));
+        QCOMPARE(titles,
+                 (QStringList{ QStringLiteral("u2"), QStringLiteral("p2"), QStringLiteral("p1"), QStringLiteral("u1"),
+                               QStringLiteral("p0") }));
 
         ActivityTableModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -409,18 +411,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expiresOn");
         QTest::addColumn<bool>("isDemo");
         QTest::addColumn<QStringList>("cells");
-        QTest::newRow("letsencrypt, demo") << QStringList{QStringLiteral("*.home.arpa")} << QStringLiteral("letsencrypt")
-                                           << QString() << true
-                                           << QStringList{QStringLiteral("Cert"), QStringLiteral("*.home.arpa"),
-                                                          QStringLiteral("Let\u2019s Encrypt"), QStringLiteral("Demo certificate")};
+        QTest::newRow("letsencrypt, demo")
+            << QStringList{ QStringLiteral("*.home.arpa") } << QStringLiteral("letsencrypt") << QString() << true
+            << QStringList{ QStringLiteral("Cert"), QStringLiteral("*.home.arpa"), QStringLiteral("Let\u2019s Encrypt"),
+                            QStringLiteral("Demo certificate") };
         QTest::newRow("case differs") << QStringList{} << QStringLiteral("LetsEncrypt") << QString() << false
-                                      << QStringList{QStringLiteral("Cert"), QString(), QStringLiteral("Custom"),
-                                                     QStringLiteral("Not provided")};
-        QTest::newRow("three names")
-            << QStringList{QStringLiteral("a.example.com"), QStringLiteral("b.example.com"), QStringLiteral("c.example.com")}
-            << QStringLiteral("other") << QStringLiteral("2027-01-31 10:00:00") << false
-            << QStringList{QStringLiteral("Cert"), QStringLiteral("a.example.com, b.example.com, c.example.com"),
-                           QStringLiteral("Custom"), QStringLiteral("2027-01-31 10:00:00")};
+                                      << QStringList{ QStringLiteral("Cert"), QString(), QStringLiteral("Custom"),
+                                                      QStringLiteral("Not provided") };
+        QTest::newRow("three names") << QStringList{ QStringLiteral("a.example.com"), QStringLiteral("b.example.com"),
+                                                     QStringLiteral("c.example.com") }
+                                     << QStringLiteral("other") << QStringLiteral("2027-01-31 10:00:00") << false
+                                     << QStringList{ QStringLiteral("Cert"),
+                                                     QStringLiteral("a.example.com, b.example.com, c.example.com"),
+                                                     QStringLiteral("Custom"), QStringLiteral("2027-01-31 10:00:00") };
     }
 
     void certificateCells()
@@ -438,7 +441,7 @@ private Q_SLOTS:
         certificate.domainNames = domains;
         certificate.provider = provider;
         certificate.expiresOn = expiresOn;
-        model.setCertificates({certificate}, isDemo);
+        model.setCertificates({ certificate }, isDemo);
         QStringList shown;
         for (int column = 0; column < model.columnCount(); ++column)
             shown << model.index(0, column).data().toString();
@@ -505,9 +508,9 @@ private Q_SLOTS:
         QFETCH(bool, restores);
         FakeProxyManager fake(FakeProxyManager::Version::V2_15);
         QVERIFY(fake.listen());
-        fake.addHost(makeHost(0, {QStringLiteral("server.example.com")}, QStringLiteral("10.0.0.9"), 9000));
+        fake.addHost(makeHost(0, { QStringLiteral("server.example.com") }, QStringLiteral("10.0.0.9"), 9000));
         QCoro::waitFor(CredentialStore::save(
-            ProxyCredentials{fake.apiUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme")}));
+            ProxyCredentials{ fake.apiUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme") }));
         if (preview.isNull())
             qunsetenv("XCODE_RUNNING_FOR_PREVIEWS");
         else
@@ -518,7 +521,7 @@ private Q_SLOTS:
         QVERIFY(f.exposed);
         if (restores) {
             QTRY_VERIFY(!f.store()->isDemo());
-            QCOMPARE(f.domains(), QStringList{QStringLiteral("server.example.com")});
+            QCOMPARE(f.domains(), QStringList{ QStringLiteral("server.example.com") });
             QCOMPARE(f.window->windowTitle(), QStringLiteral("Proxy Hosts \u2014 127.0.0.1"));
             QVERIFY(f.window->unifiStore()->didRestoreCredentials());
             QVERIFY(!fake.requestsTo("POST", QStringLiteral("tokens")).isEmpty());

@@ -19,7 +19,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 #include <optional>
 
@@ -34,8 +33,8 @@ public:
     {
         const auto it = m_items.constFind(service + u'/' + account);
         if (it == m_items.constEnd())
-            co_return KeychainResult{KeychainResult::Status::NotFound, {}, {}, 0};
-        co_return KeychainResult{KeychainResult::Status::Success, *it, {}, 0};
+            co_return KeychainResult{ KeychainResult::Status::NotFound, {}, {}, 0 };
+        co_return KeychainResult{ KeychainResult::Status::Success, *it, {}, 0 };
     }
     QCoro::Task<KeychainResult> write(QString service, QString account, QByteArray data, QString) override
     {
@@ -83,7 +82,8 @@ struct WindowFixture
     {
         settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         if (storedHosts)
-            settings->setValue(QStringLiteral("demoHosts"), ProxyHost::listToJson(*storedHosts, KeyForm::PropertyNames));
+            settings->setValue(QStringLiteral("demoHosts"),
+                               ProxyHost::listToJson(*storedHosts, KeyForm::PropertyNames));
         window = std::make_unique<MainWindow>(settings.get());
         window->resize(1180, 720);
         window->show();
@@ -91,11 +91,7 @@ struct WindowFixture
         exposed = QTest::qWaitForWindowExposed(window.get());
     }
 
-    template<typename T>
-    T* child(const QString& name) const
-    {
-        return window->findChild<T*>(name);
-    }
+    template <typename T> T* child(const QString& name) const { return window->findChild<T*>(name); }
 
     ProxyStore* store() const { return window->proxyStore(); }
     HostListPage* hostList() const { return child<HostListPage>(QStringLiteral("hostListPage")); }

@@ -27,7 +27,8 @@ int CertificateTableModel::columnCount(const QModelIndex& parent) const
 
 QString CertificateTableModel::providerText(const QString& provider)
 {
-    return provider == QLatin1StringView("letsencrypt") ? QStringLiteral("Let\u2019s Encrypt") : QStringLiteral("Custom");
+    return provider == QLatin1StringView("letsencrypt") ? QStringLiteral("Let\u2019s Encrypt")
+                                                        : QStringLiteral("Custom");
 }
 
 QString CertificateTableModel::expirationText(const QString& expiresOn, bool isDemo)

@@ -53,7 +53,7 @@ QList<HostSortKey> HostFilterProxyModel::clickedHeader(QList<HostSortKey> sortOr
         return sortOrder;
     }
     sortOrder.removeIf([column](const HostSortKey& key) { return key.column == column; });
-    sortOrder.prepend(HostSortKey{column, Qt::AscendingOrder});
+    sortOrder.prepend(HostSortKey{ column, Qt::AscendingOrder });
     return sortOrder;
 }
 

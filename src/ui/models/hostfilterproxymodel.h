@@ -18,9 +18,18 @@ struct HostSortKey
 
 // The status filter values, in picker order.
 namespace HostStatusFilter {
-inline QString all() { return QStringLiteral("All Hosts"); }
-inline QString enabled() { return QStringLiteral("Enabled"); }
-inline QString disabled() { return QStringLiteral("Disabled"); }
+inline QString all()
+{
+    return QStringLiteral("All Hosts");
+}
+inline QString enabled()
+{
+    return QStringLiteral("Enabled");
+}
+inline QString disabled()
+{
+    return QStringLiteral("Disabled");
+}
 } // namespace HostStatusFilter
 
 // The searched, filtered and sorted rows of the host list over a HostTableModel. The first sort key
@@ -56,7 +65,7 @@ private:
     QString m_search;
     QString m_normalizedSearch;
     QString m_statusFilter = HostStatusFilter::all();
-    QList<HostSortKey> m_sortOrder{HostSortKey{}};
+    QList<HostSortKey> m_sortOrder{ HostSortKey{} };
 };
 
 } // namespace norvane

@@ -37,9 +37,9 @@ void HostTableModel::reload()
     for (const ProxyHost& host : hosts) {
         const QString domain = host.domain();
         const QString destination = host.destination();
-        m_rows.push_back(Row{host, domain, destination, domain.normalized(QString::NormalizationForm_C),
-                             destination.normalized(QString::NormalizationForm_C), collator.sortKey(domain),
-                             collator.sortKey(destination)});
+        m_rows.push_back(Row{ host, domain, destination, domain.normalized(QString::NormalizationForm_C),
+                              destination.normalized(QString::NormalizationForm_C), collator.sortKey(domain),
+                              collator.sortKey(destination) });
     }
 }
 

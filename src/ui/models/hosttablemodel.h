@@ -6,7 +6,6 @@
 #include <QCollatorSortKey>
 #include <QIcon>
 #include <QPointer>
-
 #include <optional>
 #include <vector>
 

@@ -16,7 +16,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <cstdio>
 
 using namespace norvane;
@@ -29,7 +28,7 @@ class NoKeychain : public KeychainBackend
 public:
     QCoro::Task<KeychainResult> read(QString, QString) override
     {
-        co_return KeychainResult{KeychainResult::Status::NotFound, {}, {}, 0};
+        co_return KeychainResult{ KeychainResult::Status::NotFound, {}, {}, 0 };
     }
     QCoro::Task<KeychainResult> write(QString, QString, QByteArray, QString) override { co_return KeychainResult{}; }
     QCoro::Task<KeychainResult> remove(QString, QString) override { co_return KeychainResult{}; }
@@ -51,8 +50,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
 
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("dark"), QStringLiteral("Use the dark palette.")});
-    parser.addOption({QStringLiteral("out"), QStringLiteral("Folder for the images."), QStringLiteral("folder")});
+    parser.addOption({ QStringLiteral("dark"), QStringLiteral("Use the dark palette.") });
+    parser.addOption({ QStringLiteral("out"), QStringLiteral("Folder for the images."), QStringLiteral("folder") });
     parser.process(app);
     const bool dark = parser.isSet(QStringLiteral("dark"));
     QApplication::setPalette(dark ? darkPalette() : lightPalette());
@@ -87,7 +86,7 @@ int main(int argc, char* argv[])
     window.setDestination(Destination::activity);
     ok &= save(&window, out, prefix + QStringLiteral("activity-empty"));
     // Two changes give the log something to show.
-    for (qint64 id : {6, 2}) {
+    for (qint64 id : { 6, 2 }) {
         for (const ProxyHost& host : window.proxyStore()->hosts()) {
             if (host.id == id)
                 window.toggleHost(host);
