@@ -37,36 +37,53 @@ QByteArray errorBody(int status, const char* statusName, const char* code, const
                      const QByteArray& path)
 {
     return compact(QJsonObject{
-        {QStringLiteral("statusCode"), status},
-        {QStringLiteral("statusName"), QLatin1StringView(statusName)},
-        {QStringLiteral("code"), QLatin1StringView(code)},
-        {QStringLiteral("message"), message},
-        {QStringLiteral("timestamp"), now()},
-        {QStringLiteral("requestPath"), QString::fromUtf8(path).replace(QStringLiteral("/proxy/network"), QString())},
-        {QStringLiteral("requestId"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+        { QStringLiteral("statusCode"), status },
+        { QStringLiteral("statusName"), QLatin1StringView(statusName) },
+        { QStringLiteral("code"), QLatin1StringView(code) },
+        { QStringLiteral("message"), message },
+        { QStringLiteral("timestamp"), now() },
+        { QStringLiteral("requestPath"), QString::fromUtf8(path).replace(QStringLiteral("/proxy/network"), QString()) },
+        { QStringLiteral("requestId"), QUuid::createUuid().toString(QUuid::WithoutBraces) },
     });
 }
 
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 415: return "Unsupported Media Type";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 307:
+        return "Temporary Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 415:
+        return "Unsupported Media Type";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -117,26 +134,30 @@ const QMap<QString, PolicySchema>& schemas()
             return result;
         };
         QMap<QString, PolicySchema> t;
-        t.insert(QStringLiteral("A_RECORD"), {list({"type", "enabled", "domain", "ipv4Address", "ttlSeconds"}),
-                                              list({"type", "enabled", "domain", "ipv4Address", "ttlSeconds"}),
-                                              list({"ttlSeconds"})});
-        t.insert(QStringLiteral("AAAA_RECORD"), {list({"type", "enabled", "domain", "ipv6Address", "ttlSeconds"}),
-                                                 list({"type", "enabled", "domain", "ipv6Address", "ttlSeconds"}),
-                                                 list({"ttlSeconds"})});
-        t.insert(QStringLiteral("CNAME_RECORD"), {list({"type", "enabled", "domain", "targetDomain", "ttlSeconds"}),
-                                                  list({"type", "enabled", "domain", "targetDomain", "ttlSeconds"}),
-                                                  list({"ttlSeconds"})});
-        t.insert(QStringLiteral("MX_RECORD"), {list({"type", "enabled", "domain", "mailServerDomain", "priority"}),
-                                               list({"type", "enabled", "domain", "mailServerDomain", "priority"}),
-                                               list({"priority"})});
+        t.insert(QStringLiteral("A_RECORD"),
+                 { list({ "type", "enabled", "domain", "ipv4Address", "ttlSeconds" }),
+                   list({ "type", "enabled", "domain", "ipv4Address", "ttlSeconds" }), list({ "ttlSeconds" }) });
+        t.insert(QStringLiteral("AAAA_RECORD"),
+                 { list({ "type", "enabled", "domain", "ipv6Address", "ttlSeconds" }),
+                   list({ "type", "enabled", "domain", "ipv6Address", "ttlSeconds" }), list({ "ttlSeconds" }) });
+        t.insert(QStringLiteral("CNAME_RECORD"),
+                 { list({ "type", "enabled", "domain", "targetDomain", "ttlSeconds" }),
+                   list({ "type", "enabled", "domain", "targetDomain", "ttlSeconds" }), list({ "ttlSeconds" }) });
+        t.insert(QStringLiteral("MX_RECORD"),
+                 { list({ "type", "enabled", "domain", "mailServerDomain", "priority" }),
+                   list({ "type", "enabled", "domain", "mailServerDomain", "priority" }), list({ "priority" }) });
         t.insert(QStringLiteral("TXT_RECORD"),
-                 {list({"type", "enabled", "domain", "text"}), list({"type", "enabled", "domain", "text"}), {}});
+                 { list({ "type", "enabled", "domain", "text" }), list({ "type", "enabled", "domain", "text" }), {} });
         t.insert(QStringLiteral("SRV_RECORD"),
-                 {list({"type", "enabled", "domain", "serverDomain", "service", "protocol", "port", "priority", "weight"}),
-                  list({"type", "enabled", "domain", "serverDomain", "service", "protocol", "port", "priority", "weight"}),
-                  list({"port", "priority", "weight"})});
-        t.insert(QStringLiteral("FORWARD_DOMAIN"), {list({"type", "enabled", "domain", "ipAddress"}),
-                                                    list({"type", "enabled", "domain", "ipAddress"}), {}});
+                 { list({ "type", "enabled", "domain", "serverDomain", "service", "protocol", "port", "priority",
+                          "weight" }),
+                   list({ "type", "enabled", "domain", "serverDomain", "service", "protocol", "port", "priority",
+                          "weight" }),
+                   list({ "port", "priority", "weight" }) });
+        t.insert(QStringLiteral("FORWARD_DOMAIN"),
+                 { list({ "type", "enabled", "domain", "ipAddress" }),
+                   list({ "type", "enabled", "domain", "ipAddress" }),
+                   {} });
         return t;
     }();
     return table;
@@ -154,12 +175,12 @@ const TestCertificate& TestCertificate::shared()
         QProcess openssl;
         openssl.setProcessChannelMode(QProcess::MergedChannels);
         openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                       QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
-                       dir.filePath(QStringLiteral("cert.pem")), QStringLiteral("-days"), QStringLiteral("2"),
-                       QStringLiteral("-subj"), QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
-                       QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1")});
+                      { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                        QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                        QStringLiteral("-nodes"), QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
+                        QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem")), QStringLiteral("-days"),
+                        QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+                        QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1") });
         if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
             return result;
         result.certificate = QSslCertificate(readFile(dir.filePath(QStringLiteral("cert.pem"))), QSsl::Pem);
@@ -222,9 +243,9 @@ QString FakeGateway::baseURL(const QString& host) const
 QString FakeGateway::addSite(const QString& name, const QString& id)
 {
     const QString siteID = id.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : id;
-    m_sites.append(QJsonObject{{QStringLiteral("id"), siteID},
-                               {QStringLiteral("internalReference"), name.toLower()},
-                               {QStringLiteral("name"), name}});
+    m_sites.append(QJsonObject{ { QStringLiteral("id"), siteID },
+                                { QStringLiteral("internalReference"), name.toLower() },
+                                { QStringLiteral("name"), name } });
     m_policies.insert(siteID, {});
     return siteID;
 }
@@ -239,16 +260,16 @@ QString FakeGateway::addPolicy(const QString& siteID, QJsonObject policy)
 {
     if (!policy.contains(QLatin1StringView("id")))
         policy.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
-    policy.insert(QStringLiteral("metadata"), QJsonObject{{QStringLiteral("origin"), QStringLiteral("USER_DEFINED")}});
+    policy.insert(QStringLiteral("metadata"),
+                  QJsonObject{ { QStringLiteral("origin"), QStringLiteral("USER_DEFINED") } });
     m_policies[siteID].append(policy);
     return policy.value(QLatin1StringView("id")).toString();
 }
 
 void FakeGateway::removePolicy(const QString& siteID, const QString& policyID)
 {
-    m_policies[siteID].removeIf([&](const QJsonObject& policy) {
-        return policy.value(QLatin1StringView("id")).toString() == policyID;
-    });
+    m_policies[siteID].removeIf(
+        [&](const QJsonObject& policy) { return policy.value(QLatin1StringView("id")).toString() == policyID; });
 }
 
 void FakeGateway::releaseHeld()
@@ -302,7 +323,7 @@ void FakeGateway::onReadyRead(QSslSocket* socket)
                 continue;
             const QByteArray name = line.left(colon).trimmed();
             const QByteArray value = line.mid(colon + 1).trimmed();
-            request.headers.append({name, value});
+            request.headers.append({ name, value });
             if (name.compare("content-length", Qt::CaseInsensitive) == 0)
                 length = value.toLongLong();
         }
@@ -318,7 +339,7 @@ void FakeGateway::dispatch(QSslSocket* socket, const Request& request)
 {
     m_requests.append(request);
     if (m_hold) {
-        m_held.append({socket, request});
+        m_held.append({ socket, request });
         return;
     }
     if (m_delayMs > 0) {
@@ -339,53 +360,58 @@ FakeGateway::Response FakeGateway::answer(const Request& request)
         const bool methodMatches = o.method.isEmpty() || o.method == request.method;
         const bool pathMatches = o.path.endsWith('*') ? rawPath.startsWith(o.path.chopped(1)) : rawPath == o.path;
         if (methodMatches && pathMatches)
-            return {o.status, o.body, o.headers};
+            return { o.status, o.body, o.headers };
     }
 
     const std::optional<QByteArray> key = request.header("X-API-KEY");
     if (!key || key->isEmpty())
-        return {401, errorBody(401, "UNAUTHORIZED", "api.authentication.missing-credentials",
-                               QStringLiteral("Missing credentials"), rawPath)};
+        return { 401,
+                 errorBody(401, "UNAUTHORIZED", "api.authentication.missing-credentials",
+                           QStringLiteral("Missing credentials"), rawPath) };
     if (QString::fromUtf8(*key) != m_apiKey)
-        return {401, R"({"error":{"code":401,"message":"Unauthorized"}})"};
+        return { 401, R"({"error":{"code":401,"message":"Unauthorized"}})" };
 
     const QByteArray path = removeDotSegments(rawPath);
     const QByteArray prefix(apiPrefix);
-    const Response notFound{404, errorBody(404, "NOT_FOUND", "api.request.not-found",
-                                           QStringLiteral("Not found"), rawPath)};
+    const Response notFound{
+        404, errorBody(404, "NOT_FOUND", "api.request.not-found", QStringLiteral("Not found"), rawPath)
+    };
     if (!path.startsWith(prefix))
         return notFound;
     QStringList segments;
     for (const QByteArray& raw : path.mid(prefix.size()).split('/'))
         segments.append(QString::fromUtf8(QByteArray::fromPercentEncoding(raw)));
 
-    if (segments == QStringList{QStringLiteral("sites")}) {
+    if (segments == QStringList{ QStringLiteral("sites") }) {
         if (request.method != "GET")
-            return {405, errorBody(405, "METHOD_NOT_ALLOWED", "api.request.method-not-allowed",
-                                   QStringLiteral("Method not allowed"), rawPath)};
+            return { 405,
+                     errorBody(405, "METHOD_NOT_ALLOWED", "api.request.method-not-allowed",
+                               QStringLiteral("Method not allowed"), rawPath) };
         const QUrlQuery query(QString::fromUtf8(request.query()));
         const qint64 offset = query.hasQueryItem(QStringLiteral("offset"))
-            ? query.queryItemValue(QStringLiteral("offset")).toLongLong() : 0;
-        const qint64 limit = std::min<qint64>({query.hasQueryItem(QStringLiteral("limit"))
-                                                   ? query.queryItemValue(QStringLiteral("limit")).toLongLong() : 25,
-                                               200, m_pageCap});
+            ? query.queryItemValue(QStringLiteral("offset")).toLongLong()
+            : 0;
+        const qint64 limit = std::min<qint64>({ query.hasQueryItem(QStringLiteral("limit"))
+                                                    ? query.queryItemValue(QStringLiteral("limit")).toLongLong()
+                                                    : 25,
+                                                200, m_pageCap });
         QJsonArray data;
         if (m_endlessSites) {
             for (qint64 i = 0; i < limit; ++i)
-                data.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("endless-%1").arg(offset + i)},
-                                        {QStringLiteral("internalReference"), QStringLiteral("s")},
-                                        {QStringLiteral("name"), QStringLiteral("Site")}});
+                data.append(QJsonObject{ { QStringLiteral("id"), QStringLiteral("endless-%1").arg(offset + i) },
+                                         { QStringLiteral("internalReference"), QStringLiteral("s") },
+                                         { QStringLiteral("name"), QStringLiteral("Site") } });
         } else {
             for (qint64 i = offset; i < std::min<qint64>(offset + limit, m_sites.size()); ++i)
                 data.append(m_sites[i]);
         }
-        QJsonObject page{{QStringLiteral("offset"), offset},
-                         {QStringLiteral("limit"), limit},
-                         {QStringLiteral("count"), data.size()},
-                         {QStringLiteral("data"), data}};
+        QJsonObject page{ { QStringLiteral("offset"), offset },
+                          { QStringLiteral("limit"), limit },
+                          { QStringLiteral("count"), data.size() },
+                          { QStringLiteral("data"), data } };
         if (!m_omitTotalCount && !m_endlessSites)
             page.insert(QStringLiteral("totalCount"), qint64(m_sites.size()));
-        return {200, compact(page)};
+        return { 200, compact(page) };
     }
     if (segments.size() >= 4 && segments.size() <= 5 && segments[0] == QLatin1StringView("sites")
         && segments[2] == QLatin1StringView("dns") && segments[3] == QLatin1StringView("policies")) {
@@ -403,14 +429,15 @@ FakeGateway::Response FakeGateway::answerPolicies(const Request& request, const 
     const QByteArray rawPath = request.path();
     QList<QJsonObject>& list = m_policies[siteID];
     const auto badRequest = [&](const char* code, const QString& message) {
-        return Response{400, errorBody(400, "BAD_REQUEST", code, message, rawPath)};
+        return Response{ 400, errorBody(400, "BAD_REQUEST", code, message, rawPath) };
     };
 
     // Strict validation of a create or update body against the schema of its type.
     const auto validate = [&](QJsonObject& body) -> std::optional<Response> {
         if (!request.header("Content-Type").value_or(QByteArray()).startsWith("application/json"))
-            return Response{415, errorBody(415, "UNSUPPORTED_MEDIA_TYPE", "api.request.unsupported-media-type",
-                                           QStringLiteral("Unsupported media type"), rawPath)};
+            return Response{ 415,
+                             errorBody(415, "UNSUPPORTED_MEDIA_TYPE", "api.request.unsupported-media-type",
+                                       QStringLiteral("Unsupported media type"), rawPath) };
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
         if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -433,60 +460,62 @@ FakeGateway::Response FakeGateway::answerPolicies(const Request& request, const 
         for (const QString& key : body.keys()) {
             const QJsonValue value = body.value(key);
             const bool ok = key == QLatin1StringView("enabled") ? value.isBool()
-                : schema.integers.contains(key)                 ? value.isDouble() && value.toDouble() == double(value.toInteger())
-                                                                : value.isString();
+                : schema.integers.contains(key) ? value.isDouble() && value.toDouble() == double(value.toInteger())
+                                                : value.isString();
             if (!ok)
                 return badRequest("api.request.invalid-property",
                                   QStringLiteral("Invalid request body property '$.%1'").arg(key));
         }
         return std::nullopt;
     };
-    const auto metadata = QJsonObject{{QStringLiteral("origin"), QStringLiteral("USER_DEFINED")}};
+    const auto metadata = QJsonObject{ { QStringLiteral("origin"), QStringLiteral("USER_DEFINED") } };
 
     if (!policyID) {
         if (request.method == "GET") {
             const QUrlQuery query(QString::fromUtf8(request.query()));
             const qint64 offset = query.queryItemValue(QStringLiteral("offset")).toLongLong();
-            const qint64 limit = std::min<qint64>(
-                {query.hasQueryItem(QStringLiteral("limit")) ? query.queryItemValue(QStringLiteral("limit")).toLongLong()
-                                                             : 25,
-                 200, m_pageCap});
+            const qint64 limit = std::min<qint64>({ query.hasQueryItem(QStringLiteral("limit"))
+                                                        ? query.queryItemValue(QStringLiteral("limit")).toLongLong()
+                                                        : 25,
+                                                    200, m_pageCap });
             QJsonArray data;
             for (qint64 i = offset; i < std::min<qint64>(offset + limit, list.size()); ++i)
                 data.append(list[i]);
-            QJsonObject page{{QStringLiteral("offset"), offset},
-                             {QStringLiteral("limit"), limit},
-                             {QStringLiteral("count"), data.size()},
-                             {QStringLiteral("data"), data}};
+            QJsonObject page{ { QStringLiteral("offset"), offset },
+                              { QStringLiteral("limit"), limit },
+                              { QStringLiteral("count"), data.size() },
+                              { QStringLiteral("data"), data } };
             if (!m_omitTotalCount)
                 page.insert(QStringLiteral("totalCount"), qint64(list.size()));
-            return {200, compact(page)};
+            return { 200, compact(page) };
         }
         if (request.method == "POST") {
             QJsonObject body;
             if (auto failure = validate(body))
                 return *failure;
-            QJsonObject created{{QStringLiteral("type"), body.value(QLatin1StringView("type"))},
-                                {QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                                {QStringLiteral("enabled"), body.value(QLatin1StringView("enabled"))},
-                                {QStringLiteral("metadata"), metadata}};
+            QJsonObject created{ { QStringLiteral("type"), body.value(QLatin1StringView("type")) },
+                                 { QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces) },
+                                 { QStringLiteral("enabled"), body.value(QLatin1StringView("enabled")) },
+                                 { QStringLiteral("metadata"), metadata } };
             for (auto it = body.constBegin(); it != body.constEnd(); ++it)
                 created.insert(it.key(), it.value());
             list.append(created);
-            return {201, compact(created)};
+            return { 201, compact(created) };
         }
-        return {405, errorBody(405, "METHOD_NOT_ALLOWED", "api.request.method-not-allowed",
-                               QStringLiteral("Method not allowed"), rawPath)};
+        return { 405,
+                 errorBody(405, "METHOD_NOT_ALLOWED", "api.request.method-not-allowed",
+                           QStringLiteral("Method not allowed"), rawPath) };
     }
 
     const auto it = std::find_if(list.begin(), list.end(), [&](const QJsonObject& policy) {
         return policy.value(QLatin1StringView("id")).toString() == *policyID;
     });
     if (it == list.end())
-        return {404, errorBody(404, "NOT_FOUND", "api.request.not-found", QStringLiteral("DNS policy not found"),
-                               rawPath)};
+        return {
+            404, errorBody(404, "NOT_FOUND", "api.request.not-found", QStringLiteral("DNS policy not found"), rawPath)
+        };
     if (request.method == "GET")
-        return {200, compact(*it)};
+        return { 200, compact(*it) };
     if (request.method == "PUT") {
         QJsonObject body;
         if (auto failure = validate(body))
@@ -495,14 +524,15 @@ FakeGateway::Response FakeGateway::answerPolicies(const Request& request, const 
         updated.insert(QStringLiteral("id"), *policyID);
         updated.insert(QStringLiteral("metadata"), metadata);
         *it = updated;
-        return {200, compact(updated)};
+        return { 200, compact(updated) };
     }
     if (request.method == "DELETE") {
         list.erase(it);
-        return {200, QByteArray()};
+        return { 200, QByteArray() };
     }
-    return {405, errorBody(405, "METHOD_NOT_ALLOWED", "api.request.method-not-allowed",
-                           QStringLiteral("Method not allowed"), rawPath)};
+    return { 405,
+             errorBody(405, "METHOD_NOT_ALLOWED", "api.request.method-not-allowed",
+                       QStringLiteral("Method not allowed"), rawPath) };
 }
 
 void FakeGateway::write(QSslSocket* socket, const Response& response)

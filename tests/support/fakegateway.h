@@ -10,7 +10,6 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
-
 #include <memory>
 #include <optional>
 
@@ -47,7 +46,10 @@ public:
         QByteArray body;
 
         QByteArray path() const { return target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?')); }
-        QByteArray query() const { return target.indexOf('?') < 0 ? QByteArray() : target.mid(target.indexOf('?') + 1); }
+        QByteArray query() const
+        {
+            return target.indexOf('?') < 0 ? QByteArray() : target.mid(target.indexOf('?') + 1);
+        }
         // The value of a header (case-insensitive name), or none when absent.
         std::optional<QByteArray> header(const QByteArray& name) const;
         QList<QByteArray> headerNames() const;
@@ -87,7 +89,7 @@ public:
     void removePolicy(const QString& siteID, const QString& policyID);
 
     // Knobs.
-    void setPageCap(int cap) { m_pageCap = cap; }                 // largest page answered (real: 200)
+    void setPageCap(int cap) { m_pageCap = cap; } // largest page answered (real: 200)
     void setOmitTotalCount(bool omit) { m_omitTotalCount = omit; }
     void setEndlessSites(bool endless) { m_endlessSites = endless; } // every sites page full, no totalCount
     void setResponseDelay(int ms) { m_delayMs = ms; }

@@ -9,7 +9,6 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
-
 #include <memory>
 
 namespace norvane::testing {
@@ -68,15 +67,17 @@ struct UniFiGatewayFixture
         defaultSite = gateway->addSite(QStringLiteral("Default"));
         labSite = gateway->addSite(QStringLiteral("Lab"));
         gateway->addPolicy(defaultSite, policy("A_RECORD", "nas.home.arpa", "ipv4Address", "192.168.1.30", 3600));
-        gateway->addPolicy(defaultSite, QJsonObject{{QStringLiteral("type"), QStringLiteral("TXT_RECORD")},
-                                                    {QStringLiteral("enabled"), true},
-                                                    {QStringLiteral("domain"), QStringLiteral("_dmarc.home.arpa")},
-                                                    {QStringLiteral("text"), QStringLiteral("v=DMARC1; p=none")}});
-        gateway->addPolicy(defaultSite, QJsonObject{{QStringLiteral("type"), QStringLiteral("MX_RECORD")},
-                                                    {QStringLiteral("enabled"), false},
-                                                    {QStringLiteral("domain"), QStringLiteral("home.arpa")},
-                                                    {QStringLiteral("mailServerDomain"), QStringLiteral("mail.home.arpa")},
-                                                    {QStringLiteral("priority"), 10}});
+        gateway->addPolicy(defaultSite,
+                           QJsonObject{ { QStringLiteral("type"), QStringLiteral("TXT_RECORD") },
+                                        { QStringLiteral("enabled"), true },
+                                        { QStringLiteral("domain"), QStringLiteral("_dmarc.home.arpa") },
+                                        { QStringLiteral("text"), QStringLiteral("v=DMARC1; p=none") } });
+        gateway->addPolicy(defaultSite,
+                           QJsonObject{ { QStringLiteral("type"), QStringLiteral("MX_RECORD") },
+                                        { QStringLiteral("enabled"), false },
+                                        { QStringLiteral("domain"), QStringLiteral("home.arpa") },
+                                        { QStringLiteral("mailServerDomain"), QStringLiteral("mail.home.arpa") },
+                                        { QStringLiteral("priority"), 10 } });
         gateway->addPolicy(labSite, policy("A_RECORD", "lab.home.arpa", "ipv4Address", "10.0.0.5", 60));
         CredentialStore::setBackend(keychain);
         return failureOf(CredentialStore::remove(QString(CredentialStore::unifiAccount))).isEmpty();
@@ -92,11 +93,11 @@ struct UniFiGatewayFixture
     static QJsonObject policy(const char* type, const char* domain, const char* targetKey, const char* target,
                               qint64 ttl)
     {
-        return QJsonObject{{QStringLiteral("type"), QLatin1StringView(type)},
-                           {QStringLiteral("enabled"), true},
-                           {QStringLiteral("domain"), QLatin1StringView(domain)},
-                           {QLatin1StringView(targetKey), QLatin1StringView(target)},
-                           {QStringLiteral("ttlSeconds"), ttl}};
+        return QJsonObject{ { QStringLiteral("type"), QLatin1StringView(type) },
+                            { QStringLiteral("enabled"), true },
+                            { QStringLiteral("domain"), QLatin1StringView(domain) },
+                            { QLatin1StringView(targetKey), QLatin1StringView(target) },
+                            { QStringLiteral("ttlSeconds"), ttl } };
     }
 
     // The policies of a site as the store should show them.

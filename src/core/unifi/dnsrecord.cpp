@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
@@ -37,8 +36,7 @@ bool inRange(const std::optional<qint64>& number, qint64 low, qint64 high)
     return number && *number >= low && *number <= high;
 }
 
-template<typename T>
-void hashOptional(QtPrivate::QHashCombine& combine, size_t& seed, const std::optional<T>& value)
+template <typename T> void hashOptional(QtPrivate::QHashCombine& combine, size_t& seed, const std::optional<T>& value)
 {
     seed = combine(seed, value.has_value());
     if (value)
@@ -172,9 +170,9 @@ QByteArray DNSRecord::payload() const
         throw ServiceError(QStringLiteral("Enter a valid domain."));
 
     QJsonObject body{
-        {QStringLiteral("type"), DNSRecordKinds::rawValue(*k)},
-        {QStringLiteral("domain"), *domain},
-        {QStringLiteral("enabled"), enabled},
+        { QStringLiteral("type"), DNSRecordKinds::rawValue(*k) },
+        { QStringLiteral("domain"), *domain },
+        { QStringLiteral("enabled"), enabled },
     };
     if (DNSRecordKinds::usesTTL(*k)) {
         if (!inRange(ttlSeconds, 0, 86400))
@@ -303,9 +301,9 @@ bool DNSRecord::isValidServiceLabel(QStringView label)
 QJsonObject DNSRecord::toJson() const
 {
     QJsonObject object{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("type"), type},
-        {QStringLiteral("enabled"), enabled},
+        { QStringLiteral("id"), id },
+        { QStringLiteral("type"), type },
+        { QStringLiteral("enabled"), enabled },
     };
     putString(object, QLatin1StringView("domain"), domain);
     putString(object, QLatin1StringView("ipv4Address"), ipv4Address);
@@ -378,8 +376,8 @@ QList<DNSRecord> DNSRecord::examples()
         record.ttlSeconds = 14400;
         return record;
     };
-    return {sample("demo-home", "home.home.arpa", "192.168.1.20"),
-            sample("demo-photos", "photos.home.arpa", "192.168.1.24")};
+    return { sample("demo-home", "home.home.arpa", "192.168.1.20"),
+             sample("demo-photos", "photos.home.arpa", "192.168.1.24") };
 }
 
 size_t qHash(const DNSRecord& r, size_t seed) noexcept

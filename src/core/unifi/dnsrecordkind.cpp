@@ -4,9 +4,10 @@ namespace norvane::DNSRecordKinds {
 
 const std::array<DNSRecordKind, 7>& allCases()
 {
-    static constexpr std::array<DNSRecordKind, 7> cases{DNSRecordKind::a,   DNSRecordKind::aaaa, DNSRecordKind::cname,
-                                                        DNSRecordKind::mx,  DNSRecordKind::txt,  DNSRecordKind::srv,
-                                                        DNSRecordKind::forwardDomain};
+    static constexpr std::array<DNSRecordKind, 7> cases{
+        DNSRecordKind::a,   DNSRecordKind::aaaa, DNSRecordKind::cname,        DNSRecordKind::mx,
+        DNSRecordKind::txt, DNSRecordKind::srv,  DNSRecordKind::forwardDomain
+    };
     return cases;
 }
 

@@ -31,8 +31,8 @@ QNetworkReply* UniFiSession::send(QNetworkRequest request, const QByteArray& met
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
 
-    QNetworkReply* reply = body ? m_manager->sendCustomRequest(request, method, *body)
-                                : m_manager->sendCustomRequest(request, method);
+    QNetworkReply* reply
+        = body ? m_manager->sendCustomRequest(request, method, *body) : m_manager->sendCustomRequest(request, method);
     // The reply may be parented elsewhere by the caller; the session only needs to reach it to abort it.
     m_inFlight.removeIf([](const QPointer<QNetworkReply>& p) { return p.isNull() || p->isFinished(); });
     m_inFlight.append(reply);

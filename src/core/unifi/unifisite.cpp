@@ -8,7 +8,7 @@ namespace norvane {
 
 QJsonObject UniFiSite::toJson() const
 {
-    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}};
+    return QJsonObject{ { QStringLiteral("id"), id }, { QStringLiteral("name"), name } };
 }
 
 UniFiSite UniFiSite::fromJson(const QJsonObject& object)
@@ -21,7 +21,7 @@ UniFiSite UniFiSite::fromJson(const QJsonObject& object)
 
 QList<UniFiSite> UniFiSite::examples()
 {
-    return {UniFiSite{QStringLiteral("demo"), QStringLiteral("Default")}};
+    return { UniFiSite{ QStringLiteral("demo"), QStringLiteral("Default") } };
 }
 
 size_t qHash(const UniFiSite& site, size_t seed) noexcept

@@ -8,7 +8,6 @@
 
 #include <QUrl>
 #include <QUuid>
-
 #include <exception>
 
 namespace norvane {
@@ -177,8 +176,7 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
     const bool typedUserInfo = address.section(u'/', 2, 2).contains(u'@');
     const bool acceptable = parsed.isValid() && address.startsWith(QLatin1StringView("https:"))
         && parsed.scheme() == QLatin1StringView("https") && !parsed.host().isEmpty() && parsed.userInfo().isEmpty()
-        && !typedUserInfo
-        && !parsed.hasQuery() && !parsed.hasFragment()
+        && !typedUserInfo && !parsed.hasQuery() && !parsed.hasFragment()
         && (parsed.path().isEmpty() || parsed.path() == QLatin1StringView("/"));
     if (!acceptable)
         throw ServiceError(
@@ -298,8 +296,8 @@ QCoro::Task<> UniFiStore::loadSite(QString siteID)
 {
     if (m_isBusy)
         co_return;
-    const bool known = std::any_of(m_sites.cbegin(), m_sites.cend(),
-                                   [&](const UniFiSite& site) { return site.id == siteID; });
+    const bool known
+        = std::any_of(m_sites.cbegin(), m_sites.cend(), [&](const UniFiSite& site) { return site.id == siteID; });
     if (!known)
         co_return;
     setBusy(true);
@@ -377,8 +375,8 @@ QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
     std::exception_ptr failure;
     try {
         const QByteArray method = isNew ? QByteArrayLiteral("POST") : QByteArrayLiteral("PUT");
-        const QByteArray answer = co_await UniFiTransport::request(path, method, body, m_gatewayURL, m_apiKey,
-                                                                   m_session, m_requestTimeout);
+        const QByteArray answer
+            = co_await UniFiTransport::request(path, method, body, m_gatewayURL, m_apiKey, m_session, m_requestTimeout);
         stored = DNSRecord::fromJson(json::parseObject(answer));
     } catch (...) {
         failure = std::current_exception();

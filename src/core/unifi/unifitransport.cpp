@@ -31,7 +31,7 @@ Page Page::fromJson(const QByteArray& bytes)
         json::throwMissing(QLatin1StringView("data"));
     if (!data.value().isArray())
         json::throwWrongType(QLatin1StringView("data"), QLatin1StringView("a list"));
-    return Page{data.value().toArray(), json::optionalInt64(object, QLatin1StringView("totalCount"))};
+    return Page{ data.value().toArray(), json::optionalInt64(object, QLatin1StringView("totalCount")) };
 }
 
 namespace {
@@ -51,8 +51,7 @@ struct ReplyDeleter
 } // namespace
 
 QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QByteArray> body, QString base,
-                                QString key, std::shared_ptr<UniFiSession> session,
-                                std::chrono::milliseconds timeout)
+                                QString key, std::shared_ptr<UniFiSession> session, std::chrono::milliseconds timeout)
 {
     const QString address = base + QStringLiteral("/proxy/network/integration/v1/") + path;
     const QUrl url(address, QUrl::StrictMode);
@@ -85,10 +84,11 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
     if (status >= 200 && status <= 299)
         co_return reply->readAll();
     if (status == 401 || status == 403)
-        throw ServiceError(QStringLiteral("UniFi rejected the API key or its permissions. Check the key in UniFi Network."));
+        throw ServiceError(
+            QStringLiteral("UniFi rejected the API key or its permissions. Check the key in UniFi Network."));
     if (status == 404)
-        throw ServiceError(QStringLiteral(
-            "The site or DNS endpoint was not found. Check that your gateway supports the Network Integration DNS API."));
+        throw ServiceError(QStringLiteral("The site or DNS endpoint was not found. Check that your gateway supports "
+                                          "the Network Integration DNS API."));
     throw ServiceError(QStringLiteral("UniFi returned HTTP ") + QString::number(status)
                        + QStringLiteral(". The operation was not confirmed."));
 }

@@ -9,7 +9,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -22,7 +21,7 @@ class UniFiSession;
 // a connect can use them before it commits anything to the store.
 namespace UniFiTransport {
 
-inline constexpr std::chrono::milliseconds defaultTimeout{25000};
+inline constexpr std::chrono::milliseconds defaultTimeout{ 25000 };
 inline constexpr qint64 pageSize = 100;
 inline constexpr qint64 maxItems = 100000;
 
@@ -50,7 +49,7 @@ struct Page
 QString pagePath(const QString& path, qint64 offset);
 
 // Reads a whole paged list, decoding each item with T::fromJson.
-template<typename T>
+template <typename T>
 QCoro::Task<QList<T>> pages(QString path, QString base, QString key, std::shared_ptr<UniFiSession> session,
                             std::chrono::milliseconds timeout = defaultTimeout)
 {

@@ -66,7 +66,7 @@ std::optional<std::pair<QSet<QString>, QSet<QString>>> schemaFor(const QString& 
                             .value(rawType)
                             .toString();
     const QJsonObject dto = schemas.value(ref.section(u'/', -1)).toObject();
-    QSet<QString> allowed{QStringLiteral("type"), QStringLiteral("enabled")};
+    QSet<QString> allowed{ QStringLiteral("type"), QStringLiteral("enabled") };
     for (const QJsonValue& part : dto.value(QLatin1StringView("allOf")).toArray())
         allowed.unite(keySet(part.toObject().value(QLatin1StringView("properties")).toObject()));
     QSet<QString> required;
@@ -92,35 +92,36 @@ private Q_SLOTS:
         a.type = QStringLiteral("A");
         a.text = QStringLiteral("stray");
         a.priority = 7;
-        QTest::newRow("A short type, stray fields") << a << QStringLiteral("A_RECORD")
-                                                    << keys({"type", "domain", "enabled", "ttlSeconds", "ipv4Address"});
+        QTest::newRow("A short type, stray fields")
+            << a << QStringLiteral("A_RECORD") << keys({ "type", "domain", "enabled", "ttlSeconds", "ipv4Address" });
         QTest::newRow("AAAA") << aaaaRecord(QStringLiteral("id"), home, QStringLiteral("fd00::20"))
                               << QStringLiteral("AAAA_RECORD")
-                              << keys({"type", "domain", "enabled", "ttlSeconds", "ipv6Address"});
+                              << keys({ "type", "domain", "enabled", "ttlSeconds", "ipv6Address" });
         DNSRecord cname = cnameRecord(QStringLiteral("id"), QStringLiteral("_acme.home.arpa"), home);
         cname.type = QStringLiteral("cname");
         QTest::newRow("CNAME") << cname << QStringLiteral("CNAME_RECORD")
-                               << keys({"type", "domain", "enabled", "ttlSeconds", "targetDomain"});
+                               << keys({ "type", "domain", "enabled", "ttlSeconds", "targetDomain" });
         DNSRecord mx = mxRecord(QStringLiteral("id"), home, QStringLiteral("mail.home.arpa"), 10);
         mx.ttlSeconds = 300;
         QTest::newRow("MX sends no TTL") << mx << QStringLiteral("MX_RECORD")
-                                         << keys({"type", "domain", "enabled", "priority", "mailServerDomain"});
+                                         << keys({ "type", "domain", "enabled", "priority", "mailServerDomain" });
         DNSRecord txt = txtRecord(QStringLiteral("id"), QStringLiteral("_dmarc.home.arpa"), QStringLiteral("v=DMARC1"));
         txt.ttlSeconds = 300;
-        QTest::newRow("TXT") << txt << QStringLiteral("TXT_RECORD") << keys({"type", "domain", "enabled", "text"});
+        QTest::newRow("TXT") << txt << QStringLiteral("TXT_RECORD") << keys({ "type", "domain", "enabled", "text" });
         QTest::newRow("SRV") << srvRecord(QStringLiteral("id"), home, QStringLiteral("_ldap"), QStringLiteral("_tcp"),
                                           QStringLiteral("dc.home.arpa"))
                              << QStringLiteral("SRV_RECORD")
-                             << keys({"type", "domain", "enabled", "priority", "service", "protocol", "serverDomain",
-                                      "weight", "port"});
-        DNSRecord forward = forwardRecord(QStringLiteral("id"), QStringLiteral("corp.example"), QStringLiteral("10.0.0.53"));
+                             << keys({ "type", "domain", "enabled", "priority", "service", "protocol", "serverDomain",
+                                       "weight", "port" });
+        DNSRecord forward
+            = forwardRecord(QStringLiteral("id"), QStringLiteral("corp.example"), QStringLiteral("10.0.0.53"));
         forward.ttlSeconds = 60;
         QTest::newRow("forward IPv4") << forward << QStringLiteral("FORWARD_DOMAIN")
-                                      << keys({"type", "domain", "enabled", "ipAddress"});
+                                      << keys({ "type", "domain", "enabled", "ipAddress" });
         QTest::newRow("forward IPv6") << forwardRecord(QStringLiteral("id"), QStringLiteral("corp.example"),
                                                        QStringLiteral("2001:4860:4860::8844"))
                                       << QStringLiteral("FORWARD_DOMAIN")
-                                      << keys({"type", "domain", "enabled", "ipAddress"});
+                                      << keys({ "type", "domain", "enabled", "ipAddress" });
     }
 
     void bodyHasExactlyTheKindsKeys()
@@ -136,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(object.value(QLatin1StringView("domain")).toString(), *record.domain);
         QCOMPARE(object.value(QLatin1StringView("enabled")), QJsonValue(record.enabled));
         QCOMPARE(object.value(QLatin1StringView("id")), QJsonValue(QJsonValue::Undefined));
-        for (const char* key : {"ttlSeconds", "priority", "weight", "port"}) {
+        for (const char* key : { "ttlSeconds", "priority", "weight", "port" }) {
             if (object.contains(QLatin1StringView(key)))
                 QVERIFY2(object.value(QLatin1StringView(key)).isDouble(), key);
         }
@@ -211,18 +212,20 @@ private Q_SLOTS:
         QTest::newRow("AAAA given IPv4") << aaaaRecord(QStringLiteral("1"), home, QStringLiteral("192.168.1.1"))
                                          << msg("Enter a valid IPv6 address.");
         QTest::newRow("CNAME target underscore")
-            << cnameRecord(QStringLiteral("1"), home, QStringLiteral("_x.home.arpa")) << msg("Enter a valid target domain.");
-        QTest::newRow("CNAME to itself")
-            << cnameRecord(QStringLiteral("1"), home, QStringLiteral("HOME.Home.arpa"))
-            << msg("A CNAME record cannot point to itself.");
+            << cnameRecord(QStringLiteral("1"), home, QStringLiteral("_x.home.arpa"))
+            << msg("Enter a valid target domain.");
+        QTest::newRow("CNAME to itself") << cnameRecord(QStringLiteral("1"), home, QStringLiteral("HOME.Home.arpa"))
+                                         << msg("A CNAME record cannot point to itself.");
         DNSRecord mxNoPriority = mxRecord(QStringLiteral("1"), home, QStringLiteral("bad..server"), 0);
         mxNoPriority.priority.reset();
         QTest::newRow("MX priority before target") << mxNoPriority << msg("Enter a priority between 0 and 65535.");
-        QTest::newRow("MX priority 65536") << mxRecord(QStringLiteral("1"), home, QStringLiteral("mail.home.arpa"), 65536)
-                                           << msg("Enter a priority between 0 and 65535.");
+        QTest::newRow("MX priority 65536")
+            << mxRecord(QStringLiteral("1"), home, QStringLiteral("mail.home.arpa"), 65536)
+            << msg("Enter a priority between 0 and 65535.");
         QTest::newRow("MX target") << mxRecord(QStringLiteral("1"), home, QStringLiteral("mail_1.home.arpa"), 10)
                                    << msg("Enter a valid mail server domain.");
-        QTest::newRow("TXT empty") << txtRecord(QStringLiteral("1"), home, QString()) << msg("Enter the TXT record text.");
+        QTest::newRow("TXT empty") << txtRecord(QStringLiteral("1"), home, QString())
+                                   << msg("Enter the TXT record text.");
         DNSRecord txtNone = txtRecord(QStringLiteral("1"), home, QString());
         txtNone.text.reset();
         QTest::newRow("TXT none") << txtNone << msg("Enter the TXT record text.");
@@ -284,7 +287,8 @@ private Q_SLOTS:
         QTest::newRow("TXT domain with underscore")
             << txtRecord(QStringLiteral("1"), QStringLiteral("_dmarc.home.arpa"), QStringLiteral("v=DMARC1"));
         QTest::newRow("MX priority 0") << mxRecord(QStringLiteral("1"), home, QStringLiteral("mail.home.arpa"), 0);
-        QTest::newRow("MX priority 65535") << mxRecord(QStringLiteral("1"), home, QStringLiteral("mail.home.arpa"), 65535);
+        QTest::newRow("MX priority 65535")
+            << mxRecord(QStringLiteral("1"), home, QStringLiteral("mail.home.arpa"), 65535);
         DNSRecord srv = srvRecord(QStringLiteral("1"), home, QStringLiteral("_ldap"), QStringLiteral("_tcp"),
                                   QStringLiteral("dc.home.arpa"));
         srv.weight = 0;

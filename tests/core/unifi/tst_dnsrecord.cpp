@@ -6,7 +6,6 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QTest>
-
 #include <functional>
 
 using namespace norvane;
@@ -40,18 +39,20 @@ private Q_SLOTS:
         using namespace DNSRecordKinds;
         const auto& all = allCases();
         QCOMPARE(all.size(), size_t(7));
-        const QStringList raw{QStringLiteral("A_RECORD"),  QStringLiteral("AAAA_RECORD"), QStringLiteral("CNAME_RECORD"),
-                              QStringLiteral("MX_RECORD"), QStringLiteral("TXT_RECORD"),  QStringLiteral("SRV_RECORD"),
-                              QStringLiteral("FORWARD_DOMAIN")};
-        const QStringList titles{QStringLiteral("A"),   QStringLiteral("AAAA"), QStringLiteral("CNAME"),
-                                 QStringLiteral("MX"),  QStringLiteral("TXT"),  QStringLiteral("SRV"),
-                                 QStringLiteral("Forward Domain")};
-        const QStringList labels{QStringLiteral("A"),  QStringLiteral("AAAA"), QStringLiteral("CNAME"),
-                                 QStringLiteral("MX"), QStringLiteral("TXT"),  QStringLiteral("SRV"),
-                                 QStringLiteral("Forward")};
-        const QList<bool> ttl{true, true, true, false, false, false, false};
-        const QList<bool> priority{false, false, false, true, false, true, false};
-        const QList<bool> domainTarget{false, false, true, true, false, true, false};
+        const QStringList raw{ QStringLiteral("A_RECORD"),      QStringLiteral("AAAA_RECORD"),
+                               QStringLiteral("CNAME_RECORD"),  QStringLiteral("MX_RECORD"),
+                               QStringLiteral("TXT_RECORD"),    QStringLiteral("SRV_RECORD"),
+                               QStringLiteral("FORWARD_DOMAIN") };
+        const QStringList titles{
+            QStringLiteral("A"),   QStringLiteral("AAAA"), QStringLiteral("CNAME"),         QStringLiteral("MX"),
+            QStringLiteral("TXT"), QStringLiteral("SRV"),  QStringLiteral("Forward Domain")
+        };
+        const QStringList labels{ QStringLiteral("A"),      QStringLiteral("AAAA"), QStringLiteral("CNAME"),
+                                  QStringLiteral("MX"),     QStringLiteral("TXT"),  QStringLiteral("SRV"),
+                                  QStringLiteral("Forward") };
+        const QList<bool> ttl{ true, true, true, false, false, false, false };
+        const QList<bool> priority{ false, false, false, true, false, true, false };
+        const QList<bool> domainTarget{ false, false, true, true, false, true, false };
         for (int i = 0; i < 7; ++i) {
             const DNSRecordKind kind = all[size_t(i)];
             QCOMPARE(static_cast<int>(kind), i);
@@ -89,7 +90,8 @@ private Q_SLOTS:
         QTest::newRow("FORWARD alone") << QStringLiteral("FORWARD") << noKind << QStringLiteral("FORWARD");
         QTest::newRow("unknown _RECORD") << QStringLiteral("NAPTR_RECORD") << noKind << QStringLiteral("NAPTR");
         QTest::newRow("unknown keeps case") << QStringLiteral("Caa_RECORD") << noKind << QStringLiteral("Caa");
-        QTest::newRow("suffix removed everywhere") << QStringLiteral("X_RECORD_RECORD") << noKind << QStringLiteral("X");
+        QTest::newRow("suffix removed everywhere")
+            << QStringLiteral("X_RECORD_RECORD") << noKind << QStringLiteral("X");
         QTest::newRow("empty") << QString() << noKind << QString();
     }
 
@@ -128,7 +130,8 @@ private Q_SLOTS:
                              << QStringLiteral("\"abc\"");
         const DNSRecord srv = srvRecord(QStringLiteral("1"), home, QStringLiteral("_ldap"), QStringLiteral("_tcp"),
                                         QStringLiteral("dc.home.arpa"));
-        QTest::newRow("SRV") << srv << QStringLiteral("_ldap._tcp.home.home.arpa") << QStringLiteral("10 5 389 dc.home.arpa");
+        QTest::newRow("SRV") << srv << QStringLiteral("_ldap._tcp.home.home.arpa")
+                             << QStringLiteral("10 5 389 dc.home.arpa");
         DNSRecord srvNoWeight = srv;
         srvNoWeight.weight.reset();
         QTest::newRow("SRV without weight") << srvNoWeight << QStringLiteral("_ldap._tcp.home.home.arpa")
@@ -221,7 +224,7 @@ private Q_SLOTS:
         full.protocol = QStringLiteral("_b");
         QCOMPARE(full.toJson().size(), 17);
         QCOMPARE(DNSRecord::fromJson(full.toJson()), full);
-        const QList<DNSRecord> list{full, DNSRecord::examples().first()};
+        const QList<DNSRecord> list{ full, DNSRecord::examples().first() };
         QCOMPARE(DNSRecord::listFromJson(DNSRecord::listToJson(list)), list);
         // Compact JSON, as the settings store keeps it.
         QVERIFY(!DNSRecord::listToJson(list).contains('\n'));
@@ -231,8 +234,8 @@ private Q_SLOTS:
     {
         const DNSRecord sample = DNSRecord::examples().first();
         QCOMPARE(sortedKeys(sample.toJson()),
-                 (QStringList{QStringLiteral("domain"), QStringLiteral("enabled"), QStringLiteral("id"),
-                              QStringLiteral("ipv4Address"), QStringLiteral("ttlSeconds"), QStringLiteral("type")}));
+                 (QStringList{ QStringLiteral("domain"), QStringLiteral("enabled"), QStringLiteral("id"),
+                               QStringLiteral("ipv4Address"), QStringLiteral("ttlSeconds"), QStringLiteral("type") }));
         QCOMPARE(sample.toJson().value(QLatin1StringView("ttlSeconds")).toInteger(), 14400);
     }
 
@@ -253,7 +256,8 @@ private Q_SLOTS:
         QTest::newRow("enabled as text") << QByteArray(R"({"id":"1","type":"A_RECORD","enabled":"true"})") << false;
         QTest::newRow("enabled as number") << QByteArray(R"({"id":"1","type":"A_RECORD","enabled":1})") << false;
         QTest::newRow("numeric id") << QByteArray(R"({"id":1,"type":"A_RECORD","enabled":true})") << false;
-        QTest::newRow("ttl as text") << QByteArray(R"({"id":"1","type":"A","enabled":true,"ttlSeconds":"60"})") << false;
+        QTest::newRow("ttl as text") << QByteArray(R"({"id":"1","type":"A","enabled":true,"ttlSeconds":"60"})")
+                                     << false;
         QTest::newRow("ttl fractional") << QByteArray(R"({"id":"1","type":"A","enabled":true,"ttlSeconds":1.5})")
                                         << false;
         QTest::newRow("domain as number") << QByteArray(R"({"id":"1","type":"A","enabled":true,"domain":5})") << false;
@@ -324,7 +328,7 @@ private Q_SLOTS:
         change[size_t(field)](other);
         QVERIFY(!(other == base));
         QVERIFY(qHash(other) != qHash(base));
-        QSet<DNSRecord> set{base, other, base};
+        QSet<DNSRecord> set{ base, other, base };
         QCOMPARE(set.size(), 2);
     }
 
@@ -345,22 +349,25 @@ private Q_SLOTS:
             QCOMPARE(r.toJson().size(), 6);
             QVERIFY(!r.payload().isEmpty()); // the samples pass their own checks
         }
-        QCOMPARE(UniFiSite::examples(), (QList<UniFiSite>{{QStringLiteral("demo"), QStringLiteral("Default")}}));
+        QCOMPARE(UniFiSite::examples(), (QList<UniFiSite>{ { QStringLiteral("demo"), QStringLiteral("Default") } }));
     }
 
     void siteDecoding()
     {
-        const QJsonObject item = QJsonDocument::fromJson(
-                                     R"({"id":"88f7af54-98f8-306a-a1c7-c9349722b1f6","internalReference":"default","name":"Default"})")
-                                     .object();
+        const QJsonObject item
+            = QJsonDocument::fromJson(
+                  R"({"id":"88f7af54-98f8-306a-a1c7-c9349722b1f6","internalReference":"default","name":"Default"})")
+                  .object();
         const UniFiSite site = UniFiSite::fromJson(item);
         QCOMPARE(site.id, QStringLiteral("88f7af54-98f8-306a-a1c7-c9349722b1f6"));
         QCOMPARE(site.name, QStringLiteral("Default"));
         QCOMPARE(UniFiSite::fromJson(site.toJson()), site);
-        QVERIFY_THROWS_EXCEPTION(ServiceError, UniFiSite::fromJson(QJsonObject{{QStringLiteral("id"), QStringLiteral("x")}}));
-        QVERIFY_THROWS_EXCEPTION(ServiceError, UniFiSite::fromJson(QJsonObject{{QStringLiteral("id"), 1},
-                                                                               {QStringLiteral("name"), QStringLiteral("n")}}));
-        const UniFiSite renamed{site.id, QStringLiteral("Other")};
+        QVERIFY_THROWS_EXCEPTION(ServiceError,
+                                 UniFiSite::fromJson(QJsonObject{ { QStringLiteral("id"), QStringLiteral("x") } }));
+        QVERIFY_THROWS_EXCEPTION(ServiceError,
+                                 UniFiSite::fromJson(QJsonObject{ { QStringLiteral("id"), 1 },
+                                                                  { QStringLiteral("name"), QStringLiteral("n") } }));
+        const UniFiSite renamed{ site.id, QStringLiteral("Other") };
         QVERIFY(!(renamed == site));
         QVERIFY(qHash(renamed) != qHash(site));
     }

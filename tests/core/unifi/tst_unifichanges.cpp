@@ -44,8 +44,8 @@ private Q_SLOTS:
 
     void createAppendsTheGatewaysRecord()
     {
-        const DNSRecord printer = aRecord(QStringLiteral("editor-id"), QStringLiteral("printer.home.arpa"),
-                                          QStringLiteral("192.168.1.40"));
+        const DNSRecord printer
+            = aRecord(QStringLiteral("editor-id"), QStringLiteral("printer.home.arpa"), QStringLiteral("192.168.1.40"));
         QSignalSpy busy(m_store.get(), &UniFiStore::isBusyChanged);
         QCOMPARE(failureOf(m_store->save(printer, true)), QString());
         QCOMPARE(busy.size(), 2);
@@ -74,7 +74,7 @@ private Q_SLOTS:
     void everyKindIsAcceptedByTheStrictGateway_data()
     {
         QTest::addColumn<QString>("kind");
-        for (const char* kind : {"A", "AAAA", "CNAME", "MX", "TXT", "SRV", "Forward"})
+        for (const char* kind : { "A", "AAAA", "CNAME", "MX", "TXT", "SRV", "Forward" })
             QTest::newRow(kind) << QString::fromLatin1(kind);
     }
 
@@ -83,14 +83,15 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         const QString d = QStringLiteral("k.home.arpa");
         const QHash<QString, DNSRecord> records{
-            {QStringLiteral("A"), aRecord(QStringLiteral("n"), d, QStringLiteral("10.0.0.1"))},
-            {QStringLiteral("AAAA"), aaaaRecord(QStringLiteral("n"), d, QStringLiteral("fd00::1"))},
-            {QStringLiteral("CNAME"), cnameRecord(QStringLiteral("n"), d, QStringLiteral("nas.home.arpa"))},
-            {QStringLiteral("MX"), mxRecord(QStringLiteral("n"), d, QStringLiteral("mx.home.arpa"), 5)},
-            {QStringLiteral("TXT"), txtRecord(QStringLiteral("n"), d, QStringLiteral("hello"))},
-            {QStringLiteral("SRV"), srvRecord(QStringLiteral("n"), d, QStringLiteral("_sip"), QStringLiteral("_udp"),
-                                              QStringLiteral("pbx.home.arpa"))},
-            {QStringLiteral("Forward"), forwardRecord(QStringLiteral("n"), d, QStringLiteral("10.0.0.53"))},
+            { QStringLiteral("A"), aRecord(QStringLiteral("n"), d, QStringLiteral("10.0.0.1")) },
+            { QStringLiteral("AAAA"), aaaaRecord(QStringLiteral("n"), d, QStringLiteral("fd00::1")) },
+            { QStringLiteral("CNAME"), cnameRecord(QStringLiteral("n"), d, QStringLiteral("nas.home.arpa")) },
+            { QStringLiteral("MX"), mxRecord(QStringLiteral("n"), d, QStringLiteral("mx.home.arpa"), 5) },
+            { QStringLiteral("TXT"), txtRecord(QStringLiteral("n"), d, QStringLiteral("hello")) },
+            { QStringLiteral("SRV"),
+              srvRecord(QStringLiteral("n"), d, QStringLiteral("_sip"), QStringLiteral("_udp"),
+                        QStringLiteral("pbx.home.arpa")) },
+            { QStringLiteral("Forward"), forwardRecord(QStringLiteral("n"), d, QStringLiteral("10.0.0.53")) },
         };
         DNSRecord record = records.value(kind);
         record.text = record.text.value_or(QStringLiteral("stray text is not sent"));
@@ -132,7 +133,8 @@ private Q_SLOTS:
         QTest::newRow("400") << 400 << QByteArray(R"({"code":"api.request.unknown-property"})") << false
                              << QStringLiteral("UniFi returned HTTP 400. The operation was not confirmed.");
         QTest::newRow("401") << 401 << QByteArray(R"({"error":{"code":401,"message":"Unauthorized"}})") << false
-                             << QStringLiteral("UniFi rejected the API key or its permissions. Check the key in UniFi Network.");
+                             << QStringLiteral(
+                                    "UniFi rejected the API key or its permissions. Check the key in UniFi Network.");
         QTest::newRow("201 without a policy") << 201 << QByteArray(R"({"metadata":{}})") << true << QString();
         QTest::newRow("201 not JSON") << 201 << QByteArray("created") << true << QString();
     }
@@ -143,7 +145,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(bool, jsonFailure);
         QFETCH(QString, message);
-        gateway().addOverride({"POST", policiesPath(), status, answer, {}});
+        gateway().addOverride({ "POST", policiesPath(), status, answer, {} });
         const UniFiStoreState before(*m_store);
         const QString failure = failureOf(
             m_store->save(txtRecord(QStringLiteral("n"), QStringLiteral("x.home.arpa"), QStringLiteral("t")), true));
@@ -160,10 +162,8 @@ private Q_SLOTS:
         const QString duplicate = failureOf(m_store->save(
             aRecord(QStringLiteral("n"), QStringLiteral("NAS.home.arpa"), QStringLiteral("192.168.1.99")), true));
         QCOMPARE(duplicate, QStringLiteral("A A record already exists for this domain in the selected site."));
-        const QString invalid =
-            failureOf(m_store->save(aRecord(QStringLiteral("n"), QStringLiteral("bad_name.home.arpa"),
-                                            QStringLiteral("192.168.1.99")),
-                                    true));
+        const QString invalid = failureOf(m_store->save(
+            aRecord(QStringLiteral("n"), QStringLiteral("bad_name.home.arpa"), QStringLiteral("192.168.1.99")), true));
         QCOMPARE(invalid, QStringLiteral("Enter a valid domain."));
         QVERIFY(gateway().requests().isEmpty());
         QVERIFY(!m_store->isBusy());
@@ -229,12 +229,10 @@ private Q_SLOTS:
     {
         QCoro::waitFor(m_store->loadSite(m_world->labSite));
         gateway().clearRequests();
-        QCOMPARE(failureOf(m_store->save(txtRecord(QStringLiteral("n"), QStringLiteral("lab.home.arpa"),
-                                                   QStringLiteral("lab")),
-                                         true)),
+        QCOMPARE(failureOf(m_store->save(
+                     txtRecord(QStringLiteral("n"), QStringLiteral("lab.home.arpa"), QStringLiteral("lab")), true)),
                  QString());
-        QCOMPARE(gateway().requests().first().target,
-                 prefix + "sites/" + m_world->labSite.toUtf8() + "/dns/policies");
+        QCOMPARE(gateway().requests().first().target, prefix + "sites/" + m_world->labSite.toUtf8() + "/dns/policies");
         QCOMPARE(gateway().policies(m_world->labSite).size(), 2);
         QCOMPARE(gateway().policies(m_world->defaultSite).size(), 3);
     }
@@ -243,14 +241,15 @@ private Q_SLOTS:
     {
         // Identifiers that would reach another policy or resource if they were pasted into the path.
         const QString other = gateway().addPolicy(
-            m_world->defaultSite, UniFiGatewayFixture::policy("A_RECORD", "o.home.arpa", "ipv4Address", "10.0.0.8", 60));
+            m_world->defaultSite,
+            UniFiGatewayFixture::policy("A_RECORD", "o.home.arpa", "ipv4Address", "10.0.0.8", 60));
         const QString sneaky = QStringLiteral("x/../") + other;
         gateway().addPolicy(m_world->defaultSite,
-                            QJsonObject{{QStringLiteral("id"), sneaky},
-                                        {QStringLiteral("type"), QStringLiteral("TXT_RECORD")},
-                                        {QStringLiteral("enabled"), true},
-                                        {QStringLiteral("domain"), QStringLiteral("s.home.arpa")},
-                                        {QStringLiteral("text"), QStringLiteral("sneaky")}});
+                            QJsonObject{ { QStringLiteral("id"), sneaky },
+                                         { QStringLiteral("type"), QStringLiteral("TXT_RECORD") },
+                                         { QStringLiteral("enabled"), true },
+                                         { QStringLiteral("domain"), QStringLiteral("s.home.arpa") },
+                                         { QStringLiteral("text"), QStringLiteral("sneaky") } });
         QCoro::waitFor(m_store->loadSite(m_world->defaultSite));
         gateway().clearRequests();
         DNSRecord record = m_store->records().last();

@@ -10,19 +10,18 @@ using namespace norvane::testing;
 
 namespace {
 const QByteArray prefix = FakeGateway::apiPrefix;
-const QString addressMessage =
-    QStringLiteral("Enter the gateway HTTPS address, such as https://192.168.1.1, without an API path.");
-const QString rejectedMessage =
-    QStringLiteral("UniFi rejected the API key or its permissions. Check the key in UniFi Network.");
+const QString addressMessage
+    = QStringLiteral("Enter the gateway HTTPS address, such as https://192.168.1.1, without an API path.");
+const QString rejectedMessage
+    = QStringLiteral("UniFi rejected the API key or its permissions. Check the key in UniFi Network.");
 const QString busyMessage = QStringLiteral("Wait for the current request to finish.");
 const QString restorePrefix = QStringLiteral("Could not restore the UniFi connection. ");
 
 std::optional<UniFiCredentials> savedLogin()
 {
     std::optional<UniFiCredentials> saved;
-    auto run = [](std::optional<UniFiCredentials>* out) -> QCoro::Task<> {
-        *out = co_await CredentialStore::loadUniFi();
-    };
+    auto run
+        = [](std::optional<UniFiCredentials>* out) -> QCoro::Task<> { *out = co_await CredentialStore::loadUniFi(); };
     const QString failure = failureOf(run(&saved));
     if (!failure.isEmpty())
         qFatal("keychain read failed");
@@ -71,8 +70,8 @@ private Q_SLOTS:
         QCOMPARE(demo.size(), 1);
         QCOMPARE(store->gatewayURL(), gateway().baseURL());
         QCOMPARE(store->sites().size(), 2);
-        QCOMPARE(store->sites()[0], (UniFiSite{m_world->defaultSite, QStringLiteral("Default")}));
-        QCOMPARE(store->sites()[1], (UniFiSite{m_world->labSite, QStringLiteral("Lab")}));
+        QCOMPARE(store->sites()[0], (UniFiSite{ m_world->defaultSite, QStringLiteral("Default") }));
+        QCOMPARE(store->sites()[1], (UniFiSite{ m_world->labSite, QStringLiteral("Lab") }));
         QCOMPARE(store->selectedSiteID(), m_world->defaultSite);
         QCOMPARE(store->records(), m_world->recordsOf(m_world->defaultSite));
         QCOMPARE(store->records().size(), 3);
@@ -88,7 +87,7 @@ private Q_SLOTS:
         QSettings disk(m_world->settings->fileName(), QSettings::IniFormat);
         QCOMPARE(disk.value(QStringLiteral("unifiGatewayURL")).toString(), gateway().baseURL());
         QVERIFY(!disk.contains(QStringLiteral("demoDNSRecords")));
-        QCOMPARE(savedLogin(), (UniFiCredentials{gateway().baseURL(), QStringLiteral("test-api-key"), true}));
+        QCOMPARE(savedLogin(), (UniFiCredentials{ gateway().baseURL(), QStringLiteral("test-api-key"), true }));
     }
 
     void addressAndKeyAreCheckedBeforeAnything_data()
@@ -111,8 +110,8 @@ private Q_SLOTS:
                                      << addressMessage;
         QTest::newRow("fragment") << QStringLiteral("https://") + hostPort + QStringLiteral("#x") << key
                                   << addressMessage;
-        QTest::newRow("user and password") << QStringLiteral("https://admin:secret@") + hostPort << key
-                                           << addressMessage;
+        QTest::newRow("user and password")
+            << QStringLiteral("https://admin:secret@") + hostPort << key << addressMessage;
         QTest::newRow("empty user") << QStringLiteral("https://@") + hostPort << key << addressMessage;
         QTest::newRow("no host") << QStringLiteral("https://") << key << addressMessage;
         QTest::newRow("empty") << QStringLiteral("   ") << key << addressMessage;
@@ -239,10 +238,12 @@ private Q_SLOTS:
         other.setApiKey(QStringLiteral("other-key"));
         const QString site = other.addSite(QStringLiteral("Other"));
         other.addPolicy(site, UniFiGatewayFixture::policy("A_RECORD", "o.home.arpa", "ipv4Address", "10.2.0.1", 60));
-        other.addOverride({QByteArray(),
-                           failingPath == "sites" ? QByteArray(prefix + "sites")
-                                                  : QByteArray(prefix + "sites/" + site.toUtf8() + "/dns/policies"),
-                           status, R"({"error":{"code":401,"message":"Unauthorized"}})", {}});
+        other.addOverride({ QByteArray(),
+                            failingPath == "sites" ? QByteArray(prefix + "sites")
+                                                   : QByteArray(prefix + "sites/" + site.toUtf8() + "/dns/policies"),
+                            status,
+                            R"({"error":{"code":401,"message":"Unauthorized"}})",
+                            {} });
         const UniFiStoreState before(*store);
         QSignalSpy records(store.get(), &UniFiStore::recordsChanged);
         QCOMPARE(failureOf(store->connect(other.baseURL(), QStringLiteral("other-key"), true, true)), message);
@@ -308,13 +309,14 @@ private Q_SLOTS:
         QVERIFY(other.start());
         other.setApiKey(QStringLiteral("second-key"));
         const QString site = other.addSite(QStringLiteral("Branch"));
-        other.addPolicy(site, UniFiGatewayFixture::policy("A_RECORD", "branch.home.arpa", "ipv4Address", "10.1.0.1", 60));
+        other.addPolicy(site,
+                        UniFiGatewayFixture::policy("A_RECORD", "branch.home.arpa", "ipv4Address", "10.1.0.1", 60));
         QCOMPARE(failureOf(store->connect(other.baseURL(QStringLiteral("localhost")), QStringLiteral("second-key"),
                                           true, false)),
                  QString());
         QCOMPARE(store->gatewayURL(), other.baseURL(QStringLiteral("localhost")));
         QCOMPARE(store->connectionLabel(), QStringLiteral("localhost"));
-        QCOMPARE(store->sites(), (QList<UniFiSite>{{site, QStringLiteral("Branch")}}));
+        QCOMPARE(store->sites(), (QList<UniFiSite>{ { site, QStringLiteral("Branch") } }));
         QCOMPARE(store->selectedSiteID(), site);
         QCOMPARE(store->records().size(), 1);
         QCOMPARE(store->activity().size(), 2);
@@ -330,7 +332,7 @@ private Q_SLOTS:
 
     void restoreFromSavedLogin()
     {
-        QCOMPARE(failureOf(CredentialStore::save(UniFiCredentials{gateway().baseURL(), gateway().apiKey(), true})),
+        QCOMPARE(failureOf(CredentialStore::save(UniFiCredentials{ gateway().baseURL(), gateway().apiKey(), true })),
                  QString());
         auto keychain = std::make_shared<FaultyKeychain>(m_world->keychain);
         CredentialStore::setBackend(keychain);
@@ -362,7 +364,7 @@ private Q_SLOTS:
 
     void restoreAfterAConnectHasStartedDoesNothing()
     {
-        QCOMPARE(failureOf(CredentialStore::save(UniFiCredentials{gateway().baseURL(), gateway().apiKey(), true})),
+        QCOMPARE(failureOf(CredentialStore::save(UniFiCredentials{ gateway().baseURL(), gateway().apiKey(), true })),
                  QString());
         auto store = m_world->makeStore();
         QCOMPARE(failureOf(store->connect(QStringLiteral("http://typo"), QStringLiteral("k"), true, true)),
@@ -383,7 +385,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("fault");
         QTest::addColumn<QString>("message");
         QTest::newRow("saved key refused") << 0 << restorePrefix + rejectedMessage;
-        QTest::newRow("keychain unreadable") << 1 << restorePrefix + QStringLiteral("Keychain: The keychain is not available");
+        QTest::newRow("keychain unreadable")
+            << 1 << restorePrefix + QStringLiteral("Keychain: The keychain is not available");
         QTest::newRow("saved login undecodable")
             << 2 << restorePrefix + QStringLiteral("The saved credentials could not be decoded. Please connect again.");
     }
@@ -393,7 +396,8 @@ private Q_SLOTS:
         QFETCH(int, fault);
         QFETCH(QString, message);
         if (fault == 0) {
-            QCOMPARE(failureOf(CredentialStore::save(UniFiCredentials{gateway().baseURL(), QStringLiteral("revoked"), true})),
+            QCOMPARE(failureOf(CredentialStore::save(
+                         UniFiCredentials{ gateway().baseURL(), QStringLiteral("revoked"), true })),
                      QString());
         } else if (fault == 1) {
             auto keychain = std::make_shared<FaultyKeychain>(m_world->keychain);
@@ -441,7 +445,8 @@ private Q_SLOTS:
     {
         auto store = m_world->makeStore();
         QCOMPARE(m_world->connect(*store), QString());
-        gateway().addOverride({"GET", prefix + "sites/" + m_world->labSite.toUtf8() + "/dns/policies", 500, "{}", {}});
+        gateway().addOverride(
+            { "GET", prefix + "sites/" + m_world->labSite.toUtf8() + "/dns/policies", 500, "{}", {} });
         const QList<DNSRecord> records = store->records();
         const QDateTime synced = store->lastSynced();
         QCoro::waitFor(store->loadSite(m_world->labSite));
@@ -453,29 +458,31 @@ private Q_SLOTS:
 
         // A site that vanished from the gateway answers 404.
         gateway().clearOverrides();
-        gateway().addOverride({"GET", prefix + "sites/" + m_world->labSite.toUtf8() + "/dns/policies", 404, "{}", {}});
+        gateway().addOverride(
+            { "GET", prefix + "sites/" + m_world->labSite.toUtf8() + "/dns/policies", 404, "{}", {} });
         QCoro::waitFor(store->loadSite(m_world->labSite));
-        QCOMPARE(store->error(), QStringLiteral("The site or DNS endpoint was not found. Check that your gateway "
-                                                "supports the Network Integration DNS API."));
+        QCOMPARE(store->error(),
+                 QStringLiteral("The site or DNS endpoint was not found. Check that your gateway "
+                                "supports the Network Integration DNS API."));
         QCOMPARE(store->selectedSiteID(), m_world->defaultSite);
     }
 
     void identifiersStayOnePathSegment()
     {
         gateway().clearSites();
-        const QList<QString> ids{QStringLiteral("a/b"), QStringLiteral("x?offset=5#y"), QStringLiteral("%2E%2E"),
-                                 QStringLiteral(".."), QStringLiteral(".")};
+        const QList<QString> ids{ QStringLiteral("a/b"), QStringLiteral("x?offset=5#y"), QStringLiteral("%2E%2E"),
+                                  QStringLiteral(".."), QStringLiteral(".") };
         for (const QString& id : ids) {
             gateway().addSite(QStringLiteral("Site ") + id, id);
-            gateway().addPolicy(id, UniFiGatewayFixture::policy("A_RECORD", "seg.home.arpa", "ipv4Address",
-                                                                "10.9.9.9", 60));
+            gateway().addPolicy(
+                id, UniFiGatewayFixture::policy("A_RECORD", "seg.home.arpa", "ipv4Address", "10.9.9.9", 60));
         }
         auto store = m_world->makeStore();
         QCOMPARE(m_world->connect(*store), QString());
         QCOMPARE(gateway().requests().last().target, prefix + "sites/a%2Fb/dns/policies?offset=0&limit=100");
         QCOMPARE(store->records(), m_world->recordsOf(QStringLiteral("a/b")));
 
-        const QList<QByteArray> segments{"x%3Foffset%3D5%23y", "%252E%252E"};
+        const QList<QByteArray> segments{ "x%3Foffset%3D5%23y", "%252E%252E" };
         for (qsizetype i = 0; i < segments.size(); ++i) {
             const QString& id = ids[i + 1];
             QCoro::waitFor(store->loadSite(id));
@@ -487,7 +494,7 @@ private Q_SLOTS:
         }
 
         // A dot-segment cannot be sent encoded, so an identifier of dots alone is never sent at all.
-        for (const QString& id : {QStringLiteral(".."), QStringLiteral(".")}) {
+        for (const QString& id : { QStringLiteral(".."), QStringLiteral(".") }) {
             const qsizetype sent = gateway().requests().size();
             const QString selected = store->selectedSiteID();
             QCoro::waitFor(store->loadSite(id));

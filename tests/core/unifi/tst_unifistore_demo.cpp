@@ -92,7 +92,8 @@ private Q_SLOTS:
         QTest::newRow("one bad element") << QByteArray(R"([{"id":"x","type":"A","enabled":true},{"id":"y"}])") << 2
                                          << true;
         QTest::newRow("empty list") << QByteArray("[]") << 0 << false;
-        QTest::newRow("one record") << QByteArray(R"([{"id":"x","type":"TXT_RECORD","enabled":false,"domain":"a.home.arpa","text":"t"}])")
+        QTest::newRow("one record") << QByteArray(
+            R"([{"id":"x","type":"TXT_RECORD","enabled":false,"domain":"a.home.arpa","text":"t"}])")
                                     << 1 << false;
     }
 
@@ -116,8 +117,8 @@ private Q_SLOTS:
 
     void newRecordGetsAnUpperCaseIdAndSurvivesARestart()
     {
-        const DNSRecord nas = aRecord(QStringLiteral("editor-id"), QStringLiteral("nas.home.arpa"),
-                                      QStringLiteral("192.168.1.30"));
+        const DNSRecord nas
+            = aRecord(QStringLiteral("editor-id"), QStringLiteral("nas.home.arpa"), QStringLiteral("192.168.1.30"));
         {
             UniFiStore store(m_settings.get());
             QSignalSpy records(&store, &UniFiStore::recordsChanged);
@@ -175,13 +176,12 @@ private Q_SLOTS:
 
     void deleteRemovesEveryRecordWithTheId()
     {
-        m_settings->setValue(QStringLiteral("demoDNSRecords"),
-                             DNSRecord::listToJson({aRecord(QStringLiteral("x"), QStringLiteral("a.home.arpa"),
-                                                            QStringLiteral("10.0.0.1")),
-                                                    txtRecord(QStringLiteral("keep"), QStringLiteral("b.home.arpa"),
-                                                              QStringLiteral("t")),
-                                                    aRecord(QStringLiteral("x"), QStringLiteral("c.home.arpa"),
-                                                            QStringLiteral("10.0.0.2"))}));
+        m_settings->setValue(
+            QStringLiteral("demoDNSRecords"),
+            DNSRecord::listToJson(
+                { aRecord(QStringLiteral("x"), QStringLiteral("a.home.arpa"), QStringLiteral("10.0.0.1")),
+                  txtRecord(QStringLiteral("keep"), QStringLiteral("b.home.arpa"), QStringLiteral("t")),
+                  aRecord(QStringLiteral("x"), QStringLiteral("c.home.arpa"), QStringLiteral("10.0.0.2")) }));
         UniFiStore store(m_settings.get());
         QCOMPARE(store.records().size(), 3);
         QCoro::waitFor(store.deleteRecord(store.records().first()));
@@ -211,68 +211,71 @@ private Q_SLOTS:
         const QString oneA = QStringLiteral("A A record already exists for this domain in the selected site.");
         const DNSRecord a = aRecord(QStringLiteral("a1"), d, QStringLiteral("192.168.1.20"));
 
-        QTest::newRow("second A, other case") << QList<DNSRecord>{a}
-                                              << aRecord(QStringLiteral("new"), QStringLiteral("HOME.home.ARPA"),
-                                                         QStringLiteral("192.168.1.99"))
-                                              << oneA;
+        QTest::newRow("second A, other case")
+            << QList<DNSRecord>{ a }
+            << aRecord(QStringLiteral("new"), QStringLiteral("HOME.home.ARPA"), QStringLiteral("192.168.1.99")) << oneA;
         DNSRecord shortForm = aRecord(QStringLiteral("new"), d, QStringLiteral("192.168.1.99"));
         shortForm.type = QStringLiteral("a");
-        QTest::newRow("short type form is the same kind") << QList<DNSRecord>{a} << shortForm << oneA;
-        QTest::newRow("AAAA beside A") << QList<DNSRecord>{a}
+        QTest::newRow("short type form is the same kind") << QList<DNSRecord>{ a } << shortForm << oneA;
+        QTest::newRow("AAAA beside A") << QList<DNSRecord>{ a }
                                        << aaaaRecord(QStringLiteral("new"), d, QStringLiteral("fd00::20")) << QString();
         DNSRecord edited = a;
         edited.ipv4Address = QStringLiteral("192.168.1.21");
-        QTest::newRow("editing itself") << QList<DNSRecord>{a} << edited << QString();
-        QTest::newRow("second AAAA") << QList<DNSRecord>{aaaaRecord(QStringLiteral("x"), d, QStringLiteral("::1"))}
+        QTest::newRow("editing itself") << QList<DNSRecord>{ a } << edited << QString();
+        QTest::newRow("second AAAA") << QList<DNSRecord>{ aaaaRecord(QStringLiteral("x"), d, QStringLiteral("::1")) }
                                      << aaaaRecord(QStringLiteral("new"), d, QStringLiteral("::2"))
-                                     << QStringLiteral("A AAAA record already exists for this domain in the selected site.");
+                                     << QStringLiteral(
+                                            "A AAAA record already exists for this domain in the selected site.");
         QTest::newRow("second CNAME")
-            << QList<DNSRecord>{cnameRecord(QStringLiteral("x"), QStringLiteral("www.home.arpa"), d)}
+            << QList<DNSRecord>{ cnameRecord(QStringLiteral("x"), QStringLiteral("www.home.arpa"), d) }
             << cnameRecord(QStringLiteral("new"), QStringLiteral("www.home.arpa"), QStringLiteral("other.home.arpa"))
             << QStringLiteral("A CNAME record already exists for this domain in the selected site.");
         QTest::newRow("second forward domain")
-            << QList<DNSRecord>{forwardRecord(QStringLiteral("x"), QStringLiteral("corp.example"), QStringLiteral("10.0.0.53"))}
+            << QList<DNSRecord>{ forwardRecord(QStringLiteral("x"), QStringLiteral("corp.example"),
+                                               QStringLiteral("10.0.0.53")) }
             << forwardRecord(QStringLiteral("new"), QStringLiteral("Corp.Example"), QStringLiteral("10.0.0.54"))
             << QStringLiteral("A Forward record already exists for this domain in the selected site.");
         const DNSRecord mx = mxRecord(QStringLiteral("m1"), d, QStringLiteral("mail.home.arpa"), 10);
         const QString identicalMX = QStringLiteral("An identical MX record already exists in the selected site.");
-        QTest::newRow("MX other server") << QList<DNSRecord>{mx}
+        QTest::newRow("MX other server") << QList<DNSRecord>{ mx }
                                          << mxRecord(QStringLiteral("new"), d, QStringLiteral("mail2.home.arpa"), 10)
                                          << QString();
-        QTest::newRow("MX other priority") << QList<DNSRecord>{mx}
-                                           << mxRecord(QStringLiteral("new"), d, QStringLiteral("mail.home.arpa"), 20)
-                                           << QString();
-        QTest::newRow("MX identical") << QList<DNSRecord>{mx}
+        QTest::newRow("MX other priority")
+            << QList<DNSRecord>{ mx } << mxRecord(QStringLiteral("new"), d, QStringLiteral("mail.home.arpa"), 20)
+            << QString();
+        QTest::newRow("MX identical") << QList<DNSRecord>{ mx }
                                       << mxRecord(QStringLiteral("new"), QStringLiteral("Home.home.arpa"),
                                                   QStringLiteral("mail.home.arpa"), 10)
                                       << identicalMX;
         QTest::newRow("MX identical after a different one")
-            << QList<DNSRecord>{mxRecord(QStringLiteral("m0"), d, QStringLiteral("mail0.home.arpa"), 10), mx}
+            << QList<DNSRecord>{ mxRecord(QStringLiteral("m0"), d, QStringLiteral("mail0.home.arpa"), 10), mx }
             << mxRecord(QStringLiteral("new"), d, QStringLiteral("mail.home.arpa"), 10) << identicalMX;
         const DNSRecord txt = txtRecord(QStringLiteral("t1"), d, QStringLiteral("v=spf1 -all"));
-        QTest::newRow("TXT differing in case") << QList<DNSRecord>{txt}
-                                               << txtRecord(QStringLiteral("new"), d, QStringLiteral("V=SPF1 -ALL"))
-                                               << QString();
-        QTest::newRow("TXT identical") << QList<DNSRecord>{txt}
+        QTest::newRow("TXT differing in case")
+            << QList<DNSRecord>{ txt } << txtRecord(QStringLiteral("new"), d, QStringLiteral("V=SPF1 -ALL"))
+            << QString();
+        QTest::newRow("TXT identical") << QList<DNSRecord>{ txt }
                                        << txtRecord(QStringLiteral("new"), d, QStringLiteral("v=spf1 -all"))
-                                       << QStringLiteral("An identical TXT record already exists in the selected site.");
+                                       << QStringLiteral(
+                                              "An identical TXT record already exists in the selected site.");
         const DNSRecord srv = srvRecord(QStringLiteral("s1"), d, QStringLiteral("_ldap"), QStringLiteral("_tcp"),
                                         QStringLiteral("dc.home.arpa"));
-        QTest::newRow("SRV other service") << QList<DNSRecord>{srv}
+        QTest::newRow("SRV other service") << QList<DNSRecord>{ srv }
                                            << srvRecord(QStringLiteral("new"), d, QStringLiteral("_kerberos"),
                                                         QStringLiteral("_tcp"), QStringLiteral("dc.home.arpa"))
                                            << QString();
-        QTest::newRow("SRV identical") << QList<DNSRecord>{srv}
+        QTest::newRow("SRV identical") << QList<DNSRecord>{ srv }
                                        << srvRecord(QStringLiteral("new"), d, QStringLiteral("_ldap"),
                                                     QStringLiteral("_tcp"), QStringLiteral("dc.home.arpa"))
-                                       << QStringLiteral("An identical SRV record already exists in the selected site.");
+                                       << QStringLiteral(
+                                              "An identical SRV record already exists in the selected site.");
         DNSRecord unknown = record(QStringLiteral("u"), QStringLiteral("NAPTR_RECORD"), d);
-        QTest::newRow("unknown kind never matches") << QList<DNSRecord>{unknown}
-                                                    << aRecord(QStringLiteral("new"), d, QStringLiteral("10.0.0.1"))
-                                                    << QString();
+        QTest::newRow("unknown kind never matches")
+            << QList<DNSRecord>{ unknown } << aRecord(QStringLiteral("new"), d, QStringLiteral("10.0.0.1"))
+            << QString();
         DNSRecord invalidDuplicate = aRecord(QStringLiteral("new"), d, QStringLiteral("999.1.1.1"));
-        QTest::newRow("checks come before the duplicate scan") << QList<DNSRecord>{a} << invalidDuplicate
-                                                               << QStringLiteral("Enter a valid IPv4 address.");
+        QTest::newRow("checks come before the duplicate scan")
+            << QList<DNSRecord>{ a } << invalidDuplicate << QStringLiteral("Enter a valid IPv4 address.");
     }
 
     void duplicates()

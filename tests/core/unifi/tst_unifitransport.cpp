@@ -68,7 +68,8 @@ QList<qint64> offsetsOf(const QList<FakeGateway::Request>& requests)
 {
     QList<qint64> offsets;
     for (const FakeGateway::Request& request : requests)
-        offsets.append(QUrlQuery(QString::fromUtf8(request.query())).queryItemValue(QStringLiteral("offset")).toLongLong());
+        offsets.append(
+            QUrlQuery(QString::fromUtf8(request.query())).queryItemValue(QStringLiteral("offset")).toLongLong());
     return offsets;
 }
 
@@ -123,13 +124,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("pageCap");
         QTest::addColumn<bool>("omitTotalCount");
         QTest::addColumn<QList<qint64>>("offsets");
-        QTest::newRow("100 without totalCount, then empty") << 100 << 200 << true << QList<qint64>{0, 100};
-        QTest::newRow("40 with totalCount 40") << 40 << 200 << false << QList<qint64>{0};
-        QTest::newRow("40 short page without totalCount") << 40 << 200 << true << QList<qint64>{0};
-        QTest::newRow("totalCount 250 in 100, 100, 50") << 250 << 100 << false << QList<qint64>{0, 100, 200};
-        QTest::newRow("totalCount read through short pages") << 120 << 50 << false << QList<qint64>{0, 50, 100};
-        QTest::newRow("short page without totalCount stops early") << 120 << 50 << true << QList<qint64>{0};
-        QTest::newRow("nothing at all") << 0 << 200 << false << QList<qint64>{0};
+        QTest::newRow("100 without totalCount, then empty") << 100 << 200 << true << QList<qint64>{ 0, 100 };
+        QTest::newRow("40 with totalCount 40") << 40 << 200 << false << QList<qint64>{ 0 };
+        QTest::newRow("40 short page without totalCount") << 40 << 200 << true << QList<qint64>{ 0 };
+        QTest::newRow("totalCount 250 in 100, 100, 50") << 250 << 100 << false << QList<qint64>{ 0, 100, 200 };
+        QTest::newRow("totalCount read through short pages") << 120 << 50 << false << QList<qint64>{ 0, 50, 100 };
+        QTest::newRow("short page without totalCount stops early") << 120 << 50 << true << QList<qint64>{ 0 };
+        QTest::newRow("nothing at all") << 0 << 200 << false << QList<qint64>{ 0 };
     }
 
     void paging()
@@ -174,7 +175,7 @@ private Q_SLOTS:
     void undecodablePageFailsTheListing()
     {
         QFETCH(QByteArray, body);
-        m_gateway->addOverride({"GET", prefix + "sites", 200, body, {}});
+        m_gateway->addOverride({ "GET", prefix + "sites", 200, body, {} });
         const Listing listing = listSites(*m_gateway, trustingSession());
         QVERIFY(!listing.failure.isEmpty());
         QVERIFY(listing.sites.isEmpty());
@@ -194,7 +195,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, method);
         QFETCH(bool, withBody);
-        m_gateway->addOverride({method, prefix + "sites/s/dns/policies", 200, QByteArray(), {}});
+        m_gateway->addOverride({ method, prefix + "sites/s/dns/policies", 200, QByteArray(), {} });
         const QByteArray body = R"({"type":"TXT_RECORD","domain":"a.home.arpa","enabled":true,"text":"x"})";
         const Answer answer = send(m_gateway->baseURL(), QStringLiteral("sites/s/dns/policies"), method,
                                    withBody ? std::optional<QByteArray>(body) : std::nullopt, trustingSession());
@@ -208,13 +209,15 @@ private Q_SLOTS:
         QCOMPARE(request.header("Content-Type"),
                  withBody ? std::optional<QByteArray>("application/json") : std::nullopt);
         QCOMPARE(request.body, withBody ? body : QByteArray());
-        for (const char* absent : {"Authorization", "Cookie", "X-CSRF-Token"})
+        for (const char* absent : { "Authorization", "Cookie", "X-CSRF-Token" })
             QVERIFY2(!request.header(absent), absent);
         // Beyond the HTTP client's own transport headers, nothing else is sent.
-        QList<QByteArray> expected{"host", "x-api-key", "accept", "connection", "accept-encoding", "accept-language",
-                                   "user-agent"};
+        QList<QByteArray> expected{ "host",       "x-api-key",       "accept",
+                                    "connection", "accept-encoding", "accept-language",
+                                    "user-agent" };
         if (withBody)
-            expected << "content-type" << "content-length";
+            expected << "content-type"
+                     << "content-length";
         QList<QByteArray> names = request.headerNames();
         std::sort(names.begin(), names.end());
         std::sort(expected.begin(), expected.end());
@@ -226,23 +229,29 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("failure");
-        const QString rejected =
-            QStringLiteral("UniFi rejected the API key or its permissions. Check the key in UniFi Network.");
+        const QString rejected
+            = QStringLiteral("UniFi rejected the API key or its permissions. Check the key in UniFi Network.");
         QTest::newRow("200 empty") << 200 << QByteArray() << QString();
         QTest::newRow("201") << 201 << QByteArray(R"({"id":"x"})") << QString();
         QTest::newRow("204") << 204 << QByteArray() << QString();
-        QTest::newRow("401 console") << 401 << QByteArray(R"({"error":{"code":401,"message":"Unauthorized"}})") << rejected;
-        QTest::newRow("401 application")
-            << 401 << QByteArray(R"({"statusCode":401,"code":"api.authentication.missing-credentials"})") << rejected;
+        QTest::newRow("401 console") << 401 << QByteArray(R"({"error":{"code":401,"message":"Unauthorized"}})")
+                                     << rejected;
+        QTest::newRow("401 application") << 401
+                                         << QByteArray(
+                                                R"({"statusCode":401,"code":"api.authentication.missing-credentials"})")
+                                         << rejected;
         QTest::newRow("403") << 403 << QByteArray() << rejected;
         QTest::newRow("404") << 404 << QByteArray(R"({"statusCode":404})")
                              << QStringLiteral("The site or DNS endpoint was not found. Check that your gateway "
                                                "supports the Network Integration DNS API.");
         QTest::newRow("400") << 400 << QByteArray(R"({"code":"api.request.unknown-property"})")
                              << QStringLiteral("UniFi returned HTTP 400. The operation was not confirmed.");
-        QTest::newRow("429") << 429 << QByteArray() << QStringLiteral("UniFi returned HTTP 429. The operation was not confirmed.");
-        QTest::newRow("500") << 500 << QByteArray("oops") << QStringLiteral("UniFi returned HTTP 500. The operation was not confirmed.");
-        QTest::newRow("304") << 304 << QByteArray() << QStringLiteral("UniFi returned HTTP 304. The operation was not confirmed.");
+        QTest::newRow("429") << 429 << QByteArray()
+                             << QStringLiteral("UniFi returned HTTP 429. The operation was not confirmed.");
+        QTest::newRow("500") << 500 << QByteArray("oops")
+                             << QStringLiteral("UniFi returned HTTP 500. The operation was not confirmed.");
+        QTest::newRow("304") << 304 << QByteArray()
+                             << QStringLiteral("UniFi returned HTTP 304. The operation was not confirmed.");
     }
 
     void statusMapping()
@@ -250,9 +259,9 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, failure);
-        m_gateway->addOverride({QByteArray(), prefix + "sites", status, body, {}});
-        const Answer answer =
-            send(m_gateway->baseURL(), QStringLiteral("sites"), "GET", std::nullopt, trustingSession());
+        m_gateway->addOverride({ QByteArray(), prefix + "sites", status, body, {} });
+        const Answer answer
+            = send(m_gateway->baseURL(), QStringLiteral("sites"), "GET", std::nullopt, trustingSession());
         QCOMPARE(answer.failure, failure);
         if (failure.isEmpty())
             QCOMPARE(answer.body, body);
@@ -273,7 +282,7 @@ private Q_SLOTS:
         QVERIFY(target.start());
         target.addSite(QStringLiteral("Elsewhere"));
         const QByteArray location = target.baseURL().toUtf8() + prefix + "sites?offset=0&limit=100";
-        m_gateway->addOverride({QByteArray(), prefix + "sites", status, QByteArray(), {{"Location", location}}});
+        m_gateway->addOverride({ QByteArray(), prefix + "sites", status, QByteArray(), { { "Location", location } } });
         const Listing listing = listSites(*m_gateway, trustingSession());
         QCOMPARE(listing.failure,
                  QStringLiteral("UniFi returned HTTP %1. The operation was not confirmed.").arg(status));
@@ -320,16 +329,18 @@ private Q_SLOTS:
 
     void invalidAddressFailsBeforeSending()
     {
-        const Answer answer = send(QStringLiteral("https://bad host"), QStringLiteral("sites"), "GET", std::nullopt,
-                                   trustingSession());
+        const Answer answer
+            = send(QStringLiteral("https://bad host"), QStringLiteral("sites"), "GET", std::nullopt, trustingSession());
         QCOMPARE(answer.failure, QStringLiteral("Invalid gateway URL."));
     }
 
     void dotSegmentsAreNeverSent_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("parent") << QStringLiteral("sites/") + UniFiTransport::pathSegment(QStringLiteral("..")) + QStringLiteral("/dns/policies");
-        QTest::newRow("current") << QStringLiteral("sites/") + UniFiTransport::pathSegment(QStringLiteral(".")) + QStringLiteral("/dns/policies");
+        QTest::newRow("parent") << QStringLiteral("sites/") + UniFiTransport::pathSegment(QStringLiteral(".."))
+                + QStringLiteral("/dns/policies");
+        QTest::newRow("current") << QStringLiteral("sites/") + UniFiTransport::pathSegment(QStringLiteral("."))
+                + QStringLiteral("/dns/policies");
         QTest::newRow("raw parent") << QStringLiteral("sites/../dns/policies");
     }
 
@@ -353,8 +364,8 @@ private Q_SLOTS:
 
         // A gateway that stops answering is given up on after the transfer timeout.
         m_gateway->setResponseDelay(5000);
-        const Answer silent = send(m_gateway->baseURL(), QStringLiteral("sites"), "GET", std::nullopt,
-                                   trustingSession(), 200ms);
+        const Answer silent
+            = send(m_gateway->baseURL(), QStringLiteral("sites"), "GET", std::nullopt, trustingSession(), 200ms);
         QCOMPARE(silent.failure, QStringLiteral("Operation canceled"));
     }
 
@@ -392,7 +403,6 @@ private Q_SLOTS:
         const QString site = m_gateway->addSite(QStringLiteral("Default"));
         const QString policies = QStringLiteral("sites/") + site + QStringLiteral("/dns/policies");
 
-
         // A plain HTTP/1.1 exchange over TLS, so that the fake's own bytes are read as they are.
         auto exchange = [&](const QByteArray& method, const QString& path, const QByteArray& apiKey,
                             const QByteArray& body) -> std::pair<int, QByteArray> {
@@ -403,7 +413,7 @@ private Q_SLOTS:
             QSignalSpy readyRead(&socket, &QSslSocket::readyRead);
             socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_gateway->port());
             if (!encrypted.wait(10000))
-                return {0, QByteArray()};
+                return { 0, QByteArray() };
             QByteArray request = method + ' ' + prefix + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                 + "Connection: close\r\nAccept: application/json\r\n";
             if (!apiKey.isEmpty())
@@ -413,21 +423,24 @@ private Q_SLOTS:
             request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
             socket.write(request);
             QByteArray response;
-            while (!response.contains("\r\n\r\n") || response.size() < response.indexOf("\r\n\r\n") + 4
-                       + response.mid(response.indexOf("Content-Length: ") + 16).split('\r').first().toLongLong()) {
+            while (!response.contains("\r\n\r\n")
+                   || response.size() < response.indexOf("\r\n\r\n") + 4
+                           + response.mid(response.indexOf("Content-Length: ") + 16).split('\r').first().toLongLong()) {
                 if (socket.bytesAvailable() == 0 && !readyRead.wait(10000))
                     break;
                 response += socket.readAll();
             }
             const int status = response.mid(9, 3).toInt();
-            return {status, response.mid(response.indexOf("\r\n\r\n") + 4)};
+            return { status, response.mid(response.indexOf("\r\n\r\n") + 4) };
         };
 
         const auto [badKeyStatus, badKeyBody] = exchange("GET", QStringLiteral("sites"), "wrong", {});
         QCOMPARE(badKeyStatus, 401);
-        const QJsonObject console = observed.isEmpty()
-            ? bodyOf(R"({"error":{"code":401,"message":"Unauthorized"}})")
-            : observed.value(QLatin1StringView("error_401_unifi_os_layer")).toObject().value(QLatin1StringView("body")).toObject();
+        const QJsonObject console = observed.isEmpty() ? bodyOf(R"({"error":{"code":401,"message":"Unauthorized"}})")
+                                                       : observed.value(QLatin1StringView("error_401_unifi_os_layer"))
+                                                             .toObject()
+                                                             .value(QLatin1StringView("body"))
+                                                             .toObject();
         QCOMPARE(bodyOf(badKeyBody), console);
 
         const auto [noKeyStatus, noKeyBody] = exchange("GET", QStringLiteral("sites"), {}, {});
@@ -436,7 +449,10 @@ private Q_SLOTS:
                  QStringLiteral("api.authentication.missing-credentials"));
         if (!observed.isEmpty()) {
             QStringList expectedKeys = observed.value(QLatin1StringView("error_401_integration_app_documented"))
-                                           .toObject().value(QLatin1StringView("body")).toObject().keys();
+                                           .toObject()
+                                           .value(QLatin1StringView("body"))
+                                           .toObject()
+                                           .keys();
             QCOMPARE(bodyOf(noKeyBody).keys(), expectedKeys);
         }
 
@@ -445,38 +461,49 @@ private Q_SLOTS:
         QCOMPARE(pageStatus, 200);
         QCOMPARE(bodyOf(pageBody).value(QLatin1StringView("limit")).toInt(), 200);
         QStringList pageKeys = bodyOf(pageBody).keys();
-        QCOMPARE(pageKeys, (QStringList{QStringLiteral("count"), QStringLiteral("data"), QStringLiteral("limit"),
-                                        QStringLiteral("offset"), QStringLiteral("totalCount")}));
+        QCOMPARE(pageKeys,
+                 (QStringList{ QStringLiteral("count"), QStringLiteral("data"), QStringLiteral("limit"),
+                               QStringLiteral("offset"), QStringLiteral("totalCount") }));
 
-        const QByteArray withMetadata =
-            R"({"type":"A_RECORD","enabled":true,"domain":"auth.domain.uk","ttlSeconds":1,"ipv4Address":"10.1.1.2","metadata":{"origin":"USER_DEFINED"}})";
+        const QByteArray withMetadata
+            = R"({"type":"A_RECORD","enabled":true,"domain":"auth.domain.uk","ttlSeconds":1,"ipv4Address":"10.1.1.2","metadata":{"origin":"USER_DEFINED"}})";
         const auto [metaStatus, metaBody] = exchange("POST", policies, apiKey, withMetadata);
         QCOMPARE(metaStatus, 400);
-        QCOMPARE(bodyOf(metaBody).value(QLatin1StringView("code")).toString(), QStringLiteral("api.request.unknown-property"));
+        QCOMPARE(bodyOf(metaBody).value(QLatin1StringView("code")).toString(),
+                 QStringLiteral("api.request.unknown-property"));
         const QString metadataMessage = observed.isEmpty()
             ? QStringLiteral("Unknown request body property '$.metadata'")
-            : observed.value(QLatin1StringView("error_400_unknown_property")).toObject().value(QLatin1StringView("body"))
-                  .toObject().value(QLatin1StringView("message")).toString();
+            : observed.value(QLatin1StringView("error_400_unknown_property"))
+                  .toObject()
+                  .value(QLatin1StringView("body"))
+                  .toObject()
+                  .value(QLatin1StringView("message"))
+                  .toString();
         QCOMPARE(bodyOf(metaBody).value(QLatin1StringView("message")).toString(), metadataMessage);
 
-        const QByteArray mxWithTTL =
-            R"({"type":"MX_RECORD","enabled":true,"domain":"home.arpa","mailServerDomain":"mail.home.arpa","priority":10,"ttlSeconds":60})";
+        const QByteArray mxWithTTL
+            = R"({"type":"MX_RECORD","enabled":true,"domain":"home.arpa","mailServerDomain":"mail.home.arpa","priority":10,"ttlSeconds":60})";
         const auto [ttlStatus, ttlBody] = exchange("POST", policies, apiKey, mxWithTTL);
         QCOMPARE(ttlStatus, 400);
-        const QString ttlMessage = observed.isEmpty()
-            ? QStringLiteral("Unknown request body property '$.ttlSeconds'")
-            : observed.value(QLatin1StringView("error_400_ttl_on_mx_txt_srv")).toObject().value(QLatin1StringView("message")).toString();
+        const QString ttlMessage = observed.isEmpty() ? QStringLiteral("Unknown request body property '$.ttlSeconds'")
+                                                      : observed.value(QLatin1StringView("error_400_ttl_on_mx_txt_srv"))
+                                                            .toObject()
+                                                            .value(QLatin1StringView("message"))
+                                                            .toString();
         QCOMPARE(bodyOf(ttlBody).value(QLatin1StringView("message")).toString(), ttlMessage);
 
-        const QByteArray create = R"({"type":"A_RECORD","enabled":true,"domain":"auth.domain.uk","ttlSeconds":1,"ipv4Address":"10.1.1.2"})";
+        const QByteArray create
+            = R"({"type":"A_RECORD","enabled":true,"domain":"auth.domain.uk","ttlSeconds":1,"ipv4Address":"10.1.1.2"})";
         const auto [createStatus, createBody] = exchange("POST", policies, apiKey, create);
         QCOMPARE(createStatus, 201);
         const QJsonObject created = bodyOf(createBody);
         QCOMPARE(created.value(QLatin1StringView("metadata")).toObject(),
-                 (QJsonObject{{QStringLiteral("origin"), QStringLiteral("USER_DEFINED")}}));
+                 (QJsonObject{ { QStringLiteral("origin"), QStringLiteral("USER_DEFINED") } }));
         if (!observed.isEmpty()) {
             const QJsonObject prefixSample = observed.value(QLatin1StringView("create_201_request_and_response"))
-                                                 .toObject().value(QLatin1StringView("response_prefix")).toObject();
+                                                 .toObject()
+                                                 .value(QLatin1StringView("response_prefix"))
+                                                 .toObject();
             for (const QString& sampleKey : prefixSample.keys())
                 QVERIFY2(created.contains(sampleKey), qPrintable(sampleKey));
         }
