@@ -34,8 +34,9 @@ Qt::ItemFlags SidebarModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return Qt::NoItemFlags;
+    // Headers are neither selectable nor enabled, so clicks and the arrow keys pass over them.
     if (m_rows.at(index.row()).isHeader)
-        return Qt::ItemIsEnabled;
+        return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
@@ -186,10 +187,32 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->restore();
 }
 
+namespace {
+
+// Keyboard movement that never comes to rest on a section header.
+class SidebarListView : public QListView
+{
+public:
+    using QListView::QListView;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        QModelIndex index = QListView::moveCursor(action, modifiers);
+        const bool backwards = action == MoveUp || action == MovePageUp || action == MoveEnd || action == MovePrevious
+            || action == MoveLeft;
+        while (index.isValid() && !(model()->flags(index) & Qt::ItemIsSelectable))
+            index = model()->index(index.row() + (backwards ? -1 : 1), 0);
+        return index.isValid() ? index : currentIndex();
+    }
+};
+
+} // namespace
+
 Sidebar::Sidebar(QWidget* parent)
     : QWidget(parent)
     , m_model(new SidebarModel(this))
-    , m_list(new QListView(this))
+    , m_list(new SidebarListView(this))
     , m_connectButton(
           new QPushButton(symbolIcon(QStringLiteral("server.rack")), QStringLiteral("Connect to Server\u2026"), this))
 {

@@ -160,6 +160,24 @@ private Q_SLOTS:
         QCOMPARE(f.searchField()->text(), QStringLiteral("photos"));
     }
 
+    void theSidebarSkipsItsHeaders()
+    {
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        auto* model = f.window->findChild<SidebarModel*>();
+        const QRect header = f.sidebarList()->visualRect(model->index(5));
+        QTest::mouseClick(f.sidebarList()->viewport(), Qt::LeftButton, {}, header.center());
+        QCOMPARE(f.window->destination(), Destination::hosts);
+        f.clickDestination(Destination::activity);
+        f.sidebarList()->setFocus();
+        QTest::keyClick(f.sidebarList(), Qt::Key_Down);
+        QCOMPARE(f.window->destination(), Destination::dns);
+        QTest::keyClick(f.sidebarList(), Qt::Key_Up);
+        QCOMPARE(f.window->destination(), Destination::activity);
+        QTest::keyClick(f.sidebarList(), Qt::Key_Home);
+        QCOMPARE(f.window->destination(), Destination::overview);
+    }
+
     void theBadgeCountsAllHosts()
     {
         WindowFixture f;
