@@ -287,8 +287,9 @@ private Q_SLOTS:
         QCOMPARE(listing.failure,
                  QStringLiteral("UniFi returned HTTP %1. The operation was not confirmed.").arg(status));
         QCOMPARE(m_gateway->requests().size(), 1);
-        QTest::qWait(50); // give a stray follow-up request the chance to arrive
+        // A followed redirect would have been sent before the reply finished.
         QVERIFY(target.requests().isEmpty());
+        QCOMPARE(target.failedHandshakes(), 0);
     }
 
     void selfSignedCertificateTrust_data()
@@ -324,6 +325,7 @@ private Q_SLOTS:
             // The platform's own TLS error, and not a byte of HTTP sent.
             QVERIFY2(answer.failure.startsWith(QLatin1StringView("SSL handshake failed")), qPrintable(answer.failure));
             QVERIFY(m_gateway->requests().isEmpty());
+            QTRY_VERIFY(m_gateway->failedHandshakes() > 0);
         }
     }
 
