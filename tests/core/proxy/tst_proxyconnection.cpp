@@ -5,6 +5,7 @@
 #include "proxytestsupport.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -220,6 +221,10 @@ void TestProxyConnection::connectCommitsEverything()
     QCOMPARE(store->certificates().at(0).expiresOn, QStringLiteral("2027-03-01 10:00:00"));
     QCOMPARE(store->certificates().at(1).provider, QStringLiteral("other"));
     QVERIFY(store->certificates().at(1).expiresOn.isEmpty());
+    // The custom certificate came with its private key in "meta"; none of it is kept.
+    for (const ProxyCertificate& certificate : store->certificates())
+        for (KeyForm form : { KeyForm::SnakeCase, KeyForm::PropertyNames })
+            QVERIFY(!QJsonDocument(certificate.toJson(form)).toJson().contains("PRIVATE KEY"));
     QCOMPARE(store->activity().size(), 1);
     QCOMPARE(store->activity().first().title, QStringLiteral("Connected to server"));
     QCOMPARE(store->activity().first().detail, QStringLiteral("127.0.0.1"));
