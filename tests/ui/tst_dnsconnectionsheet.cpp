@@ -146,9 +146,6 @@ class TestUniFiConnectionSheet : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // A store that was connected hands its session's shutdown to the event loop; run it now, while the
-    // application is still whole.
-    void cleanup() { QCoreApplication::sendPostedEvents(); }
     void initTestCase();
     void init();
     void cleanupTestCase();

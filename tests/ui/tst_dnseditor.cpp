@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QCoreApplication>
 #include <QTest>
 
 using namespace norvane;
@@ -116,9 +115,6 @@ class TestDNSRecordEditor : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // A store that was connected hands its session's shutdown to the event loop; run it now, while the
-    // application is still whole.
-    void cleanup() { QCoreApplication::sendPostedEvents(); }
     void newARecord();
     void editingExistingRecord();
     void defaultsOfAbsentFields_data();

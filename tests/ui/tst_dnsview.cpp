@@ -29,7 +29,6 @@
 #include <QAbstractProxyModel>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QCoreApplication>
 #include <QTest>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -139,9 +138,6 @@ class TestDNSView : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // A store that was connected hands its session's shutdown to the event loop; run it now, while the
-    // application is still whole.
-    void cleanup() { QCoreApplication::sendPostedEvents(); }
     void demoPage();
     void modelsStayConsistent();
     void search_data();

@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QCoreApplication>
 #include <QToolBar>
 
 using namespace norvane;
@@ -23,9 +22,6 @@ class TestDNSWindow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // A store that was connected hands its session's shutdown to the event loop; run it now, while the
-    // application is still whole.
-    void cleanup() { QCoreApplication::sendPostedEvents(); }
     void initTestCase() { CredentialStore::setBackend(m_keychain); }
     void cleanupTestCase() { CredentialStore::setBackend(nullptr); }
     void init() { m_keychain->clear(); }
