@@ -28,7 +28,7 @@ void FormCard::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& pal = palette();
-    const bool dark = ui::isDark(pal);
+    const bool dark = isDark(pal);
     const QColor fill = dark ? pal.color(QPalette::Window).lighter(125) : pal.color(QPalette::Base);
     QColor border = pal.color(QPalette::WindowText);
     border.setAlphaF(dark ? 0.16f : 0.12f);

@@ -99,7 +99,7 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
 
     auto* error = new ErrorLabel;
     error->setObjectName(QStringLiteral("editorError"));
-    m_errorLabel = error->label();
+    m_errorLabel = error;
     m_errorRow = new QWidget(this);
     m_errorRow->setObjectName(QStringLiteral("editorErrorRow"));
     auto* errorLayout = new QHBoxLayout(m_errorRow);
@@ -260,7 +260,6 @@ void HostEditor::setSaving(bool saving)
 void HostEditor::setError(const QString& error)
 {
     m_error = error;
-    m_errorLabel->parentWidget()->setVisible(!error.isEmpty());
     m_errorLabel->setText(error);
     m_errorRow->setVisible(!error.isEmpty());
 }

@@ -16,6 +16,7 @@ class QPushButton;
 namespace norvane {
 
 class BusyIndicator;
+class ErrorLabel;
 class GroupedForm;
 class ProxyStore;
 
@@ -73,7 +74,7 @@ private:
     QCheckBox* m_http2 = nullptr;
     QCheckBox* m_websockets = nullptr;
     QWidget* m_errorRow = nullptr;
-    QLabel* m_errorLabel = nullptr;
+    ErrorLabel* m_errorLabel = nullptr;
     BusyIndicator* m_busy = nullptr;
     QLabel* m_demoNote = nullptr;
     QPushButton* m_cancel = nullptr;

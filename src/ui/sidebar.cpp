@@ -128,7 +128,7 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         QFont font = ui::captionFont(option.font);
         font.setBold(true);
         painter->setFont(font);
-        painter->setPen(ui::secondaryTextColor(pal));
+        painter->setPen(secondaryTextColor(pal));
         const QRect textRect = r.adjusted(12, 0, -8, -3);
         const QString text = QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, textRect.width());
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignBottom, text);
@@ -174,7 +174,7 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         path.addRoundedRect(QRectF(badgeRect), badgeRect.height() / 2.0, badgeRect.height() / 2.0);
         painter->fillPath(path, fill);
         painter->setFont(badgeFont);
-        painter->setPen(selected ? textColor : ui::secondaryTextColor(pal));
+        painter->setPen(selected ? textColor : secondaryTextColor(pal));
         painter->drawText(badgeRect, Qt::AlignCenter, text);
         right = badgeRect.left() - 6;
     }
@@ -283,7 +283,7 @@ void Sidebar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QColor window = palette().color(QPalette::Window);
-    painter.fillRect(rect(), ui::isDark(palette()) ? window.darker(118) : window.darker(104));
+    painter.fillRect(rect(), isDark(palette()) ? window.darker(118) : window.darker(104));
 }
 
 } // namespace norvane

@@ -100,26 +100,6 @@ QFont captionFont(const QFont& base)
     return scaled(base, 0.85, false);
 }
 
-bool isDark(const QPalette& palette)
-{
-    return palette.color(QPalette::Window).lightness() < 128;
-}
-
-QColor secondaryTextColor(const QPalette& palette)
-{
-    const QColor text = palette.color(QPalette::WindowText);
-    const QColor window = palette.color(QPalette::Window);
-    // Halfway between text and background keeps enough contrast in both palettes.
-    return QColor::fromRgbF((text.redF() * 0.55f + window.redF() * 0.45f),
-                            (text.greenF() * 0.55f + window.greenF() * 0.45f),
-                            (text.blueF() * 0.55f + window.blueF() * 0.45f));
-}
-
-QColor errorTextColor(const QPalette& palette)
-{
-    return isDark(palette) ? QColor(0xff, 0x6b, 0x60) : QColor(0xc4, 0x1e, 0x16);
-}
-
 void makeSecondary(QWidget* widget)
 {
     new RoleColorKeeper(widget, LabelRole::Secondary);

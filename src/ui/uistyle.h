@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -16,12 +18,6 @@ QFont headlineFont(const QFont& base);
 QFont titleFont(const QFont& base);
 QFont calloutFont(const QFont& base);
 QFont captionFont(const QFont& base);
-
-// The dimmed foreground for secondary texts, readable in light and dark palettes.
-QColor secondaryTextColor(const QPalette& palette);
-// Red that stays readable on the window background of either palette.
-QColor errorTextColor(const QPalette& palette);
-bool isDark(const QPalette& palette);
 
 // Give a widget's text the secondary, error (red) or link colour; the colour follows palette changes
 // such as a switch to a dark palette.
