@@ -141,6 +141,9 @@ MainWindow::~MainWindow()
     delete m_errorAlert;
     delete m_deleteConfirmation;
     delete takeCentralWidget();
+    // The stores may still write to the settings store, which this window may own.
+    delete m_store;
+    delete m_unifi;
 }
 
 HostEditor* MainWindow::hostEditor() const
