@@ -63,7 +63,7 @@ QList<Result> dnsPagingWorkload(const Sizes& sizes)
                 records = store.records().size();
             }
             // The store's session shuts down through the event loop.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::sendPostedEvents();
         });
     result.reference = floor;
     result.figure = subject;

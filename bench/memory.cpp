@@ -67,7 +67,7 @@ int memoryChild(quint16 gatewayPort, quint16 proxyPort)
     }
     // A connected store hands its session to the event loop for shutdown; let that run while the
     // application still exists, or the process hangs on its way out.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     return 0;
 }
