@@ -93,6 +93,14 @@ FakeProxyManager::~FakeProxyManager()
         (*it)->disconnect(this);
 }
 
+void FakeProxyManager::shutDown()
+{
+    m_server.close();
+    const QList<QTcpSocket*> sockets = m_connections.keys();
+    for (QTcpSocket* socket : sockets)
+        socket->abort();
+}
+
 bool FakeProxyManager::listen()
 {
     return m_server.listen(QHostAddress::LocalHost, 0);
@@ -325,7 +333,8 @@ void FakeProxyManager::onReadyRead(QTcpSocket* socket)
             socket->abort();
             return;
         }
-        const Answer answer = canned ? Answer{ canned->status, canned->body, canned->headers } : handle(*request);
+        const Answer answer = canned ? Answer{ canned->status, canned->body, canned->headers, canned->cutAfter }
+                                     : handle(*request);
         const std::chrono::milliseconds delay = canned && canned->delay.count() > 0 ? canned->delay : m_delay;
         if (m_holding) {
             m_held.append({ socket, answer });
@@ -352,6 +361,13 @@ void FakeProxyManager::send(QTcpSocket* socket, const Answer& answer)
         out += "Content-Type: application/json; charset=utf-8\r\n";
     out += "X-Powered-By: Nginx Proxy Manager\r\n";
     out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: keep-alive\r\n\r\n";
+    if (answer.cutAfter >= 0) {
+        out += answer.body.left(answer.cutAfter);
+        socket->write(out);
+        socket->flush();
+        socket->abort();
+        return;
+    }
     out += answer.body;
     socket->write(out);
 }

@@ -51,6 +51,8 @@ struct CannedResponse
     bool once = false;
     // Answer only after this long.
     std::chrono::milliseconds delay{ 0 };
+    // Announce the whole body but send only its first cutAfter bytes, then reset the connection.
+    qsizetype cutAfter = -1;
 };
 
 // A Nginx Proxy Manager for tests, on 127.0.0.1 and a free port, speaking plain HTTP/1.1. It validates what
@@ -76,6 +78,8 @@ public:
 
     // Listens on 127.0.0.1, port 0. False when no socket could be opened.
     bool listen();
+    // Stops listening and resets every open connection: the port refuses from now on.
+    void shutDown();
     quint16 port() const;
     // "http://127.0.0.1:<port>" and the same with "/api".
     QString rootUrl() const;
@@ -132,6 +136,7 @@ private:
         int status = 200;
         QByteArray body;
         HeaderList headers;
+        qsizetype cutAfter = -1;
     };
     struct Held
     {

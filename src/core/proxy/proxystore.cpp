@@ -12,6 +12,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 
 namespace norvane {
 
@@ -47,6 +48,52 @@ bool isSessionRefusal(const QByteArray& body)
 }
 
 constexpr int maximumRedirects = 10;
+
+// Far more than any real server's lists; a larger answer is refused rather than held in memory.
+constexpr qint64 maximumAnswerBytes = 32 * 1024 * 1024;
+
+// Set on a reply that this store aborted, so the platform's "Operation canceled" is not what the user reads.
+constexpr char timedOutProperty[] = "norvaneTimedOut";
+constexpr char tooLargeProperty[] = "norvaneTooLarge";
+
+QString timeoutMessage()
+{
+    return QStringLiteral("The request timed out.");
+}
+
+QString tooLargeMessage()
+{
+    return QStringLiteral("The server's answer is larger than 32 MB and was not read.");
+}
+
+QString unsavedMessage()
+{
+    return QStringLiteral("The change could not be written to the settings file; it will be lost when Norvane quits.");
+}
+
+// Aborts the reply after a silence of timeout (nothing sent or received) or once the answer passes the size cap.
+void watch(QNetworkReply* reply, std::chrono::milliseconds timeout)
+{
+    auto* silence = new QTimer(reply);
+    silence->setSingleShot(true);
+    silence->setInterval(timeout);
+    QObject::connect(silence, &QTimer::timeout, reply, [reply] {
+        reply->setProperty(timedOutProperty, true);
+        reply->abort();
+    });
+    const auto progress = [reply, silence](qint64 received, qint64 total) {
+        silence->start();
+        if (received > maximumAnswerBytes || total > maximumAnswerBytes) {
+            reply->setProperty(tooLargeProperty, true);
+            silence->stop();
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, progress);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, silence, qOverload<>(&QTimer::start));
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, silence, qOverload<>(&QTimer::start));
+    silence->start();
+}
 
 bool isRedirectStatus(int status)
 {
@@ -224,6 +271,41 @@ void ProxyStore::persist()
     if (!m_isDemo)
         return;
     writeThrough(*m_settings, demoHostsKey, ProxyHost::listToJson(m_hosts, KeyForm::PropertyNames));
+    // A read-only or vanished settings file: the change lives on in memory, and the user is told it will not last.
+    if (m_settings->status() == QSettings::AccessError)
+        setError(unsavedMessage());
+}
+
+void ProxyStore::noteChange(HostChange change)
+{
+    if (m_changesDuringRefresh)
+        m_changesDuringRefresh->append(std::move(change));
+}
+
+void ProxyStore::applyChange(QList<ProxyHost>& hosts, const HostChange& change)
+{
+    const qint64 id = change.host.id;
+    switch (change.kind) {
+    case HostChange::Kind::Saved: {
+        auto it = std::find_if(hosts.begin(), hosts.end(), [id](const ProxyHost& h) { return h.id == id; });
+        if (it != hosts.end())
+            *it = change.host;
+        else
+            hosts.append(change.host);
+        break;
+    }
+    case HostChange::Kind::Enabled:
+        for (ProxyHost& host : hosts) {
+            if (host.id == id) {
+                host.enabled = change.host.enabled;
+                break;
+            }
+        }
+        break;
+    case HostChange::Kind::Deleted:
+        hosts.removeIf([id](const ProxyHost& h) { return h.id == id; });
+        break;
+    }
 }
 
 // ---- Host changes ---------------------------------------------------------------------------------------
@@ -304,11 +386,9 @@ QCoro::Task<> ProxyStore::saveOnServer(ProxyHost host, bool isNew)
     // The server may have rewritten the host; what it returns is what the list shows.
     ProxyHost saved = ProxyHost::fromJson(json::parseObject(answer), KeyForm::SnakeCase);
     const QString detail = saved.domain();
-    auto it = std::find_if(m_hosts.begin(), m_hosts.end(), [&](const ProxyHost& h) { return h.id == saved.id; });
-    if (it != m_hosts.end())
-        *it = std::move(saved);
-    else
-        m_hosts.append(std::move(saved));
+    HostChange change{ HostChange::Kind::Saved, std::move(saved) };
+    applyChange(m_hosts, change);
+    noteChange(std::move(change));
     Q_EMIT hostsChanged();
     addActivity(saveTitle(isNew), detail);
     persist();
@@ -322,12 +402,15 @@ QCoro::Task<> ProxyStore::toggleOnServer(ProxyHost host)
         setError(describe(failure));
         co_return;
     }
-    // Looked up again: the list may have changed while the request was in flight.
-    auto it = std::find_if(m_hosts.begin(), m_hosts.end(), [&](const ProxyHost& h) { return h.id == host.id; });
-    if (it != m_hosts.end()) {
-        it->enabled = !it->enabled;
+    // Looked up again: the list may have changed while the request was in flight. The host takes the state
+    // the server was asked for, so a list reloaded meanwhile is not flipped back.
+    HostChange change{ HostChange::Kind::Enabled, host };
+    change.host.enabled = !host.enabled;
+    if (std::any_of(m_hosts.cbegin(), m_hosts.cend(), [&](const ProxyHost& h) { return h.id == host.id; })) {
+        applyChange(m_hosts, change);
         Q_EMIT hostsChanged();
     }
+    noteChange(std::move(change));
     addActivity(toggleTitle(host), host.domain());
     persist();
 }
@@ -342,6 +425,7 @@ QCoro::Task<> ProxyStore::deleteOnServer(ProxyHost host)
     }
     if (m_hosts.removeIf([&](const ProxyHost& h) { return h.id == host.id; }) > 0)
         Q_EMIT hostsChanged();
+    noteChange(HostChange{ HostChange::Kind::Deleted, host });
     addActivity(QStringLiteral("Proxy host deleted"), host.domain());
     persist();
 }
@@ -359,6 +443,7 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
             self->setBusy(false);
     });
     m_didRestoreCredentials = true;
+    ++m_connectAttempts;
 
     const QString cleaned = cleanAddress(url);
     const std::optional<QUrl> address = parseServerAddress(cleaned);
@@ -421,6 +506,7 @@ QCoro::Task<> ProxyStore::restoreConnection()
         co_return;
     m_didRestoreCredentials = true;
     QPointer<ProxyStore> self(this);
+    const quint64 attemptsBefore = m_connectAttempts;
 
     std::optional<ProxyCredentials> saved;
     try {
@@ -431,6 +517,9 @@ QCoro::Task<> ProxyStore::restoreConnection()
         co_return;
     }
     if (!self || !saved)
+        co_return;
+    // The keychain may take its time: a connection the user made or started meanwhile is theirs to keep.
+    if (m_connectAttempts != attemptsBefore || m_isBusy || !m_isDemo)
         co_return;
 
     try {
@@ -464,9 +553,20 @@ QCoro::Task<> ProxyStore::refresh()
         setLastSynced(QDateTime::currentDateTime());
         co_return;
     }
+    // Host changes that finish while the lists load are applied again on top of them: the loaded list may
+    // predate them.
+    m_changesDuringRefresh.emplace();
+    const auto forget = qScopeGuard([self] {
+        if (self)
+            self->m_changesDuringRefresh.reset();
+    });
     try {
         QList<ProxyHost> hosts = co_await fetch<ProxyHost>(QStringLiteral("nginx/proxy-hosts"));
         QList<ProxyCertificate> certificates = co_await fetch<ProxyCertificate>(QStringLiteral("nginx/certificates"));
+        if (!self)
+            co_return;
+        for (const HostChange& change : std::as_const(*m_changesDuringRefresh))
+            applyChange(hosts, change);
         setHosts(std::move(hosts));
         setCertificates(std::move(certificates));
         setLastSynced(QDateTime::currentDateTime());
@@ -499,7 +599,8 @@ QCoro::Task<QByteArray> ProxyStore::request(QString path, QByteArray method, std
     // request twice now and then, which a creation must not risk.)
     for (int hop = 0;; ++hop) {
         QNetworkRequest request(url);
-        request.setTransferTimeout(static_cast<int>(m_requestTimeout.count()));
+        // The store keeps its own watch (see watch()) instead of Qt's transfer timeout, so a timeout reads as one.
+        request.setTransferTimeout(0);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         if (authenticated)
             request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
@@ -511,8 +612,16 @@ QCoro::Task<QByteArray> ProxyStore::request(QString path, QByteArray method, std
             reply = m_network->sendCustomRequest(request, method, static_cast<QIODevice*>(nullptr));
         }
 
+        watch(reply, m_requestTimeout);
+
         // The reply belongs to the manager, a child of this store: while it lives, so does the store.
         co_await reply;
+        const bool timedOut = reply->property(timedOutProperty).toBool();
+        const bool tooLarge = reply->property(tooLargeProperty).toBool();
+        if (timedOut || tooLarge) {
+            reply->deleteLater();
+            throw ServiceError(tooLarge ? tooLargeMessage() : timeoutMessage());
+        }
         const QNetworkReply::NetworkError error = reply->error();
         const QString failure = describeFailure(*reply);
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

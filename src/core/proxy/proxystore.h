@@ -61,7 +61,8 @@ public:
     QCoro::Task<> forgetCredentials(); // throws the keychain's ServiceError
     QCoro::Task<> refresh();
 
-    // The transfer (inactivity) timeout of requests; 20 seconds unless a test shortens it.
+    // The inactivity timeout of requests (nothing sent or received for that long); 20 seconds unless a test
+    // shortens it. It fails with "The request timed out.".
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
 
 Q_SIGNALS:
@@ -83,6 +84,21 @@ private:
     QCoro::Task<> saveOnServer(ProxyHost host, bool isNew);
     QCoro::Task<> toggleOnServer(ProxyHost host);
     QCoro::Task<> deleteOnServer(ProxyHost host);
+    // A host change the server accepted, in a form that can be applied again to a freshly loaded list.
+    struct HostChange
+    {
+        enum class Kind
+        {
+            Saved,
+            Enabled,
+            Deleted,
+        };
+        Kind kind;
+        ProxyHost host;
+    };
+    static void applyChange(QList<ProxyHost>& hosts, const HostChange& change);
+    void noteChange(HostChange change);
+
     void saveInDemo(ProxyHost host, bool isNew);
     void toggleInDemo(const ProxyHost& host);
     void deleteInDemo(const ProxyHost& host);
@@ -110,6 +126,9 @@ private:
     QDateTime m_lastSynced;
     QString m_token;
     bool m_didRestoreCredentials = false;
+    quint64 m_connectAttempts = 0;
+    // Set while a refresh loads the lists.
+    std::optional<QList<HostChange>> m_changesDuringRefresh;
 };
 
 } // namespace norvane

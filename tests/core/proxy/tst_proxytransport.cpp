@@ -318,7 +318,7 @@ void TestProxyTransport::silentServerTimesOut()
     m_fake->setSilent(true);
     const QString message = failureOf(
         m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
-    QCOMPARE(message, QStringLiteral("Operation canceled"));
+    QCOMPARE(message, QStringLiteral("The request timed out."));
     QCOMPARE(m_fake->requests().size(), 1);
     QVERIFY(m_store->isDemo());
     QVERIFY(!m_store->isBusy());
