@@ -21,6 +21,8 @@ struct ProxyCertificate
 
     // The one certificate of the demo workspace ("Homelab wildcard" for *.home.arpa).
     static ProxyCertificate sample();
+
+    friend bool operator==(const ProxyCertificate&, const ProxyCertificate&) = default;
 };
 
 } // namespace norvane
