@@ -14,8 +14,8 @@ ActivityTable::ActivityTable(QWidget* parent)
     : QWidget(parent)
     , m_model(new ActivityTableModel(this))
     , m_table(new QTableView)
-    , m_placeholder(new ContentUnavailableView(QStringLiteral("No Activity"), QStringLiteral("clock"),
-                                               QStringLiteral("Changes made during this session appear here.")))
+    , m_placeholder(new ContentUnavailableView(tr("No Activity"), QStringLiteral("clock"),
+                                               tr("Changes made during this session appear here.")))
 {
     setObjectName(QStringLiteral("activityPage"));
     m_table->setObjectName(QStringLiteral("activityTable"));

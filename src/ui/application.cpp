@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "icons.h"
 #include "mainwindow.h"
 #include "theme.h"
 
@@ -14,9 +15,11 @@ int runApplication(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("org.norvane.Norvane"));
     QApplication app(argc, argv);
     followPlatformColorScheme();
+    // The same icon as the desktop entry's; the entry finds this window by its class, "Norvane".
+    QApplication::setWindowIcon(applicationIcon());
 
+    // The window opens at its default size or where the user left it.
     MainWindow window;
-    window.resize(1180, 720);
     window.show();
     return app.exec();
 }

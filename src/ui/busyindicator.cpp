@@ -11,7 +11,7 @@ BusyIndicator::BusyIndicator(QWidget* parent, int diameter)
     , m_diameter(diameter)
 {
     setFixedSize(diameter, diameter);
-    setAccessibleName(QStringLiteral("Busy"));
+    setAccessibleName(tr("Busy"));
     m_timer->setInterval(50);
     QObject::connect(m_timer, &QTimer::timeout, this, [this] {
         m_angle = (m_angle + 30) % 360;

@@ -14,8 +14,8 @@ CertificateTable::CertificateTable(QWidget* parent)
     : QWidget(parent)
     , m_model(new CertificateTableModel(this))
     , m_table(new QTableView)
-    , m_placeholder(new ContentUnavailableView(QStringLiteral("No Certificates"), QStringLiteral("checkmark.shield"),
-                                               QStringLiteral("Certificates from your server appear here.")))
+    , m_placeholder(new ContentUnavailableView(tr("No Certificates"), QStringLiteral("checkmark.shield"),
+                                               tr("Certificates from your server appear here.")))
 {
     setObjectName(QStringLiteral("certificatesPage"));
     m_table->setObjectName(QStringLiteral("certificateTable"));

@@ -30,15 +30,15 @@ ConnectionSheet::ConnectionSheet(ProxyStore* store, QWidget* parent)
     , m_store(store)
 {
     setObjectName(QStringLiteral("connectionSheet"));
-    setWindowTitle(QStringLiteral("Connect to Server"));
+    setWindowTitle(tr("Connect to Server"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(460);
 
-    auto* title = new QLabel(QStringLiteral("Connect to Server"), this);
+    auto* title = new QLabel(tr("Connect to Server"), this);
     title->setObjectName(QStringLiteral("connectionTitle"));
     title->setFont(ui::headlineFont(font()));
     auto* intro
-        = new QLabel(QStringLiteral("Enter the address and credentials for your Nginx Proxy Manager server."), this);
+        = new QLabel(tr("Enter the address and credentials for your Nginx Proxy Manager server."), this);
     intro->setWordWrap(true);
     ui::makeSecondary(intro);
 
@@ -51,29 +51,32 @@ ConnectionSheet::ConnectionSheet(ProxyStore* store, QWidget* parent)
     form->setVerticalSpacing(8);
     m_url = new QLineEdit(store ? store->baseURL() : QString(), m_form);
     m_url->setObjectName(QStringLiteral("serverURLField"));
-    m_url->setPlaceholderText(QStringLiteral("https://npm.example.com"));
+    m_url->setPlaceholderText(tr("https://npm.example.com"));
     m_email = new QLineEdit(m_form);
     m_email->setObjectName(QStringLiteral("emailField"));
-    m_email->setPlaceholderText(QStringLiteral("admin@example.com"));
+    m_email->setPlaceholderText(tr("admin@example.com"));
     m_password = new QLineEdit(m_form);
     m_password->setObjectName(QStringLiteral("passwordField"));
     m_password->setEchoMode(QLineEdit::Password);
-    form->addRow(QStringLiteral("Server URL:"), m_url);
-    form->addRow(QStringLiteral("Email:"), m_email);
-    form->addRow(QStringLiteral("Password:"), m_password);
+    form->addRow(tr("Server URL:"), m_url);
+    form->addRow(tr("Email:"), m_email);
+    form->addRow(tr("Password:"), m_password);
+    m_url->setAccessibleName(tr("Server URL"));
+    m_email->setAccessibleName(tr("Email"));
+    m_password->setAccessibleName(tr("Password"));
 
     auto* keychainNote = new QLabel(
-        QStringLiteral("Your login is saved in Keychain after connecting and used to reconnect when you open the app."),
+        tr("Your login is saved in Keychain after connecting and used to reconnect when you open the app."),
         this);
     keychainNote->setWordWrap(true);
     keychainNote->setFont(ui::calloutFont(font()));
     ui::makeSecondary(keychainNote);
 
-    m_forget = new QPushButton(QStringLiteral("Forget Saved Login"), this);
+    m_forget = new QPushButton(tr("Forget Saved Login"), this);
     m_forget->setObjectName(QStringLiteral("forgetButton"));
-    m_forget->setAutoDefault(false);
+    m_forget->setAutoDefault(true);
     auto* forgetNote
-        = new QLabel(QStringLiteral("Forgetting the saved login leaves the current session connected."), this);
+        = new QLabel(tr("Forgetting the saved login leaves the current session connected."), this);
     forgetNote->setWordWrap(true);
     forgetNote->setFont(ui::captionFont(font()));
     ui::makeSecondary(forgetNote);
@@ -84,10 +87,11 @@ ConnectionSheet::ConnectionSheet(ProxyStore* store, QWidget* parent)
     m_busy = new BusyIndicator(this);
     m_busy->setObjectName(QStringLiteral("connectionBusy"));
     m_busy->setVisible(false);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_cancel->setAutoDefault(false);
-    m_connect = new QPushButton(QStringLiteral("Connect"), this);
+    // Return presses the focused button; from a field it presses Connect.
+    m_cancel->setAutoDefault(true);
+    m_connect = new QPushButton(tr("Connect"), this);
     m_connect->setObjectName(QStringLiteral("connectButton"));
     m_connect->setDefault(true);
     auto* bottom = new QHBoxLayout;
@@ -170,7 +174,7 @@ QCoro::Task<> ConnectionSheet::connectToServer()
     QString failure;
     try {
         if (!store)
-            throw ServiceError(QStringLiteral("The proxy store is no longer available."));
+            throw ServiceError(tr("The proxy store is no longer available."));
         co_await store->connect(url, email, password, true);
     } catch (const std::exception& error) {
         failed = true;
@@ -197,7 +201,7 @@ QCoro::Task<> ConnectionSheet::forgetSavedLogin()
     QString failure;
     try {
         if (!store)
-            throw ServiceError(QStringLiteral("The proxy store is no longer available."));
+            throw ServiceError(tr("The proxy store is no longer available."));
         co_await store->forgetCredentials();
     } catch (const std::exception& error) {
         failed = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <array>
 
@@ -26,23 +27,30 @@ inline QString rawValue(Destination destination)
 {
     switch (destination) {
     case Destination::overview:
-        return QStringLiteral("Overview");
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "Overview"));
     case Destination::hosts:
-        return QStringLiteral("Proxy Hosts");
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "Proxy Hosts"));
     case Destination::certificates:
-        return QStringLiteral("Certificates");
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "Certificates"));
     case Destination::activity:
-        return QStringLiteral("Activity");
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "Activity"));
     case Destination::dns:
-        return QStringLiteral("UniFi DNS");
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "UniFi DNS"));
     }
     return QString();
+}
+
+// The page title as the user reads it: the raw value, translated.
+inline QString title(Destination destination)
+{
+    return QCoreApplication::translate("norvane::Destination", rawValue(destination).toUtf8().constData());
 }
 
 // The text of the sidebar row; only the DNS row differs from the page title.
 inline QString sidebarLabel(Destination destination)
 {
-    return destination == Destination::dns ? QStringLiteral("DNS Records") : rawValue(destination);
+    return destination == Destination::dns ? QCoreApplication::translate("norvane::Destination", "DNS Records")
+                                           : title(destination);
 }
 
 // The symbol image name of the sidebar row.

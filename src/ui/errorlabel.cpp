@@ -31,6 +31,8 @@ ErrorLabel::ErrorLabel(QWidget* parent)
 void ErrorLabel::setText(const QString& text)
 {
     m_text->setText(text);
+    // The red colour is not the only sign: the triangle, and for assistive technology the word "Error".
+    m_text->setAccessibleName(text.isEmpty() ? QString() : tr("Error: %1").arg(text));
     setVisible(!text.isEmpty());
 }
 

@@ -102,6 +102,8 @@ QLabel* FormSection::addValueRow(const QString& label, const QString& valueObjec
     value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setCursor(Qt::IBeamCursor);
+    // Read by assistive technology as "<label>", then the value (kept up to date by setValue()).
+    value->setAccessibleName(label);
     addControlRow(label, value);
     ui::makeSecondary(value);
     return value;
@@ -116,10 +118,18 @@ QWidget* FormSection::addControlRow(const QString& label, QWidget* control)
     auto* title = new QLabel(label, row);
     title->setObjectName(QStringLiteral("rowLabel"));
     title->setBuddy(control);
+    if (control->accessibleName().isEmpty())
+        control->setAccessibleName(label);
     layout->addWidget(title, 0, Qt::AlignVCenter);
     layout->addStretch(1);
     layout->addWidget(control, 0, Qt::AlignVCenter);
     return addRow(row);
+}
+
+void FormSection::setValue(QLabel* value, const QString& text)
+{
+    value->setText(text);
+    value->setAccessibleDescription(text);
 }
 
 QWidget* FormSection::addWideRow(QWidget* widget)

@@ -27,6 +27,9 @@ public:
 
     QLabel* header() const { return m_header; }
 
+    // Sets the text of a value label made by addValueRow(), for the eye and for assistive technology.
+    static void setValue(QLabel* value, const QString& text);
+
     // The row that holds a widget given to one of the add functions.
     static QWidget* rowOf(QWidget* widget);
 

@@ -37,7 +37,7 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     , m_host(std::move(host))
 {
     setObjectName(QStringLiteral("hostEditor"));
-    setWindowTitle(isNew ? QStringLiteral("New Proxy Host") : QStringLiteral("Edit Proxy Host"));
+    setWindowTitle(isNew ? tr("New Proxy Host") : tr("Edit Proxy Host"));
     setWindowModality(Qt::WindowModal);
     setFixedSize(510, 610);
 
@@ -52,50 +52,50 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     m_form->setObjectName(QStringLiteral("editorForm"));
     m_form->setContentMargins(20, 0, 20, 12);
 
-    FormSection* forwarding = m_form->addSection(QStringLiteral("Forwarding"),
-                                                 QStringLiteral("Separate multiple domain names with commas."));
+    FormSection* forwarding = m_form->addSection(tr("Forwarding"),
+                                                 tr("Separate multiple domain names with commas."));
     m_domains = new QLineEdit(m_host.domainNames.join(QStringLiteral(", ")));
     m_domains->setObjectName(QStringLiteral("domainsField"));
-    m_domains->setPlaceholderText(QStringLiteral("app.example.com"));
-    forwarding->addControlRow(QStringLiteral("Domain Names"), m_domains);
+    m_domains->setPlaceholderText(tr("app.example.com"));
+    forwarding->addControlRow(tr("Domain Names"), m_domains);
     m_scheme = new QComboBox;
     m_scheme->setObjectName(QStringLiteral("schemeField"));
-    m_scheme->addItem(QStringLiteral("HTTP"), QStringLiteral("http"));
-    m_scheme->addItem(QStringLiteral("HTTPS"), QStringLiteral("https"));
+    m_scheme->addItem(tr("HTTP"), QStringLiteral("http"));
+    m_scheme->addItem(tr("HTTPS"), QStringLiteral("https"));
     // A scheme outside the two choices shows no choice and is kept until the user picks one.
     m_scheme->setCurrentIndex(m_scheme->findData(m_host.forwardScheme));
-    forwarding->addControlRow(QStringLiteral("Forward Scheme"), m_scheme);
+    forwarding->addControlRow(tr("Forward Scheme"), m_scheme);
     m_forwardHost = new QLineEdit(m_host.forwardHost);
     m_forwardHost->setObjectName(QStringLiteral("forwardHostField"));
-    m_forwardHost->setPlaceholderText(QStringLiteral("192.168.1.20"));
-    forwarding->addControlRow(QStringLiteral("Forward Host"), m_forwardHost);
+    m_forwardHost->setPlaceholderText(tr("192.168.1.20"));
+    forwarding->addControlRow(tr("Forward Host"), m_forwardHost);
     m_port = new QLineEdit(QString::number(m_host.forwardPort));
     m_port->setObjectName(QStringLiteral("portField"));
-    m_port->setPlaceholderText(QStringLiteral("8080"));
-    forwarding->addControlRow(QStringLiteral("Forward Port"), m_port);
+    m_port->setPlaceholderText(tr("8080"));
+    forwarding->addControlRow(tr("Forward Port"), m_port);
     for (QWidget* field : { static_cast<QWidget*>(m_domains), static_cast<QWidget*>(m_scheme),
                             static_cast<QWidget*>(m_forwardHost), static_cast<QWidget*>(m_port) })
         field->setFixedWidth(fieldWidth);
 
-    FormSection* security = m_form->addSection(QStringLiteral("Security"));
+    FormSection* security = m_form->addSection(tr("Security"));
     m_certificate = new QComboBox;
     m_certificate->setObjectName(QStringLiteral("certificateField"));
     m_certificate->setFixedWidth(fieldWidth);
-    security->addControlRow(QStringLiteral("SSL Certificate"), m_certificate);
-    m_sslForced = makeToggle(QStringLiteral("forceHTTPSField"), QStringLiteral("Force HTTPS"));
+    security->addControlRow(tr("SSL Certificate"), m_certificate);
+    m_sslForced = makeToggle(QStringLiteral("forceHTTPSField"), tr("Force HTTPS"));
     m_sslForced->setChecked(m_host.sslForced);
-    security->addControlRow(QStringLiteral("Force HTTPS"), m_sslForced);
-    m_blockExploits = makeToggle(QStringLiteral("blockExploitsField"), QStringLiteral("Block Common Exploits"));
+    security->addControlRow(tr("Force HTTPS"), m_sslForced);
+    m_blockExploits = makeToggle(QStringLiteral("blockExploitsField"), tr("Block Common Exploits"));
     m_blockExploits->setChecked(m_host.blockExploits);
-    security->addControlRow(QStringLiteral("Block Common Exploits"), m_blockExploits);
+    security->addControlRow(tr("Block Common Exploits"), m_blockExploits);
 
-    FormSection* options = m_form->addSection(QStringLiteral("Options"));
-    m_http2 = makeToggle(QStringLiteral("http2Field"), QStringLiteral("HTTP/2 Support"));
+    FormSection* options = m_form->addSection(tr("Options"));
+    m_http2 = makeToggle(QStringLiteral("http2Field"), tr("HTTP/2 Support"));
     m_http2->setChecked(m_host.http2Support);
-    options->addControlRow(QStringLiteral("HTTP/2 Support"), m_http2);
-    m_websockets = makeToggle(QStringLiteral("websocketField"), QStringLiteral("WebSocket Support"));
+    options->addControlRow(tr("HTTP/2 Support"), m_http2);
+    m_websockets = makeToggle(QStringLiteral("websocketField"), tr("WebSocket Support"));
     m_websockets->setChecked(m_host.allowWebsocketUpgrade);
-    options->addControlRow(QStringLiteral("WebSocket Support"), m_websockets);
+    options->addControlRow(tr("WebSocket Support"), m_websockets);
 
     auto* error = new ErrorLabel;
     error->setObjectName(QStringLiteral("editorError"));
@@ -110,14 +110,15 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     m_busy = new BusyIndicator(this);
     m_busy->setObjectName(QStringLiteral("editorBusy"));
     m_busy->setVisible(false);
-    m_demoNote = new QLabel(QStringLiteral("Demo workspace"), this);
+    m_demoNote = new QLabel(tr("Demo workspace"), this);
     m_demoNote->setObjectName(QStringLiteral("editorDemoNote"));
     m_demoNote->setFont(ui::calloutFont(font()));
     ui::makeSecondary(m_demoNote);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_cancel->setAutoDefault(false);
-    m_save = new QPushButton(isNew ? QStringLiteral("Add") : QStringLiteral("Save"), this);
+    // Return presses the focused button; from a field it presses Add or Save.
+    m_cancel->setAutoDefault(true);
+    m_save = new QPushButton(isNew ? tr("Add") : tr("Save"), this);
     m_save->setObjectName(QStringLiteral("saveButton"));
     m_save->setDefault(true);
     auto* bottom = new QHBoxLayout;
@@ -174,7 +175,7 @@ void HostEditor::fillCertificates()
 {
     const QSignalBlocker blocker(m_certificate);
     m_certificate->clear();
-    m_certificate->addItem(QStringLiteral("None"), qint64(0));
+    m_certificate->addItem(tr("None"), qint64(0));
     if (m_store) {
         for (const ProxyCertificate& certificate : m_store->certificates())
             m_certificate->addItem(certificate.niceName, certificate.id);
@@ -282,7 +283,7 @@ QCoro::Task<> HostEditor::save()
     QString failure;
     try {
         if (!store)
-            throw ServiceError(QStringLiteral("The proxy store is no longer available."));
+            throw ServiceError(tr("The proxy store is no longer available."));
         co_await store->save(host, isNew);
     } catch (const ServiceError& error) {
         failed = true;

@@ -14,15 +14,15 @@ namespace norvane {
 namespace {
 QString onOff(bool value)
 {
-    return value ? QStringLiteral("On") : QStringLiteral("Off");
+    return value ? HostInspector::tr("On") : HostInspector::tr("Off");
 }
 } // namespace
 
 HostInspector::HostInspector(QWidget* parent)
     : QWidget(parent)
     , m_stack(new QStackedWidget(this))
-    , m_placeholder(new ContentUnavailableView(QStringLiteral("No Selection"), QStringLiteral("network"),
-                                               QStringLiteral("Select a proxy host to view its details.")))
+    , m_placeholder(new ContentUnavailableView(tr("No Selection"), QStringLiteral("network"),
+                                               tr("Select a proxy host to view its details.")))
 {
     setObjectName(QStringLiteral("hostInspector"));
     m_placeholder->setObjectName(QStringLiteral("inspectorPlaceholder"));
@@ -30,40 +30,44 @@ HostInspector::HostInspector(QWidget* parent)
     auto* form = new GroupedForm;
     form->setObjectName(QStringLiteral("inspectorForm"));
     form->setContentMargins(14, 16, 14, 16);
-    FormSection* proxy = form->addSection(QStringLiteral("Proxy Host"));
-    m_domain = proxy->addValueRow(QStringLiteral("Domain"), QStringLiteral("inspectorDomain"));
-    m_status = proxy->addValueRow(QStringLiteral("Status"), QStringLiteral("inspectorStatus"));
-    m_id = proxy->addValueRow(QStringLiteral("ID"), QStringLiteral("inspectorID"));
-    FormSection* forwarding = form->addSection(QStringLiteral("Forwarding"));
-    m_forwardHost = forwarding->addValueRow(QStringLiteral("Host"), QStringLiteral("inspectorForwardHost"));
-    m_port = forwarding->addValueRow(QStringLiteral("Port"), QStringLiteral("inspectorPort"));
-    m_scheme = forwarding->addValueRow(QStringLiteral("Scheme"), QStringLiteral("inspectorScheme"));
-    FormSection* security = form->addSection(QStringLiteral("Security"));
-    m_certificate = security->addValueRow(QStringLiteral("Certificate"), QStringLiteral("inspectorCertificate"));
-    m_forceHTTPS = security->addValueRow(QStringLiteral("Force HTTPS"), QStringLiteral("inspectorForceHTTPS"));
-    m_blockExploits = security->addValueRow(QStringLiteral("Block Exploits"), QStringLiteral("inspectorBlockExploits"));
-    m_access = security->addValueRow(QStringLiteral("Access"), QStringLiteral("inspectorAccess"));
-    FormSection* options = form->addSection(QStringLiteral("Options"));
-    m_http2 = options->addValueRow(QStringLiteral("HTTP/2"), QStringLiteral("inspectorHTTP2"));
-    m_websockets = options->addValueRow(QStringLiteral("WebSockets"), QStringLiteral("inspectorWebSockets"));
+    FormSection* proxy = form->addSection(tr("Proxy Host"));
+    m_domain = proxy->addValueRow(tr("Domain"), QStringLiteral("inspectorDomain"));
+    m_status = proxy->addValueRow(tr("Status"), QStringLiteral("inspectorStatus"));
+    m_id = proxy->addValueRow(tr("ID"), QStringLiteral("inspectorID"));
+    FormSection* forwarding = form->addSection(tr("Forwarding"));
+    m_forwardHost = forwarding->addValueRow(tr("Host"), QStringLiteral("inspectorForwardHost"));
+    m_port = forwarding->addValueRow(tr("Port"), QStringLiteral("inspectorPort"));
+    m_scheme = forwarding->addValueRow(tr("Scheme"), QStringLiteral("inspectorScheme"));
+    FormSection* security = form->addSection(tr("Security"));
+    m_certificate = security->addValueRow(tr("Certificate"), QStringLiteral("inspectorCertificate"));
+    m_forceHTTPS = security->addValueRow(tr("Force HTTPS"), QStringLiteral("inspectorForceHTTPS"));
+    m_blockExploits = security->addValueRow(tr("Block Exploits"), QStringLiteral("inspectorBlockExploits"));
+    m_access = security->addValueRow(tr("Access"), QStringLiteral("inspectorAccess"));
+    FormSection* options = form->addSection(tr("Options"));
+    m_http2 = options->addValueRow(tr("HTTP/2"), QStringLiteral("inspectorHTTP2"));
+    m_websockets = options->addValueRow(tr("WebSockets"), QStringLiteral("inspectorWebSockets"));
 
     FormSection* actions = form->addSection();
-    m_edit = new QPushButton(QStringLiteral("Edit Host\u2026"));
+    m_edit = new QPushButton(tr("Edit Host\u2026"));
     m_edit->setObjectName(QStringLiteral("inspectorEditButton"));
     m_toggle = new QPushButton;
     m_toggle->setObjectName(QStringLiteral("inspectorToggleButton"));
-    m_delete = new QPushButton(QStringLiteral("Delete Host\u2026"));
+    m_delete = new QPushButton(tr("Delete Host\u2026"));
     m_delete->setObjectName(QStringLiteral("inspectorDeleteButton"));
     for (QPushButton* button : { m_edit, m_toggle, m_delete }) {
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 0px; border: none; }"));
+        // Without a frame the focus shows as an underline, so keyboard users see where they are.
+        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 0px; border: none; }"
+                                             "QPushButton:focus { text-decoration: underline; }"));
         actions->addWideRow(button);
     }
     // The destructive action reads in red, as the platform marks a destructive role.
     ui::makeLink(m_edit);
     ui::makeLink(m_toggle);
     ui::makeError(m_delete);
+    m_edit->setAccessibleDescription(tr("Opens the editor for this host"));
+    m_delete->setAccessibleDescription(tr("Asks before deleting this host"));
 
     m_stack->addWidget(m_placeholder);
     m_stack->addWidget(form);
@@ -95,20 +99,20 @@ void HostInspector::setHost(const std::optional<ProxyHost>& host)
         return;
     }
     const ProxyHost& h = *host;
-    m_domain->setText(h.domain());
-    m_status->setText(h.enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled"));
-    m_id->setText(QString::number(h.id));
-    m_forwardHost->setText(h.forwardHost);
-    m_port->setText(QString::number(h.forwardPort));
-    m_scheme->setText(h.forwardScheme.toUpper());
-    m_certificate->setText(h.certificateId >= 1 ? QStringLiteral("#") + QString::number(h.certificateId)
-                                                : QStringLiteral("None"));
-    m_forceHTTPS->setText(onOff(h.sslForced));
-    m_blockExploits->setText(onOff(h.blockExploits));
-    m_access->setText(h.accessListId != 0 ? QStringLiteral("Restricted") : QStringLiteral("Public"));
-    m_http2->setText(onOff(h.http2Support));
-    m_websockets->setText(onOff(h.allowWebsocketUpgrade));
-    m_toggle->setText(h.enabled ? QStringLiteral("Disable Host") : QStringLiteral("Enable Host"));
+    FormSection::setValue(m_domain, h.domain());
+    FormSection::setValue(m_status, h.enabled ? tr("Enabled") : tr("Disabled"));
+    FormSection::setValue(m_id, QString::number(h.id));
+    FormSection::setValue(m_forwardHost, h.forwardHost);
+    FormSection::setValue(m_port, QString::number(h.forwardPort));
+    FormSection::setValue(m_scheme, h.forwardScheme.toUpper());
+    FormSection::setValue(m_certificate, h.certificateId >= 1 ? tr("#%1").arg(h.certificateId)
+                                                : tr("None"));
+    FormSection::setValue(m_forceHTTPS, onOff(h.sslForced));
+    FormSection::setValue(m_blockExploits, onOff(h.blockExploits));
+    FormSection::setValue(m_access, h.accessListId != 0 ? tr("Restricted") : tr("Public"));
+    FormSection::setValue(m_http2, onOff(h.http2Support));
+    FormSection::setValue(m_websockets, onOff(h.allowWebsocketUpgrade));
+    m_toggle->setText(h.enabled ? tr("Disable Host") : tr("Enable Host"));
     m_stack->setCurrentWidget(m_stack->widget(1));
 }
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScopedValueRollback>
+#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -26,7 +27,7 @@ HostListPage::HostListPage(ProxyStore* store, QWidget* parent)
     , m_filter(new QComboBox(this))
     , m_busy(new BusyIndicator(this))
     , m_table(new QTableView(this))
-    , m_placeholder(new ContentUnavailableView(QStringLiteral("No Hosts"), QStringLiteral("network"), QString()))
+    , m_placeholder(new ContentUnavailableView(tr("No Hosts"), QStringLiteral("network"), QString()))
     , m_count(new QLabel(this))
     , m_sync(new QLabel(this))
 {
@@ -36,11 +37,14 @@ HostListPage::HostListPage(ProxyStore* store, QWidget* parent)
     auto* filterBar = new QHBoxLayout;
     filterBar->setContentsMargins(12, 8, 12, 8);
     filterBar->setSpacing(8);
-    auto* showLabel = new QLabel(QStringLiteral("Show"), this);
+    auto* showLabel = new QLabel(tr("Show"), this);
     showLabel->setBuddy(m_filter);
     m_filter->setObjectName(QStringLiteral("statusFilter"));
-    m_filter->addItems({ HostStatusFilter::all(), HostStatusFilter::enabled(), HostStatusFilter::disabled() });
-    m_filter->setAccessibleName(QStringLiteral("Show"));
+    // The item data is the filter value; the text is what the user reads.
+    for (const QString& value : { HostStatusFilter::all(), HostStatusFilter::enabled(), HostStatusFilter::disabled() })
+        m_filter->addItem(HostStatusFilter::displayText(value), value);
+    m_filter->setAccessibleName(tr("Show"));
+    m_filter->setAccessibleDescription(tr("Which hosts the table lists"));
     m_filter->setFixedWidth(175 - showLabel->sizeHint().width() - filterBar->spacing());
     m_busy->setObjectName(QStringLiteral("hostListBusy"));
     m_busy->setVisible(store->isBusy());
@@ -80,6 +84,19 @@ HostListPage::HostListPage(ProxyStore* store, QWidget* parent)
     header->resizeSection(HostTableModel::SSLColumn, 65);
     header->resizeSection(HostTableModel::StatusColumn, 95);
     m_table->setMinimumWidth(140 + 130 + 65 + 95);
+    m_table->setAccessibleName(tr("Proxy Hosts"));
+    m_table->setAccessibleDescription(tr("Return edits the selected host, Delete deletes it"));
+    m_table->setTabKeyNavigation(false);
+    // Delete (Backspace on keyboards that label it so) asks to delete the selected host.
+    for (const QKeySequence& key : { QKeySequence(QKeySequence::Delete), QKeySequence(Qt::Key_Backspace) }) {
+        auto* shortcut = new QShortcut(key, m_table, nullptr, nullptr, Qt::WidgetShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, this, [this] {
+            if (!m_selectedID)
+                return;
+            if (const std::optional<ProxyHost> host = storeHost(*m_selectedID))
+                Q_EMIT deleteHostRequested(*host);
+        });
+    }
     m_placeholder->setObjectName(QStringLiteral("hostListPlaceholder"));
 
     // Status bar.
@@ -104,7 +121,8 @@ HostListPage::HostListPage(ProxyStore* store, QWidget* parent)
     layout->addWidget(ui::makeDivider(this));
     layout->addLayout(statusBar);
 
-    QObject::connect(m_filter, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+    QObject::connect(m_filter, &QComboBox::currentIndexChanged, this, [this] {
+        const QString text = m_filter->currentData().toString();
         {
             const QScopedValueRollback guard(m_syncingSelection, true);
             m_proxy->setStatusFilter(text);
@@ -154,9 +172,9 @@ QMenu* HostListPage::contextMenu() const
 QString HostListPage::demoSyncText()
 {
 #ifdef Q_OS_MACOS
-    return QStringLiteral("Demo data \u2014 stored on this Mac");
+    return tr("Demo data \u2014 stored on this Mac");
 #else
-    return QStringLiteral("Demo data \u2014 stored on this computer");
+    return tr("Demo data \u2014 stored on this computer");
 #endif
 }
 
@@ -174,10 +192,10 @@ void HostListPage::setSearch(const QString& search)
 
 void HostListPage::setFilter(const QString& filter)
 {
-    if (filter == m_filter->currentText())
+    if (filter == m_filter->currentData().toString())
         return;
     const QSignalBlocker blocker(m_filter);
-    m_filter->setCurrentText(filter);
+    m_filter->setCurrentIndex(m_filter->findData(filter));
     {
         const QScopedValueRollback guard(m_syncingSelection, true);
         m_proxy->setStatusFilter(filter);
@@ -289,11 +307,12 @@ void HostListPage::applySelection()
 void HostListPage::updateDerived()
 {
     const int count = m_proxy->rowCount();
-    m_count->setText(QString::number(count) + QStringLiteral(" hosts"));
+    //: The number of listed hosts; the word stays the same for every count.
+    m_count->setText(tr("%1 hosts").arg(count));
     m_placeholder->setVisible(count == 0);
     m_placeholder->setDescription(m_proxy->search().isEmpty()
-                                      ? QStringLiteral("Add a proxy host or change the status filter.")
-                                      : QStringLiteral("No hosts match your search."));
+                                      ? tr("Add a proxy host or change the status filter.")
+                                      : tr("No hosts match your search."));
 }
 
 void HostListPage::updateSyncText()
@@ -303,7 +322,7 @@ void HostListPage::updateSyncText()
     if (m_store->isDemo())
         m_sync->setText(demoSyncText());
     else if (m_store->lastSynced().isValid())
-        m_sync->setText(QStringLiteral("Updated ") + shortTimeText(m_store->lastSynced()));
+        m_sync->setText(tr("Updated %1").arg(shortTimeText(m_store->lastSynced())));
     else
         m_sync->clear();
 }
@@ -323,14 +342,14 @@ QMenu* HostListPage::openContextMenu(const QPoint& viewportPos)
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("hostContextMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* edit = menu->addAction(QStringLiteral("Edit Host\u2026"));
+    QAction* edit = menu->addAction(tr("Edit Host\u2026"));
     edit->setObjectName(QStringLiteral("contextEditHost"));
     QObject::connect(edit, &QAction::triggered, this, [this, host] { Q_EMIT editHostRequested(host); });
-    QAction* toggle = menu->addAction(host.enabled ? QStringLiteral("Disable Host") : QStringLiteral("Enable Host"));
+    QAction* toggle = menu->addAction(host.enabled ? tr("Disable Host") : tr("Enable Host"));
     toggle->setObjectName(QStringLiteral("contextToggleHost"));
     QObject::connect(toggle, &QAction::triggered, this, [this, host] { Q_EMIT toggleHostRequested(host); });
     menu->addSeparator();
-    QAction* remove = menu->addAction(QStringLiteral("Delete Host\u2026"));
+    QAction* remove = menu->addAction(tr("Delete Host\u2026"));
     remove->setObjectName(QStringLiteral("contextDeleteHost"));
     QObject::connect(remove, &QAction::triggered, this, [this, host] { Q_EMIT deleteHostRequested(host); });
     m_contextMenu = menu;

@@ -14,11 +14,14 @@
 #include "settings.h"
 #include "sidebar.h"
 #include "uistyle.h"
+#include "viewstate.h"
 #include "unifidnsview.h"
 #include "unifistore.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -28,6 +31,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -41,6 +45,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
         m_ownSettings = makeAppSettings();
         settings = m_ownSettings.get();
     }
+    m_settings = settings;
     m_store = new ProxyStore(settings, this);
     m_unifi = new UniFiStore(settings, this);
 
@@ -56,6 +61,8 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     m_certificates = new CertificateTable;
     m_activity = new ActivityTable;
     m_dnsView = new UniFiDNSView(m_unifi);
+    // The DNS page keeps its own column widths beside the window's.
+    m_dnsView->setViewSettings(settings);
     for (QWidget* page :
          { static_cast<QWidget*>(m_overview), static_cast<QWidget*>(m_hostList), static_cast<QWidget*>(m_certificates),
            static_cast<QWidget*>(m_activity), static_cast<QWidget*>(m_dnsView) })
@@ -85,6 +92,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
 
     buildToolbar();
     buildMenus();
+    buildKeyboard();
 
     // Sidebar and pages.
     QObject::connect(m_sidebar, &Sidebar::destinationSelected, this, &MainWindow::setDestination);
@@ -131,6 +139,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     updateSearchField();
     updateCertificates();
     updateActivity();
+    restoreViewState();
 }
 
 MainWindow::~MainWindow()
@@ -168,7 +177,7 @@ QMessageBox* MainWindow::deleteConfirmation() const
 
 void MainWindow::buildToolbar()
 {
-    m_toolbar = new QToolBar(QStringLiteral("Toolbar"), this);
+    m_toolbar = new QToolBar(tr("Toolbar"), this);
     m_toolbar->setObjectName(QStringLiteral("mainToolbar"));
     m_toolbar->setMovable(false);
     m_toolbar->setFloatable(false);
@@ -177,26 +186,26 @@ void MainWindow::buildToolbar()
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
 
-    m_refreshAction = new QAction(symbolIcon(QStringLiteral("arrow.clockwise")), QStringLiteral("Refresh"), this);
+    m_refreshAction = new QAction(symbolIcon(QStringLiteral("arrow.clockwise")), tr("Refresh"), this);
     m_refreshAction->setObjectName(QStringLiteral("refreshAction"));
-    m_refreshAction->setToolTip(QStringLiteral("Refresh"));
+    m_refreshAction->setToolTip(tr("Refresh"));
     m_refreshAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     QObject::connect(m_refreshAction, &QAction::triggered, this, &MainWindow::refresh);
 
-    m_addAction = new QAction(symbolIcon(QStringLiteral("plus")), QStringLiteral("Add Proxy Host"), this);
+    m_addAction = new QAction(symbolIcon(QStringLiteral("plus")), tr("Add Proxy Host"), this);
     m_addAction->setObjectName(QStringLiteral("addHostAction"));
-    m_addAction->setToolTip(QStringLiteral("Add Proxy Host"));
+    m_addAction->setToolTip(tr("Add Proxy Host"));
     m_addAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     QObject::connect(m_addAction, &QAction::triggered, this, &MainWindow::newHost);
 
-    m_editAction = new QAction(symbolIcon(QStringLiteral("square.and.pencil")), QStringLiteral("Edit Host"), this);
+    m_editAction = new QAction(symbolIcon(QStringLiteral("square.and.pencil")), tr("Edit Host"), this);
     m_editAction->setObjectName(QStringLiteral("editHostAction"));
-    m_editAction->setToolTip(QStringLiteral("Edit Selected Host"));
+    m_editAction->setToolTip(tr("Edit Selected Host"));
     QObject::connect(m_editAction, &QAction::triggered, this, &MainWindow::editSelectedHost);
 
-    m_inspectorAction = new QAction(symbolIcon(QStringLiteral("sidebar.right")), QStringLiteral("Inspector"), this);
+    m_inspectorAction = new QAction(symbolIcon(QStringLiteral("sidebar.right")), tr("Inspector"), this);
     m_inspectorAction->setObjectName(QStringLiteral("inspectorAction"));
-    m_inspectorAction->setToolTip(QStringLiteral("Show or Hide Inspector"));
+    m_inspectorAction->setToolTip(tr("Show or Hide Inspector"));
     m_inspectorAction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
     m_inspectorAction->setCheckable(true);
     QObject::connect(m_inspectorAction, &QAction::triggered, this, &MainWindow::toggleInspector);
@@ -222,25 +231,29 @@ void MainWindow::buildToolbar()
 
 void MainWindow::buildMenus()
 {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QMenu* file = menuBar()->addMenu(tr("&File"));
     m_connectAction
-        = file->addAction(symbolIcon(QStringLiteral("server.rack")), QStringLiteral("Connect to Server\u2026"));
+        = file->addAction(symbolIcon(QStringLiteral("server.rack")), tr("Connect to Server\u2026"));
     m_connectAction->setObjectName(QStringLiteral("connectAction"));
     QObject::connect(m_connectAction, &QAction::triggered, this, &MainWindow::openConnection);
     file->addAction(m_addAction);
+    file->addAction(m_editAction);
     file->addSeparator();
-    QAction* quit = file->addAction(QStringLiteral("&Quit"));
+    QAction* quit = file->addAction(tr("&Quit"));
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
     QObject::connect(quit, &QAction::triggered, this, &QWidget::close);
 
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    m_sidebarAction = view->addAction(QStringLiteral("Show Sidebar"));
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    m_sidebarAction = view->addAction(tr("Show Sidebar"));
     m_sidebarAction->setObjectName(QStringLiteral("sidebarAction"));
     m_sidebarAction->setCheckable(true);
     m_sidebarAction->setChecked(true);
     m_sidebarAction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
-    QObject::connect(m_sidebarAction, &QAction::toggled, m_sidebar, &QWidget::setVisible);
+    QObject::connect(m_sidebarAction, &QAction::toggled, this, [this](bool shown) {
+        rememberPaneWidths();
+        m_sidebar->setVisible(shown);
+    });
     view->addAction(m_inspectorAction);
     view->addSeparator();
     view->addAction(m_refreshAction);
@@ -273,7 +286,8 @@ ProxyHost MainWindow::blankHost()
 
 QString MainWindow::deleteTitle(const std::optional<ProxyHost>& host)
 {
-    return QStringLiteral("Delete ") + (host ? host->domain() : QStringLiteral("host")) + QStringLiteral("?");
+    //: %1 is the host's domain, or the word for a host when there is none.
+    return tr("Delete %1?").arg(host ? host->domain() : tr("host"));
 }
 
 bool MainWindow::shouldRestoreAtStart()
@@ -287,6 +301,8 @@ void MainWindow::showEvent(QShowEvent* event)
     if (m_started)
         return;
     m_started = true;
+    // The splitter has its final width only now; the panes take their remembered widths from it.
+    applyPaneWidths();
     if (!shouldRestoreAtStart())
         return;
     // Two independent tasks; neither waits for the other, and both report only through their store.
@@ -300,6 +316,139 @@ void MainWindow::showEvent(QShowEvent* event)
         if (unifi)
             unifi->setError(message);
     });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    saveViewState();
+    QMainWindow::closeEvent(event);
+}
+
+QString MainWindow::geometryKey()
+{
+    return QStringLiteral("window/geometry");
+}
+
+QString MainWindow::sidebarWidthKey()
+{
+    return QStringLiteral("window/sidebarWidth");
+}
+
+QString MainWindow::inspectorWidthKey()
+{
+    return QStringLiteral("window/inspectorWidth");
+}
+
+QString MainWindow::hostColumnsKey()
+{
+    return QStringLiteral("columns/hosts");
+}
+
+QString MainWindow::certificateColumnsKey()
+{
+    return QStringLiteral("columns/certificates");
+}
+
+QString MainWindow::activityColumnsKey()
+{
+    return QStringLiteral("columns/activity");
+}
+
+namespace {
+// A stored pane width, or the fallback when it is missing, not a number or outside the pane's limits.
+int storedWidth(const QSettings* settings, const QString& key, const QWidget* pane, int fallback)
+{
+    bool ok = false;
+    const int width = settings->value(key).toInt(&ok);
+    if (!ok || width < pane->minimumWidth() || width > pane->maximumWidth())
+        return fallback;
+    return width;
+}
+} // namespace
+
+void MainWindow::restoreViewState()
+{
+    resize(1180, 720);
+    const QVariant geometry = m_settings->value(geometryKey());
+    if (geometry.typeId() == QMetaType::QByteArray && restoreGeometry(geometry.toByteArray()))
+        ui::bringOnScreen(this);
+    m_sidebarWidth = storedWidth(m_settings, sidebarWidthKey(), m_sidebar, m_sidebarWidth);
+    m_inspectorWidth = storedWidth(m_settings, inspectorWidthKey(), m_inspectorPane, m_inspectorWidth);
+    const std::pair<QTableView*, QString> tables[] = { { m_hostList->table(), hostColumnsKey() },
+                                                       { m_certificates->table(), certificateColumnsKey() },
+                                                       { m_activity->table(), activityColumnsKey() } };
+    for (const auto& [table, key] : tables) {
+        const QVariant state = m_settings->value(key);
+        if (state.typeId() == QMetaType::QByteArray)
+            ui::restoreColumnWidths(table->horizontalHeader(), state.toByteArray());
+    }
+    applyPaneWidths();
+}
+
+void MainWindow::applyPaneWidths()
+{
+    const int handles = 2 * m_splitter->handleWidth();
+    const int total = qMax(m_splitter->width(), width());
+    m_splitter->setSizes({ m_sidebarWidth, qMax(0, total - m_sidebarWidth - m_inspectorWidth - handles),
+                           m_inspectorWidth });
+}
+
+void MainWindow::rememberPaneWidths()
+{
+    // A hidden pane keeps the width it had when it was last shown.
+    if (m_sidebar->isVisible())
+        m_sidebarWidth = m_sidebar->width();
+    if (m_inspectorPane->isVisible())
+        m_inspectorWidth = m_inspectorPane->width();
+}
+
+void MainWindow::saveViewState()
+{
+    rememberPaneWidths();
+    m_settings->setValue(geometryKey(), saveGeometry());
+    m_settings->setValue(sidebarWidthKey(), m_sidebarWidth);
+    m_settings->setValue(inspectorWidthKey(), m_inspectorWidth);
+    m_settings->setValue(hostColumnsKey(), m_hostList->table()->horizontalHeader()->saveState());
+    m_settings->setValue(certificateColumnsKey(), m_certificates->table()->horizontalHeader()->saveState());
+    m_settings->setValue(activityColumnsKey(), m_activity->table()->horizontalHeader()->saveState());
+    m_settings->sync();
+}
+
+void MainWindow::buildKeyboard()
+{
+    // Ctrl+F: to the search field from anywhere in the window, as in any application with one.
+    m_findAction = new QAction(tr("Find"), this);
+    m_findAction->setObjectName(QStringLiteral("findAction"));
+    m_findAction->setShortcut(QKeySequence::Find);
+    m_findAction->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(m_findAction, &QAction::triggered, this, &MainWindow::focusSearchField);
+    addAction(m_findAction);
+
+    QObject::connect(m_splitter, &QSplitter::splitterMoved, this, &MainWindow::rememberPaneWidths);
+
+    // Sidebar, then the page, then the inspector, then the search field; the pages are chained in
+    // themselves, and hidden ones drop out of the chain.
+    setTabOrder(m_sidebar, m_pages);
+    setTabOrder(m_pages, m_inspectorPane);
+    setTabOrder(m_inspectorPane, m_searchField);
+
+    // Names for assistive technology; the buttons' own texts already say what they do.
+    m_sidebar->setAccessibleName(tr("Sidebar"));
+    m_pages->setAccessibleName(tr("Page"));
+    m_inspectorPane->setAccessibleName(tr("Inspector"));
+    m_toolbar->setAccessibleName(tr("Toolbar"));
+    for (QAction* action : { m_refreshAction, m_addAction, m_editAction, m_inspectorAction }) {
+        if (QWidget* button = m_toolbar->widgetForAction(action)) {
+            button->setAccessibleName(action->text());
+            button->setAccessibleDescription(action->toolTip());
+        }
+    }
+}
+
+void MainWindow::focusSearchField()
+{
+    m_searchField->setFocus(Qt::ShortcutFocusReason);
+    m_searchField->selectAll();
 }
 
 void MainWindow::setDestination(std::optional<Destination> destination)
@@ -397,23 +546,26 @@ void MainWindow::updateToolbar()
 
 void MainWindow::updateTitle()
 {
-    const QString title = m_destination ? Destinations::rawValue(*m_destination) : QStringLiteral("Norvane");
+    const QString title = m_destination ? Destinations::title(*m_destination) : tr("Norvane");
     QString subtitle;
     if (m_destination == Destination::dns)
         subtitle = m_unifi->connectionLabel();
     else
-        subtitle = m_store->isDemo() ? QStringLiteral("Demo Server") : m_store->serverName();
-    setWindowTitle(title + QStringLiteral(" \u2014 ") + subtitle);
+        subtitle = m_store->isDemo() ? tr("Demo Server") : m_store->serverName();
+    //: Window title: the page, then the server or gateway it shows.
+    setWindowTitle(tr("%1 \u2014 %2").arg(title, subtitle));
 }
 
 void MainWindow::updateSidebar()
 {
-    m_sidebar->model()->setProxyHeader(m_store->isDemo() ? QStringLiteral("Demo Server") : m_store->serverName());
+    m_sidebar->model()->setProxyHeader(m_store->isDemo() ? tr("Demo Server") : m_store->serverName());
     m_sidebar->model()->setHostCount(static_cast<int>(m_store->hosts().size()));
 }
 
 void MainWindow::updateInspector()
 {
+    // The pane may be about to hide: its width is kept for when it comes back and for the next run.
+    rememberPaneWidths();
     m_inspectorPane->setVisible(isInspectorPresented());
     m_inspector->setHost(selectedHost());
     m_inspectorAction->setChecked(m_showInspector);
@@ -423,10 +575,12 @@ void MainWindow::updateSearchField()
 {
     const QScopedValueRollback guard(m_updatingSearchField, true);
     if (m_destination == Destination::dns) {
-        m_searchField->setPlaceholderText(QStringLiteral("Search DNS Records"));
+        m_searchField->setPlaceholderText(tr("Search DNS Records"));
+        m_searchField->setAccessibleName(tr("Search DNS Records"));
         m_searchField->setText(m_dnsSearch);
     } else {
-        m_searchField->setPlaceholderText(QStringLiteral("Search Hosts"));
+        m_searchField->setPlaceholderText(tr("Search Hosts"));
+        m_searchField->setAccessibleName(tr("Search Hosts"));
         m_searchField->setText(m_search);
     }
 }
@@ -529,8 +683,8 @@ void MainWindow::askToDeleteHost(const ProxyHost& host)
     box->setWindowTitle(deleteTitle(m_deleting));
     box->setText(deleteTitle(m_deleting));
     box->setInformativeText(
-        QStringLiteral("This removes the proxy configuration. Your upstream service is not affected."));
-    QPushButton* remove = box->addButton(QStringLiteral("Delete Proxy Host"), QMessageBox::DestructiveRole);
+        tr("This removes the proxy configuration. Your upstream service is not affected."));
+    QPushButton* remove = box->addButton(tr("Delete Proxy Host"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("deleteButton"));
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
     cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -591,11 +745,12 @@ void MainWindow::showErrorIfNeeded()
     alert->setObjectName(QStringLiteral("errorAlert"));
     alert->setIcon(QMessageBox::Warning);
     alert->setWindowModality(Qt::WindowModal);
-    alert->setWindowTitle(QStringLiteral("Unable to Complete Request"));
-    alert->setText(QStringLiteral("Unable to Complete Request"));
+    alert->setWindowTitle(tr("Unable to Complete Request"));
+    alert->setText(tr("Unable to Complete Request"));
     alert->setInformativeText(error);
     QPushButton* ok = alert->addButton(QMessageBox::Ok);
     ok->setObjectName(QStringLiteral("okButton"));
+    alert->setDefaultButton(ok);
     alert->setEscapeButton(ok);
     ui::styleAlert(alert);
     m_errorAlert = alert;

@@ -83,13 +83,29 @@ public:
     // Whether the start-up reconnection runs: not inside a design-time preview host.
     static bool shouldRestoreAtStart();
 
+    // The settings keys of the window's own layout, beside the application's.
+    static QString geometryKey();
+    static QString sidebarWidthKey();
+    static QString inspectorWidthKey();
+    static QString hostColumnsKey();
+    static QString certificateColumnsKey();
+    static QString activityColumnsKey();
+    // Writes the window's size, position, pane widths and column widths to the settings store.
+    void saveViewState();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     QMenu* createPopupMenu() override;
 
 private:
     void buildToolbar();
     void buildMenus();
+    void buildKeyboard();
+    void restoreViewState();
+    void applyPaneWidths();
+    void rememberPaneWidths();
+    void focusSearchField();
     void updatePage();
     void updateToolbar();
     void updateTitle();
@@ -102,6 +118,7 @@ private:
     void searchEdited(const QString& text);
 
     std::unique_ptr<QSettings> m_ownSettings;
+    QSettings* m_settings = nullptr;
     ProxyStore* m_store = nullptr;
     UniFiStore* m_unifi = nullptr;
 
@@ -118,6 +135,8 @@ private:
     bool m_showInspector = true;
     std::optional<ProxyHost> m_deleting;
     bool m_started = false;
+    int m_sidebarWidth = 210;
+    int m_inspectorWidth = 290;
 
     // Widgets.
     QSplitter* m_splitter = nullptr;
@@ -138,6 +157,7 @@ private:
     QAction* m_inspectorAction = nullptr;
     QAction* m_sidebarAction = nullptr;
     QAction* m_connectAction = nullptr;
+    QAction* m_findAction = nullptr;
     QLineEdit* m_searchField = nullptr;
     QList<QAction*> m_shownDNSActions;
     bool m_updatingSearchField = false;

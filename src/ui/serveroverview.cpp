@@ -20,13 +20,13 @@ ServerOverview::ServerOverview(ProxyStore* store, QWidget* parent)
     auto* form = new GroupedForm(this);
     form->setContentMargins(24, 20, 24, 20);
 
-    FormSection* server = form->addSection(QStringLiteral("Server"));
-    m_name = server->addValueRow(QStringLiteral("Name"), QStringLiteral("overviewName"));
-    m_connection = server->addValueRow(QStringLiteral("Connection"), QStringLiteral("overviewConnection"));
-    m_url = server->addValueRow(QStringLiteral("URL"), QStringLiteral("overviewURL"));
+    FormSection* server = form->addSection(tr("Server"));
+    m_name = server->addValueRow(tr("Name"), QStringLiteral("overviewName"));
+    m_connection = server->addValueRow(tr("Connection"), QStringLiteral("overviewConnection"));
+    m_url = server->addValueRow(tr("URL"), QStringLiteral("overviewURL"));
     m_urlRow = FormSection::rowOf(m_url);
     auto* connect
-        = new QPushButton(symbolIcon(QStringLiteral("server.rack")), QStringLiteral("Connect to Server\u2026"));
+        = new QPushButton(symbolIcon(QStringLiteral("server.rack")), tr("Connect to Server\u2026"));
     connect->setObjectName(QStringLiteral("overviewConnectButton"));
     auto* buttonRow = new QWidget;
     auto* buttonLayout = new QHBoxLayout(buttonRow);
@@ -35,16 +35,16 @@ ServerOverview::ServerOverview(ProxyStore* store, QWidget* parent)
     buttonLayout->addStretch(1);
     server->addWideRow(buttonRow);
 
-    FormSection* configuration = form->addSection(QStringLiteral("Configuration"));
-    m_hosts = configuration->addValueRow(QStringLiteral("Proxy Hosts"), QStringLiteral("overviewProxyHosts"));
-    m_enabled = configuration->addValueRow(QStringLiteral("Enabled Hosts"), QStringLiteral("overviewEnabledHosts"));
-    m_ssl = configuration->addValueRow(QStringLiteral("Hosts with SSL"), QStringLiteral("overviewHostsWithSSL"));
-    m_certificates = configuration->addValueRow(QStringLiteral("Certificates"), QStringLiteral("overviewCertificates"));
+    FormSection* configuration = form->addSection(tr("Configuration"));
+    m_hosts = configuration->addValueRow(tr("Proxy Hosts"), QStringLiteral("overviewProxyHosts"));
+    m_enabled = configuration->addValueRow(tr("Enabled Hosts"), QStringLiteral("overviewEnabledHosts"));
+    m_ssl = configuration->addValueRow(tr("Hosts with SSL"), QStringLiteral("overviewHostsWithSSL"));
+    m_certificates = configuration->addValueRow(tr("Certificates"), QStringLiteral("overviewCertificates"));
 
     m_demoNote = form->addSection();
     m_demoNote->setObjectName(QStringLiteral("overviewDemoSection"));
-    auto* note = new QLabel(QStringLiteral("This workspace contains sample hosts. Changes are stored locally. Connect "
-                                           "to a Nginx Proxy Manager server to manage its configuration."));
+    auto* note = new QLabel(tr("This workspace contains sample hosts. Changes are stored locally. Connect "
+                               "to a Nginx Proxy Manager server to manage its configuration."));
     note->setObjectName(QStringLiteral("overviewDemoNote"));
     note->setWordWrap(true);
     ui::makeSecondary(note);
@@ -68,16 +68,16 @@ void ServerOverview::update()
         return;
     const QList<ProxyHost>& hosts = m_store->hosts();
     const bool demo = m_store->isDemo();
-    m_name->setText(m_store->serverName());
-    m_connection->setText(demo ? QStringLiteral("Demo") : QStringLiteral("Connected"));
-    m_url->setText(m_store->baseURL());
+    FormSection::setValue(m_name, m_store->serverName());
+    FormSection::setValue(m_connection, demo ? tr("Demo") : tr("Connected"));
+    FormSection::setValue(m_url, m_store->baseURL());
     m_urlRow->setVisible(!demo);
-    m_hosts->setText(QString::number(hosts.size()));
-    m_enabled->setText(
+    FormSection::setValue(m_hosts, QString::number(hosts.size()));
+    FormSection::setValue(m_enabled, 
         QString::number(std::count_if(hosts.begin(), hosts.end(), [](const ProxyHost& h) { return h.enabled; })));
-    m_ssl->setText(QString::number(
+    FormSection::setValue(m_ssl, QString::number(
         std::count_if(hosts.begin(), hosts.end(), [](const ProxyHost& h) { return h.certificateId > 0; })));
-    m_certificates->setText(QString::number(m_store->certificates().size()));
+    FormSection::setValue(m_certificates, QString::number(m_store->certificates().size()));
     m_demoNote->setVisible(demo);
 }
 

@@ -49,7 +49,7 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
         switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            return row.destination == Destination::dns ? QStringLiteral("UniFi Network") : m_proxyHeader;
+            return row.destination == Destination::dns ? tr("UniFi Network") : m_proxyHeader;
         case IsHeaderRole:
             return true;
         default:
@@ -214,7 +214,7 @@ Sidebar::Sidebar(QWidget* parent)
     , m_model(new SidebarModel(this))
     , m_list(new SidebarListView(this))
     , m_connectButton(
-          new QPushButton(symbolIcon(QStringLiteral("server.rack")), QStringLiteral("Connect to Server\u2026"), this))
+          new QPushButton(symbolIcon(QStringLiteral("server.rack")), tr("Connect to Server\u2026"), this))
 {
     setObjectName(QStringLiteral("sidebar"));
     m_list->setObjectName(QStringLiteral("sidebarList"));
@@ -227,7 +227,8 @@ Sidebar::Sidebar(QWidget* parent)
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setAccessibleName(QStringLiteral("Sidebar"));
+    m_list->setAccessibleName(tr("Sidebar"));
+    m_list->setAccessibleDescription(tr("The pages of the window; the arrow keys choose one"));
 
     m_connectButton->setObjectName(QStringLiteral("connectButton"));
     m_connectButton->setFlat(true);
@@ -235,7 +236,7 @@ Sidebar::Sidebar(QWidget* parent)
     m_connectButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_connectButton->setStyleSheet(
         QStringLiteral("QPushButton { text-align: left; padding: 6px 8px; border: none; border-radius: 6px; }"
-                       "QPushButton:hover { background: rgba(128, 128, 128, 40); }"
+                       "QPushButton:hover, QPushButton:focus { background: rgba(128, 128, 128, 40); }"
                        "QPushButton:pressed { background: rgba(128, 128, 128, 70); }"));
     m_connectButton->setCursor(Qt::PointingHandCursor);
 

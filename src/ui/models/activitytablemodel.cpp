@@ -61,11 +61,11 @@ QVariant ActivityTableModel::headerData(int section, Qt::Orientation orientation
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case TimeColumn:
-        return QStringLiteral("Time");
+        return tr("Time");
     case ActionColumn:
-        return QStringLiteral("Action");
+        return tr("Action");
     case HostColumn:
-        return QStringLiteral("Host");
+        return tr("Host");
     default:
         return QVariant();
     }

@@ -27,8 +27,8 @@ int CertificateTableModel::columnCount(const QModelIndex& parent) const
 
 QString CertificateTableModel::providerText(const QString& provider)
 {
-    return provider == QLatin1StringView("letsencrypt") ? QStringLiteral("Let\u2019s Encrypt")
-                                                        : QStringLiteral("Custom");
+    return provider == QLatin1StringView("letsencrypt") ? tr("Let\u2019s Encrypt")
+                                                        : tr("Custom");
 }
 
 QString CertificateTableModel::expirationText(const QString& expiresOn, bool isDemo)
@@ -36,7 +36,7 @@ QString CertificateTableModel::expirationText(const QString& expiresOn, bool isD
     // The record keeps an absent or null expiry as an empty text.
     if (!expiresOn.isEmpty())
         return expiresOn;
-    return isDemo ? QStringLiteral("Demo certificate") : QStringLiteral("Not provided");
+    return isDemo ? tr("Demo certificate") : tr("Not provided");
 }
 
 QVariant CertificateTableModel::data(const QModelIndex& index, int role) const
@@ -66,13 +66,13 @@ QVariant CertificateTableModel::headerData(int section, Qt::Orientation orientat
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case NameColumn:
-        return QStringLiteral("Name");
+        return tr("Name");
     case DomainsColumn:
-        return QStringLiteral("Domains");
+        return tr("Domains");
     case ProviderColumn:
-        return QStringLiteral("Provider");
+        return tr("Provider");
     case ExpirationColumn:
-        return QStringLiteral("Expiration");
+        return tr("Expiration");
     default:
         return QVariant();
     }

@@ -2,6 +2,7 @@
 
 #include "hosttablemodel.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QSortFilterProxyModel>
 
@@ -16,19 +17,24 @@ struct HostSortKey
     friend bool operator==(const HostSortKey&, const HostSortKey&) = default;
 };
 
-// The status filter values, in picker order.
+// The status filter values, in picker order. The values are the English texts; the picker shows them
+// translated.
 namespace HostStatusFilter {
 inline QString all()
 {
-    return QStringLiteral("All Hosts");
+    return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::HostStatusFilter", "All Hosts"));
 }
 inline QString enabled()
 {
-    return QStringLiteral("Enabled");
+    return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::HostStatusFilter", "Enabled"));
 }
 inline QString disabled()
 {
-    return QStringLiteral("Disabled");
+    return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::HostStatusFilter", "Disabled"));
+}
+inline QString displayText(const QString& value)
+{
+    return QCoreApplication::translate("norvane::HostStatusFilter", value.toUtf8().constData());
 }
 } // namespace HostStatusFilter
 

@@ -82,11 +82,11 @@ QVariant HostTableModel::data(const QModelIndex& index, int role) const
         break;
     case SSLColumn:
         if (role == Qt::DisplayRole)
-            return r.host.certificateId > 0 ? QStringLiteral("HTTPS") : QStringLiteral("HTTP");
+            return r.host.certificateId > 0 ? tr("HTTPS") : tr("HTTP");
         break;
     case StatusColumn:
         if (role == Qt::DisplayRole)
-            return r.host.enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
+            return r.host.enabled ? tr("Enabled") : tr("Disabled");
         if (role == Qt::DecorationRole)
             return r.host.enabled ? m_enabledIcon : m_disabledIcon;
         if (role == Qt::ForegroundRole && !r.host.enabled)
@@ -104,13 +104,13 @@ QVariant HostTableModel::headerData(int section, Qt::Orientation orientation, in
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case DomainColumn:
-        return QStringLiteral("Domain");
+        return tr("Domain");
     case DestinationColumn:
-        return QStringLiteral("Destination");
+        return tr("Destination");
     case SSLColumn:
-        return QStringLiteral("SSL");
+        return tr("SSL");
     case StatusColumn:
-        return QStringLiteral("Status");
+        return tr("Status");
     default:
         return QVariant();
     }

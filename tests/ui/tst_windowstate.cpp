@@ -1,0 +1,279 @@
+// The window's layout between runs: size, position, pane widths and column widths are written to the
+// settings store when the window closes and taken by the next window on the same store; stored values
+// that are garbage, out of range or from another table leave the defaults in place.
+
+#include "activitytable.h"
+#include "activitytablemodel.h"
+#include "certificatetable.h"
+#include "certificatetablemodel.h"
+#include "hosttablemodel.h"
+#include "windowfixture.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QSplitter>
+#include <QtTest>
+
+using namespace norvane;
+using namespace norvane::uitest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Layout
+{
+    QRect geometry;
+    int sidebar = 0;
+    int inspector = 0;
+    int destinationColumn = 0;
+    int certificateNameColumn = 0;
+    int certificateProviderColumn = 0;
+    int activityActionColumn = 0;
+};
+
+} // namespace
+
+class WindowStateTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::shared_ptr<MemoryKeychain> m_keychain = std::make_shared<MemoryKeychain>();
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QSettings> m_settings;
+
+    std::unique_ptr<MainWindow> open() const
+    {
+        auto window = std::make_unique<MainWindow>(m_settings.get());
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return nullptr;
+        return window;
+    }
+    static QHeaderView* header(MainWindow* window, const char* table)
+    {
+        return window->findChild<QTableView*>(QLatin1StringView(table))->horizontalHeader();
+    }
+    static Layout layoutOf(MainWindow* window)
+    {
+        Layout layout;
+        layout.geometry = window->geometry();
+        layout.sidebar = window->findChild<QWidget*>(QStringLiteral("sidebar"))->width();
+        layout.inspector = window->findChild<QWidget*>(QStringLiteral("inspectorPane"))->width();
+        layout.destinationColumn = header(window, "hostTable")->sectionSize(HostTableModel::DestinationColumn);
+        layout.certificateNameColumn
+            = header(window, "certificateTable")->sectionSize(CertificateTableModel::NameColumn);
+        layout.certificateProviderColumn
+            = header(window, "certificateTable")->sectionSize(CertificateTableModel::ProviderColumn);
+        layout.activityActionColumn = header(window, "activityTable")->sectionSize(ActivityTableModel::ActionColumn);
+        return layout;
+    }
+    static void checkDefaults(MainWindow* window)
+    {
+        const Layout layout = layoutOf(window);
+        QCOMPARE(layout.geometry.size(), QSize(1180, 720));
+        QCOMPARE(layout.sidebar, 210);
+        QCOMPARE(layout.inspector, 290);
+        QCOMPARE(layout.destinationColumn, 180);
+        QCOMPARE(layout.certificateNameColumn, 200);
+        QCOMPARE(layout.certificateProviderColumn, 120);
+        QCOMPARE(layout.activityActionColumn, 240);
+        QHeaderView* hosts = header(window, "hostTable");
+        QCOMPARE(hosts->count(), 4);
+        for (int section = 0; section < hosts->count(); ++section) {
+            QVERIFY(!hosts->isSectionHidden(section));
+            QCOMPARE(hosts->logicalIndex(section), section);
+        }
+        QCOMPARE(hosts->sectionResizeMode(HostTableModel::DomainColumn), QHeaderView::Stretch);
+        QCOMPARE(hosts->sectionResizeMode(HostTableModel::SSLColumn), QHeaderView::Fixed);
+        QCOMPARE(hosts->sectionSize(HostTableModel::SSLColumn), 65);
+        QCOMPARE(hosts->sectionSize(HostTableModel::StatusColumn), 95);
+        QCOMPARE(hosts->sortIndicatorSection(), int(HostTableModel::DomainColumn));
+        QCOMPARE(hosts->sortIndicatorOrder(), Qt::AscendingOrder);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XCODE_RUNNING_FOR_PREVIEWS", "1");
+        CredentialStore::setBackend(m_keychain);
+    }
+    void cleanupTestCase() { CredentialStore::setBackend(nullptr); }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_settings = std::make_unique<QSettings>(m_dir->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    }
+    void cleanup()
+    {
+        m_settings.reset();
+        m_dir.reset();
+    }
+
+    void aNewWindowStartsWithTheDefaults()
+    {
+        auto window = open();
+        QVERIFY(window);
+        checkDefaults(window.get());
+    }
+
+    void theNextWindowTakesTheLayoutTheLastOneClosedWith()
+    {
+        Layout before;
+        {
+            auto window = open();
+            QVERIFY(window);
+            window->resize(1240, 760);
+            window->move(30, 20);
+            auto* splitter = window->findChild<QSplitter*>(QStringLiteral("mainSplitter"));
+            const int total = splitter->width() - 2 * splitter->handleWidth();
+            splitter->setSizes({ 250, total - 250 - 340, 340 });
+            header(window.get(), "hostTable")->resizeSection(HostTableModel::DestinationColumn, 230);
+            header(window.get(), "certificateTable")->resizeSection(CertificateTableModel::NameColumn, 260);
+            header(window.get(), "certificateTable")->resizeSection(CertificateTableModel::ProviderColumn, 150);
+            header(window.get(), "activityTable")->resizeSection(ActivityTableModel::ActionColumn, 300);
+            QCoreApplication::processEvents();
+            before = layoutOf(window.get());
+            QCOMPARE(before.sidebar, 250);
+            QCOMPARE(before.inspector, 340);
+            QVERIFY(window->close());
+        }
+        // Written through at once: another reader of the file sees it.
+        QSettings reader(m_dir->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        for (const char* key : { "window/geometry", "window/sidebarWidth", "window/inspectorWidth", "columns/hosts",
+                                 "columns/certificates", "columns/activity" })
+            QVERIFY2(reader.contains(QLatin1StringView(key)), key);
+
+        auto window = open();
+        QVERIFY(window);
+        const Layout after = layoutOf(window.get());
+        QCOMPARE(after.geometry, before.geometry);
+        QCOMPARE(after.sidebar, before.sidebar);
+        QCOMPARE(after.inspector, before.inspector);
+        QCOMPARE(after.destinationColumn, 230);
+        QCOMPARE(after.certificateNameColumn, 260);
+        QCOMPARE(after.certificateProviderColumn, 150);
+        QCOMPARE(after.activityActionColumn, 300);
+    }
+
+    void theInspectorKeepsItsWidthWhileHidden()
+    {
+        {
+            auto window = open();
+            QVERIFY(window);
+            auto* splitter = window->findChild<QSplitter*>(QStringLiteral("mainSplitter"));
+            const int total = splitter->width() - 2 * splitter->handleWidth();
+            splitter->setSizes({ 210, total - 210 - 330, 330 });
+            QCoreApplication::processEvents();
+            // Closed on a page without the inspector: the width it had is what is kept.
+            window->setDestination(Destination::activity);
+            QVERIFY(!window->findChild<QWidget*>(QStringLiteral("inspectorPane"))->isVisible());
+            QVERIFY(window->close());
+        }
+        auto window = open();
+        QVERIFY(window);
+        QCOMPARE(layoutOf(window.get()).inspector, 330);
+    }
+
+    void storedGarbageFallsBackToTheDefaults_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        const QVariant garbage = QByteArray("\x00\x01not a state at all\xff", 21);
+        for (const char* key : { "window/geometry", "columns/hosts", "columns/certificates", "columns/activity" }) {
+            QTest::addRow("%s garbage", key) << QString::fromLatin1(key) << garbage;
+            QTest::addRow("%s text", key) << QString::fromLatin1(key) << QVariant(QStringLiteral("1180x720"));
+            QTest::addRow("%s empty", key) << QString::fromLatin1(key) << QVariant(QByteArray());
+        }
+        for (const char* key : { "window/sidebarWidth", "window/inspectorWidth" }) {
+            QTest::addRow("%s text", key) << QString::fromLatin1(key) << QVariant(QStringLiteral("wide"));
+            QTest::addRow("%s too wide", key) << QString::fromLatin1(key) << QVariant(5000);
+            QTest::addRow("%s negative", key) << QString::fromLatin1(key) << QVariant(-40);
+        }
+    }
+    void storedGarbageFallsBackToTheDefaults()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        m_settings->setValue(key, value);
+        auto window = open();
+        QVERIFY(window);
+        checkDefaults(window.get());
+        // The window still works and closes normally afterwards, replacing the bad value.
+        QVERIFY(window->close());
+        QVERIFY(m_settings->value(key) != value);
+    }
+
+    void statesOfAnotherTableAreNotTaken_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("sourceTable");
+        QTest::addColumn<int>("hideSection");
+        QTest::addColumn<int>("moveSection");
+        QTest::addRow("activity columns as host columns") << u"columns/hosts"_s << u"activityTable"_s << -1 << -1;
+        QTest::addRow("host columns as certificate columns")
+            << u"columns/certificates"_s << u"hostTable"_s << -1 << -1;
+        QTest::addRow("certificate columns as activity columns")
+            << u"columns/activity"_s << u"certificateTable"_s << -1 << -1;
+        QTest::addRow("a hidden host column") << u"columns/hosts"_s << u"hostTable"_s << 1 << -1;
+        QTest::addRow("moved host columns") << u"columns/hosts"_s << u"hostTable"_s << -1 << 3;
+    }
+    void statesOfAnotherTableAreNotTaken()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, sourceTable);
+        QFETCH(int, hideSection);
+        QFETCH(int, moveSection);
+        {
+            auto window = open();
+            QVERIFY(window);
+            QHeaderView* source = window->findChild<QTableView*>(sourceTable)->horizontalHeader();
+            if (hideSection >= 0)
+                source->hideSection(hideSection);
+            if (moveSection >= 0)
+                source->moveSection(moveSection, 0);
+            source->setSortIndicator(source->count() - 1, Qt::DescendingOrder);
+            const QByteArray state = source->saveState();
+            window.reset();
+            m_settings->clear();
+            m_settings->setValue(key, state);
+        }
+        auto window = open();
+        QVERIFY(window);
+        checkDefaults(window.get());
+    }
+
+    void aWindowLeftOffEveryScreenComesBackOnScreen()
+    {
+        {
+            auto window = open();
+            QVERIFY(window);
+            QVERIFY(window->close());
+        }
+        // A geometry saved on a screen that is gone: far beyond every screen there is now.
+        QRect everything;
+        for (const QScreen* screen : QGuiApplication::screens())
+            everything |= screen->geometry();
+        QWidget faraway;
+        faraway.resize(1180, 720);
+        faraway.move(everything.right() + 5000, everything.bottom() + 5000);
+        faraway.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&faraway));
+        m_settings->setValue(u"window/geometry"_s, faraway.saveGeometry());
+        faraway.hide();
+
+        auto window = open();
+        QVERIFY(window);
+        bool onScreen = false;
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            const QRect visible = screen->availableGeometry().intersected(window->frameGeometry());
+            onScreen = onScreen || (visible.width() >= 100 && visible.height() >= 50);
+        }
+        QVERIFY2(onScreen, qPrintable(u"window at %1,%2"_s.arg(window->x()).arg(window->y())));
+        QCOMPARE(window->size(), QSize(1180, 720));
+    }
+};
+
+QTEST_MAIN(WindowStateTest)
+#include "tst_windowstate.moc"
