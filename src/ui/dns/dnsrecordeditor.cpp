@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,33 +33,34 @@ struct KindPresentation
 
 KindPresentation presentation(DNSRecordKind kind)
 {
+    const auto text = [](const char* source) { return QCoreApplication::translate("DNSRecordEditor", source); };
     switch (kind) {
     case DNSRecordKind::a:
-        return {QStringLiteral("IPv4 Address"), QStringLiteral("192.168.1.20"),
-                QStringLiteral("TTL must be between 0 and 86400 seconds. For a proxied service, use the IP address "
+        return {text("IPv4 Address"), text("192.168.1.20"),
+                text("TTL must be between 0 and 86400 seconds. For a proxied service, use the IP address "
                                "of your reverse proxy.")};
     case DNSRecordKind::aaaa:
-        return {QStringLiteral("IPv6 Address"), QStringLiteral("fd00::20"),
-                QStringLiteral("TTL must be between 0 and 86400 seconds. For a proxied service, use the IPv6 "
+        return {text("IPv6 Address"), text("fd00::20"),
+                text("TTL must be between 0 and 86400 seconds. For a proxied service, use the IPv6 "
                                "address of your reverse proxy.")};
     case DNSRecordKind::cname:
-        return {QStringLiteral("Target Domain"), QStringLiteral("server.example.com"),
-                QStringLiteral("The domain resolves to the same address as the target domain. TTL must be between "
+        return {text("Target Domain"), text("server.example.com"),
+                text("The domain resolves to the same address as the target domain. TTL must be between "
                                "0 and 86400 seconds.")};
     case DNSRecordKind::mx:
-        return {QStringLiteral("Mail Server"), QStringLiteral("mail.example.com"),
-                QStringLiteral("Mail servers with lower priority values are preferred. Priority must be between 0 "
+        return {text("Mail Server"), text("mail.example.com"),
+                text("Mail servers with lower priority values are preferred. Priority must be between 0 "
                                "and 65535.")};
     case DNSRecordKind::txt:
-        return {QStringLiteral("Text"), QStringLiteral("v=spf1 -all"),
-                QStringLiteral("TXT records hold free-form text, commonly used for domain verification and SPF.")};
+        return {text("Text"), text("v=spf1 -all"),
+                text("TXT records hold free-form text, commonly used for domain verification and SPF.")};
     case DNSRecordKind::srv:
-        return {QStringLiteral("Target Server"), QStringLiteral("server.example.com"),
-                QStringLiteral("The record is published as _service._protocol.domain. Lower priority values are "
+        return {text("Target Server"), text("server.example.com"),
+                text("The record is published as _service._protocol.domain. Lower priority values are "
                                "preferred; weight balances servers with the same priority.")};
     case DNSRecordKind::forwardDomain:
-        return {QStringLiteral("DNS Server"), QStringLiteral("192.168.1.53"),
-                QStringLiteral("Queries for this domain and its subdomains are forwarded to the DNS server instead "
+        return {text("DNS Server"), text("192.168.1.53"),
+                text("Queries for this domain and its subdomains are forwarded to the DNS server instead "
                                "of the gateway's upstream resolvers.")};
     }
     return {};
@@ -85,7 +87,7 @@ DNSRecordEditor::DNSRecordEditor(UniFiStore* store, DNSRecord record, bool isNew
     , m_srvProtocol(m_record.protocol.value_or(QStringLiteral("_tcp")))
 {
     setObjectName(QStringLiteral("dnsRecordEditor"));
-    setWindowTitle(isNew ? QStringLiteral("New DNS Record") : QStringLiteral("Edit DNS Record"));
+    setWindowTitle(isNew ? tr("New DNS Record") : tr("Edit DNS Record"));
     buildForm();
 
     connect(m_store, &UniFiStore::isBusyChanged, this, &DNSRecordEditor::updateControls);
@@ -129,38 +131,47 @@ void DNSRecordEditor::buildForm()
             break;
         }
     }
-    m_section->addValueRow(QStringLiteral("Site"), QStringLiteral("dnsEditorSite"))->setText(siteName);
+    QLabel* site = m_section->addValueRow(tr("Site"), QStringLiteral("dnsEditorSite"));
+    site->setText(siteName);
+    site->setAccessibleName(tr("Site"));
+    site->setAccessibleDescription(siteName);
 
     m_typePicker = new QComboBox;
     m_typePicker->setObjectName(QStringLiteral("dnsEditorType"));
     m_typePicker->setFixedWidth(fieldWidth);
+    m_typePicker->setAccessibleName(tr("Type"));
+    m_typePicker->setAccessibleDescription(tr("The kind of DNS record; an existing record keeps its kind"));
     for (DNSRecordKind kind : DNSRecordKinds::allCases())
         m_typePicker->addItem(DNSRecordKinds::title(kind), DNSRecordKinds::rawValue(kind));
     m_typePicker->setCurrentIndex(int(m_kind));
     // The kind of an existing record cannot change.
     m_typePicker->setEnabled(m_isNew);
     connect(m_typePicker, &QComboBox::currentIndexChanged, this, &DNSRecordEditor::kindChosen);
-    m_section->addControlRow(QStringLiteral("Type"), m_typePicker);
+    m_section->addControlRow(tr("Type"), m_typePicker);
 
-    m_serviceField = lineEdit("dnsEditorService", m_record.service.value_or(QString()), QStringLiteral("_ldap"));
-    m_section->addControlRow(QStringLiteral("Service"), m_serviceField);
+    m_serviceField = lineEdit("dnsEditorService", m_record.service.value_or(QString()), tr("_ldap"));
+    m_serviceField->setAccessibleName(tr("Service"));
+    m_section->addControlRow(tr("Service"), m_serviceField);
     m_protocolPicker = new QComboBox;
     m_protocolPicker->setObjectName(QStringLiteral("dnsEditorProtocol"));
     m_protocolPicker->setFixedWidth(fieldWidth);
+    m_protocolPicker->setAccessibleName(tr("Protocol"));
     connect(m_protocolPicker, &QComboBox::activated, this, &DNSRecordEditor::protocolChosen);
     rebuildProtocolOptions();
-    m_section->addControlRow(QStringLiteral("Protocol"), m_protocolPicker);
+    m_section->addControlRow(tr("Protocol"), m_protocolPicker);
 
     m_domainField = lineEdit("dnsEditorDomain", m_record.domain.value_or(QString()), QString());
-    m_section->addControlRow(QStringLiteral("Domain"), m_domainField);
+    m_domainField->setAccessibleName(tr("Domain"));
+    m_section->addControlRow(tr("Domain"), m_domainField);
 
     const QString target = m_record.target().value_or(QString());
     m_valueField = lineEdit("dnsEditorValue", m_kind == DNSRecordKind::txt ? QString() : target, QString());
-    m_section->addControlRow(QStringLiteral("Value"), m_valueField);
+    m_section->addControlRow(tr("Value"), m_valueField);
     m_textField = new QPlainTextEdit;
     m_textField->setObjectName(QStringLiteral("dnsEditorText"));
     m_textField->setFixedWidth(fieldWidth);
     m_textField->setTabChangesFocus(true);
+    m_textField->setAccessibleName(tr("Text"));
     m_textField->setPlaceholderText(presentation(DNSRecordKind::txt).valuePlaceholder);
     m_textField->setPlainText(m_kind == DNSRecordKind::txt ? target : QString());
     auto fitTextHeight = [this] {
@@ -175,26 +186,31 @@ void DNSRecordEditor::buildForm()
     connect(m_textField, &QPlainTextEdit::textChanged, this, fitTextHeight);
     connect(m_textField, &QPlainTextEdit::textChanged, this, &DNSRecordEditor::updateControls);
     fitTextHeight();
-    m_section->addControlRow(QStringLiteral("Text"), m_textField);
+    m_section->addControlRow(tr("Text"), m_textField);
 
     m_priorityField = lineEdit("dnsEditorPriority", numberText(m_record.priority, QStringLiteral("10")), QString());
-    m_section->addControlRow(QStringLiteral("Priority"), m_priorityField);
+    m_priorityField->setAccessibleName(tr("Priority"));
+    m_section->addControlRow(tr("Priority"), m_priorityField);
     m_weightField = lineEdit("dnsEditorWeight", numberText(m_record.weight, QStringLiteral("0")), QString());
-    m_section->addControlRow(QStringLiteral("Weight"), m_weightField);
-    m_portField = lineEdit("dnsEditorPort", numberText(m_record.port, QString()), QStringLiteral("389"));
-    m_section->addControlRow(QStringLiteral("Port"), m_portField);
+    m_weightField->setAccessibleName(tr("Weight"));
+    m_section->addControlRow(tr("Weight"), m_weightField);
+    m_portField = lineEdit("dnsEditorPort", numberText(m_record.port, QString()), tr("389"));
+    m_portField->setAccessibleName(tr("Port"));
+    m_section->addControlRow(tr("Port"), m_portField);
     m_ttlField = lineEdit("dnsEditorTTL", numberText(m_record.ttlSeconds, QStringLiteral("14400")), QString());
-    m_section->addControlRow(QStringLiteral("TTL (seconds)"), m_ttlField);
+    m_ttlField->setAccessibleName(tr("TTL (seconds)"));
+    m_section->addControlRow(tr("TTL (seconds)"), m_ttlField);
 
     m_enabledToggle = new QCheckBox;
     m_enabledToggle->setObjectName(QStringLiteral("dnsEditorEnabled"));
-    m_enabledToggle->setAccessibleName(QStringLiteral("Enabled"));
+    m_enabledToggle->setAccessibleName(tr("Enabled"));
+    m_enabledToggle->setAccessibleDescription(tr("The gateway answers with this record only while it is enabled"));
     m_enabledToggle->setChecked(m_record.enabled);
     connect(m_enabledToggle, &QCheckBox::toggled, this, [this](bool on) {
         m_record.enabled = on;
         updateControls();
     });
-    m_section->addControlRow(QStringLiteral("Enabled"), m_enabledToggle);
+    m_section->addControlRow(tr("Enabled"), m_enabledToggle);
 
     FormSection* helpSection = m_form->addSection();
     m_help = new QLabel;
@@ -208,6 +224,8 @@ void DNSRecordEditor::buildForm()
     m_error = new ErrorLabel;
     m_error->setObjectName(QStringLiteral("dnsEditorErrorLabel"));
     m_error->label()->setObjectName(QStringLiteral("dnsEditorError"));
+    // Read out as a failure, not only drawn in red beside the warning symbol.
+    m_error->label()->setAccessibleDescription(tr("Error"));
     m_errorRow = new QWidget(this);
     auto* errorLayout = new QHBoxLayout(m_errorRow);
     errorLayout->setContentsMargins(20, 0, 20, 12);
@@ -216,18 +234,21 @@ void DNSRecordEditor::buildForm()
 
     m_busyIndicator = new BusyIndicator(this);
     m_busyIndicator->setObjectName(QStringLiteral("dnsEditorBusyIndicator"));
-    m_busyIndicator->setAccessibleName(QStringLiteral("Saving"));
-    m_demoNote = new QLabel(QStringLiteral("Demo gateway"), this);
+    m_busyIndicator->setAccessibleName(tr("Saving"));
+    m_demoNote = new QLabel(tr("Demo gateway"), this);
     m_demoNote->setObjectName(QStringLiteral("dnsEditorDemoNote"));
     m_demoNote->setFont(ui::calloutFont(font()));
     ui::makeSecondary(m_demoNote);
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton = new QPushButton(tr("Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("dnsEditorCancel"));
     m_cancelButton->setAutoDefault(false);
+    m_cancelButton->setAccessibleDescription(tr("Close without saving"));
     connect(m_cancelButton, &QPushButton::clicked, this, &DNSRecordEditor::reject);
-    m_saveButton = new QPushButton(m_isNew ? QStringLiteral("Add") : QStringLiteral("Save"), this);
+    m_saveButton = new QPushButton(m_isNew ? tr("Add") : tr("Save"), this);
     m_saveButton->setObjectName(QStringLiteral("dnsEditorSave"));
     m_saveButton->setDefault(true);
+    m_saveButton->setAccessibleDescription(m_isNew ? tr("Add the DNS record to the selected site")
+                                                   : tr("Save the changes to the DNS record"));
     connect(m_saveButton, &QPushButton::clicked, this, &DNSRecordEditor::startSave);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(20, 20, 20, 20);
@@ -246,6 +267,16 @@ void DNSRecordEditor::buildForm()
     layout->addWidget(m_errorRow);
     layout->addWidget(ui::makeDivider(this));
     layout->addLayout(buttons);
+
+    // Tab walks the form top to bottom, then the buttons; hidden rows and the fixed type of an existing
+    // record drop out by themselves. The scroll area is no stop of its own: it follows the focus.
+    m_form->setFocusPolicy(Qt::NoFocus);
+    QWidget* order[] = {m_typePicker,    m_serviceField, m_protocolPicker, m_domainField,
+                        m_valueField,    m_textField,    m_priorityField,  m_weightField,
+                        m_portField,     m_ttlField,     m_enabledToggle,  m_cancelButton,
+                        m_saveButton};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void DNSRecordEditor::kindChosen(int index)
@@ -292,11 +323,12 @@ void DNSRecordEditor::updatePresentation()
     const bool isTXT = m_kind == DNSRecordKind::txt;
 
     m_section->header()->setText(m_kind == DNSRecordKind::forwardDomain
-                                     ? QStringLiteral("Forward Domain")
-                                     : DNSRecordKinds::title(m_kind) + QStringLiteral(" Record"));
+                                     ? tr("Forward Domain")
+                                     : tr("%1 Record").arg(DNSRecordKinds::title(m_kind)));
     FormSection::rowOf(m_valueField)->findChild<QLabel*>(QStringLiteral("rowLabel"))->setText(shown.valueLabel);
+    m_valueField->setAccessibleName(shown.valueLabel);
     m_valueField->setPlaceholderText(shown.valuePlaceholder);
-    m_domainField->setPlaceholderText(isSRV ? QStringLiteral("example.com") : QStringLiteral("app.example.com"));
+    m_domainField->setPlaceholderText(isSRV ? tr("example.com") : tr("app.example.com"));
     m_help->setText(shown.help);
 
     const std::pair<QWidget*, bool> rows[] = {

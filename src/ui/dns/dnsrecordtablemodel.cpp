@@ -63,13 +63,15 @@ void DNSRecordTableModel::reload()
     domainKeys.reserve(count);
     typeKeys.reserve(count);
     valueKeys.reserve(count);
+    const QString secondsFormat = tr("%1 s");
+    const QString noTTL = tr("—");
     for (const DNSRecord& record : records) {
         Row row;
         row.id = record.id;
         row.domainName = record.domainName();
         row.recordType = record.recordType();
         row.value = record.value();
-        row.ttl = record.ttlSeconds ? QString::number(*record.ttlSeconds) + QStringLiteral(" s") : QStringLiteral("—");
+        row.ttl = record.ttlSeconds ? secondsFormat.arg(*record.ttlSeconds) : noTTL;
         row.enabled = record.enabled;
         row.editable = record.kind().has_value();
         m_searchStarts.push_back(m_searchText.size());
@@ -118,7 +120,7 @@ QVariant DNSRecordTableModel::data(const QModelIndex& index, int role) const
         case TTLColumn:
             return row.ttl;
         case StatusColumn:
-            return row.enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
+            return row.enabled ? tr("Enabled") : tr("Disabled");
         }
         break;
     case Qt::ToolTipRole:
@@ -145,15 +147,15 @@ QVariant DNSRecordTableModel::headerData(int section, Qt::Orientation orientatio
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case DomainColumn:
-        return QStringLiteral("Domain");
+        return tr("Domain");
     case TypeColumn:
-        return QStringLiteral("Type");
+        return tr("Type");
     case ValueColumn:
-        return QStringLiteral("Value");
+        return tr("Value");
     case TTLColumn:
-        return QStringLiteral("TTL");
+        return tr("TTL");
     case StatusColumn:
-        return QStringLiteral("Status");
+        return tr("Status");
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include "serviceerror.h"
 #include "unifistore.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace norvane {
@@ -18,7 +19,7 @@ QCoro::Task<> runReportingToStore(QPointer<UniFiStore> store, QCoro::Task<> task
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     } catch (...) {
-        failure = QStringLiteral("The request failed.");
+        failure = QCoreApplication::translate("UniFiDNSView", "The request failed.");
     }
     if (!failure.isEmpty() && store)
         store->setError(failure);

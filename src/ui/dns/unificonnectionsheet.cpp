@@ -24,18 +24,18 @@ UniFiConnectionSheet::UniFiConnectionSheet(UniFiStore* store, QWidget* parent)
     , m_store(store)
 {
     setObjectName(QStringLiteral("unifiConnectionSheet"));
-    setWindowTitle(QStringLiteral("Connect to UniFi Gateway"));
+    setWindowTitle(tr("Connect to UniFi Gateway"));
     setFixedWidth(500);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(20);
 
-    auto* title = new QLabel(QStringLiteral("Connect to UniFi Gateway"), this);
+    auto* title = new QLabel(tr("Connect to UniFi Gateway"), this);
     title->setObjectName(QStringLiteral("unifiConnectionTitle"));
     title->setFont(ui::headlineFont(font()));
     auto* intro = new QLabel(
-        QStringLiteral("Use a local API key from UniFi Network → Settings → Control Plane → Integrations."), this);
+        tr("Use a local API key from UniFi Network → Settings → Control Plane → Integrations."), this);
     intro->setWordWrap(true);
     ui::makeSecondary(intro);
 
@@ -47,17 +47,22 @@ UniFiConnectionSheet::UniFiConnectionSheet(UniFiStore* store, QWidget* parent)
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     m_urlField = new QLineEdit(m_form);
     m_urlField->setObjectName(QStringLiteral("unifiURLField"));
-    m_urlField->setPlaceholderText(QStringLiteral("https://192.168.1.1"));
+    m_urlField->setPlaceholderText(tr("https://192.168.1.1"));
+    m_urlField->setAccessibleName(tr("Gateway URL"));
+    m_urlField->setAccessibleDescription(tr("The address of the UniFi gateway"));
     m_urlField->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
     m_keyField = new QLineEdit(m_form);
     m_keyField->setObjectName(QStringLiteral("unifiAPIKeyField"));
     m_keyField->setEchoMode(QLineEdit::Password);
+    m_keyField->setAccessibleName(tr("API Key"));
+    m_keyField->setAccessibleDescription(tr("A local API key from UniFi Network"));
     m_keyField->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    m_allowUntrusted = new QCheckBox(QStringLiteral("Allow Untrusted Gateway Certificate"), m_form);
+    m_allowUntrusted = new QCheckBox(tr("Allow Untrusted Gateway Certificate"), m_form);
     m_allowUntrusted->setObjectName(QStringLiteral("unifiAllowUntrusted"));
     m_allowUntrusted->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    form->addRow(QStringLiteral("Gateway URL:"), m_urlField);
-    form->addRow(QStringLiteral("API Key:"), m_keyField);
+    m_allowUntrusted->setAccessibleName(tr("Allow Untrusted Gateway Certificate"));
+    form->addRow(tr("Gateway URL:"), m_urlField);
+    form->addRow(tr("API Key:"), m_keyField);
     form->addRow(QString(), m_allowUntrusted);
 
     m_trustNote = new QLabel(this);
@@ -66,38 +71,44 @@ UniFiConnectionSheet::UniFiConnectionSheet(UniFiStore* store, QWidget* parent)
     m_trustNote->setFont(ui::calloutFont(font()));
     ui::makeSecondary(m_trustNote);
 
-    auto* savedNote = new QLabel(QStringLiteral("Your API key and certificate trust choice are saved in Keychain for "
-                                                "this gateway and used to reconnect when you open the app."),
+    auto* savedNote = new QLabel(tr("Your API key and certificate trust choice are saved in Keychain for "
+                                    "this gateway and used to reconnect when you open the app."),
                                  this);
     savedNote->setWordWrap(true);
     savedNote->setFont(ui::calloutFont(font()));
     ui::makeSecondary(savedNote);
 
-    m_forgetButton = new QPushButton(QStringLiteral("Forget Saved API Key"), this);
+    m_forgetButton = new QPushButton(tr("Forget Saved API Key"), this);
     m_forgetButton->setObjectName(QStringLiteral("unifiForgetButton"));
     m_forgetButton->setAutoDefault(false);
+    m_forgetButton->setAccessibleDescription(
+        tr("Delete the saved API key from the keychain; the current session stays connected"));
     auto* forgetRow = new QHBoxLayout;
     forgetRow->addWidget(m_forgetButton);
     forgetRow->addStretch(1);
-    auto* forgetNote = new QLabel(QStringLiteral("Forgetting the saved key leaves the current session connected."), this);
+    auto* forgetNote = new QLabel(tr("Forgetting the saved key leaves the current session connected."), this);
     forgetNote->setFont(ui::captionFont(font()));
     ui::makeSecondary(forgetNote);
 
     m_errorLabel = new ErrorLabel(this);
     m_errorLabel->setObjectName(QStringLiteral("unifiConnectionErrorLabel"));
     m_errorLabel->label()->setObjectName(QStringLiteral("unifiConnectionError"));
+    // Read out as a failure, not only drawn in red beside the warning symbol.
+    m_errorLabel->label()->setAccessibleDescription(tr("Error"));
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     m_busyIndicator = new BusyIndicator(this);
     m_busyIndicator->setObjectName(QStringLiteral("unifiConnectionBusyIndicator"));
-    m_busyIndicator->setAccessibleName(QStringLiteral("Connecting"));
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_busyIndicator->setAccessibleName(tr("Connecting"));
+    m_cancelButton = new QPushButton(tr("Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("unifiCancelButton"));
     m_cancelButton->setAutoDefault(false);
-    m_connectButton = new QPushButton(QStringLiteral("Connect"), this);
+    m_cancelButton->setAccessibleDescription(tr("Close without connecting"));
+    m_connectButton = new QPushButton(tr("Connect"), this);
     m_connectButton->setObjectName(QStringLiteral("unifiConnectButton"));
     m_connectButton->setDefault(true);
+    m_connectButton->setAccessibleDescription(tr("Connect to the gateway with this API key and save the login"));
     buttons->addWidget(m_busyIndicator);
     buttons->addStretch(1);
     buttons->addWidget(m_cancelButton);
@@ -116,6 +127,12 @@ UniFiConnectionSheet::UniFiConnectionSheet(UniFiStore* store, QWidget* parent)
     layout->addLayout(forgetPart);
     layout->addWidget(m_errorLabel);
     layout->addLayout(buttons);
+
+    setTabOrder(m_urlField, m_keyField);
+    setTabOrder(m_keyField, m_allowUntrusted);
+    setTabOrder(m_allowUntrusted, m_forgetButton);
+    setTabOrder(m_forgetButton, m_cancelButton);
+    setTabOrder(m_cancelButton, m_connectButton);
 
     connect(m_urlField, &QLineEdit::textChanged, this, &UniFiConnectionSheet::updateControls);
     connect(m_keyField, &QLineEdit::textChanged, this, &UniFiConnectionSheet::updateControls);
@@ -153,10 +170,12 @@ void UniFiConnectionSheet::updateControls()
 void UniFiConnectionSheet::updateTrustNote()
 {
     m_trustNote->setText(m_allowUntrusted->isChecked()
-                             ? QStringLiteral("Certificate verification will be disabled for this gateway connection "
-                                              "only. Use this only on a network you trust.")
-                             : QStringLiteral("TLS certificates are verified. Enable the option above only if your "
-                                              "gateway uses a self-signed certificate."));
+                             ? tr("Certificate verification will be disabled for this gateway connection only. Use "
+                                  "this only on a network you trust.")
+                             : tr("TLS certificates are verified. Enable the option above only if your gateway uses a "
+                                  "self-signed certificate."));
+    // The note is what the toggle means; a screen reader gives it with the toggle.
+    m_allowUntrusted->setAccessibleDescription(m_trustNote->text());
 }
 
 void UniFiConnectionSheet::setError(std::optional<QString> error)

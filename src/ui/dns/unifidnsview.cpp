@@ -13,26 +13,39 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QShowEvent>
 #include <QTableView>
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace norvane {
 
 namespace {
+const QString columnsKey = QStringLiteral("columns/dns");
+constexpr int domainMinimumWidth = 160;
+constexpr int domainIdealWidth = 220;
+constexpr int valueMinimumWidth = 150;
+// Far wider than any screen: a stored width beyond it is not one the user made.
+constexpr int domainMaximumWidth = 8000;
+
 QString demoStorageNote()
 {
 #ifdef Q_OS_MACOS
-    return QStringLiteral("Demo DNS — stored on this Mac");
+    return QCoreApplication::translate("UniFiDNSView", "Demo DNS — stored on this Mac");
 #else
-    return QStringLiteral("Demo DNS — stored on this computer");
+    return QCoreApplication::translate("UniFiDNSView", "Demo DNS — stored on this computer");
 #endif
 }
 } // namespace
@@ -53,6 +66,8 @@ UniFiDNSView::UniFiDNSView(UniFiStore* store, QWidget* parent)
     buildTable();
     buildFooter();
     buildActions();
+    setTabOrder(m_sitePicker, m_connectionButton);
+    setTabOrder(m_connectionButton, m_table);
 
     // The model's own handler runs first (it connected first), so the rows are fresh here.
     connect(m_store, &UniFiStore::recordsChanged, this, &UniFiDNSView::recordsChanged);
@@ -80,21 +95,24 @@ void UniFiDNSView::buildHeader()
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
 
-    auto* siteLabel = new QLabel(QStringLiteral("Site"), header);
+    auto* siteLabel = new QLabel(tr("Site"), header);
     m_sitePicker = new QComboBox(header);
     m_sitePicker->setObjectName(QStringLiteral("dnsSitePicker"));
-    m_sitePicker->setAccessibleName(QStringLiteral("Site"));
+    m_sitePicker->setAccessibleName(tr("Site"));
+    m_sitePicker->setAccessibleDescription(tr("The UniFi site whose DNS records are listed"));
     m_sitePicker->setFixedWidth(230 - siteLabel->sizeHint().width() - row->spacing());
     siteLabel->setBuddy(m_sitePicker);
     connect(m_sitePicker, &QComboBox::activated, this, &UniFiDNSView::siteChosen);
 
     m_busyIndicator = new BusyIndicator(header);
     m_busyIndicator->setObjectName(QStringLiteral("dnsBusyIndicator"));
-    m_busyIndicator->setAccessibleName(QStringLiteral("Loading"));
+    m_busyIndicator->setAccessibleName(tr("Loading"));
 
-    m_connectionButton = new QPushButton(QStringLiteral("Connection…"), header);
+    m_connectionButton = new QPushButton(tr("Connection…"), header);
     m_connectionButton->setObjectName(QStringLiteral("dnsConnectionButton"));
     m_connectionButton->setAutoDefault(false);
+    m_connectionButton->setAccessibleName(tr("Gateway Connection"));
+    m_connectionButton->setAccessibleDescription(tr("Connect to a UniFi gateway or forget the saved API key"));
     connect(m_connectionButton, &QPushButton::clicked, this, &UniFiDNSView::openConnectionSheet);
 
     row->addWidget(siteLabel);
@@ -124,6 +142,12 @@ void UniFiDNSView::buildTable()
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setTextElideMode(Qt::ElideRight);
     m_table->setIconSize(QSize(16, 16));
+    // Tab leaves the table instead of walking its cells: rows are chosen with the arrow keys.
+    m_table->setTabKeyNavigation(false);
+    m_table->setAccessibleName(tr("DNS Records"));
+    m_table->setAccessibleDescription(
+        tr("The DNS records of the selected site. Return edits the selected record, Delete deletes it."));
+    m_table->installEventFilter(this);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(qMax(28, fontMetrics().height() + 12));
@@ -134,25 +158,27 @@ void UniFiDNSView::buildTable()
     columns->setHighlightSections(false);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setMinimumSectionSize(60);
-    columns->setSectionResizeMode(DNSRecordTableModel::DomainColumn, QHeaderView::Stretch);
+    // The user sizes Domain; Value takes the rest; the other three keep their widths.
+    columns->setSectionResizeMode(DNSRecordTableModel::DomainColumn, QHeaderView::Interactive);
     columns->setSectionResizeMode(DNSRecordTableModel::TypeColumn, QHeaderView::Fixed);
     columns->setSectionResizeMode(DNSRecordTableModel::ValueColumn, QHeaderView::Stretch);
     columns->setSectionResizeMode(DNSRecordTableModel::TTLColumn, QHeaderView::Fixed);
     columns->setSectionResizeMode(DNSRecordTableModel::StatusColumn, QHeaderView::Fixed);
+    columns->resizeSection(DNSRecordTableModel::DomainColumn, domainIdealWidth);
     columns->resizeSection(DNSRecordTableModel::TypeColumn, 80);
     columns->resizeSection(DNSRecordTableModel::TTLColumn, 85);
     columns->resizeSection(DNSRecordTableModel::StatusColumn, 100);
-    // Domain (ideal 220) and Value (ideal 200) share the rest; keep them above their minimums.
-    m_table->setMinimumWidth(160 + 150 + 80 + 85 + 100);
+    m_table->setMinimumWidth(domainMinimumWidth + valueMinimumWidth + 80 + 85 + 100);
     connect(columns, &QHeaderView::sortIndicatorChanged, this, &UniFiDNSView::sortIndicatorChanged);
+    connect(columns, &QHeaderView::sectionResized, this, &UniFiDNSView::columnResized);
 
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &UniFiDNSView::selectionChangedByUser);
     connect(m_table, &QTableView::customContextMenuRequested, this, &UniFiDNSView::showContextMenu);
     connect(m_table, &QTableView::doubleClicked, this, &UniFiDNSView::rowDoubleClicked);
 
-    m_emptyState = new ContentUnavailableView(QStringLiteral("No DNS Records"), QStringLiteral("globe"),
-                                              QStringLiteral("Add a DNS record for the selected site."), this);
+    m_emptyState = new ContentUnavailableView(tr("No DNS Records"), QStringLiteral("globe"),
+                                              tr("Add a DNS record for the selected site."), this);
     m_emptyState->setObjectName(QStringLiteral("dnsEmptyState"));
     QWidget* area = ContentUnavailableView::overlay(m_table, m_emptyState, this);
 
@@ -183,21 +209,21 @@ void UniFiDNSView::buildFooter()
 
 void UniFiDNSView::buildActions()
 {
-    m_refreshAction = new QAction(symbolIcon(QStringLiteral("arrow.clockwise")), QStringLiteral("Refresh DNS"), this);
+    m_refreshAction = new QAction(symbolIcon(QStringLiteral("arrow.clockwise")), tr("Refresh DNS"), this);
     m_refreshAction->setObjectName(QStringLiteral("dnsRefreshAction"));
-    m_refreshAction->setToolTip(QStringLiteral("Refresh DNS Records"));
+    m_refreshAction->setToolTip(tr("Refresh DNS Records"));
     m_refreshAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(m_refreshAction, &QAction::triggered, this, &UniFiDNSView::refresh);
 
-    m_addAction = new QAction(symbolIcon(QStringLiteral("plus")), QStringLiteral("Add DNS Record"), this);
+    m_addAction = new QAction(symbolIcon(QStringLiteral("plus")), tr("Add DNS Record"), this);
     m_addAction->setObjectName(QStringLiteral("dnsAddAction"));
-    m_addAction->setToolTip(QStringLiteral("Add DNS Record"));
+    m_addAction->setToolTip(tr("Add DNS Record"));
     m_addAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     connect(m_addAction, &QAction::triggered, this, &UniFiDNSView::addRecord);
 
-    m_editAction = new QAction(symbolIcon(QStringLiteral("square.and.pencil")), QStringLiteral("Edit DNS Record"), this);
+    m_editAction = new QAction(symbolIcon(QStringLiteral("square.and.pencil")), tr("Edit DNS Record"), this);
     m_editAction->setObjectName(QStringLiteral("dnsEditAction"));
-    m_editAction->setToolTip(QStringLiteral("Edit DNS Record"));
+    m_editAction->setToolTip(tr("Edit DNS Record"));
     connect(m_editAction, &QAction::triggered, this, &UniFiDNSView::editSelectedRecord);
 
     // The proxy pages bind the same keys; these fire only while focus is on this page or on the toolbar
@@ -368,11 +394,12 @@ void UniFiDNSView::updateActions()
 void UniFiDNSView::updateRowState()
 {
     const int count = m_rows->rowCount();
-    m_countLabel->setText(QString::number(count) + QStringLiteral(" records"));
+    // One word for every count in English; a translation may add plural forms.
+    m_countLabel->setText(tr("%n records", nullptr, count));
     m_statusLabel->setText(m_store->isDemo() ? demoStorageNote() : m_store->connectionLabel());
     m_emptyState->setVisible(count == 0);
-    m_emptyState->setDescription(m_search.isEmpty() ? QStringLiteral("Add a DNS record for the selected site.")
-                                                    : QStringLiteral("No records match your search."));
+    m_emptyState->setDescription(m_search.isEmpty() ? tr("Add a DNS record for the selected site.")
+                                                    : tr("No records match your search."));
 }
 
 QMenu* UniFiDNSView::buildContextMenu(const QPoint& viewportPosition)
@@ -386,12 +413,12 @@ QMenu* UniFiDNSView::buildContextMenu(const QPoint& viewportPosition)
         return menu;
 
     const bool busy = m_store->isBusy();
-    QAction* edit = menu->addAction(QStringLiteral("Edit ") + record->recordType() + QStringLiteral(" Record…"));
+    QAction* edit = menu->addAction(tr("Edit %1 Record…").arg(record->recordType()));
     edit->setObjectName(QStringLiteral("dnsContextEditAction"));
     edit->setEnabled(record->kind() && !busy);
     connect(edit, &QAction::triggered, this, [this, r = *record] { openEditor(r, false); });
     menu->addSeparator();
-    QAction* remove = menu->addAction(symbolIcon(QStringLiteral("trash")), QStringLiteral("Delete Record…"));
+    QAction* remove = menu->addAction(symbolIcon(QStringLiteral("trash")), tr("Delete Record…"));
     remove->setObjectName(QStringLiteral("dnsContextDeleteAction"));
     remove->setEnabled(!busy);
     connect(remove, &QAction::triggered, this, [this, r = *record] { askToDelete(r); });
@@ -474,10 +501,10 @@ void UniFiDNSView::askToDelete(const DNSRecord& record)
     dialog->setObjectName(QStringLiteral("dnsDeleteConfirmation"));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setIcon(QMessageBox::Warning);
-    dialog->setWindowTitle(QStringLiteral("Delete DNS Record"));
-    dialog->setText(QStringLiteral("Delete ") + record.domainName() + QStringLiteral("?"));
-    dialog->setInformativeText(QStringLiteral("Devices using this gateway for DNS may no longer resolve this domain."));
-    QPushButton* remove = dialog->addButton(QStringLiteral("Delete DNS Record"), QMessageBox::DestructiveRole);
+    dialog->setWindowTitle(tr("Delete DNS Record"));
+    dialog->setText(tr("Delete %1?").arg(record.domainName()));
+    dialog->setInformativeText(tr("Devices using this gateway for DNS may no longer resolve this domain."));
+    QPushButton* remove = dialog->addButton(tr("Delete DNS Record"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("dnsConfirmDeleteButton"));
     QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
     cancel->setObjectName(QStringLiteral("dnsCancelDeleteButton"));
@@ -511,8 +538,8 @@ void UniFiDNSView::showErrorIfNeeded()
     alert->setObjectName(QStringLiteral("dnsErrorAlert"));
     alert->setWindowModality(Qt::WindowModal);
     alert->setIcon(QMessageBox::Warning);
-    alert->setWindowTitle(QStringLiteral("UniFi Request Failed"));
-    alert->setText(QStringLiteral("UniFi Request Failed"));
+    alert->setWindowTitle(tr("UniFi Request Failed"));
+    alert->setText(tr("UniFi Request Failed"));
     alert->setInformativeText(error);
     alert->addButton(QMessageBox::Ok)->setObjectName(QStringLiteral("dnsErrorOKButton"));
     QPointer<UniFiStore> store(m_store);
@@ -522,6 +549,102 @@ void UniFiDNSView::showErrorIfNeeded()
         alert->deleteLater();
     });
     alert->open();
+}
+
+void UniFiDNSView::deleteSelectedRecord()
+{
+    const std::optional<DNSRecord> record = selectedRecord();
+    if (record && !m_store->isBusy())
+        askToDelete(*record);
+}
+
+bool UniFiDNSView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_table)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key opens the selected row's menu beside that row, not wherever the pointer is.
+        const int row = m_selectedID ? m_rows->rowOf(*m_selectedID) : -1;
+        if (row >= 0)
+            showContextMenu(m_table->visualRect(m_rows->index(row, DNSRecordTableModel::DomainColumn)).center());
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    const bool remove = key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
+    const bool edit = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (!remove && !edit)
+        return false;
+    // The table keeps these keys even when the window binds them to something else.
+    event->accept();
+    if (event->type() == QEvent::KeyPress) {
+        if (remove)
+            deleteSelectedRecord();
+        else
+            editSelectedRecord();
+    }
+    return true;
+}
+
+void UniFiDNSView::setViewSettings(QSettings* settings)
+{
+    m_viewSettings = settings;
+    restoreColumns();
+}
+
+QSettings* UniFiDNSView::viewSettings() const
+{
+    return m_viewSettings;
+}
+
+void UniFiDNSView::restoreColumns()
+{
+    if (!m_viewSettings)
+        return;
+    const QByteArray state = m_viewSettings->value(columnsKey).toByteArray();
+    if (state.isEmpty())
+        return;
+    // Read the state into a header of its own: only the Domain width is the user's to keep, and a
+    // foreign or damaged state must not hide, reorder or unfix the live columns.
+    QHeaderView probe(Qt::Horizontal);
+    probe.setModel(m_rows);
+    if (!probe.restoreState(state) || probe.count() != DNSRecordTableModel::ColumnCount
+        || probe.isSectionHidden(DNSRecordTableModel::DomainColumn))
+        return;
+    const int width = probe.sectionSize(DNSRecordTableModel::DomainColumn);
+    if (width < domainMinimumWidth || width > domainMaximumWidth)
+        return;
+    m_restoringColumns = true;
+    m_table->horizontalHeader()->resizeSection(DNSRecordTableModel::DomainColumn, width);
+    m_restoringColumns = false;
+}
+
+void UniFiDNSView::columnResized(int column, int, int newSize)
+{
+    if (m_restoringColumns || column != DNSRecordTableModel::DomainColumn)
+        return;
+    QHeaderView* columns = m_table->horizontalHeader();
+    // Domain keeps its minimum, and while the table is on screen leaves Value its minimum too.
+    int limited = std::max(newSize, domainMinimumWidth);
+    if (m_table->isVisible()) {
+        int others = 0;
+        for (int c = 0; c < DNSRecordTableModel::ColumnCount; ++c) {
+            if (c != DNSRecordTableModel::DomainColumn && c != DNSRecordTableModel::ValueColumn)
+                others += columns->sectionSize(c);
+        }
+        const int widest = m_table->viewport()->width() - others - valueMinimumWidth;
+        limited = std::max(domainMinimumWidth, std::min(limited, widest));
+    }
+    if (limited != newSize) {
+        columns->resizeSection(column, limited); // comes back here with the limited width
+        return;
+    }
+    if (m_viewSettings)
+        m_viewSettings->setValue(columnsKey, columns->saveState());
 }
 
 void UniFiDNSView::showEvent(QShowEvent* event)

@@ -15,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QSettings;
 class QTableView;
 
 namespace norvane {
@@ -59,6 +60,13 @@ public:
     // The context menu for the rows at a point of the table's viewport; no actions on empty space.
     QMenu* buildContextMenu(const QPoint& viewportPosition);
 
+    // Where the page keeps its column widths ("columns/dns"); not owned. Setting it restores the widths
+    // stored there. Without one the widths are the defaults and are not kept.
+    void setViewSettings(QSettings* settings);
+    QSettings* viewSettings() const;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -81,6 +89,8 @@ private:
     void updateRowState();
     void showContextMenu(const QPoint& viewportPosition);
     void rowDoubleClicked(const QModelIndex& index);
+    void restoreColumns();
+    void columnResized(int column, int oldSize, int newSize);
 
     void refresh();
     void addRecord();
@@ -88,6 +98,7 @@ private:
     void openEditor(const DNSRecord& record, bool isNew);
     void openConnectionSheet();
     void askToDelete(const DNSRecord& record);
+    void deleteSelectedRecord();
     void showErrorIfNeeded();
     std::optional<DNSRecord> recordWithID(const QString& id) const;
 
@@ -96,6 +107,8 @@ private:
     std::optional<QString> m_selectedID;
     bool m_creating = false;
     bool m_updatingSelection = false;
+    bool m_restoringColumns = false;
+    QPointer<QSettings> m_viewSettings;
 
     DNSRecordTableModel* m_model = nullptr;
     DNSRecordFilterModel* m_rows = nullptr;
