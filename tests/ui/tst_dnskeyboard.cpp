@@ -297,7 +297,7 @@ void TestDNSKeyboard::menuKeyOpensSelectedRowMenu()
     QVERIFY(QTest::qWaitForWindowActive(page.window.get()));
     page.selectRowByKeyboard(QStringLiteral("beta.home.arpa"));
     const QRect row = page.table()->visualRect(page.table()->model()->index(page.rowOfDomain(QStringLiteral("beta.home.arpa")), 0));
-    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1));
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1), page.table()->mapToGlobal(QPoint(1, 1)));
     QApplication::sendEvent(page.table(), &event);
     auto* menu = page.child<QMenu>("dnsContextMenu");
     QVERIFY(menu);
