@@ -1,0 +1,270 @@
+// No demo change is lost: each is on disk when the call returns, so a process killed right after it
+// (SIGKILL, no destructors, no QSettings flush on exit) leaves it for the next start. And a settings file
+// that cannot be written or read leaves both stores running on their samples.
+//
+// The killed process is this test binary itself, started again with "--child <settings file> <step>".
+
+#include "dnsrecord.h"
+#include "proxyhost.h"
+#include "proxystore.h"
+#include "taskresult.h"
+#include "unifistore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+using namespace norvane;
+
+#define NORVANE_AWAIT(task)                                                                                            \
+    do {                                                                                                               \
+        const QString norvaneFailure_ = ::norvane::testing::failureOf(task);                                           \
+        QVERIFY2(norvaneFailure_.isEmpty(), qPrintable(norvaneFailure_));                                              \
+    } while (false)
+
+namespace {
+
+const QString unsavedMessage
+    = QStringLiteral("The change could not be written to the settings file; it will be lost when Norvane quits.");
+
+ProxyHost keptHost()
+{
+    ProxyHost host;
+    host.domainNames = { QStringLiteral("kept.home.arpa") };
+    host.forwardHost = QStringLiteral("10.0.0.9");
+    host.forwardPort = 8080;
+    host.forwardScheme = QStringLiteral("http");
+    host.enabled = true;
+    return host;
+}
+
+std::optional<ProxyHost> findHost(const ProxyStore& store, qint64 id)
+{
+    for (const ProxyHost& host : store.hosts())
+        if (host.id == id)
+            return host;
+    return std::nullopt;
+}
+
+// The child: one demo change on the settings file, then "done" and wait to be killed.
+int runChild(const QString& settingsPath, const QString& step)
+{
+    QSettings settings(settingsPath, QSettings::IniFormat);
+    ProxyStore store(&settings);
+    if (step == QLatin1StringView("create")) {
+        QCoro::waitFor(store.save(keptHost(), true));
+    } else if (step == QLatin1StringView("edit")) {
+        std::optional<ProxyHost> host = findHost(store, 7);
+        if (!host)
+            return 2;
+        host->forwardPort = 4242;
+        QCoro::waitFor(store.save(*host, false));
+    } else if (step == QLatin1StringView("toggle")) {
+        const std::optional<ProxyHost> host = findHost(store, 7);
+        if (!host)
+            return 2;
+        QCoro::waitFor(store.toggle(*host));
+    } else if (step == QLatin1StringView("delete")) {
+        const std::optional<ProxyHost> host = findHost(store, 1);
+        if (!host)
+            return 2;
+        QCoro::waitFor(store.deleteHost(*host));
+    } else {
+        return 3;
+    }
+    if (!store.error().isEmpty())
+        return 4;
+    std::fputs("done\n", stdout);
+    std::fflush(stdout);
+    for (;;)
+        pause();
+}
+
+} // namespace
+
+class TestReliabilityDataLoss : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void demoChangesSurviveSigkill();
+    void unwritableSettingsKeepTheStoresRunning_data();
+    void unwritableSettingsKeepTheStoresRunning();
+    void garbageSettingsStartFromTheSamples();
+
+private:
+    // Runs one step in a child and kills it as soon as the step has returned.
+    void runAndKill(const QString& settingsPath, const QString& step);
+};
+
+void TestReliabilityDataLoss::runAndKill(const QString& settingsPath, const QString& step)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--child"), settingsPath, step });
+    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    QByteArray out;
+    while (!out.contains("done\n") && child.state() == QProcess::Running) {
+        if (child.waitForReadyRead(30000))
+            out += child.readAllStandardOutput();
+        else if (child.state() == QProcess::Running)
+            QFAIL("the child did not finish its step");
+    }
+    QVERIFY2(out.contains("done\n"), qPrintable(QStringLiteral("the child ended with %1").arg(child.exitCode())));
+    child.kill(); // SIGKILL
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+}
+
+void TestReliabilityDataLoss::demoChangesSurviveSigkill()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+
+    runAndKill(path, QStringLiteral("create"));
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        ProxyStore store(&settings);
+        const std::optional<ProxyHost> created = findHost(store, 7);
+        QVERIFY(created);
+        QCOMPARE(created->domainNames, keptHost().domainNames);
+        QCOMPARE(store.hosts().size(), ProxyHost::examples().size() + 1);
+    }
+    runAndKill(path, QStringLiteral("edit"));
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        ProxyStore store(&settings);
+        QCOMPARE(findHost(store, 7)->forwardPort, 4242);
+    }
+    runAndKill(path, QStringLiteral("toggle"));
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        ProxyStore store(&settings);
+        QCOMPARE(findHost(store, 7)->enabled, false);
+    }
+    runAndKill(path, QStringLiteral("delete"));
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        ProxyStore store(&settings);
+        QVERIFY(!findHost(store, 1));
+        QVERIFY(findHost(store, 7));
+        QCOMPARE(store.hosts().size(), ProxyHost::examples().size());
+    }
+}
+
+void TestReliabilityDataLoss::unwritableSettingsKeepTheStoresRunning_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("settings path is a directory") << QStringLiteral("directory");
+    QTest::newRow("parent of the settings file is a file") << QStringLiteral("parent file");
+    QTest::newRow("read-only file") << QStringLiteral("read-only");
+}
+
+void TestReliabilityDataLoss::unwritableSettingsKeepTheStoresRunning()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("settings.ini"));
+    QByteArray bytesBefore;
+    QList<ProxyHost> expectedHosts = ProxyHost::examples();
+    if (kind == QLatin1StringView("directory")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("settings.ini")));
+    } else if (kind == QLatin1StringView("parent file")) {
+        QFile blocker(dir.filePath(QStringLiteral("config")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        path = dir.filePath(QStringLiteral("config/settings.ini"));
+    } else {
+        if (geteuid() == 0)
+            QSKIP("file permissions do not bind root");
+        expectedHosts = expectedHosts.mid(0, 2);
+        {
+            QSettings seed(path, QSettings::IniFormat);
+            seed.setValue(QStringLiteral("demoHosts"), ProxyHost::listToJson(expectedHosts, KeyForm::PropertyNames));
+        }
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        bytesBefore = file.readAll();
+    }
+
+    QSettings settings(path, QSettings::IniFormat);
+    ProxyStore proxy(&settings);
+    UniFiStore unifi(&settings);
+    QCOMPARE(proxy.hosts(), expectedHosts);
+    QVERIFY(proxy.isDemo());
+    QVERIFY(proxy.error().isEmpty());
+    QCOMPARE(unifi.records(), DNSRecord::examples());
+    QVERIFY(unifi.isDemo());
+
+    // The change is made and shown, and the user learns it will not outlive the run.
+    NORVANE_AWAIT(proxy.save(keptHost(), true));
+    QCOMPARE(proxy.hosts().size(), expectedHosts.size() + 1);
+    QCOMPARE(proxy.activity().first().title, QStringLiteral("Proxy host created"));
+    QCOMPARE(proxy.error(), unsavedMessage);
+    proxy.clearError();
+    NORVANE_AWAIT(proxy.deleteHost(proxy.hosts().at(0)));
+    QCOMPARE(proxy.hosts().size(), expectedHosts.size());
+    QCOMPARE(proxy.error(), unsavedMessage);
+    NORVANE_AWAIT(proxy.refresh());
+    QVERIFY(!proxy.isBusy());
+
+    if (kind == QLatin1StringView("read-only")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytesBefore);
+    } else {
+        QVERIFY(!QFileInfo(path).isFile());
+    }
+}
+
+void TestReliabilityDataLoss::garbageSettingsStartFromTheSamples()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += char((i * 7919 + 13) % 256);
+    garbage += "\n[General]\ndemoHosts=@ByteArray(\x01\xff[{\"id\":\nunifiGatewayURL=\x80\x81\n";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        ProxyStore proxy(&settings);
+        UniFiStore unifi(&settings);
+        QCOMPARE(proxy.hosts(), ProxyHost::examples());
+        QVERIFY(proxy.error().isEmpty());
+        QCOMPARE(unifi.records(), DNSRecord::examples());
+        QVERIFY(unifi.isDemo());
+        // A change still lands: the unreadable file is replaced by a readable one.
+        NORVANE_AWAIT(proxy.save(keptHost(), true));
+        QVERIFY2(proxy.error().isEmpty(), qPrintable(proxy.error()));
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    ProxyStore proxy(&settings);
+    QVERIFY(findHost(proxy, 7));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--child") == 0) {
+        QCoreApplication app(argc, argv);
+        return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    QCoreApplication app(argc, argv);
+    TestReliabilityDataLoss test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_reliability_dataloss.moc"
