@@ -103,7 +103,9 @@ struct Page
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), table());
+        // Focus arrives on the first row without choosing it: Space chooses it, the arrows move on.
         QTest::keyClick(table(), Qt::Key_Home);
+        QTest::keyClick(table(), Qt::Key_Space);
         const int row = rowOfDomain(domain);
         QVERIFY(row >= 0);
         for (int i = 0; i < row; ++i)
@@ -111,10 +113,31 @@ struct Page
         QCOMPARE(view->selectedRecord().value_or(DNSRecord()).domainName(), domain);
     }
 
+    // After a dialog has closed the offscreen platform activates no window by itself.
+    bool backToPage() const
+    {
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window.get()) && QApplication::focusWidget() == table();
+    }
+
     std::unique_ptr<UniFiStore> store;
     std::unique_ptr<QWidget> window;
     UniFiDNSView* view = nullptr;
 };
+
+// Stops the test when a helper's check failed.
+#define SELECT_ROW(page, domain)                                                                                     \
+    do {                                                                                                             \
+        (page).selectRowByKeyboard(domain);                                                                          \
+        if (QTest::currentTestFailed())                                                                              \
+            return;                                                                                                  \
+    } while (false)
+#define WALK(...)                                                                                                    \
+    do {                                                                                                             \
+        walk(__VA_ARGS__);                                                                                           \
+        if (QTest::currentTestFailed())                                                                              \
+            return;                                                                                                  \
+    } while (false)
 
 QString nameOf(QWidget* widget)
 {
@@ -201,8 +224,8 @@ void TestDNSKeyboard::pageTabOrder()
     QVERIFY(QTest::qWaitForWindowActive(page.window.get()));
     page.child<QComboBox>("dnsSitePicker")->setFocus();
     // Forwards through the header and the table; Tab leaves the table instead of walking its cells.
-    walk({QStringLiteral("dnsConnectionButton"), QStringLiteral("dnsRecordTable"), QStringLiteral("dnsSitePicker")});
-    walk({QStringLiteral("dnsRecordTable"), QStringLiteral("dnsConnectionButton"), QStringLiteral("dnsSitePicker")},
+    WALK({QStringLiteral("dnsConnectionButton"), QStringLiteral("dnsRecordTable"), QStringLiteral("dnsSitePicker")});
+    WALK({QStringLiteral("dnsRecordTable"), QStringLiteral("dnsConnectionButton"), QStringLiteral("dnsSitePicker")},
          true);
 }
 
@@ -219,7 +242,7 @@ void TestDNSKeyboard::returnEditsSelectedRecord()
     Settings s;
     Page page(&s.settings);
     QVERIFY(QTest::qWaitForWindowActive(page.window.get()));
-    page.selectRowByKeyboard(QStringLiteral("beta.home.arpa"));
+    SELECT_ROW(page, QStringLiteral("beta.home.arpa"));
 
     QTest::keyClick(page.table(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     QPointer<DNSRecordEditor> editor = page.view->editor();
@@ -241,7 +264,7 @@ void TestDNSKeyboard::returnIgnoresRecordOfUnknownType()
     Settings s;
     Page page(&s.settings);
     QVERIFY(QTest::qWaitForWindowActive(page.window.get()));
-    page.selectRowByKeyboard(QStringLiteral("gamma.home.arpa"));
+    SELECT_ROW(page, QStringLiteral("gamma.home.arpa"));
     QTest::keyClick(page.table(), Qt::Key_Return);
     QVERIFY(!page.view->editor());
     // Return is the table's: it does not travel on to the window.
@@ -265,7 +288,7 @@ void TestDNSKeyboard::deleteKeyAsksToDelete()
     Settings s;
     Page page(&s.settings);
     QVERIFY(QTest::qWaitForWindowActive(page.window.get()));
-    page.selectRowByKeyboard(domain);
+    SELECT_ROW(page, domain);
 
     // Escape on the confirmation keeps the record.
     QTest::keyClick(page.table(), Qt::Key(key));
@@ -278,7 +301,7 @@ void TestDNSKeyboard::deleteKeyAsksToDelete()
     QCOMPARE(page.store->records().size(), sampleRecords.size());
 
     // Again, then Tab to the destructive button and press it.
-    QTRY_COMPARE(QApplication::focusWidget(), page.table());
+    QVERIFY(page.backToPage());
     QTest::keyClick(page.table(), Qt::Key(key));
     confirmation = page.view->deleteConfirmation();
     QVERIFY(confirmation);
@@ -295,7 +318,7 @@ void TestDNSKeyboard::menuKeyOpensSelectedRowMenu()
     Settings s;
     Page page(&s.settings);
     QVERIFY(QTest::qWaitForWindowActive(page.window.get()));
-    page.selectRowByKeyboard(QStringLiteral("beta.home.arpa"));
+    SELECT_ROW(page, QStringLiteral("beta.home.arpa"));
     const QRect row = page.table()->visualRect(page.table()->model()->index(page.rowOfDomain(QStringLiteral("beta.home.arpa")), 0));
     QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1), page.table()->mapToGlobal(QPoint(1, 1)));
     QApplication::sendEvent(page.table(), &event);
@@ -316,7 +339,7 @@ void TestDNSKeyboard::tableKeysWaitWhileBusy()
     Page page(&s.settings);
     QVERIFY(QTest::qWaitForWindowActive(page.window.get()));
     QCoro::waitFor(page.store->connect(gateway.baseURL(), gateway.apiKey(), true, false));
-    page.selectRowByKeyboard(QStringLiteral("nas.home.arpa"));
+    SELECT_ROW(page, QStringLiteral("nas.home.arpa"));
 
     gateway.setHoldResponses(true);
     QTest::keyClick(page.table(), Qt::Key_R, Qt::ControlModifier);
@@ -375,12 +398,12 @@ void TestDNSKeyboard::editorTabOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QCOMPARE(editor->kind(), kind);
 
-    walk(stops);
+    WALK(stops);
     QStringList back = stops;
     std::reverse(back.begin(), back.end());
     back.removeFirst();
     back.append(QStringLiteral("dnsEditorType"));
-    walk(back, true);
+    WALK(back, true);
 }
 
 void TestDNSKeyboard::editorAddsRecordFromKeyboard()
@@ -394,18 +417,18 @@ void TestDNSKeyboard::editorAddsRecordFromKeyboard()
     QVERIFY(editor);
     QTRY_VERIFY(editor->isActiveWindow());
 
-    walk({QStringLiteral("dnsEditorDomain")});
+    WALK({QStringLiteral("dnsEditorDomain")});
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("keys.home.arpa"));
-    walk({QStringLiteral("dnsEditorValue")});
+    WALK({QStringLiteral("dnsEditorValue")});
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10.0.0.77"));
-    walk({QStringLiteral("dnsEditorTTL"), QStringLiteral("dnsEditorEnabled")});
+    WALK({QStringLiteral("dnsEditorTTL"), QStringLiteral("dnsEditorEnabled")});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(!editor->draft().enabled);
     // The record is valid now: Add has joined the Tab order, after Cancel.
-    walk({QStringLiteral("dnsEditorCancel"), QStringLiteral("dnsEditorSave"), QStringLiteral("dnsEditorType")});
+    WALK({QStringLiteral("dnsEditorCancel"), QStringLiteral("dnsEditorSave"), QStringLiteral("dnsEditorType")});
 
     // Return is the sheet's default action, wherever focus is in the form.
-    walk({QStringLiteral("dnsEditorDomain")});
+    WALK({QStringLiteral("dnsEditorDomain")});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(!editor);
     const int row = page.rowOfDomain(QStringLiteral("keys.home.arpa"));
@@ -426,13 +449,13 @@ void TestDNSKeyboard::editorEscapeWaitsWhileBusy()
     Page page(&s.settings);
     QVERIFY(QTest::qWaitForWindowActive(page.window.get()));
     QCoro::waitFor(page.store->connect(gateway.baseURL(), gateway.apiKey(), true, false));
-    page.selectRowByKeyboard(QStringLiteral("nas.home.arpa"));
+    SELECT_ROW(page, QStringLiteral("nas.home.arpa"));
     QTest::keyClick(page.table(), Qt::Key_Return);
     QPointer<DNSRecordEditor> editor = page.view->editor();
     QVERIFY(editor);
     QTRY_VERIFY(editor->isActiveWindow());
     QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("dnsEditorDomain"));
-    walk({QStringLiteral("dnsEditorValue")});
+    WALK({QStringLiteral("dnsEditorValue")});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_3);
@@ -457,7 +480,7 @@ void TestDNSKeyboard::connectionSheetByKeyboard()
     Page page(&s.settings);
     QVERIFY(QTest::qWaitForWindowActive(page.window.get()));
     page.child<QComboBox>("dnsSitePicker")->setFocus();
-    walk({QStringLiteral("dnsConnectionButton")});
+    WALK({QStringLiteral("dnsConnectionButton")});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QPointer<UniFiConnectionSheet> sheet = page.view->connectionSheet();
     QVERIFY(sheet);
@@ -465,22 +488,22 @@ void TestDNSKeyboard::connectionSheetByKeyboard()
 
     // Connect waits for an address and a key, so it is no stop until both are typed.
     QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("unifiURLField"));
-    walk({QStringLiteral("unifiAPIKeyField"), QStringLiteral("unifiAllowUntrusted"), QStringLiteral("unifiForgetButton"),
+    WALK({QStringLiteral("unifiAPIKeyField"), QStringLiteral("unifiAllowUntrusted"), QStringLiteral("unifiForgetButton"),
           QStringLiteral("unifiCancelButton"), QStringLiteral("unifiURLField")});
     QTest::keyClicks(QApplication::focusWidget(), gateway.baseURL());
-    walk({QStringLiteral("unifiAPIKeyField")});
+    WALK({QStringLiteral("unifiAPIKeyField")});
     // A key the gateway refuses: nothing reaches the keychain.
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("not-the-key"));
-    walk({QStringLiteral("unifiAllowUntrusted")});
+    WALK({QStringLiteral("unifiAllowUntrusted")});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(sheet->findChild<QCheckBox*>(QStringLiteral("unifiAllowUntrusted"))->isChecked());
-    walk({QStringLiteral("unifiForgetButton"), QStringLiteral("unifiCancelButton"), QStringLiteral("unifiConnectButton"),
+    WALK({QStringLiteral("unifiForgetButton"), QStringLiteral("unifiCancelButton"), QStringLiteral("unifiConnectButton"),
           QStringLiteral("unifiURLField")});
-    walk({QStringLiteral("unifiConnectButton"), QStringLiteral("unifiCancelButton")}, true);
+    WALK({QStringLiteral("unifiConnectButton"), QStringLiteral("unifiCancelButton")}, true);
 
     // Return connects from anywhere in the sheet; Escape waits while the request runs.
     gateway.setHoldResponses(true);
-    walk({QStringLiteral("unifiConnectButton"), QStringLiteral("unifiURLField")});
+    WALK({QStringLiteral("unifiConnectButton"), QStringLiteral("unifiURLField")});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(page.store->isBusy());
     QTest::keyClick(sheet, Qt::Key_Escape);
@@ -503,7 +526,7 @@ void TestDNSKeyboard::everyControlHasAnAccessibleName()
     QCOMPARE(unnamedControls(page.view), QStringList());
 
     // The editor, with every field of every kind (hidden rows included).
-    page.selectRowByKeyboard(QStringLiteral("alpha.home.arpa"));
+    SELECT_ROW(page, QStringLiteral("alpha.home.arpa"));
     QTest::keyClick(page.table(), Qt::Key_Return);
     QPointer<DNSRecordEditor> editor = page.view->editor();
     QVERIFY(editor);
@@ -527,6 +550,9 @@ void TestDNSKeyboard::everyControlHasAnAccessibleName()
     QTRY_VERIFY(!sheet);
 
     // The delete confirmation.
+    page.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page.window.get()));
+    page.table()->setFocus();
     QTest::keyClick(page.table(), Qt::Key_Delete);
     QVERIFY(page.view->deleteConfirmation());
     QCOMPARE(unnamedControls(page.view->deleteConfirmation()), QStringList());
@@ -575,9 +601,9 @@ void TestDNSKeyboard::errorIsMoreThanColour()
     QVERIFY(editor);
     // A duplicate of a stored record: the store refuses it and the sheet shows why.
     QTRY_VERIFY(editor->isActiveWindow());
-    walk({QStringLiteral("dnsEditorDomain")});
+    WALK({QStringLiteral("dnsEditorDomain")});
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("alpha.home.arpa"));
-    walk({QStringLiteral("dnsEditorValue")});
+    WALK({QStringLiteral("dnsEditorValue")});
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10.0.0.1"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(editor->error());

@@ -12,10 +12,13 @@
 #include "uistyle.h"
 
 #include <QAction>
+#include <QBitArray>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDataStream>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,6 +42,24 @@ constexpr int domainIdealWidth = 220;
 constexpr int valueMinimumWidth = 150;
 // Far wider than any screen: a stored width beyond it is not one the user made.
 constexpr int domainMaximumWidth = 8000;
+
+// The number of columns a QHeaderView::saveState() was taken from, or -1 when the bytes are no such state.
+// restoreState() itself pads or cuts any state to the current model, so another table's state would pass.
+int columnCountOf(const QByteArray& state)
+{
+    QDataStream in(state);
+    in.setVersion(QDataStream::Qt_5_0); // what saveState() writes
+    int marker = 0, version = -1, orientation = 0, sortOrder = 0, sortSection = 0, length = 0, count = -1;
+    bool sortShown = false;
+    QList<int> visualIndices, logicalIndices;
+    QBitArray hidden;
+    QHash<int, int> hiddenSizes;
+    in >> marker >> version >> orientation >> sortOrder >> sortSection >> sortShown >> visualIndices >> logicalIndices
+        >> hidden >> hiddenSizes >> length >> count;
+    if (in.status() != QDataStream::Ok || marker != 0xff || version != 0 || orientation != Qt::Horizontal)
+        return -1;
+    return count;
+}
 
 QString demoStorageNote()
 {
@@ -610,6 +631,8 @@ void UniFiDNSView::restoreColumns()
         return;
     // Read the state into a header of its own: only the Domain width is the user's to keep, and a
     // foreign or damaged state must not hide, reorder or unfix the live columns.
+    if (columnCountOf(state) != DNSRecordTableModel::ColumnCount)
+        return;
     QHeaderView probe(Qt::Horizontal);
     probe.setModel(m_rows);
     if (!probe.restoreState(state) || probe.count() != DNSRecordTableModel::ColumnCount
