@@ -12,6 +12,10 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
 namespace norvane::testing {
 
 namespace {
@@ -335,9 +339,100 @@ void FakeGateway::onReadyRead(QSslSocket* socket)
     }
 }
 
+void FakeGateway::addFault(QByteArray method, QByteArray path, Fault fault, QByteArray body)
+{
+    m_faults.append(FaultRule{ std::move(method), std::move(path), fault, std::move(body) });
+}
+
+void FakeGateway::stop()
+{
+    if (!m_server)
+        return;
+    m_server->close();
+    const QList<QSslSocket*> sockets = m_server->findChildren<QSslSocket*>();
+    for (QSslSocket* socket : sockets)
+        socket->abort();
+}
+
+bool FakeGateway::misbehave(QSslSocket* socket, const Request& request)
+{
+    const QByteArray rawPath = request.path();
+    for (const FaultRule& rule : m_faults) {
+        const bool methodMatches = rule.method.isEmpty() || rule.method == request.method;
+        const bool pathMatches
+            = rule.path.endsWith('*') ? rawPath.startsWith(rule.path.chopped(1)) : rawPath == rule.path;
+        if (!methodMatches || !pathMatches)
+            continue;
+        switch (rule.fault) {
+        case Fault::Silent:
+            m_silenced.append(socket);
+            break;
+        case Fault::ResetMidBody:
+            resetMidBody(socket, rule.body);
+            break;
+        case Fault::EndlessBody:
+            streamEndlessly(socket);
+            break;
+        }
+        return true;
+    }
+    return false;
+}
+
+void FakeGateway::resetMidBody(QSslSocket* socket, const QByteArray& body)
+{
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                  + QByteArray::number(body.size()) + "\r\n\r\n" + body.left(body.size() / 2));
+    socket->flush();
+    // Give the half body time to arrive, then drop the connection with a reset instead of a close.
+    QPointer<QSslSocket> guarded(socket);
+    QTimer::singleShot(100, this, [guarded] {
+        if (!guarded)
+            return;
+#ifdef Q_OS_UNIX
+        const struct linger reset
+        {
+            1, 0
+        };
+        ::setsockopt(int(guarded->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+#endif
+        guarded->abort();
+    });
+}
+
+void FakeGateway::streamEndlessly(QSslSocket* socket)
+{
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+    QByteArray record = R"({"id":"x","type":"TXT_RECORD","enabled":true,"domain":"a.home.arpa","text":"y"},)";
+    QByteArray chunk = "[";
+    while (chunk.size() < 60000)
+        chunk += record;
+    const QByteArray framed = QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    // Kept topped up as the client reads, so the server never buffers much. A client that never gives up
+    // meets a last chunk after 1 GiB and fails the test instead of the machine.
+    const auto sent = std::make_shared<qint64>(0);
+    const auto pump = [this, socket, framed, sent] {
+        while (*sent >= 0 && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 1 << 20
+               && socket->encryptedBytesToWrite() < 1 << 20) {
+            if (*sent > (qint64(1) << 30)) {
+                socket->write("0\r\n\r\n");
+                *sent = -1;
+                return;
+            }
+            socket->write(framed);
+            *sent += framed.size();
+            m_streamed += framed.size();
+        }
+    };
+    QObject::connect(socket, &QSslSocket::encryptedBytesWritten, socket, pump);
+    pump();
+}
+
 void FakeGateway::dispatch(QSslSocket* socket, const Request& request)
 {
     m_requests.append(request);
+    if (misbehave(socket, request))
+        return;
     if (m_hold) {
         m_held.append({ socket, request });
         return;

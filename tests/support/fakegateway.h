@@ -97,7 +97,24 @@ public:
     void setHoldResponses(bool hold) { m_hold = hold; }
     void releaseHeld();
     void addOverride(Override override) { m_overrides.append(std::move(override)); }
-    void clearOverrides() { m_overrides.clear(); }
+    void clearOverrides()
+    {
+        m_overrides.clear();
+        m_faults.clear();
+    }
+
+    // Misbehaviour below HTTP's statuses, for requests whose method (empty: any) and path match.
+    enum class Fault
+    {
+        Silent, // read the request, never answer
+        ResetMidBody, // announce the whole body, send half of it, then reset the connection
+        EndlessBody, // a chunked 200 answer that goes on until the client gives up
+    };
+    void addFault(QByteArray method, QByteArray path, Fault fault, QByteArray body = QByteArray());
+    // Closes the listening socket and every open connection: later requests are refused.
+    void stop();
+    // Bytes written by EndlessBody answers so far.
+    qint64 streamedBytes() const { return m_streamed; }
 
     const QList<Request>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
@@ -125,6 +142,9 @@ private:
     Response answer(const Request& request);
     Response answerPolicies(const Request& request, const QString& siteID, const std::optional<QString>& policyID);
     void write(QSslSocket* socket, const Response& response);
+    bool misbehave(QSslSocket* socket, const Request& request);
+    void resetMidBody(QSslSocket* socket, const QByteArray& body);
+    void streamEndlessly(QSslSocket* socket);
 
     QSslServer* m_server = nullptr;
     QHash<QSslSocket*, QByteArray> m_buffers;
@@ -132,6 +152,16 @@ private:
     QList<QJsonObject> m_sites;
     QMap<QString, QList<QJsonObject>> m_policies;
     QList<Override> m_overrides;
+    struct FaultRule
+    {
+        QByteArray method;
+        QByteArray path;
+        Fault fault;
+        QByteArray body;
+    };
+    QList<FaultRule> m_faults;
+    QList<QPointer<QSslSocket>> m_silenced;
+    qint64 m_streamed = 0;
     QList<Request> m_requests;
     QList<std::pair<QPointer<QSslSocket>, Request>> m_held;
     int m_pageCap = 200;

@@ -43,6 +43,16 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
         || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
+// The network layer's own description. Some of Qt's end in a colon with nothing after it
+// ("Decompression failed: "); the user sees the sentence without the dangling colon.
+QString describe(const QNetworkReply& reply)
+{
+    QString text = reply.errorString().trimmed();
+    while (text.endsWith(u':'))
+        text.chop(1);
+    return text;
+}
+
 struct ReplyDeleter
 {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
@@ -72,17 +82,42 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(session->send(request, method, body));
     if (!reply)
         throw ServiceError(QStringLiteral("Operation canceled"));
-    co_await reply.get();
+    // The reply buffers the whole body: stop reading once it announces or holds more than the bound.
+    // The abort is queued so that this coroutine never resumes inside the reply's own signal.
+    const auto oversized = std::make_shared<bool>(false);
+    QNetworkReply* const raw = reply.get();
+    const auto bound = [raw, oversized] {
+        if (*oversized)
+            return;
+        const QVariant declared = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (raw->bytesAvailable() > maxResponseBytes
+            || (declared.isValid() && declared.toLongLong() > maxResponseBytes)) {
+            *oversized = true;
+            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, bound);
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, bound);
+    co_await raw;
+
+    if (*oversized)
+        throw ServiceError(QStringLiteral("The gateway sent more than %1 MB in one answer. The operation was not "
+                                          "confirmed.")
+                               .arg(maxResponseBytes >> 20));
 
     const QNetworkReply::NetworkError error = reply->error();
     if (isTransportFailure(error))
-        throw ServiceError(reply->errorString());
+        throw ServiceError(describe(*reply));
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid())
         throw ServiceError(QStringLiteral("Invalid gateway response."));
     const int status = statusAttribute.toInt();
-    if (status >= 200 && status <= 299)
+    if (status >= 200 && status <= 299) {
+        // A 2xx whose body broke off or did not decompress is no answer at all.
+        if (error != QNetworkReply::NoError)
+            throw ServiceError(describe(*reply));
         co_return reply->readAll();
+    }
     if (status == 401 || status == 403)
         throw ServiceError(
             QStringLiteral("UniFi rejected the API key or its permissions. Check the key in UniFi Network."));

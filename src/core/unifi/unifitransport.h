@@ -24,6 +24,10 @@ namespace UniFiTransport {
 inline constexpr std::chrono::milliseconds defaultTimeout{ 25000 };
 inline constexpr qint64 pageSize = 100;
 inline constexpr qint64 maxItems = 100000;
+// A page of 100 policies is a few tens of kilobytes; anything near these sizes is a broken or hostile
+// gateway, and without a bound an endless answer would be buffered until memory runs out.
+inline constexpr qint64 maxResponseBytes = qint64(16) << 20;
+inline constexpr qint64 maxListingBytes = qint64(64) << 20;
 
 // One identifier as a single path segment: everything outside the unreserved set percent-encoded, and an
 // identifier of dots alone with its dots encoded, so that an id can never reach another resource. (QUrl
@@ -31,7 +35,7 @@ inline constexpr qint64 maxItems = 100000;
 QString pathSegment(const QString& id);
 
 // Sends one request to base + "/proxy/network/integration/v1/" + path and returns the body of a 2xx
-// answer. Other statuses and transport failures throw ServiceError.
+// answer. Other statuses, transport failures and answers over maxResponseBytes throw ServiceError.
 QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QByteArray> body, QString base,
                                 QString key, std::shared_ptr<UniFiSession> session,
                                 std::chrono::milliseconds timeout = defaultTimeout);
@@ -48,17 +52,22 @@ struct Page
 // The path of the page at offset: path + "?offset=" + offset + "&limit=100".
 QString pagePath(const QString& path, qint64 offset);
 
-// Reads a whole paged list, decoding each item with T::fromJson.
+// Reads a whole paged list, decoding each item with T::fromJson. A listing that does not end within
+// maxItems items or maxListingBytes bytes fails.
 template <typename T>
 QCoro::Task<QList<T>> pages(QString path, QString base, QString key, std::shared_ptr<UniFiSession> session,
                             std::chrono::milliseconds timeout = defaultTimeout)
 {
     QList<T> result;
     qint64 offset = 0;
+    qint64 received = 0;
     for (;;) {
         const QString pageAddress = pagePath(path, offset);
         const QByteArray method = QByteArrayLiteral("GET");
         const QByteArray bytes = co_await request(pageAddress, method, std::nullopt, base, key, session, timeout);
+        received += bytes.size();
+        if (received > maxListingBytes)
+            throw ServiceError(QStringLiteral("The gateway returned too many results."));
         const Page page = Page::fromJson(bytes);
         for (const QJsonValue& item : page.data)
             result.append(T::fromJson(json::requireObject(item, QLatin1StringView("data"))));
