@@ -14,18 +14,18 @@ namespace norvane::bench {
 
 namespace {
 
-// The bare platform: the same requests, one after another on one fresh manager, bodies read and dropped.
-QCoro::Task<qint64> fetchAll(QString base, QList<QByteArray> targets)
+// The bare platform: the same requests, one after another on a fresh manager (made by the caller, so
+// that its tear-down is left out as the store's is), bodies read and dropped.
+QCoro::Task<qint64> fetchAll(QNetworkAccessManager* manager, QString base, QList<QByteArray> targets)
 {
-    QNetworkAccessManager manager;
-    QObject::connect(&manager, &QNetworkAccessManager::sslErrors, &manager,
+    QObject::connect(manager, &QNetworkAccessManager::sslErrors, manager,
                      [](QNetworkReply* reply, const QList<QSslError>&) { reply->ignoreSslErrors(); });
     qint64 bytes = 0;
     for (const QByteArray& target : targets) {
         QNetworkRequest request(QUrl(base + QString::fromLatin1(target)));
         request.setRawHeader("X-API-KEY", "bench-key");
         request.setRawHeader("Accept", "application/json");
-        std::unique_ptr<QNetworkReply> reply(co_await manager.get(request));
+        std::unique_ptr<QNetworkReply> reply(co_await manager->get(request));
         bytes += reply->readAll().size();
     }
     co_return bytes;
@@ -49,21 +49,38 @@ QList<Result> dnsPagingWorkload(const Sizes& sizes)
 
     qsizetype records = 0;
     QString failure;
-    const auto [floor, subject] = pairedMedianMs(
-        sizes.reps, [&] { QCoro::waitFor(fetchAll(base, targets)); },
+    // Each side is timed from its first request to its last answer: the manager's or the store's tear-down
+    // (freeing tens of thousands of records) is not part of reading them.
+    const auto [floor, subject] = pairedMedianOfMs(
+        sizes.reps,
         [&] {
+            QElapsedTimer timer;
+            timer.start();
+            auto manager = std::make_unique<QNetworkAccessManager>();
+            QCoro::waitFor(fetchAll(manager.get(), base, targets));
+            const double ms = elapsedMs(timer);
+            manager.reset();
+            QCoreApplication::sendPostedEvents();
+            return ms;
+        },
+        [&] {
+            double ms = 0;
             {
                 QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
                 UniFiStore store(&settings);
+                QElapsedTimer timer;
+                timer.start();
                 try {
                     QCoro::waitFor(store.connect(base, QStringLiteral("bench-key"), true, false));
                 } catch (const std::exception& error) {
                     failure = QString::fromUtf8(error.what());
                 }
+                ms = elapsedMs(timer);
                 records = store.records().size();
             }
             // The store's session shuts down through the event loop.
             QCoreApplication::sendPostedEvents();
+            return ms;
         });
     result.reference = floor;
     result.figure = subject;

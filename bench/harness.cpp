@@ -44,6 +44,19 @@ std::pair<double, double> pairedMedianMs(int reps, const std::function<void()>& 
     return {median(floors), median(subjects)};
 }
 
+std::pair<double, double> pairedMedianOfMs(int reps, const std::function<double()>& floor,
+                                           const std::function<double()>& subject)
+{
+    floor();
+    subject();
+    std::vector<double> floors, subjects;
+    for (int i = 0; i < reps; ++i) {
+        floors.push_back(floor());
+        subjects.push_back(subject());
+    }
+    return {median(floors), median(subjects)};
+}
+
 namespace {
 
 QString number(double value)

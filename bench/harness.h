@@ -62,4 +62,9 @@ double medianMs(int reps, const std::function<void()>& fn);
 std::pair<double, double> pairedMedianMs(int reps, const std::function<void()>& floor,
                                          const std::function<void()>& subject);
 
+// As pairedMedianMs, for work that times only its own part (set-up and tear-down left out): each
+// function returns the milliseconds it measured.
+std::pair<double, double> pairedMedianOfMs(int reps, const std::function<double()>& floor,
+                                           const std::function<double()>& subject);
+
 } // namespace norvane::bench
