@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -28,8 +29,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <functional>
 
@@ -81,11 +82,7 @@ struct Page
         window.reset();
     }
 
-    template<typename T>
-    T* child(const char* name) const
-    {
-        return view->findChild<T*>(QLatin1StringView(name));
-    }
+    template <typename T> T* child(const char* name) const { return view->findChild<T*>(QLatin1StringView(name)); }
     QTableView* table() const { return child<QTableView>("dnsRecordTable"); }
     QHeaderView* columns() const { return table()->horizontalHeader(); }
     int rowOfDomain(const QString& domain) const
@@ -126,17 +123,17 @@ struct Page
 };
 
 // Stops the test when a helper's check failed.
-#define SELECT_ROW(page, domain)                                                                                     \
-    do {                                                                                                             \
-        (page).selectRowByKeyboard(domain);                                                                          \
-        if (QTest::currentTestFailed())                                                                              \
-            return;                                                                                                  \
+#define SELECT_ROW(page, domain)                                                                                       \
+    do {                                                                                                               \
+        (page).selectRowByKeyboard(domain);                                                                            \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
     } while (false)
-#define WALK(...)                                                                                                    \
-    do {                                                                                                             \
-        walk(__VA_ARGS__);                                                                                           \
-        if (QTest::currentTestFailed())                                                                              \
-            return;                                                                                                  \
+#define WALK(...)                                                                                                      \
+    do {                                                                                                               \
+        walk(__VA_ARGS__);                                                                                             \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
     } while (false)
 
 QString nameOf(QWidget* widget)
@@ -173,18 +170,19 @@ QStringList unnamedControls(QWidget* root)
     QStringList unnamed;
     for (QWidget* widget : root->findChildren<QWidget*>()) {
         if ((widget->focusPolicy() & Qt::TabFocus) && accessibleName(widget).trimmed().isEmpty())
-            unnamed << QStringLiteral("%1 (%2)").arg(nameOf(widget), QLatin1StringView(widget->metaObject()->className()));
+            unnamed << QStringLiteral("%1 (%2)").arg(nameOf(widget),
+                                                     QLatin1StringView(widget->metaObject()->className()));
     }
     return unnamed;
 }
 
 QJsonObject aPolicy(const QString& domain, const QString& address)
 {
-    return QJsonObject{{QStringLiteral("type"), QStringLiteral("A_RECORD")},
-                       {QStringLiteral("enabled"), true},
-                       {QStringLiteral("domain"), domain},
-                       {QStringLiteral("ipv4Address"), address},
-                       {QStringLiteral("ttlSeconds"), 3600}};
+    return QJsonObject{ { QStringLiteral("type"), QStringLiteral("A_RECORD") },
+                        { QStringLiteral("enabled"), true },
+                        { QStringLiteral("domain"), domain },
+                        { QStringLiteral("ipv4Address"), address },
+                        { QStringLiteral("ttlSeconds"), 3600 } };
 }
 
 } // namespace
@@ -211,6 +209,7 @@ private Q_SLOTS:
     void valueFieldNameFollowsKind_data();
     void valueFieldNameFollowsKind();
     void errorIsMoreThanColour();
+    void everyTextIsTranslatable();
     void columnWidthsSurviveRebuild();
     void domainWidthKeepsItsLimits();
     void unusableStoredColumnsGiveDefaults_data();
@@ -224,8 +223,8 @@ void TestDNSKeyboard::pageTabOrder()
     QVERIFY(QTest::qWaitForWindowActive(page.window.get()));
     page.child<QComboBox>("dnsSitePicker")->setFocus();
     // Forwards through the header and the table; Tab leaves the table instead of walking its cells.
-    WALK({QStringLiteral("dnsConnectionButton"), QStringLiteral("dnsRecordTable"), QStringLiteral("dnsSitePicker")});
-    WALK({QStringLiteral("dnsRecordTable"), QStringLiteral("dnsConnectionButton"), QStringLiteral("dnsSitePicker")},
+    WALK({ QStringLiteral("dnsConnectionButton"), QStringLiteral("dnsRecordTable"), QStringLiteral("dnsSitePicker") });
+    WALK({ QStringLiteral("dnsRecordTable"), QStringLiteral("dnsConnectionButton"), QStringLiteral("dnsSitePicker") },
          true);
 }
 
@@ -250,7 +249,8 @@ void TestDNSKeyboard::returnEditsSelectedRecord()
     QVERIFY(!editor->isNew());
     QVERIFY(!page.view->isCreating());
     QCOMPARE(editor->kind(), DNSRecordKind::mx);
-    QCOMPARE(editor->findChild<QLineEdit*>(QStringLiteral("dnsEditorDomain"))->text(), QStringLiteral("beta.home.arpa"));
+    QCOMPARE(editor->findChild<QLineEdit*>(QStringLiteral("dnsEditorDomain"))->text(),
+             QStringLiteral("beta.home.arpa"));
 
     // Escape closes the sheet and nothing changes.
     QTRY_VERIFY(editor->isActiveWindow());
@@ -319,7 +319,8 @@ void TestDNSKeyboard::menuKeyOpensSelectedRowMenu()
     Page page(&s.settings);
     QVERIFY(QTest::qWaitForWindowActive(page.window.get()));
     SELECT_ROW(page, QStringLiteral("beta.home.arpa"));
-    const QRect row = page.table()->visualRect(page.table()->model()->index(page.rowOfDomain(QStringLiteral("beta.home.arpa")), 0));
+    const QRect row
+        = page.table()->visualRect(page.table()->model()->index(page.rowOfDomain(QStringLiteral("beta.home.arpa")), 0));
     QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1), page.table()->mapToGlobal(QPoint(1, 1)));
     QApplication::sendEvent(page.table(), &event);
     auto* menu = page.child<QMenu>("dnsContextMenu");
@@ -367,17 +368,19 @@ void TestDNSKeyboard::editorTabOrder_data()
     const QString ttl = QStringLiteral("dnsEditorTTL");
     const QString priority = QStringLiteral("dnsEditorPriority");
     // Save stays disabled on an empty new record, so it is no stop; the walk ends back on Type.
-    QTest::newRow("A") << DNSRecordKind::a << QStringList{domain, value, ttl, enabled, cancel, type};
-    QTest::newRow("AAAA") << DNSRecordKind::aaaa << QStringList{domain, value, ttl, enabled, cancel, type};
-    QTest::newRow("CNAME") << DNSRecordKind::cname << QStringList{domain, value, ttl, enabled, cancel, type};
-    QTest::newRow("MX") << DNSRecordKind::mx << QStringList{domain, value, priority, enabled, cancel, type};
+    QTest::newRow("A") << DNSRecordKind::a << QStringList{ domain, value, ttl, enabled, cancel, type };
+    QTest::newRow("AAAA") << DNSRecordKind::aaaa << QStringList{ domain, value, ttl, enabled, cancel, type };
+    QTest::newRow("CNAME") << DNSRecordKind::cname << QStringList{ domain, value, ttl, enabled, cancel, type };
+    QTest::newRow("MX") << DNSRecordKind::mx << QStringList{ domain, value, priority, enabled, cancel, type };
     QTest::newRow("TXT") << DNSRecordKind::txt
-                         << QStringList{domain, QStringLiteral("dnsEditorText"), enabled, cancel, type};
-    QTest::newRow("SRV") << DNSRecordKind::srv
-                         << QStringList{QStringLiteral("dnsEditorService"), QStringLiteral("dnsEditorProtocol"),
-                                        domain, value, priority, QStringLiteral("dnsEditorWeight"),
-                                        QStringLiteral("dnsEditorPort"), enabled, cancel, type};
-    QTest::newRow("Forward") << DNSRecordKind::forwardDomain << QStringList{domain, value, enabled, cancel, type};
+                         << QStringList{ domain, QStringLiteral("dnsEditorText"), enabled, cancel, type };
+    QTest::newRow("SRV")
+        << DNSRecordKind::srv
+        << QStringList{
+               QStringLiteral("dnsEditorService"), QStringLiteral("dnsEditorProtocol"), domain,  value,  priority,
+               QStringLiteral("dnsEditorWeight"),  QStringLiteral("dnsEditorPort"),     enabled, cancel, type
+           };
+    QTest::newRow("Forward") << DNSRecordKind::forwardDomain << QStringList{ domain, value, enabled, cancel, type };
 }
 
 void TestDNSKeyboard::editorTabOrder()
@@ -417,18 +420,18 @@ void TestDNSKeyboard::editorAddsRecordFromKeyboard()
     QVERIFY(editor);
     QTRY_VERIFY(editor->isActiveWindow());
 
-    WALK({QStringLiteral("dnsEditorDomain")});
+    WALK({ QStringLiteral("dnsEditorDomain") });
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("keys.home.arpa"));
-    WALK({QStringLiteral("dnsEditorValue")});
+    WALK({ QStringLiteral("dnsEditorValue") });
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10.0.0.77"));
-    WALK({QStringLiteral("dnsEditorTTL"), QStringLiteral("dnsEditorEnabled")});
+    WALK({ QStringLiteral("dnsEditorTTL"), QStringLiteral("dnsEditorEnabled") });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(!editor->draft().enabled);
     // The record is valid now: Add has joined the Tab order, after Cancel.
-    WALK({QStringLiteral("dnsEditorCancel"), QStringLiteral("dnsEditorSave"), QStringLiteral("dnsEditorType")});
+    WALK({ QStringLiteral("dnsEditorCancel"), QStringLiteral("dnsEditorSave"), QStringLiteral("dnsEditorType") });
 
     // Return is the sheet's default action, wherever focus is in the form.
-    WALK({QStringLiteral("dnsEditorDomain")});
+    WALK({ QStringLiteral("dnsEditorDomain") });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(!editor);
     const int row = page.rowOfDomain(QStringLiteral("keys.home.arpa"));
@@ -455,7 +458,7 @@ void TestDNSKeyboard::editorEscapeWaitsWhileBusy()
     QVERIFY(editor);
     QTRY_VERIFY(editor->isActiveWindow());
     QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("dnsEditorDomain"));
-    WALK({QStringLiteral("dnsEditorValue")});
+    WALK({ QStringLiteral("dnsEditorValue") });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_3);
@@ -480,7 +483,7 @@ void TestDNSKeyboard::connectionSheetByKeyboard()
     Page page(&s.settings);
     QVERIFY(QTest::qWaitForWindowActive(page.window.get()));
     page.child<QComboBox>("dnsSitePicker")->setFocus();
-    WALK({QStringLiteral("dnsConnectionButton")});
+    WALK({ QStringLiteral("dnsConnectionButton") });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QPointer<UniFiConnectionSheet> sheet = page.view->connectionSheet();
     QVERIFY(sheet);
@@ -488,22 +491,22 @@ void TestDNSKeyboard::connectionSheetByKeyboard()
 
     // Connect waits for an address and a key, so it is no stop until both are typed.
     QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("unifiURLField"));
-    WALK({QStringLiteral("unifiAPIKeyField"), QStringLiteral("unifiAllowUntrusted"), QStringLiteral("unifiForgetButton"),
-          QStringLiteral("unifiCancelButton"), QStringLiteral("unifiURLField")});
+    WALK({ QStringLiteral("unifiAPIKeyField"), QStringLiteral("unifiAllowUntrusted"),
+           QStringLiteral("unifiForgetButton"), QStringLiteral("unifiCancelButton"), QStringLiteral("unifiURLField") });
     QTest::keyClicks(QApplication::focusWidget(), gateway.baseURL());
-    WALK({QStringLiteral("unifiAPIKeyField")});
+    WALK({ QStringLiteral("unifiAPIKeyField") });
     // A key the gateway refuses: nothing reaches the keychain.
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("not-the-key"));
-    WALK({QStringLiteral("unifiAllowUntrusted")});
+    WALK({ QStringLiteral("unifiAllowUntrusted") });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(sheet->findChild<QCheckBox*>(QStringLiteral("unifiAllowUntrusted"))->isChecked());
-    WALK({QStringLiteral("unifiForgetButton"), QStringLiteral("unifiCancelButton"), QStringLiteral("unifiConnectButton"),
-          QStringLiteral("unifiURLField")});
-    WALK({QStringLiteral("unifiConnectButton"), QStringLiteral("unifiCancelButton")}, true);
+    WALK({ QStringLiteral("unifiForgetButton"), QStringLiteral("unifiCancelButton"),
+           QStringLiteral("unifiConnectButton"), QStringLiteral("unifiURLField") });
+    WALK({ QStringLiteral("unifiConnectButton"), QStringLiteral("unifiCancelButton") }, true);
 
     // Return connects from anywhere in the sheet; Escape waits while the request runs.
     gateway.setHoldResponses(true);
-    WALK({QStringLiteral("unifiConnectButton"), QStringLiteral("unifiURLField")});
+    WALK({ QStringLiteral("unifiConnectButton"), QStringLiteral("unifiURLField") });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(page.store->isBusy());
     QTest::keyClick(sheet, Qt::Key_Escape);
@@ -532,9 +535,9 @@ void TestDNSKeyboard::everyControlHasAnAccessibleName()
     QVERIFY(editor);
     QCOMPARE(unnamedControls(editor), QStringList());
     const std::pair<const char*, QString> fields[] = {
-        {"dnsEditorType", QStringLiteral("Type")},       {"dnsEditorDomain", QStringLiteral("Domain")},
-        {"dnsEditorValue", QStringLiteral("IPv4 Address")}, {"dnsEditorTTL", QStringLiteral("TTL (seconds)")},
-        {"dnsEditorEnabled", QStringLiteral("Enabled")},
+        { "dnsEditorType", QStringLiteral("Type") },          { "dnsEditorDomain", QStringLiteral("Domain") },
+        { "dnsEditorValue", QStringLiteral("IPv4 Address") }, { "dnsEditorTTL", QStringLiteral("TTL (seconds)") },
+        { "dnsEditorEnabled", QStringLiteral("Enabled") },
     };
     for (const auto& [name, expected] : fields)
         QCOMPARE(editor->findChild<QWidget*>(QLatin1StringView(name))->accessibleName(), expected);
@@ -601,9 +604,9 @@ void TestDNSKeyboard::errorIsMoreThanColour()
     QVERIFY(editor);
     // A duplicate of a stored record: the store refuses it and the sheet shows why.
     QTRY_VERIFY(editor->isActiveWindow());
-    WALK({QStringLiteral("dnsEditorDomain")});
+    WALK({ QStringLiteral("dnsEditorDomain") });
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("alpha.home.arpa"));
-    WALK({QStringLiteral("dnsEditorValue")});
+    WALK({ QStringLiteral("dnsEditorValue") });
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10.0.0.1"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(editor->error());
@@ -730,6 +733,110 @@ void TestDNSKeyboard::unusableStoredColumnsGiveDefaults()
     QCOMPARE(columns->sortIndicatorOrder(), Qt::AscendingOrder);
     // The table still sorts and shows every record.
     QCOMPARE(page.table()->model()->rowCount(), int(sampleRecords.size()));
+}
+
+// A translation that marks every text it is asked for: whatever shows unmarked never reached Qt's
+// translation functions.
+class MarkingTranslator : public QTranslator
+{
+public:
+    QString translate(const char*, const char* source, const char*, int) const override
+    {
+        return QStringLiteral("[") + QString::fromUtf8(source) + QStringLiteral("]");
+    }
+    bool isEmpty() const override { return false; }
+};
+
+// The texts of root and its children that a translation must reach, except those of widgets that show data.
+QStringList untranslatedTexts(QWidget* root, const QStringList& dataWidgets)
+{
+    QStringList texts;
+    auto check = [&texts](QObject* owner, const QString& what, const QString& text) {
+        if (!text.trimmed().isEmpty() && !(text.startsWith(u'[') && text.endsWith(u']')))
+            texts << QStringLiteral("%1 %2: %3").arg(owner->objectName(), what, text);
+    };
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* widget : widgets) {
+        if (dataWidgets.contains(widget->objectName()))
+            continue;
+        if (widget->isWindow())
+            check(widget, QStringLiteral("title"), widget->windowTitle());
+        check(widget, QStringLiteral("accessible name"), widget->accessibleName());
+        check(widget, QStringLiteral("accessible description"), widget->accessibleDescription());
+        check(widget, QStringLiteral("tool tip"), widget->toolTip());
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            check(label, QStringLiteral("text"), label->text());
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            check(button, QStringLiteral("text"), button->text());
+        if (auto* edit = qobject_cast<QLineEdit*>(widget))
+            check(edit, QStringLiteral("placeholder"), edit->placeholderText());
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(widget))
+            check(edit, QStringLiteral("placeholder"), edit->placeholderText());
+        for (QAction* action : widget->actions()) {
+            check(action, QStringLiteral("action"), action->text());
+            check(action, QStringLiteral("action tip"), action->toolTip());
+        }
+    }
+    return texts;
+}
+
+void TestDNSKeyboard::everyTextIsTranslatable()
+{
+    MarkingTranslator translator;
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    auto removeTranslator = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+
+    Settings s;
+    Page page(&s.settings);
+    QVERIFY(QTest::qWaitForWindowActive(page.window.get()));
+    // The site picker lists the gateway's sites; the table's cells are the records.
+    QCOMPARE(untranslatedTexts(page.view, {QStringLiteral("dnsSitePicker")}), QStringList());
+    auto* model = page.table()->model();
+    for (int c = 0; c < model->columnCount(); ++c)
+        QVERIFY(model->headerData(c, Qt::Horizontal).toString().startsWith(u'['));
+    QCOMPARE(model->index(0, DNSRecordTableModel::StatusColumn).data().toString(), QStringLiteral("[Enabled]"));
+    QCOMPARE(model->index(0, DNSRecordTableModel::TTLColumn).data().toString(), QStringLiteral("[3600 s]"));
+    QCOMPARE(page.child<QLabel>("dnsRecordCount")->text(), QStringLiteral("[3 records]"));
+    QMenu* menu = page.view->buildContextMenu(page.table()->visualRect(model->index(0, 0)).center());
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            QVERIFY2(action->text().startsWith(u'['), qPrintable(action->text()));
+    }
+    delete menu;
+
+    // Every kind's form (the rows of the other kinds are hidden, not gone); the field contents are data.
+    page.table()->setFocus();
+    QTest::keyClick(page.table(), Qt::Key_N, Qt::ControlModifier);
+    QPointer<DNSRecordEditor> editor = page.view->editor();
+    QVERIFY(editor);
+    const QStringList editorData{QStringLiteral("dnsEditorSite"), QStringLiteral("dnsEditorType"),
+                                 QStringLiteral("dnsEditorPriority"), QStringLiteral("dnsEditorWeight"),
+                                 QStringLiteral("dnsEditorTTL")};
+    for (int kind = 0; kind < 7; ++kind) {
+        editor->findChild<QComboBox*>(QStringLiteral("dnsEditorType"))->setCurrentIndex(kind);
+        QCOMPARE(untranslatedTexts(editor, editorData), QStringList());
+    }
+    editor->reject();
+    QTRY_VERIFY(!editor);
+
+    QTest::mouseClick(page.child<QPushButton>("dnsConnectionButton"), Qt::LeftButton);
+    QPointer<UniFiConnectionSheet> sheet = page.view->connectionSheet();
+    QVERIFY(sheet);
+    QCOMPARE(untranslatedTexts(sheet, {}), QStringList());
+    sheet->findChild<QCheckBox*>(QStringLiteral("unifiAllowUntrusted"))->click();
+    QCOMPARE(untranslatedTexts(sheet, {}), QStringList());
+    sheet->reject();
+    QTRY_VERIFY(!sheet);
+
+    page.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page.window.get()));
+    page.table()->setFocus();
+    QTest::keyClick(page.table(), Qt::Key_Home);
+    QTest::keyClick(page.table(), Qt::Key_Space);
+    QTest::keyClick(page.table(), Qt::Key_Delete);
+    QVERIFY(page.view->deleteConfirmation());
+    QCOMPARE(untranslatedTexts(page.view->deleteConfirmation(), {}), QStringList());
 }
 
 QTEST_MAIN(TestDNSKeyboard)

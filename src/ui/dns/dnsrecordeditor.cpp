@@ -31,37 +31,53 @@ struct KindPresentation
     QString help;
 };
 
+// Under the editor's own context (its tr() context), so one translation of the editor holds them all.
 KindPresentation presentation(DNSRecordKind kind)
 {
-    const auto text = [](const char* source) { return QCoreApplication::translate("DNSRecordEditor", source); };
     switch (kind) {
     case DNSRecordKind::a:
-        return {text("IPv4 Address"), text("192.168.1.20"),
-                text("TTL must be between 0 and 86400 seconds. For a proxied service, use the IP address "
-                               "of your reverse proxy.")};
+        return { QCoreApplication::translate("norvane::DNSRecordEditor", "IPv4 Address"),
+                 QCoreApplication::translate("norvane::DNSRecordEditor", "192.168.1.20"),
+                 QCoreApplication::translate("norvane::DNSRecordEditor",
+                                             "TTL must be between 0 and 86400 seconds. For a proxied "
+                                             "service, use the IP address of your reverse proxy.") };
     case DNSRecordKind::aaaa:
-        return {text("IPv6 Address"), text("fd00::20"),
-                text("TTL must be between 0 and 86400 seconds. For a proxied service, use the IPv6 "
-                               "address of your reverse proxy.")};
+        return { QCoreApplication::translate("norvane::DNSRecordEditor", "IPv6 Address"),
+                 QCoreApplication::translate("norvane::DNSRecordEditor", "fd00::20"),
+                 QCoreApplication::translate("norvane::DNSRecordEditor",
+                                             "TTL must be between 0 and 86400 seconds. For a proxied "
+                                             "service, use the IPv6 address of your reverse proxy.") };
     case DNSRecordKind::cname:
-        return {text("Target Domain"), text("server.example.com"),
-                text("The domain resolves to the same address as the target domain. TTL must be between "
-                               "0 and 86400 seconds.")};
+        return { QCoreApplication::translate("norvane::DNSRecordEditor", "Target Domain"),
+                 QCoreApplication::translate("norvane::DNSRecordEditor", "server.example.com"),
+                 QCoreApplication::translate("norvane::DNSRecordEditor",
+                                             "The domain resolves to the same address as the target "
+                                             "domain. TTL must be between 0 and 86400 seconds.") };
     case DNSRecordKind::mx:
-        return {text("Mail Server"), text("mail.example.com"),
-                text("Mail servers with lower priority values are preferred. Priority must be between 0 "
-                               "and 65535.")};
+        return { QCoreApplication::translate("norvane::DNSRecordEditor", "Mail Server"),
+                 QCoreApplication::translate("norvane::DNSRecordEditor", "mail.example.com"),
+                 QCoreApplication::translate("norvane::DNSRecordEditor",
+                                             "Mail servers with lower priority values are preferred. "
+                                             "Priority must be between 0 and 65535.") };
     case DNSRecordKind::txt:
-        return {text("Text"), text("v=spf1 -all"),
-                text("TXT records hold free-form text, commonly used for domain verification and SPF.")};
+        return { QCoreApplication::translate("norvane::DNSRecordEditor", "Text"),
+                 QCoreApplication::translate("norvane::DNSRecordEditor", "v=spf1 -all"),
+                 QCoreApplication::translate("norvane::DNSRecordEditor",
+                                             "TXT records hold free-form text, commonly used for domain "
+                                             "verification and SPF.") };
     case DNSRecordKind::srv:
-        return {text("Target Server"), text("server.example.com"),
-                text("The record is published as _service._protocol.domain. Lower priority values are "
-                               "preferred; weight balances servers with the same priority.")};
+        return { QCoreApplication::translate("norvane::DNSRecordEditor", "Target Server"),
+                 QCoreApplication::translate("norvane::DNSRecordEditor", "server.example.com"),
+                 QCoreApplication::translate("norvane::DNSRecordEditor",
+                                             "The record is published as _service._protocol.domain. Lower "
+                                             "priority values are preferred; weight balances servers with "
+                                             "the same priority.") };
     case DNSRecordKind::forwardDomain:
-        return {text("DNS Server"), text("192.168.1.53"),
-                text("Queries for this domain and its subdomains are forwarded to the DNS server instead "
-                               "of the gateway's upstream resolvers.")};
+        return { QCoreApplication::translate("norvane::DNSRecordEditor", "DNS Server"),
+                 QCoreApplication::translate("norvane::DNSRecordEditor", "192.168.1.53"),
+                 QCoreApplication::translate("norvane::DNSRecordEditor",
+                                             "Queries for this domain and its subdomains are forwarded to "
+                                             "the DNS server instead of the gateway's upstream resolvers.") };
     }
     return {};
 }

@@ -19,7 +19,7 @@ QCoro::Task<> runReportingToStore(QPointer<UniFiStore> store, QCoro::Task<> task
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     } catch (...) {
-        failure = QCoreApplication::translate("UniFiDNSView", "The request failed.");
+        failure = QCoreApplication::translate("norvane::UniFiDNSView", "The request failed.");
     }
     if (!failure.isEmpty() && store)
         store->setError(failure);

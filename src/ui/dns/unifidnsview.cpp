@@ -64,9 +64,9 @@ int columnCountOf(const QByteArray& state)
 QString demoStorageNote()
 {
 #ifdef Q_OS_MACOS
-    return QCoreApplication::translate("UniFiDNSView", "Demo DNS — stored on this Mac");
+    return QCoreApplication::translate("norvane::UniFiDNSView", "Demo DNS — stored on this Mac");
 #else
-    return QCoreApplication::translate("UniFiDNSView", "Demo DNS — stored on this computer");
+    return QCoreApplication::translate("norvane::UniFiDNSView", "Demo DNS — stored on this computer");
 #endif
 }
 } // namespace
