@@ -22,6 +22,7 @@ ActivityTable::ActivityTable(QWidget* parent)
     m_placeholder->setObjectName(QStringLiteral("activityPlaceholder"));
     m_table->setModel(m_model);
     ui::styleReadOnlyTable(m_table);
+    m_table->setAccessibleName(tr("Activity"));
     QHeaderView* header = m_table->horizontalHeader();
     header->setSectionResizeMode(ActivityTableModel::TimeColumn, QHeaderView::Fixed);
     header->resizeSection(ActivityTableModel::TimeColumn, 100);

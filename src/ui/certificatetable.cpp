@@ -22,6 +22,7 @@ CertificateTable::CertificateTable(QWidget* parent)
     m_placeholder->setObjectName(QStringLiteral("certificatePlaceholder"));
     m_table->setModel(m_model);
     ui::styleReadOnlyTable(m_table);
+    m_table->setAccessibleName(tr("Certificates"));
     QHeaderView* header = m_table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->resizeSection(CertificateTableModel::NameColumn, 200);

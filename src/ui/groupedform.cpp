@@ -149,6 +149,8 @@ GroupedForm::GroupedForm(QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the controls in the form, which scroll themselves into view; the form is no stop itself.
+    setFocusPolicy(Qt::NoFocus);
     m_layout->setContentsMargins(20, 20, 20, 20);
     m_layout->setSpacing(18);
     m_layout->addStretch(1);

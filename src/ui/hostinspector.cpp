@@ -56,6 +56,8 @@ HostInspector::HostInspector(QWidget* parent)
     m_delete->setObjectName(QStringLiteral("inspectorDeleteButton"));
     for (QPushButton* button : { m_edit, m_toggle, m_delete }) {
         button->setFlat(true);
+        // Return presses a focused button here too, not only Space.
+        button->setAutoDefault(true);
         button->setCursor(Qt::PointingHandCursor);
         // Without a frame the focus shows as an underline, so keyboard users see where they are.
         button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 0px; border: none; }"

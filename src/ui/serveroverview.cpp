@@ -28,6 +28,8 @@ ServerOverview::ServerOverview(ProxyStore* store, QWidget* parent)
     auto* connect
         = new QPushButton(symbolIcon(QStringLiteral("server.rack")), tr("Connect to Server\u2026"));
     connect->setObjectName(QStringLiteral("overviewConnectButton"));
+    connect->setAccessibleName(tr("Connect to Server"));
+    connect->setAutoDefault(true);
     auto* buttonRow = new QWidget;
     auto* buttonLayout = new QHBoxLayout(buttonRow);
     buttonLayout->setContentsMargins(0, 0, 0, 0);

@@ -231,7 +231,10 @@ Sidebar::Sidebar(QWidget* parent)
     m_list->setAccessibleDescription(tr("The pages of the window; the arrow keys choose one"));
 
     m_connectButton->setObjectName(QStringLiteral("connectButton"));
+    m_connectButton->setAccessibleName(tr("Connect to Server"));
+    m_connectButton->setAccessibleDescription(tr("Opens the connection sheet of the proxy server"));
     m_connectButton->setFlat(true);
+    m_connectButton->setAutoDefault(true);
     m_connectButton->setIconSize(QSize(18, 18));
     m_connectButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_connectButton->setStyleSheet(

@@ -9,7 +9,9 @@ void styleReadOnlyTable(QTableView* table)
 {
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setFocusPolicy(Qt::NoFocus);
+    // Reachable with Tab so the rows can be read and scrolled with the arrow keys; Tab then moves on.
+    table->setFocusPolicy(Qt::StrongFocus);
+    table->setTabKeyNavigation(false);
     table->setSortingEnabled(false);
     table->setFrameShape(QFrame::NoFrame);
     table->setShowGrid(false);
