@@ -406,22 +406,30 @@ void TestProxyConnection::restoreWithoutSavedLoginStaysInDemo()
 void TestProxyConnection::restoreFailures_data()
 {
     QTest::addColumn<bool>("keychainFails");
+    QTest::addColumn<QString>("keychainText"); // the backend's description of its failure
     QTest::addColumn<QString>("savedPassword");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("keychain unreadable") << true << password
-                                         << restorePrefix + QStringLiteral("Keychain: The keychain is not available");
+    QTest::newRow("no secret service on the bus")
+        << true << QStringLiteral("The keychain is not available") << password
+        << restorePrefix + QStringLiteral("Keychain: The keychain is not available");
+    QTest::newRow("locked collection") << true << QStringLiteral("The collection is locked") << password
+                                       << restorePrefix + QStringLiteral("Keychain: The collection is locked");
+    QTest::newRow("failure without a description")
+        << true << QString() << password << restorePrefix + QStringLiteral("Keychain: Error 7");
     QTest::newRow("password changed on the server")
-        << false << QStringLiteral("outdated") << restorePrefix + sessionMessage;
+        << false << QString() << QStringLiteral("outdated") << restorePrefix + sessionMessage;
 }
 
 void TestProxyConnection::restoreFailures()
 {
     QFETCH(bool, keychainFails);
+    QFETCH(QString, keychainText);
     QFETCH(QString, savedPassword);
     QFETCH(QString, expected);
-    NORVANE_AWAIT(CredentialStore::save(ProxyCredentials{ m_fake->apiUrl(), admin, savedPassword }));
+    ProxyCredentials login{ m_fake->apiUrl(), admin, savedPassword };
+    NORVANE_AWAIT(CredentialStore::save(login));
     if (keychainFails)
-        m_keychain->fail(FaultyKeychain::Operation::Read);
+        m_keychain->fail(FaultyKeychain::Operation::Read, keychainText, 7);
     auto store = makeStore();
     NORVANE_AWAIT(store->restoreConnection());
     QCOMPARE(store->error(), expected);
