@@ -37,8 +37,7 @@ ConnectionSheet::ConnectionSheet(ProxyStore* store, QWidget* parent)
     auto* title = new QLabel(tr("Connect to Server"), this);
     title->setObjectName(QStringLiteral("connectionTitle"));
     title->setFont(ui::headlineFont(font()));
-    auto* intro
-        = new QLabel(tr("Enter the address and credentials for your Nginx Proxy Manager server."), this);
+    auto* intro = new QLabel(tr("Enter the address and credentials for your Nginx Proxy Manager server."), this);
     intro->setWordWrap(true);
     ui::makeSecondary(intro);
 
@@ -66,8 +65,7 @@ ConnectionSheet::ConnectionSheet(ProxyStore* store, QWidget* parent)
     m_password->setAccessibleName(tr("Password"));
 
     auto* keychainNote = new QLabel(
-        tr("Your login is saved in Keychain after connecting and used to reconnect when you open the app."),
-        this);
+        tr("Your login is saved in Keychain after connecting and used to reconnect when you open the app."), this);
     keychainNote->setWordWrap(true);
     keychainNote->setFont(ui::calloutFont(font()));
     ui::makeSecondary(keychainNote);
@@ -75,8 +73,7 @@ ConnectionSheet::ConnectionSheet(ProxyStore* store, QWidget* parent)
     m_forget = new QPushButton(tr("Forget Saved Login"), this);
     m_forget->setObjectName(QStringLiteral("forgetButton"));
     m_forget->setAutoDefault(true);
-    auto* forgetNote
-        = new QLabel(tr("Forgetting the saved login leaves the current session connected."), this);
+    auto* forgetNote = new QLabel(tr("Forgetting the saved login leaves the current session connected."), this);
     forgetNote->setWordWrap(true);
     forgetNote->setFont(ui::captionFont(font()));
     ui::makeSecondary(forgetNote);

@@ -52,8 +52,7 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     m_form->setObjectName(QStringLiteral("editorForm"));
     m_form->setContentMargins(20, 0, 20, 12);
 
-    FormSection* forwarding = m_form->addSection(tr("Forwarding"),
-                                                 tr("Separate multiple domain names with commas."));
+    FormSection* forwarding = m_form->addSection(tr("Forwarding"), tr("Separate multiple domain names with commas."));
     m_domains = new QLineEdit(m_host.domainNames.join(QStringLiteral(", ")));
     m_domains->setObjectName(QStringLiteral("domainsField"));
     m_domains->setPlaceholderText(tr("app.example.com"));

@@ -107,8 +107,7 @@ void HostInspector::setHost(const std::optional<ProxyHost>& host)
     FormSection::setValue(m_forwardHost, h.forwardHost);
     FormSection::setValue(m_port, QString::number(h.forwardPort));
     FormSection::setValue(m_scheme, h.forwardScheme.toUpper());
-    FormSection::setValue(m_certificate, h.certificateId >= 1 ? tr("#%1").arg(h.certificateId)
-                                                : tr("None"));
+    FormSection::setValue(m_certificate, h.certificateId >= 1 ? tr("#%1").arg(h.certificateId) : tr("None"));
     FormSection::setValue(m_forceHTTPS, onOff(h.sslForced));
     FormSection::setValue(m_blockExploits, onOff(h.blockExploits));
     FormSection::setValue(m_access, h.accessListId != 0 ? tr("Restricted") : tr("Public"));

@@ -310,9 +310,8 @@ void HostListPage::updateDerived()
     //: The number of listed hosts; the word stays the same for every count.
     m_count->setText(tr("%1 hosts").arg(count));
     m_placeholder->setVisible(count == 0);
-    m_placeholder->setDescription(m_proxy->search().isEmpty()
-                                      ? tr("Add a proxy host or change the status filter.")
-                                      : tr("No hosts match your search."));
+    m_placeholder->setDescription(m_proxy->search().isEmpty() ? tr("Add a proxy host or change the status filter.")
+                                                              : tr("No hosts match your search."));
 }
 
 void HostListPage::updateSyncText()

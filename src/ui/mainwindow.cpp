@@ -14,9 +14,9 @@
 #include "settings.h"
 #include "sidebar.h"
 #include "uistyle.h"
-#include "viewstate.h"
 #include "unifidnsview.h"
 #include "unifistore.h"
+#include "viewstate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -232,8 +232,7 @@ void MainWindow::buildToolbar()
 void MainWindow::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    m_connectAction
-        = file->addAction(symbolIcon(QStringLiteral("server.rack")), tr("Connect to Server\u2026"));
+    m_connectAction = file->addAction(symbolIcon(QStringLiteral("server.rack")), tr("Connect to Server\u2026"));
     m_connectAction->setObjectName(QStringLiteral("connectAction"));
     QObject::connect(m_connectAction, &QAction::triggered, this, &MainWindow::openConnection);
     file->addAction(m_addAction);
@@ -389,8 +388,8 @@ void MainWindow::applyPaneWidths()
 {
     const int handles = 2 * m_splitter->handleWidth();
     const int total = qMax(m_splitter->width(), width());
-    m_splitter->setSizes({ m_sidebarWidth, qMax(0, total - m_sidebarWidth - m_inspectorWidth - handles),
-                           m_inspectorWidth });
+    m_splitter->setSizes(
+        { m_sidebarWidth, qMax(0, total - m_sidebarWidth - m_inspectorWidth - handles), m_inspectorWidth });
 }
 
 void MainWindow::rememberPaneWidths()
@@ -682,8 +681,7 @@ void MainWindow::askToDeleteHost(const ProxyHost& host)
     box->setWindowModality(Qt::WindowModal);
     box->setWindowTitle(deleteTitle(m_deleting));
     box->setText(deleteTitle(m_deleting));
-    box->setInformativeText(
-        tr("This removes the proxy configuration. Your upstream service is not affected."));
+    box->setInformativeText(tr("This removes the proxy configuration. Your upstream service is not affected."));
     QPushButton* remove = box->addButton(tr("Delete Proxy Host"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("deleteButton"));
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);

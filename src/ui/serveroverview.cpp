@@ -25,8 +25,7 @@ ServerOverview::ServerOverview(ProxyStore* store, QWidget* parent)
     m_connection = server->addValueRow(tr("Connection"), QStringLiteral("overviewConnection"));
     m_url = server->addValueRow(tr("URL"), QStringLiteral("overviewURL"));
     m_urlRow = FormSection::rowOf(m_url);
-    auto* connect
-        = new QPushButton(symbolIcon(QStringLiteral("server.rack")), tr("Connect to Server\u2026"));
+    auto* connect = new QPushButton(symbolIcon(QStringLiteral("server.rack")), tr("Connect to Server\u2026"));
     connect->setObjectName(QStringLiteral("overviewConnectButton"));
     connect->setAccessibleName(tr("Connect to Server"));
     connect->setAutoDefault(true);
@@ -75,10 +74,12 @@ void ServerOverview::update()
     FormSection::setValue(m_url, m_store->baseURL());
     m_urlRow->setVisible(!demo);
     FormSection::setValue(m_hosts, QString::number(hosts.size()));
-    FormSection::setValue(m_enabled, 
-        QString::number(std::count_if(hosts.begin(), hosts.end(), [](const ProxyHost& h) { return h.enabled; })));
-    FormSection::setValue(m_ssl, QString::number(
-        std::count_if(hosts.begin(), hosts.end(), [](const ProxyHost& h) { return h.certificateId > 0; })));
+    FormSection::setValue(m_enabled, QString::number(std::count_if(hosts.begin(), hosts.end(), [](const ProxyHost& h) {
+                              return h.enabled;
+                          })));
+    FormSection::setValue(m_ssl, QString::number(std::count_if(hosts.begin(), hosts.end(), [](const ProxyHost& h) {
+                              return h.certificateId > 0;
+                          })));
     FormSection::setValue(m_certificates, QString::number(m_store->certificates().size()));
     m_demoNote->setVisible(demo);
 }

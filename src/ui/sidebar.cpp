@@ -213,8 +213,7 @@ Sidebar::Sidebar(QWidget* parent)
     : QWidget(parent)
     , m_model(new SidebarModel(this))
     , m_list(new SidebarListView(this))
-    , m_connectButton(
-          new QPushButton(symbolIcon(QStringLiteral("server.rack")), tr("Connect to Server\u2026"), this))
+    , m_connectButton(new QPushButton(symbolIcon(QStringLiteral("server.rack")), tr("Connect to Server\u2026"), this))
 {
     setObjectName(QStringLiteral("sidebar"));
     m_list->setObjectName(QStringLiteral("sidebarList"));

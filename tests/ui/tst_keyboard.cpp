@@ -9,8 +9,8 @@
 #include "unifidnsview.h"
 #include "windowfixture.h"
 
-#include <QAccessible>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
@@ -180,15 +180,14 @@ private Q_SLOTS:
                                   << QStringList{ sidebar, u"overviewConnectButton"_s, search };
         QTest::newRow("hosts") << Destination::hosts << false
                                << QStringList{ sidebar, u"statusFilter"_s, u"hostTable"_s, search };
-        QTest::newRow("hosts, one selected")
-            << Destination::hosts << true
-            << QStringList{ sidebar,
-                            u"statusFilter"_s,
-                            u"hostTable"_s,
-                            u"inspectorEditButton"_s,
-                            u"inspectorToggleButton"_s,
-                            u"inspectorDeleteButton"_s,
-                            search };
+        QTest::newRow("hosts, one selected") << Destination::hosts << true
+                                             << QStringList{ sidebar,
+                                                             u"statusFilter"_s,
+                                                             u"hostTable"_s,
+                                                             u"inspectorEditButton"_s,
+                                                             u"inspectorToggleButton"_s,
+                                                             u"inspectorDeleteButton"_s,
+                                                             search };
         QTest::newRow("certificates") << Destination::certificates << false
                                       << QStringList{ sidebar, u"certificateTable"_s, search };
         QTest::newRow("activity") << Destination::activity << false
@@ -509,16 +508,14 @@ private Q_SLOTS:
         QCOMPARE(unnamedControls(f.window->hostEditor()), QStringList());
         // The form's controls are named after their row, not after their value.
         QCOMPARE(f.window->hostEditor()->findChild<QWidget*>(u"portField"_s)->accessibleName(), u"Forward Port"_s);
-        QCOMPARE(f.window->hostEditor()->findChild<QWidget*>(u"schemeField"_s)->accessibleName(),
-                 u"Forward Scheme"_s);
+        QCOMPARE(f.window->hostEditor()->findChild<QWidget*>(u"schemeField"_s)->accessibleName(), u"Forward Scheme"_s);
         f.window->hostEditor()->reject();
         QTRY_VERIFY(!f.window->hostEditor());
 
         f.window->openConnection();
         QTRY_VERIFY(f.window->connectionSheet());
         QCOMPARE(unnamedControls(f.window->connectionSheet()), QStringList());
-        QCOMPARE(f.window->connectionSheet()->findChild<QWidget*>(u"passwordField"_s)->accessibleName(),
-                 u"Password"_s);
+        QCOMPARE(f.window->connectionSheet()->findChild<QWidget*>(u"passwordField"_s)->accessibleName(), u"Password"_s);
         f.window->connectionSheet()->reject();
         QTRY_VERIFY(!f.window->connectionSheet());
 

@@ -212,8 +212,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("hideSection");
         QTest::addColumn<int>("moveSection");
         QTest::addRow("activity columns as host columns") << u"columns/hosts"_s << u"activityTable"_s << -1 << -1;
-        QTest::addRow("host columns as certificate columns")
-            << u"columns/certificates"_s << u"hostTable"_s << -1 << -1;
+        QTest::addRow("host columns as certificate columns") << u"columns/certificates"_s << u"hostTable"_s << -1 << -1;
         QTest::addRow("certificate columns as activity columns")
             << u"columns/activity"_s << u"certificateTable"_s << -1 << -1;
         QTest::addRow("a hidden host column") << u"columns/hosts"_s << u"hostTable"_s << 1 << -1;

@@ -27,8 +27,7 @@ int CertificateTableModel::columnCount(const QModelIndex& parent) const
 
 QString CertificateTableModel::providerText(const QString& provider)
 {
-    return provider == QLatin1StringView("letsencrypt") ? tr("Let\u2019s Encrypt")
-                                                        : tr("Custom");
+    return provider == QLatin1StringView("letsencrypt") ? tr("Let\u2019s Encrypt") : tr("Custom");
 }
 
 QString CertificateTableModel::expirationText(const QString& expiresOn, bool isDemo)
