@@ -321,13 +321,20 @@ void TestDNSKeyboard::menuKeyOpensSelectedRowMenu()
     SELECT_ROW(page, QStringLiteral("beta.home.arpa"));
     const QRect row
         = page.table()->visualRect(page.table()->model()->index(page.rowOfDomain(QStringLiteral("beta.home.arpa")), 0));
-    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1), page.table()->mapToGlobal(QPoint(1, 1)));
+    // What the X11 platform makes of the menu key: a keyboard context menu event for the focus widget,
+    // at the pointer (here over the header, away from the row).
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2), page.table()->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(page.table(), &event);
-    auto* menu = page.child<QMenu>("dnsContextMenu");
+    QPointer<QMenu> menu = page.child<QMenu>("dnsContextMenu");
     QVERIFY(menu);
     QCOMPARE(menu->actions().first()->text(), QStringLiteral("Edit MX Record…"));
+    // Beside the selected row, wherever the pointer may be.
     QVERIFY(QRect(page.table()->viewport()->mapToGlobal(row.topLeft()), row.size()).contains(menu->pos()));
-    menu->close();
+    QTRY_VERIFY(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QTRY_VERIFY(page.view->editor());
+    QCOMPARE(page.view->editor()->kind(), DNSRecordKind::mx);
 }
 
 void TestDNSKeyboard::tableKeysWaitWhileBusy()
