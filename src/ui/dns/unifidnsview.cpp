@@ -15,8 +15,8 @@
 #include <QBitArray>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDataStream>
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
