@@ -221,8 +221,8 @@ void TestReliabilitySecrets::loginAndTokenNeverFollowAnotherHost_data()
     for (const int status : { 301, 302, 303, 307, 308 }) {
         QTest::addRow("%d login", status) << status << QByteArray("POST") << QStringLiteral("tokens");
         QTest::addRow("%d list", status) << status << QByteArray("GET") << QStringLiteral("nginx/proxy-hosts");
-        QTest::addRow("%d toggle", status) << status << QByteArray("POST")
-                                           << QStringLiteral("nginx/proxy-hosts/1/disable");
+        QTest::addRow("%d toggle", status)
+            << status << QByteArray("POST") << QStringLiteral("nginx/proxy-hosts/1/disable");
         QTest::addRow("%d update", status) << status << QByteArray("PUT") << QStringLiteral("nginx/proxy-hosts/1");
         QTest::addRow("%d delete", status) << status << QByteArray("DELETE") << QStringLiteral("nginx/proxy-hosts/1");
     }
@@ -242,7 +242,8 @@ void TestReliabilitySecrets::loginAndTokenNeverFollowAnotherHost()
     QObject::connect(&elsewhere, &QTcpServer::newConnection, &elsewhere, [&] {
         while (QTcpSocket* socket = elsewhere.nextPendingConnection()) {
             ++reached;
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &received] { received += socket->readAll(); });
+            QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                             [socket, &received] { received += socket->readAll(); });
         }
     });
 
@@ -256,7 +257,8 @@ void TestReliabilitySecrets::loginAndTokenNeverFollowAnotherHost()
     if (path != QLatin1StringView("tokens")) {
         QCOMPARE(testing::failureOf(store.connect(server.rootUrl(), admin, password, false)), QString());
     }
-    const QByteArray target = "http://127.0.0.2:" + QByteArray::number(elsewhere.serverPort()) + "/api/" + path.toUtf8();
+    const QByteArray target
+        = "http://127.0.0.2:" + QByteArray::number(elsewhere.serverPort()) + "/api/" + path.toUtf8();
     server.setResponse(method, path, CannedResponse{ status, {}, { { "Location", target } } });
 
     const QString expected

@@ -333,8 +333,8 @@ void FakeProxyManager::onReadyRead(QTcpSocket* socket)
             socket->abort();
             return;
         }
-        const Answer answer = canned ? Answer{ canned->status, canned->body, canned->headers, canned->cutAfter }
-                                     : handle(*request);
+        const Answer answer
+            = canned ? Answer{ canned->status, canned->body, canned->headers, canned->cutAfter } : handle(*request);
         const std::chrono::milliseconds delay = canned && canned->delay.count() > 0 ? canned->delay : m_delay;
         if (m_holding) {
             m_held.append({ socket, answer });

@@ -65,10 +65,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qunsetenv("XCODE_RUNNING_FOR_PREVIEWS");
-    }
+    void initTestCase() { qunsetenv("XCODE_RUNNING_FOR_PREVIEWS"); }
     void init()
     {
         m_memory->clear();
@@ -108,8 +105,7 @@ private Q_SLOTS:
         QTRY_VERIFY(f.window->hostEditor() && f.window->hostEditor()->isVisible());
         HostEditor* editor = f.window->hostEditor();
         QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("domainsField")), QStringLiteral("x.home.arpa"));
-        QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("forwardHostField")),
-                         QStringLiteral("10.0.0.7"));
+        QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("forwardHostField")), QStringLiteral("10.0.0.7"));
         QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
         QTRY_VERIFY(!f.window->hostEditor());
         QVERIFY(f.rowOfDomain(QStringLiteral("x.home.arpa")) >= 0);
@@ -271,9 +267,9 @@ private Q_SLOTS:
         f.window->newHost();
         QTRY_VERIFY(f.window->hostEditor() && f.window->hostEditor()->isVisible());
         HostEditor* editor = f.window->hostEditor();
-        QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("domainsField")), QStringLiteral("d.example.test"));
-        QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("forwardHostField")),
-                         QStringLiteral("10.0.0.4"));
+        QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("domainsField")),
+                         QStringLiteral("d.example.test"));
+        QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("forwardHostField")), QStringLiteral("10.0.0.4"));
         auto* save = editor->findChild<QPushButton*>(QStringLiteral("saveButton"));
         m_fake->setHolding(true);
         QTest::mouseClick(save, Qt::LeftButton);

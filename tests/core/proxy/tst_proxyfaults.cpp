@@ -197,10 +197,9 @@ void TestProxyFaults::faultLeavesStateAsBefore_data()
         const bool list = operation != Operation::Save;
         row("truncated JSON") << operation << Fault::TruncatedJson << prefixOfInvalid;
         row("HTML page with 200") << operation << Fault::HtmlPage << prefixOfInvalid;
-        row("another JSON shape") << operation << Fault::OtherShape
-                                  << (list ? notList
-                                           : QStringLiteral(
-                                               "The data couldn’t be read because the value “id” is missing."));
+        row("another JSON shape")
+            << operation << Fault::OtherShape
+            << (list ? notList : QStringLiteral("The data couldn’t be read because the value “id” is missing."));
     }
 }
 
@@ -236,10 +235,11 @@ void TestProxyFaults::faultLeavesStateAsBefore()
         path = QStringLiteral("nginx/proxy-hosts/1");
     }
 
-    const QByteArray validList = R"([{"id":3,"domain_names":["c.example.test"],"forward_host":"x","forward_port":80,)"
-                                 R"("forward_scheme":"http","certificate_id":0,"ssl_forced":false,"http2_support":false,)"
-                                 R"("block_exploits":false,"allow_websocket_upgrade":false,"enabled":true,)"
-                                 R"("access_list_id":0,"advanced_config":""}])";
+    const QByteArray validList
+        = R"([{"id":3,"domain_names":["c.example.test"],"forward_host":"x","forward_port":80,)"
+          R"("forward_scheme":"http","certificate_id":0,"ssl_forced":false,"http2_support":false,)"
+          R"("block_exploits":false,"allow_websocket_upgrade":false,"enabled":true,)"
+          R"("access_list_id":0,"advanced_config":""}])";
     const QByteArray validBody = operation == Operation::Save ? validList.mid(1, validList.size() - 2) : validList;
     CannedResponse canned;
     switch (fault) {
@@ -391,8 +391,8 @@ void TestProxyFaults::hugeAnswerWithoutLengthIsCut()
 void TestProxyFaults::answerJustBelowTheCapIsRead()
 {
     // A large but allowed list is read in full: the cap refuses only what is beyond it.
-    NORVANE_AWAIT(m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"),
-                                   false));
+    NORVANE_AWAIT(
+        m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
     QByteArray list = hugeHostList();
     const qsizetype stride = list.indexOf("},{") + 1; // one object and its comma
     const qsizetype count = (30 * 1024 * 1024) / stride; // just under 30 MB of whole objects

@@ -293,7 +293,9 @@ void TestProxyInterleaving::connectDuringRestoreKeepsTheUsersServer()
     auto keychain = std::make_shared<FaultyKeychain>();
     keychain->setResult(FaultyKeychain::Operation::Read,
                         KeychainResult{ KeychainResult::Status::Success,
-                                        ProxyCredentials{ saved.apiUrl(), admin, password }.toJsonBytes(), {}, 0 });
+                                        ProxyCredentials{ saved.apiUrl(), admin, password }.toJsonBytes(),
+                                        {},
+                                        0 });
     CredentialStore::setBackend(keychain);
     keychain->hold();
 
