@@ -287,10 +287,9 @@ void DNSRecordEditor::buildForm()
     // Tab walks the form top to bottom, then the buttons; hidden rows and the fixed type of an existing
     // record drop out by themselves. The scroll area is no stop of its own: it follows the focus.
     m_form->setFocusPolicy(Qt::NoFocus);
-    QWidget* order[] = {m_typePicker,    m_serviceField, m_protocolPicker, m_domainField,
-                        m_valueField,    m_textField,    m_priorityField,  m_weightField,
-                        m_portField,     m_ttlField,     m_enabledToggle,  m_cancelButton,
-                        m_saveButton};
+    QWidget* const order[] = {m_typePicker, m_serviceField,  m_protocolPicker, m_domainField, m_valueField,
+                              m_textField,  m_priorityField, m_weightField,    m_portField,   m_ttlField,
+                              m_enabledToggle, m_cancelButton, m_saveButton};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
