@@ -50,6 +50,8 @@ QString describe(const QNetworkReply& reply)
     QString text = reply.errorString().trimmed();
     while (text.endsWith(u':'))
         text.chop(1);
+    if (text.isEmpty() || text == QLatin1StringView("Unknown error"))
+        return QStringLiteral("The network request failed.");
     return text;
 }
 
@@ -101,11 +103,13 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
     co_await raw;
 
     if (*oversized)
-        throw ServiceError(QStringLiteral("The gateway sent more than %1 MB in one answer. The operation was not "
-                                          "confirmed.")
-                               .arg(maxResponseBytes >> 20));
+        throw ServiceError(
+            QStringLiteral("The gateway's answer is larger than %1 MB and was not read.").arg(maxResponseBytes >> 20));
 
     const QNetworkReply::NetworkError error = reply->error();
+    // Qt ends a silent transfer with the text of a cancellation; only a cancelled session is one.
+    if (error == QNetworkReply::OperationCanceledError && !session->isCancelled())
+        throw ServiceError(QStringLiteral("The request timed out."));
     if (isTransportFailure(error))
         throw ServiceError(describe(*reply));
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

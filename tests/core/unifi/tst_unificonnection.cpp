@@ -164,7 +164,7 @@ private Q_SLOTS:
         store->setRequestTimeout(std::chrono::milliseconds(200));
         gateway().setResponseDelay(5000);
         const UniFiStoreState before(*store);
-        QCOMPARE(m_world->connect(*store), QStringLiteral("Operation canceled"));
+        QCOMPARE(m_world->connect(*store), QStringLiteral("The request timed out."));
         QVERIFY(UniFiStoreState(*store) == before);
     }
 

@@ -17,8 +17,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const QByteArray prefix = FakeGateway::apiPrefix;
-const QString tooLarge
-    = QStringLiteral("The gateway sent more than 16 MB in one answer. The operation was not confirmed.");
+const QString tooLarge = QStringLiteral("The gateway's answer is larger than 16 MB and was not read.");
 const QString tooMany = QStringLiteral("The gateway returned too many results.");
 
 // What a gateway operation of the store does and where its request goes.
@@ -138,7 +137,7 @@ private Q_SLOTS:
 
         const QString refused = QStringLiteral("Connection refused");
         const QString reset = QStringLiteral("Connection closed");
-        const QString timedOut = QStringLiteral("Operation canceled");
+        const QString timedOut = QStringLiteral("The request timed out.");
         const QString html = QStringLiteral(
             "The data couldn\u2019t be read because it isn\u2019t valid JSON (illegal value at offset 1).");
         const QString redirect302 = QStringLiteral("UniFi returned HTTP 302. The operation was not confirmed.");
@@ -349,7 +348,7 @@ private Q_SLOTS:
         const UniFiStoreState before(*store);
         const QString failure = failureOf(store->connect(
             QStringLiteral("https://127.0.0.1:%1").arg(silent.serverPort()), QStringLiteral("k"), true, true));
-        QCOMPARE(failure, QStringLiteral("Operation canceled"));
+        QCOMPARE(failure, QStringLiteral("The request timed out."));
         QVERIFY(!accepted.isEmpty());
         QVERIFY(UniFiStoreState(*store) == before);
         QCOMPARE(savedLogin(), std::nullopt);

@@ -368,7 +368,7 @@ private Q_SLOTS:
         m_gateway->setResponseDelay(5000);
         const Answer silent
             = send(m_gateway->baseURL(), QStringLiteral("sites"), "GET", std::nullopt, trustingSession(), 200ms);
-        QCOMPARE(silent.failure, QStringLiteral("Operation canceled"));
+        QCOMPARE(silent.failure, QStringLiteral("The request timed out."));
     }
 
     void cancellingTheSessionAbortsItsRequests()
