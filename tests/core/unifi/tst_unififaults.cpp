@@ -315,6 +315,10 @@ private Q_SLOTS:
         QCOMPARE(records.size(), 0);
         QCOMPARE(settingsBytes(*m_world->settings), settingsBefore);
         QCOMPARE(savedLogin(), std::nullopt);
+        // The client stopped reading soon after the bound, far short of the stream's end.
+        if (fault == Fault::Endless)
+            QVERIFY2(gateway().streamedBytes() < qint64(48) << 20,
+                     qPrintable(QString::number(gateway().streamedBytes())));
         // A redirect is the end of the exchange: nothing, not even a connection, reaches its target.
         QVERIFY(!elsewhere.waitForNewConnection(0));
         QCOMPARE(contactedElsewhere, 0);
