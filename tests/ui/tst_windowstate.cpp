@@ -7,6 +7,7 @@
 #include "certificatetable.h"
 #include "certificatetablemodel.h"
 #include "hosttablemodel.h"
+#include "viewstate.h"
 #include "windowfixture.h"
 
 #include <QGuiApplication>
@@ -271,6 +272,40 @@ private Q_SLOTS:
         }
         QVERIFY2(onScreen, qPrintable(u"window at %1,%2"_s.arg(window->x()).arg(window->y())));
         QCOMPARE(window->size(), QSize(1180, 720));
+    }
+
+    void bringOnScreenMovesOnlyWhatIsLost_data()
+    {
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<bool>("moves");
+        // Offsets from the primary screen's available area.
+        QTest::newRow("inside") << QPoint(20, 20) << false;
+        QTest::newRow("mostly to the right, title bar reachable") << QPoint(-1, 40) << false;
+        QTest::newRow("beyond the right and bottom") << QPoint(100000, 100000) << true;
+        QTest::newRow("beyond the left") << QPoint(-100000, 0) << true;
+        QTest::newRow("title bar above the screen") << QPoint(0, -100000) << true;
+    }
+    void bringOnScreenMovesOnlyWhatIsLost()
+    {
+        QFETCH(QPoint, offset);
+        QFETCH(bool, moves);
+        QRect everything;
+        for (const QScreen* screen : QGuiApplication::screens())
+            everything |= screen->availableGeometry();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget window;
+        window.resize(400, 300);
+        // (-1, y): all but the last 150 pixels beyond the right edge.
+        const QPoint position = offset.x() == -1 ? QPoint(everything.right() - 150, available.top() + offset.y())
+                                                 : available.topLeft() + offset;
+        window.move(position);
+        QCOMPARE(ui::bringOnScreen(&window), moves);
+        if (!moves) {
+            QCOMPARE(window.pos(), position);
+            return;
+        }
+        QVERIFY(available.contains(window.frameGeometry()));
+        QCOMPARE(window.size(), QSize(400, 300));
     }
 };
 
