@@ -690,7 +690,8 @@ void TestDNSKeyboard::unusableStoredColumnsGiveDefaults_data()
     QTest::addColumn<QByteArray>("state");
     QTest::addColumn<int>("domainWidth");
 
-    QTest::newRow("garbage") << QByteArray("\x00\xff\x12 not a header state", 24) << 220;
+    static const char garbage[] = "\x00\xff\x12 not a header state";
+    QTest::newRow("garbage") << QByteArray(garbage, sizeof garbage - 1) << 220;
     QTest::newRow("a string") << QByteArray("wide") << 220;
 
     auto stateOf = [](int sections, const std::function<void(QHeaderView&)>& change) {
