@@ -85,7 +85,7 @@ HostListPage::HostListPage(ProxyStore* store, QWidget* parent)
     header->resizeSection(HostTableModel::StatusColumn, 95);
     m_table->setMinimumWidth(140 + 130 + 65 + 95);
     m_table->setAccessibleName(tr("Proxy Hosts"));
-    m_table->setAccessibleDescription(tr("Return edits the selected host, Delete deletes it"));
+    m_table->setAccessibleDescription(tr("Return edits the selected host; Delete asks to delete it"));
     m_table->setTabKeyNavigation(false);
     // Delete (Backspace on keyboards that label it so) asks to delete the selected host.
     for (const QKeySequence& key : { QKeySequence(QKeySequence::Delete), QKeySequence(Qt::Key_Backspace) }) {
