@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <arpa/inet.h>
+#include <array>
 #include <netinet/in.h>
 
 namespace norvane {
@@ -322,27 +323,84 @@ QJsonObject DNSRecord::toJson() const
     return object;
 }
 
+namespace {
+
+// The keys of a record in declaration order.
+constexpr std::array<QLatin1StringView, 17> recordKeys{
+    QLatin1StringView("id"),           QLatin1StringView("type"),         QLatin1StringView("enabled"),
+    QLatin1StringView("domain"),       QLatin1StringView("ipv4Address"),  QLatin1StringView("ipv6Address"),
+    QLatin1StringView("targetDomain"), QLatin1StringView("ttlSeconds"),   QLatin1StringView("mailServerDomain"),
+    QLatin1StringView("text"),         QLatin1StringView("serverDomain"), QLatin1StringView("ipAddress"),
+    QLatin1StringView("priority"),     QLatin1StringView("weight"),       QLatin1StringView("port"),
+    QLatin1StringView("service"),      QLatin1StringView("protocol"),
+};
+
+} // namespace
+
 DNSRecord DNSRecord::fromJson(const QJsonObject& object)
 {
     using namespace json;
+    // One pass over the object instead of a lookup per field (a site of 50,000 records is decoded while
+    // the next page is on its way); the fields are then read in declaration order, so the first problem
+    // reported is the one a field-by-field reading finds.
+    std::array<std::optional<QJsonValue>, recordKeys.size()> found;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const QString key = it.key();
+        for (size_t i = 0; i < recordKeys.size(); ++i) {
+            if (key == recordKeys[i]) {
+                found[i] = it.value();
+                break;
+            }
+        }
+    }
+    const auto present = [&](size_t i) -> const QJsonValue& {
+        if (!found[i])
+            throwMissing(recordKeys[i]);
+        return *found[i];
+    };
+    const auto string = [&](size_t i) {
+        const QJsonValue& value = present(i);
+        if (!value.isString())
+            throwWrongType(recordKeys[i], QLatin1StringView("a string"));
+        return value.toString();
+    };
+    const auto optionalText = [&](size_t i) -> std::optional<QString> {
+        if (!found[i] || found[i]->isNull())
+            return std::nullopt;
+        if (!found[i]->isString())
+            throwWrongType(recordKeys[i], QLatin1StringView("a string"));
+        return found[i]->toString();
+    };
+    const auto optionalNumber = [&](size_t i) -> std::optional<qint64> {
+        if (!found[i] || found[i]->isNull())
+            return std::nullopt;
+        const std::optional<qint64> number = toInt64(*found[i]);
+        if (!number)
+            throwWrongType(recordKeys[i], QLatin1StringView("an integer"));
+        return number;
+    };
+
     DNSRecord record;
-    record.id = requireString(object, QLatin1StringView("id"));
-    record.type = requireString(object, QLatin1StringView("type"));
-    record.enabled = requireBool(object, QLatin1StringView("enabled"));
-    record.domain = optionalString(object, QLatin1StringView("domain"));
-    record.ipv4Address = optionalString(object, QLatin1StringView("ipv4Address"));
-    record.ipv6Address = optionalString(object, QLatin1StringView("ipv6Address"));
-    record.targetDomain = optionalString(object, QLatin1StringView("targetDomain"));
-    record.ttlSeconds = optionalInt64(object, QLatin1StringView("ttlSeconds"));
-    record.mailServerDomain = optionalString(object, QLatin1StringView("mailServerDomain"));
-    record.text = optionalString(object, QLatin1StringView("text"));
-    record.serverDomain = optionalString(object, QLatin1StringView("serverDomain"));
-    record.ipAddress = optionalString(object, QLatin1StringView("ipAddress"));
-    record.priority = optionalInt64(object, QLatin1StringView("priority"));
-    record.weight = optionalInt64(object, QLatin1StringView("weight"));
-    record.port = optionalInt64(object, QLatin1StringView("port"));
-    record.service = optionalString(object, QLatin1StringView("service"));
-    record.protocol = optionalString(object, QLatin1StringView("protocol"));
+    record.id = string(0);
+    record.type = string(1);
+    const QJsonValue& enabled = present(2);
+    if (!enabled.isBool())
+        throwWrongType(recordKeys[2], QLatin1StringView("a boolean"));
+    record.enabled = enabled.toBool();
+    record.domain = optionalText(3);
+    record.ipv4Address = optionalText(4);
+    record.ipv6Address = optionalText(5);
+    record.targetDomain = optionalText(6);
+    record.ttlSeconds = optionalNumber(7);
+    record.mailServerDomain = optionalText(8);
+    record.text = optionalText(9);
+    record.serverDomain = optionalText(10);
+    record.ipAddress = optionalText(11);
+    record.priority = optionalNumber(12);
+    record.weight = optionalNumber(13);
+    record.port = optionalNumber(14);
+    record.service = optionalText(15);
+    record.protocol = optionalText(16);
     return record;
 }
 

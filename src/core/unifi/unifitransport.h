@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -61,14 +62,40 @@ QCoro::Task<QList<T>> pages(QString path, QString base, QString key, std::shared
     QList<T> result;
     qint64 offset = 0;
     qint64 received = 0;
+    std::optional<qint64> total;
+    const QByteArray method = QByteArrayLiteral("GET");
+    // Once the gateway has reported its total, the next page is requested before this one is decoded
+    // whenever a full page would leave items to read, so decoding overlaps the next round trip.
+    std::optional<QCoro::Task<QByteArray>> ahead;
+    qint64 aheadOffset = -1;
     for (;;) {
-        const QString pageAddress = pagePath(path, offset);
-        const QByteArray method = QByteArrayLiteral("GET");
-        const QByteArray bytes = co_await request(pageAddress, method, std::nullopt, base, key, session, timeout);
+        QByteArray bytes;
+        if (ahead && aheadOffset == offset) {
+            bytes = co_await std::move(*ahead);
+            ahead.reset();
+        } else {
+            if (ahead) { // a short page moved the offset; the early answer is not used
+                try {
+                    co_await std::move(*ahead);
+                } catch (...) {
+                }
+                ahead.reset();
+            }
+            const QString pageAddress = pagePath(path, offset);
+            bytes = co_await request(pageAddress, method, std::nullopt, base, key, session, timeout);
+        }
         received += bytes.size();
         if (received > maxListingBytes)
             throw ServiceError(QStringLiteral("The gateway returned too many results."));
+        if (total && offset + pageSize < *total && offset + pageSize < maxItems) {
+            aheadOffset = offset + pageSize;
+            const QString aheadAddress = pagePath(path, aheadOffset);
+            ahead.emplace(request(aheadAddress, method, std::nullopt, base, key, session, timeout));
+        }
         const Page page = Page::fromJson(bytes);
+        if (!total && page.totalCount && *page.totalCount > 0) // one allocation, not a doubling series
+            result.reserve(static_cast<qsizetype>(std::min(*page.totalCount, maxItems)));
+        total = page.totalCount;
         for (const QJsonValue& item : page.data)
             result.append(T::fromJson(json::requireObject(item, QLatin1StringView("data"))));
         offset += page.data.size();
