@@ -2,15 +2,16 @@
 
 #include "collation.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace norvane {
 
 HostFilterProxyModel::HostFilterProxyModel(HostTableModel* hosts, QObject* parent)
-    : QSortFilterProxyModel(parent)
+    : OrderedFilterProxyModel(parent)
     , m_hosts(hosts)
 {
     setSourceModel(hosts);
-    // The keys are applied in lessThan, directions included, so the proxy itself always sorts ascending.
-    sort(0, Qt::AscendingOrder);
 }
 
 void HostFilterProxyModel::setSearch(const QString& search)
@@ -18,8 +19,10 @@ void HostFilterProxyModel::setSearch(const QString& search)
     if (search == m_search)
         return;
     m_search = search;
-    m_normalizedSearch = search.normalized(QString::NormalizationForm_C);
-    invalidateFilter();
+    const QString normalized = search.normalized(QString::NormalizationForm_C);
+    m_normalizedSearch.setPattern(normalized);
+    m_foldedSearch.setPattern(normalized.toCaseFolded());
+    refilter();
 }
 
 void HostFilterProxyModel::setStatusFilter(const QString& filter)
@@ -27,7 +30,10 @@ void HostFilterProxyModel::setStatusFilter(const QString& filter)
     if (filter == m_statusFilter)
         return;
     m_statusFilter = filter;
-    invalidateFilter();
+    m_requiredEnabled = filter == HostStatusFilter::enabled() ? std::optional<bool>(true)
+        : filter == HostStatusFilter::disabled()              ? std::optional<bool>(false)
+                                                              : std::nullopt;
+    refilter();
 }
 
 void HostFilterProxyModel::setSortOrder(const QList<HostSortKey>& sortOrder)
@@ -35,7 +41,7 @@ void HostFilterProxyModel::setSortOrder(const QList<HostSortKey>& sortOrder)
     if (sortOrder == m_sortOrder)
         return;
     m_sortOrder = sortOrder;
-    invalidate();
+    reorder();
 }
 
 bool HostFilterProxyModel::isSortable(int column)
@@ -59,35 +65,35 @@ QList<HostSortKey> HostFilterProxyModel::clickedHeader(QList<HostSortKey> sortOr
 
 bool HostFilterProxyModel::accepts(const HostTableModel::Row& row) const
 {
-    if (m_statusFilter == HostStatusFilter::enabled() && !row.host.enabled)
-        return false;
-    if (m_statusFilter == HostStatusFilter::disabled() && row.host.enabled)
+    if (m_requiredEnabled && row.host.enabled != *m_requiredEnabled)
         return false;
     if (m_search.isEmpty())
         return true;
-    return localizedCaseInsensitiveContains(row.searchDomain, m_search)
-        || row.searchDestination.contains(m_normalizedSearch, Qt::CaseSensitive);
+    return m_foldedSearch.indexIn(row.searchDomain) >= 0 || m_normalizedSearch.indexIn(row.searchDestination) >= 0;
 }
 
-bool HostFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+bool HostFilterProxyModel::acceptsSourceRow(int sourceRow) const
 {
-    if (sourceParent.isValid() || sourceRow < 0 || sourceRow >= m_hosts->rowCount())
+    return sourceRow >= 0 && sourceRow < m_hosts->rowCount() && accepts(m_hosts->row(sourceRow));
+}
+
+std::vector<int> HostFilterProxyModel::sourceOrder() const
+{
+    std::vector<int> order(static_cast<size_t>(m_hosts->rowCount()));
+    std::iota(order.begin(), order.end(), 0);
+    // Stable: hosts that compare equal under every key keep the store's order.
+    std::stable_sort(order.begin(), order.end(), [this](int left, int right) {
+        const HostTableModel::Row& a = m_hosts->row(left);
+        const HostTableModel::Row& b = m_hosts->row(right);
+        for (const HostSortKey& key : m_sortOrder) {
+            const int c = key.column == HostTableModel::DestinationColumn ? a.destinationRank - b.destinationRank
+                                                                          : a.domainRank - b.domainRank;
+            if (c != 0)
+                return key.order == Qt::AscendingOrder ? c < 0 : c > 0;
+        }
         return false;
-    return accepts(m_hosts->row(sourceRow));
-}
-
-bool HostFilterProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
-{
-    const HostTableModel::Row& a = m_hosts->row(left.row());
-    const HostTableModel::Row& b = m_hosts->row(right.row());
-    for (const HostSortKey& key : m_sortOrder) {
-        const int c = key.column == HostTableModel::DestinationColumn ? a.destinationKey.compare(b.destinationKey)
-                                                                      : a.domainKey.compare(b.domainKey);
-        if (c != 0)
-            return key.order == Qt::AscendingOrder ? c < 0 : c > 0;
-    }
-    // Re-sorting starts from the current order; the row number keeps ties in the store's order.
-    return left.row() < right.row();
+    });
+    return order;
 }
 
 } // namespace norvane

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "hosttablemodel.h"
+#include "orderedfilterproxymodel.h"
 
 #include <QCoreApplication>
 #include <QList>
-#include <QSortFilterProxyModel>
+#include <QStringMatcher>
+#include <optional>
 
 namespace norvane {
 
@@ -40,7 +42,7 @@ inline QString displayText(const QString& value)
 
 // The searched, filtered and sorted rows of the host list over a HostTableModel. The first sort key
 // decides, later ones break ties, and hosts that still compare equal keep the store's order.
-class HostFilterProxyModel : public QSortFilterProxyModel
+class HostFilterProxyModel : public OrderedFilterProxyModel
 {
     Q_OBJECT
 
@@ -63,14 +65,19 @@ public:
     static bool isSortable(int column);
 
 protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    bool acceptsSourceRow(int sourceRow) const override;
+    std::vector<int> sourceOrder() const override;
 
 private:
     HostTableModel* m_hosts = nullptr;
     QString m_search;
-    QString m_normalizedSearch;
+    // The search text prepared once per keystroke: NFC for the destination, NFC and case-folded for the
+    // domain.
+    QStringMatcher m_normalizedSearch;
+    QStringMatcher m_foldedSearch;
     QString m_statusFilter = HostStatusFilter::all();
+    // The status filter as the enabled state it requires, if any, so that a row test compares no text.
+    std::optional<bool> m_requiredEnabled;
     QList<HostSortKey> m_sortOrder{ HostSortKey{} };
 };
 

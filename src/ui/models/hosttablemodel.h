@@ -40,11 +40,14 @@ public:
         ProxyHost host;
         QString domain;
         QString destination;
-        // NFC forms, so that canonically equivalent texts match in the search.
+        // NFC forms, so that canonically equivalent texts match in the search; the domain also case-folded,
+        // so that a keystroke compares plain text instead of folding every host again.
         QString searchDomain;
         QString searchDestination;
-        QCollatorSortKey domainKey;
-        QCollatorSortKey destinationKey;
+        // Positions in the collation order of the two sortable columns (equal texts share one), so that
+        // sorting compares integers.
+        int domainRank = 0;
+        int destinationRank = 0;
     };
 
     explicit HostTableModel(ProxyStore* store, QObject* parent = nullptr);
