@@ -84,23 +84,29 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(session->send(request, method, body));
     if (!reply)
         throw ServiceError(QStringLiteral("Operation canceled"));
-    // The reply buffers the whole body: stop reading once it announces or holds more than the bound.
-    // The abort is queued so that this coroutine never resumes inside the reply's own signal.
+    // The body is taken out of the reply as it arrives, and the reply may hold little of it, so the network
+    // thread reads no further ahead than that; once the body announces or reaches more than the bound,
+    // the reply is aborted. The abort is queued so that this coroutine never resumes inside the reply's
+    // own signal.
+    const auto received = std::make_shared<QByteArray>();
     const auto oversized = std::make_shared<bool>(false);
     QNetworkReply* const raw = reply.get();
-    const auto bound = [raw, oversized] {
+    raw->setReadBufferSize(readAheadBytes);
+    const auto collect = [raw, received, oversized] {
         if (*oversized)
             return;
         const QVariant declared = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (raw->bytesAvailable() > maxResponseBytes
-            || (declared.isValid() && declared.toLongLong() > maxResponseBytes)) {
+        *received += raw->readAll();
+        if (received->size() > maxResponseBytes || (declared.isValid() && declared.toLongLong() > maxResponseBytes)) {
             *oversized = true;
+            received->clear();
             QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
         }
     };
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, bound);
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, bound);
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, collect);
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, collect);
     co_await raw;
+    collect();
 
     if (*oversized)
         throw ServiceError(
@@ -120,7 +126,7 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
         // A 2xx whose body broke off or did not decompress is no answer at all.
         if (error != QNetworkReply::NoError)
             throw ServiceError(describe(*reply));
-        co_return reply->readAll();
+        co_return std::move(*received);
     }
     if (status == 401 || status == 403)
         throw ServiceError(

@@ -29,6 +29,8 @@ inline constexpr qint64 maxItems = 100000;
 // gateway, and without a bound an endless answer would be buffered until memory runs out.
 inline constexpr qint64 maxResponseBytes = qint64(16) << 20;
 inline constexpr qint64 maxListingBytes = qint64(64) << 20;
+// How much of a body the network layer reads ahead of the transport.
+inline constexpr qint64 readAheadBytes = qint64(1) << 20;
 
 // One identifier as a single path segment: everything outside the unreserved set percent-encoded, and an
 // identifier of dots alone with its dots encoded, so that an id can never reach another resource. (QUrl
