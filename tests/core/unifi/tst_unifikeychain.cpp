@@ -1,4 +1,4 @@
-#include "../credentials/keychaintest.h"
+#include "keychaintest.h"
 #include "dnsfixtures.h"
 #include "faultykeychain.h"
 #include "settings.h"

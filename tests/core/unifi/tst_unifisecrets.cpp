@@ -1,4 +1,4 @@
-#include "../credentials/keychaintest.h"
+#include "keychaintest.h"
 #include "dnsfixtures.h"
 #include "settings.h"
 #include "unifigatewayfixture.h"
