@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QToolBar>
 
+#include <algorithm>
+
 using namespace norvane;
 using namespace norvane::uitest;
 
@@ -30,6 +32,7 @@ private Q_SLOTS:
     void shortcutsActOnTheShownPage();
     void searchFieldFiltersRecords();
     void pageStartsAfreshWhenShownAgain();
+    void recordsChangedBeforeFirstShowAreListed();
     void alertBelongsToTheUniFiStore();
 
 private:
@@ -148,6 +151,38 @@ void TestDNSWindow::pageStartsAfreshWhenShownAgain()
     QVERIFY(!f.action("dnsEditAction")->isEnabled());
     QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
     QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("home.home.arpa"));
+}
+
+void TestDNSWindow::recordsChangedBeforeFirstShowAreListed()
+{
+    // The page builds its rows when first shown; what the store did before must be there then.
+    WindowFixture f;
+    QVERIFY(f.exposed);
+    UniFiStore* unifi = f.window->unifiStore();
+    const qsizetype before = unifi->records().size();
+    QVERIFY(before >= 2);
+    DNSRecord removed = unifi->records().first();
+    QCoro::waitFor(unifi->deleteRecord(removed));
+    QCOMPARE(unifi->records().size(), before - 1);
+    DNSRecord added = unifi->records().first();
+    added.id = QStringLiteral("added-while-hidden");
+    added.domain = QStringLiteral("late.home.arpa");
+    QCoro::waitFor(unifi->save(added, true));
+
+    f.clickDestination(Destination::dns);
+    QTableView* table = dnsTable(f);
+    QCOMPARE(table->model()->rowCount(), int(unifi->records().size()));
+    QStringList domains;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        domains << table->model()->index(row, 0).data().toString();
+    QVERIFY(domains.contains(QStringLiteral("late.home.arpa")));
+    const auto storeCount = [unifi](const QString& domain) {
+        return qsizetype(std::count_if(unifi->records().cbegin(), unifi->records().cend(),
+                                       [&domain](const DNSRecord& r) { return r.domainName() == domain; }));
+    };
+    QCOMPARE(domains.count(removed.domainName()), storeCount(removed.domainName()));
+    QCOMPARE(f.window->findChild<QLabel*>(QStringLiteral("dnsRecordCount"))->text(),
+             QStringLiteral("%1 records").arg(unifi->records().size()));
 }
 
 void TestDNSWindow::alertBelongsToTheUniFiStore()

@@ -1,54 +1,61 @@
 #include "dnsrecordtablemodel.h"
 
-#include "collation.h"
+#include "collationranks.h"
+#include "freedmemory.h"
 #include "icons.h"
 #include "unifistore.h"
 
-#include <QCollatorSortKey>
 #include <QStringMatcher>
 
 #include <algorithm>
-#include <numeric>
 
 namespace norvane {
 
-DNSRecordTableModel::DNSRecordTableModel(UniFiStore* store, QObject* parent)
+DNSRecordTableModel::DNSRecordTableModel(UniFiStore* store, QObject* parent, bool active)
     : QAbstractTableModel(parent)
     , m_store(store)
+    , m_active(active)
     , m_enabledIcon(symbolIcon(QStringLiteral("checkmark.circle")))
     , m_disabledIcon(symbolIcon(QStringLiteral("minus.circle")))
 {
     connect(m_store, &UniFiStore::recordsChanged, this, [this] {
+        if (!m_active)
+            return;
         beginResetModel();
         reload();
         endResetModel();
     });
-    reload();
+    if (m_active)
+        reload();
 }
 
 DNSRecordTableModel::~DNSRecordTableModel() = default;
 
-namespace {
-// Dense positions in the collation order: equal keys share a position.
-std::vector<int> ranks(const std::vector<QCollatorSortKey>& keys)
+void DNSRecordTableModel::setActive(bool active)
 {
-    std::vector<int> order(keys.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
-    std::vector<int> rank(keys.size());
-    int current = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i > 0 && keys[size_t(order[i - 1])].compare(keys[size_t(order[i])]) != 0)
-            ++current;
-        rank[size_t(order[i])] = current;
+    if (active == m_active)
+        return;
+    beginResetModel();
+    m_active = active;
+    if (active) {
+        reload();
+    } else {
+        // Give the memory back, not just the rows.
+        std::vector<Row>().swap(m_rows);
+        m_rowOfID = {};
+        m_searchText = QString();
+        std::vector<qsizetype>().swap(m_searchStarts);
     }
-    return rank;
+    endResetModel();
 }
+
+namespace {
+// From this many records the memory freed by decoding them is worth handing back.
+constexpr size_t largeListRows = 1000;
 } // namespace
 
 void DNSRecordTableModel::reload()
 {
-    const QCollator& collator = standardCollator();
     const QList<DNSRecord>& records = m_store->records();
     const size_t count = size_t(records.size());
     m_rows.clear();
@@ -58,39 +65,47 @@ void DNSRecordTableModel::reload()
     m_searchText.clear();
     m_searchStarts.clear();
     m_searchStarts.reserve(count);
-    // The collation keys are needed only to place the rows; the positions are what is kept.
-    std::vector<QCollatorSortKey> domainKeys, typeKeys, valueKeys;
-    domainKeys.reserve(count);
-    typeKeys.reserve(count);
-    valueKeys.reserve(count);
     const QString secondsFormat = tr("%1 s");
     const QString noTTL = tr("—");
+    // Few distinct TTLs serve many records: each text is made once and shared by its rows.
+    QHash<qint64, QString> ttlTexts;
     for (const DNSRecord& record : records) {
         Row row;
         row.id = record.id;
         row.domainName = record.domainName();
         row.recordType = record.recordType();
         row.value = record.value();
-        row.ttl = record.ttlSeconds ? secondsFormat.arg(*record.ttlSeconds) : noTTL;
+        if (record.ttlSeconds) {
+            auto ttl = ttlTexts.find(*record.ttlSeconds);
+            if (ttl == ttlTexts.end())
+                ttl = ttlTexts.insert(*record.ttlSeconds, secondsFormat.arg(*record.ttlSeconds));
+            row.ttl = *ttl;
+        } else {
+            row.ttl = noTTL;
+        }
         row.enabled = record.enabled;
         row.editable = record.kind().has_value();
         m_searchStarts.push_back(m_searchText.size());
         m_searchText += searchForm(row.domainName) + QChar(u'\0') + searchForm(row.value) + QChar(u'\0');
-        domainKeys.push_back(collator.sortKey(row.domainName));
-        typeKeys.push_back(collator.sortKey(row.recordType));
-        valueKeys.push_back(collator.sortKey(row.value));
         if (!m_rowOfID.contains(row.id)) // the store looks ids up from the front, too
             m_rowOfID.insert(row.id, int(m_rows.size()));
         m_rows.push_back(std::move(row));
     }
-    const std::vector<int> domainRanks = ranks(domainKeys);
-    const std::vector<int> typeRanks = ranks(typeKeys);
-    const std::vector<int> valueRanks = ranks(valueKeys);
-    for (size_t i = 0; i < count; ++i) {
-        m_rows[i].domainRank = domainRanks[i];
-        m_rows[i].typeRank = typeRanks[i];
-        m_rows[i].valueRank = valueRanks[i];
-    }
+    // One column at a time, so that only one column's collation keys are alive at once.
+    std::vector<QString> texts(count);
+    const auto rankColumn = [&](QString Row::*text, int Row::*rank) {
+        for (size_t i = 0; i < count; ++i)
+            texts[i] = m_rows[i].*text;
+        const std::vector<int> ranks = collationRanks(texts);
+        for (size_t i = 0; i < count; ++i)
+            m_rows[i].*rank = ranks[i];
+    };
+    rankColumn(&Row::domainName, &Row::domainRank);
+    rankColumn(&Row::recordType, &Row::typeRank);
+    rankColumn(&Row::value, &Row::valueRank);
+    m_searchText.squeeze();
+    if (count >= largeListRows)
+        returnFreedMemorySoon();
 }
 
 int DNSRecordTableModel::rowCount(const QModelIndex& parent) const

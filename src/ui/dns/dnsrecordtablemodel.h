@@ -33,8 +33,13 @@ public:
         EditableRole,
     };
 
-    explicit DNSRecordTableModel(UniFiStore* store, QObject* parent = nullptr);
+    // An inactive model has no rows and builds none when the store publishes a list; a page that is not
+    // shown yet costs nothing until setActive(true) builds its rows.
+    explicit DNSRecordTableModel(UniFiStore* store, QObject* parent = nullptr, bool active = true);
     ~DNSRecordTableModel() override;
+
+    bool isActive() const { return m_active; }
+    void setActive(bool active);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -75,6 +80,7 @@ private:
     void reload();
 
     UniFiStore* m_store = nullptr;
+    bool m_active = true;
     std::vector<Row> m_rows;
     QHash<QString, int> m_rowOfID;
     // Every row's Domain and Value texts in searchForm(), each followed by a NUL, and where each row starts.

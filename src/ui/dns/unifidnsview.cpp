@@ -77,7 +77,9 @@ UniFiDNSView::UniFiDNSView(UniFiStore* store, QWidget* parent)
 {
     setObjectName(QStringLiteral("dnsPage"));
 
-    m_model = new DNSRecordTableModel(m_store, this);
+    // The rows are built when the page is first shown: a window that opens on another page does not pay
+    // for collating and sorting every record at start-up.
+    m_model = new DNSRecordTableModel(m_store, this, false);
     m_rows = new DNSRecordFilterModel(m_model, this);
 
     auto* layout = new QVBoxLayout(this);
@@ -673,6 +675,12 @@ void UniFiDNSView::columnResized(int column, int, int newSize)
 void UniFiDNSView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (!m_model->isActive()) {
+        m_updatingSelection = true;
+        m_model->setActive(true);
+        m_updatingSelection = false;
+        recordsChanged();
+    }
     showErrorIfNeeded();
 }
 

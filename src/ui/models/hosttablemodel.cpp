@@ -1,6 +1,7 @@
 #include "hosttablemodel.h"
 
-#include "collation.h"
+#include "collationranks.h"
+#include "freedmemory.h"
 #include "icons.h"
 #include "proxystore.h"
 
@@ -29,21 +30,8 @@ HostTableModel::HostTableModel(ProxyStore* store, QObject* parent)
 HostTableModel::~HostTableModel() = default;
 
 namespace {
-// Dense positions in the collation order: equal keys share a position.
-std::vector<int> ranks(const std::vector<QCollatorSortKey>& keys)
-{
-    std::vector<int> order(keys.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
-    std::vector<int> rank(keys.size());
-    int current = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i > 0 && keys[size_t(order[i - 1])].compare(keys[size_t(order[i])]) != 0)
-            ++current;
-        rank[size_t(order[i])] = current;
-    }
-    return rank;
-}
+// From this many hosts the memory freed by decoding them is worth handing back.
+constexpr size_t largeListRows = 1000;
 } // namespace
 
 void HostTableModel::reload()
@@ -51,26 +39,28 @@ void HostTableModel::reload()
     m_rows.clear();
     if (!m_store)
         return;
-    const QCollator& collator = standardCollator();
     const QList<ProxyHost>& hosts = m_store->hosts();
-    m_rows.reserve(static_cast<size_t>(hosts.size()));
-    std::vector<QCollatorSortKey> domainKeys, destinationKeys;
-    domainKeys.reserve(static_cast<size_t>(hosts.size()));
-    destinationKeys.reserve(static_cast<size_t>(hosts.size()));
+    const size_t count = static_cast<size_t>(hosts.size());
+    m_rows.reserve(count);
+    std::vector<QString> domains, destinations;
+    domains.reserve(count);
+    destinations.reserve(count);
     for (const ProxyHost& host : hosts) {
         const QString domain = host.domain();
         const QString destination = host.destination();
         m_rows.push_back(Row{ host, domain, destination, domain.normalized(QString::NormalizationForm_C).toCaseFolded(),
                               destination.normalized(QString::NormalizationForm_C) });
-        domainKeys.push_back(collator.sortKey(domain));
-        destinationKeys.push_back(collator.sortKey(destination));
+        domains.push_back(domain);
+        destinations.push_back(destination);
     }
-    // Only the positions are kept; the collation keys are dropped with this function.
-    const std::vector<int> domainRanks = ranks(domainKeys), destinationRanks = ranks(destinationKeys);
+    const std::vector<int> domainRanks = collationRanks(domains);
+    const std::vector<int> destinationRanks = collationRanks(destinations);
     for (size_t i = 0; i < m_rows.size(); ++i) {
         m_rows[i].domainRank = domainRanks[i];
         m_rows[i].destinationRank = destinationRanks[i];
     }
+    if (m_rows.size() >= largeListRows)
+        returnFreedMemorySoon();
 }
 
 int HostTableModel::rowCount(const QModelIndex& parent) const
