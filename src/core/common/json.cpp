@@ -1,27 +1,50 @@
 #include "json.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace norvane::json {
 
+namespace {
+// The kinds of value callers name to throwWrongType(); listed here so that lupdate collects them.
+[[maybe_unused]] constexpr const char* expectedKinds[] = {
+    QT_TRANSLATE_NOOP("norvane::json", "a string"),       QT_TRANSLATE_NOOP("norvane::json", "a boolean"),
+    QT_TRANSLATE_NOOP("norvane::json", "an integer"),     QT_TRANSLATE_NOOP("norvane::json", "a list"),
+    QT_TRANSLATE_NOOP("norvane::json", "a list of strings"), QT_TRANSLATE_NOOP("norvane::json", "an object"),
+};
+} // namespace
+
 void throwMissing(QLatin1StringView key)
 {
-    throw ServiceError(QStringLiteral("The data couldn’t be read because the value “%1” is missing.").arg(key));
+    //: %1 is the name of a key in the server's data.
+    throw ServiceError(
+        QCoreApplication::translate("norvane::json", "The data couldn’t be read because the value “%1” is missing.")
+            .arg(key));
 }
 
 void throwWrongType(QLatin1StringView key, QLatin1StringView expected)
 {
-    throw ServiceError(QStringLiteral("The data couldn’t be read because the value “%1” is not %2.").arg(key, expected));
+    // The view need not end in a NUL; translate() wants a C string.
+    const QByteArray kind(expected.data(), expected.size());
+    //: %1 is the name of a key in the server's data, %2 the kind of value it should hold ("a string").
+    throw ServiceError(
+        QCoreApplication::translate("norvane::json", "The data couldn’t be read because the value “%1” is not %2.")
+            .arg(key, QCoreApplication::translate("norvane::json", kind.constData())));
 }
 
 QJsonDocument parse(const QByteArray& bytes)
 {
     QJsonParseError error{};
     QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw ServiceError(QStringLiteral("The data couldn’t be read because it isn’t valid JSON (%1 at offset %2).")
-                               .arg(error.errorString())
-                               .arg(error.offset));
+    if (error.error != QJsonParseError::NoError) {
+        //: %1 is the parser's description of the fault, %2 the position in the data.
+        throw ServiceError(
+            QCoreApplication::translate("norvane::json",
+                                        "The data couldn’t be read because it isn’t valid JSON (%1 at offset %2).")
+                .arg(error.errorString())
+                .arg(error.offset));
+    }
     return document;
 }
 
@@ -29,7 +52,8 @@ QJsonArray parseArray(const QByteArray& bytes)
 {
     const QJsonDocument document = parse(bytes);
     if (!document.isArray())
-        throw ServiceError(QStringLiteral("The data couldn’t be read because it is not a list."));
+        throw ServiceError(
+            QCoreApplication::translate("norvane::json", "The data couldn’t be read because it is not a list."));
     return document.array();
 }
 
@@ -37,7 +61,8 @@ QJsonObject parseObject(const QByteArray& bytes)
 {
     const QJsonDocument document = parse(bytes);
     if (!document.isObject())
-        throw ServiceError(QStringLiteral("The data couldn’t be read because it is not an object."));
+        throw ServiceError(
+            QCoreApplication::translate("norvane::json", "The data couldn’t be read because it is not an object."));
     return document.object();
 }
 

@@ -2,6 +2,8 @@
 
 #include "serviceerror.h"
 
+#include <QCoreApplication>
+
 namespace norvane::CredentialStore {
 
 namespace {
@@ -14,7 +16,8 @@ std::shared_ptr<KeychainBackend>& currentBackend()
 
 QString labelFor(const QString& account)
 {
-    return QStringLiteral("Norvane — ") + account;
+    //: The label of a login saved in the keychain; %1 names the account.
+    return QCoreApplication::translate("norvane::CredentialStore", "Norvane — %1").arg(account);
 }
 
 // Anything but success becomes the keychain's own description, or its code when it gives none.
@@ -22,10 +25,12 @@ void check(const KeychainResult& result)
 {
     if (result.status == KeychainResult::Status::Success)
         return;
+    //: %1 is the keychain's error code.
     const QString description = result.errorText.isEmpty()
-        ? QStringLiteral("Error ") + QString::number(result.errorCode)
+        ? QCoreApplication::translate("norvane::CredentialStore", "Error %1").arg(result.errorCode)
         : result.errorText;
-    throw ServiceError(QStringLiteral("Keychain: ") + description);
+    //: %1 is the keychain's own description of the failure.
+    throw ServiceError(QCoreApplication::translate("norvane::CredentialStore", "Keychain: %1").arg(description));
 }
 
 template<typename Record>
@@ -34,7 +39,8 @@ Record decode(const QByteArray& data)
     try {
         return Record::fromJsonBytes(data);
     } catch (const ServiceError&) {
-        throw ServiceError(QStringLiteral("The saved credentials could not be decoded. Please connect again."));
+        throw ServiceError(QCoreApplication::translate(
+            "norvane::CredentialStore", "The saved credentials could not be decoded. Please connect again."));
     }
 }
 

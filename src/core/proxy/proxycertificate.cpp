@@ -3,6 +3,8 @@
 #include "json.h"
 #include "serviceerror.h"
 
+#include <QCoreApplication>
+
 namespace norvane {
 
 namespace {
@@ -76,7 +78,8 @@ ProxyCertificate ProxyCertificate::sample()
 {
     ProxyCertificate certificate;
     certificate.id = 1;
-    certificate.niceName = QStringLiteral("Homelab wildcard");
+    //: The name of the sample certificate of demo mode.
+    certificate.niceName = QCoreApplication::translate("norvane::ProxyCertificate", "Homelab wildcard");
     certificate.domainNames = { QStringLiteral("*.home.arpa") };
     certificate.provider = QStringLiteral("letsencrypt");
     return certificate;

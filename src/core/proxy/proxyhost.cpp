@@ -3,6 +3,7 @@
 #include "json.h"
 #include "serviceerror.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 namespace norvane {
@@ -93,7 +94,8 @@ bool readBool(const QJsonObject& object, QLatin1StringView key, KeyForm form)
 
 QString ProxyHost::domain() const
 {
-    return domainNames.isEmpty() ? QStringLiteral("Untitled host") : domainNames.first();
+    return domainNames.isEmpty() ? QCoreApplication::translate("norvane::ProxyHost", "Untitled host")
+                                 : domainNames.first();
 }
 
 QString ProxyHost::destination() const

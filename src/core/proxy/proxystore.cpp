@@ -6,6 +6,7 @@
 #include "serviceerror.h"
 #include "settings.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -23,18 +24,22 @@ const QString serverURLKey = QStringLiteral("serverURL");
 
 QString sessionMessage()
 {
-    return QStringLiteral("Your session expired or your credentials are incorrect. Please reconnect.");
+    return QCoreApplication::translate("norvane::ProxyStore",
+                                       "Your session expired or your credentials are incorrect. Please reconnect.");
 }
 
 QString httpStatusMessage(int status)
 {
-    return QStringLiteral("The server returned HTTP ") + QString::number(status)
-        + QStringLiteral(". Check your connection and permissions.");
+    //: %1 is the HTTP status code, such as 500.
+    return QCoreApplication::translate("norvane::ProxyStore",
+                                       "The server returned HTTP %1. Check your connection and permissions.")
+        .arg(status);
 }
 
-QString restorePrefix()
+QString restoreMessage(const QString& reason)
 {
-    return QStringLiteral("Could not restore the proxy connection. ");
+    //: %1 says why, a sentence of its own.
+    return QCoreApplication::translate("norvane::ProxyStore", "Could not restore the proxy connection. %1").arg(reason);
 }
 
 // Servers from 2.13 answer bad credentials and an expired token with 400 instead of 401.
@@ -58,17 +63,20 @@ constexpr char tooLargeProperty[] = "norvaneTooLarge";
 
 QString timeoutMessage()
 {
-    return QStringLiteral("The request timed out.");
+    return QCoreApplication::translate("norvane::ProxyStore", "The request timed out.");
 }
 
 QString tooLargeMessage()
 {
-    return QStringLiteral("The server's answer is larger than 32 MB and was not read.");
+    return QCoreApplication::translate("norvane::ProxyStore",
+                                       "The server's answer is larger than 32 MB and was not read.");
 }
 
 QString unsavedMessage()
 {
-    return QStringLiteral("The change could not be written to the settings file; it will be lost when Norvane quits.");
+    return QCoreApplication::translate(
+        "norvane::ProxyStore",
+        "The change could not be written to the settings file; it will be lost when Norvane quits.");
 }
 
 // Aborts the reply after a silence of timeout (nothing sent or received) or once the answer passes the size cap.
@@ -105,7 +113,7 @@ QString describeFailure(const QNetworkReply& reply)
 {
     const QString text = reply.errorString();
     if (text.isEmpty() || text == QLatin1StringView("Unknown error"))
-        return QStringLiteral("The network request failed.");
+        return QCoreApplication::translate("norvane::ProxyStore", "The network request failed.");
     return text;
 }
 
@@ -170,12 +178,14 @@ QString apiBase(const QString& cleaned)
 
 QString saveTitle(bool isNew)
 {
-    return isNew ? QStringLiteral("Proxy host created") : QStringLiteral("Proxy host updated");
+    return isNew ? QCoreApplication::translate("norvane::ProxyStore", "Proxy host created")
+                 : QCoreApplication::translate("norvane::ProxyStore", "Proxy host updated");
 }
 
 QString toggleTitle(const ProxyHost& host)
 {
-    return host.enabled ? QStringLiteral("Proxy host disabled") : QStringLiteral("Proxy host enabled");
+    return host.enabled ? QCoreApplication::translate("norvane::ProxyStore", "Proxy host disabled")
+                        : QCoreApplication::translate("norvane::ProxyStore", "Proxy host enabled");
 }
 
 QString togglePath(const ProxyHost& host)
@@ -196,7 +206,8 @@ ProxyStore::ProxyStore(QSettings* settings, QObject* parent)
     , m_network(new QNetworkAccessManager(this))
     , m_hosts(ProxyHost::examples())
     , m_certificates{ ProxyCertificate::sample() }
-    , m_serverName(QStringLiteral("Homelab"))
+    //: The server's name in demo mode, before any server is connected.
+    , m_serverName(tr("Homelab"))
 {
     if (settings) {
         m_settings = settings;
@@ -371,7 +382,7 @@ void ProxyStore::deleteInDemo(const ProxyHost& host)
 {
     if (m_hosts.removeIf([&](const ProxyHost& h) { return h.id == host.id; }) > 0)
         Q_EMIT hostsChanged();
-    addActivity(QStringLiteral("Proxy host deleted"), host.domain());
+    addActivity(tr("Proxy host deleted"), host.domain());
     persist();
 }
 
@@ -426,7 +437,7 @@ QCoro::Task<> ProxyStore::deleteOnServer(ProxyHost host)
     if (m_hosts.removeIf([&](const ProxyHost& h) { return h.id == host.id; }) > 0)
         Q_EMIT hostsChanged();
     noteChange(HostChange{ HostChange::Kind::Deleted, host });
-    addActivity(QStringLiteral("Proxy host deleted"), host.domain());
+    addActivity(tr("Proxy host deleted"), host.domain());
     persist();
 }
 
@@ -435,7 +446,7 @@ QCoro::Task<> ProxyStore::deleteOnServer(ProxyHost host)
 QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, bool saveCredentials)
 {
     if (m_isBusy)
-        throw ServiceError(QStringLiteral("Wait for the current request to finish."));
+        throw ServiceError(tr("Wait for the current request to finish."));
     setBusy(true);
     QPointer<ProxyStore> self(this);
     const auto idle = qScopeGuard([self] {
@@ -448,7 +459,7 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
     const QString cleaned = cleanAddress(url);
     const std::optional<QUrl> address = parseServerAddress(cleaned);
     if (!address)
-        throw ServiceError(QStringLiteral("Enter a valid server URL, including http:// or https://."));
+        throw ServiceError(tr("Enter a valid server URL, including http:// or https://."));
 
     const QString previousBaseURL = m_baseURL;
     const QString previousToken = m_token;
@@ -496,7 +507,7 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
     }
     setLastSynced(QDateTime::currentDateTime());
     writeThrough(*m_settings, serverURLKey, m_baseURL);
-    m_activity = { ActivityEntry::make(QStringLiteral("Connected to server"), m_serverName) };
+    m_activity = { ActivityEntry::make(tr("Connected to server"), m_serverName) };
     Q_EMIT activityChanged();
 }
 
@@ -513,7 +524,7 @@ QCoro::Task<> ProxyStore::restoreConnection()
         saved = co_await CredentialStore::loadProxy();
     } catch (const std::exception& failure) {
         if (self)
-            setError(restorePrefix() + describe(failure));
+            setError(restoreMessage(describe(failure)));
         co_return;
     }
     if (!self || !saved)
@@ -526,7 +537,7 @@ QCoro::Task<> ProxyStore::restoreConnection()
         co_await connect(saved->url, saved->email, saved->password, false);
     } catch (const std::exception& failure) {
         if (self)
-            setError(restorePrefix() + describe(failure));
+            setError(restoreMessage(describe(failure)));
     }
 }
 
@@ -588,7 +599,7 @@ QCoro::Task<QByteArray> ProxyStore::request(QString path, QByteArray method, std
 {
     QUrl url(m_baseURL + QLatin1Char('/') + path, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        throw ServiceError(QStringLiteral("Invalid server URL."));
+        throw ServiceError(tr("Invalid server URL."));
     QByteArray payload;
     bool hasBody = body.has_value();
     if (hasBody)
@@ -632,7 +643,7 @@ QCoro::Task<QByteArray> ProxyStore::request(QString path, QByteArray method, std
         if (!statusAttribute.isValid()) {
             if (error != QNetworkReply::NoError)
                 throw ServiceError(failure);
-            throw ServiceError(QStringLiteral("The server returned an invalid response."));
+            throw ServiceError(tr("The server returned an invalid response."));
         }
         const int status = statusAttribute.toInt();
         if (status >= 200 && status <= 299) {
