@@ -3,6 +3,7 @@
 #include "json.h"
 #include "serviceerror.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -143,7 +144,8 @@ QString DNSRecord::value() const
     const auto k = kind();
     const auto t = target();
     if (!k || !t)
-        return QStringLiteral("See UniFi Network");
+        //: Shown in place of the value of a record Norvane cannot show.
+        return QCoreApplication::translate("norvane::DNSRecord", "See UniFi Network");
     switch (*k) {
     case DNSRecordKind::mx:
         return numberOrDash(priority) + u' ' + *t;
@@ -165,10 +167,11 @@ QByteArray DNSRecord::payload() const
 {
     const auto k = kind();
     if (!k)
-        throw ServiceError(QStringLiteral("This record type can only be edited in UniFi Network."));
+        throw ServiceError(QCoreApplication::translate(
+            "norvane::DNSRecord", "This record type can only be edited in UniFi Network."));
     const bool underscoreInDomain = *k == DNSRecordKind::cname || *k == DNSRecordKind::txt;
     if (!domain || !isValidDomain(*domain, underscoreInDomain))
-        throw ServiceError(QStringLiteral("Enter a valid domain."));
+        throw ServiceError(QCoreApplication::translate("norvane::DNSRecord", "Enter a valid domain."));
 
     QJsonObject body{
         { QStringLiteral("type"), DNSRecordKinds::rawValue(*k) },
@@ -177,12 +180,14 @@ QByteArray DNSRecord::payload() const
     };
     if (DNSRecordKinds::usesTTL(*k)) {
         if (!inRange(ttlSeconds, 0, 86400))
-            throw ServiceError(QStringLiteral("Enter a TTL between 0 and 86400 seconds."));
+            throw ServiceError(QCoreApplication::translate(
+                "norvane::DNSRecord", "Enter a TTL between 0 and 86400 seconds."));
         body.insert(QStringLiteral("ttlSeconds"), *ttlSeconds);
     }
     if (DNSRecordKinds::usesPriority(*k)) {
         if (!inRange(priority, 0, 65535))
-            throw ServiceError(QStringLiteral("Enter a priority between 0 and 65535."));
+            throw ServiceError(QCoreApplication::translate(
+                "norvane::DNSRecord", "Enter a priority between 0 and 65535."));
         body.insert(QStringLiteral("priority"), *priority);
     }
 
@@ -190,40 +195,44 @@ QByteArray DNSRecord::payload() const
     switch (*k) {
     case DNSRecordKind::a:
         if (!isValidIPv4(t))
-            throw ServiceError(QStringLiteral("Enter a valid IPv4 address."));
+            throw ServiceError(QCoreApplication::translate("norvane::DNSRecord", "Enter a valid IPv4 address."));
         body.insert(QStringLiteral("ipv4Address"), t);
         break;
     case DNSRecordKind::aaaa:
         if (!isValidIPv6(t))
-            throw ServiceError(QStringLiteral("Enter a valid IPv6 address."));
+            throw ServiceError(QCoreApplication::translate("norvane::DNSRecord", "Enter a valid IPv6 address."));
         body.insert(QStringLiteral("ipv6Address"), t);
         break;
     case DNSRecordKind::cname:
         if (!isValidDomain(t, false))
-            throw ServiceError(QStringLiteral("Enter a valid target domain."));
+            throw ServiceError(QCoreApplication::translate("norvane::DNSRecord", "Enter a valid target domain."));
         if (t.compare(*domain, Qt::CaseInsensitive) == 0)
-            throw ServiceError(QStringLiteral("A CNAME record cannot point to itself."));
+            throw ServiceError(QCoreApplication::translate(
+                "norvane::DNSRecord", "A CNAME record cannot point to itself."));
         body.insert(QStringLiteral("targetDomain"), t);
         break;
     case DNSRecordKind::mx:
         if (!isValidDomain(t, false))
-            throw ServiceError(QStringLiteral("Enter a valid mail server domain."));
+            throw ServiceError(QCoreApplication::translate("norvane::DNSRecord", "Enter a valid mail server domain."));
         body.insert(QStringLiteral("mailServerDomain"), t);
         break;
     case DNSRecordKind::txt:
         if (t.isEmpty())
-            throw ServiceError(QStringLiteral("Enter the TXT record text."));
+            throw ServiceError(QCoreApplication::translate("norvane::DNSRecord", "Enter the TXT record text."));
         body.insert(QStringLiteral("text"), t);
         break;
     case DNSRecordKind::srv:
         if (!service || !protocol || !isValidServiceLabel(*service) || !isValidServiceLabel(*protocol))
-            throw ServiceError(QStringLiteral("Enter a valid service and protocol, such as _ldap and _tcp."));
+            throw ServiceError(QCoreApplication::translate(
+                "norvane::DNSRecord", "Enter a valid service and protocol, such as _ldap and _tcp."));
         if (!isValidDomain(t, false))
-            throw ServiceError(QStringLiteral("Enter a valid target server domain."));
+            throw ServiceError(QCoreApplication::translate(
+                "norvane::DNSRecord", "Enter a valid target server domain."));
         if (!inRange(weight, 0, 65535))
-            throw ServiceError(QStringLiteral("Enter a weight between 0 and 65535."));
+            throw ServiceError(QCoreApplication::translate(
+                "norvane::DNSRecord", "Enter a weight between 0 and 65535."));
         if (!inRange(port, 1, 65535))
-            throw ServiceError(QStringLiteral("Enter a port between 1 and 65535."));
+            throw ServiceError(QCoreApplication::translate("norvane::DNSRecord", "Enter a port between 1 and 65535."));
         body.insert(QStringLiteral("service"), *service);
         body.insert(QStringLiteral("protocol"), *protocol);
         body.insert(QStringLiteral("serverDomain"), t);
@@ -232,7 +241,8 @@ QByteArray DNSRecord::payload() const
         break;
     case DNSRecordKind::forwardDomain:
         if (!isValidIPv4(t) && !isValidIPv6(t))
-            throw ServiceError(QStringLiteral("Enter the IPv4 or IPv6 address of the DNS server."));
+            throw ServiceError(QCoreApplication::translate(
+                "norvane::DNSRecord", "Enter the IPv4 or IPv6 address of the DNS server."));
         body.insert(QStringLiteral("ipAddress"), t);
         break;
     }

@@ -1,5 +1,7 @@
 #include "dnsrecordkind.h"
 
+#include <QCoreApplication>
+
 namespace norvane::DNSRecordKinds {
 
 const std::array<DNSRecordKind, 7>& allCases()
@@ -45,7 +47,7 @@ std::optional<DNSRecordKind> fromRawValue(QStringView raw)
 QString title(DNSRecordKind kind)
 {
     if (kind == DNSRecordKind::forwardDomain)
-        return QStringLiteral("Forward Domain");
+        return QCoreApplication::translate("norvane::DNSRecordKinds", "Forward Domain");
     return recordType(kind);
 }
 
@@ -65,7 +67,8 @@ QString recordType(DNSRecordKind kind)
     case DNSRecordKind::srv:
         return QStringLiteral("SRV");
     case DNSRecordKind::forwardDomain:
-        return QStringLiteral("Forward");
+        //: The short type name of a forward-domain record, beside A, AAAA, CNAME, MX, TXT and SRV.
+        return QCoreApplication::translate("norvane::DNSRecordKinds", "Forward");
     }
     Q_UNREACHABLE();
     return {};

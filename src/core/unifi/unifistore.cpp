@@ -6,6 +6,7 @@
 #include "unifisession.h"
 #include "unifitransport.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 #include <QUuid>
 #include <exception>
@@ -19,17 +20,18 @@ const QString gatewayURLKey = QStringLiteral("unifiGatewayURL");
 
 QString busyMessage()
 {
-    return QStringLiteral("Wait for the current request to finish.");
+    return QCoreApplication::translate("norvane::UniFiStore", "Wait for the current request to finish.");
 }
 
 QString notConnectedMessage()
 {
-    return QStringLiteral("Connect to a UniFi gateway first.");
+    return QCoreApplication::translate("norvane::UniFiStore", "Connect to a UniFi gateway first.");
 }
 
-QString restoreFailurePrefix()
+QString restoreFailureMessage(const QString& reason)
 {
-    return QStringLiteral("Could not restore the UniFi connection. ");
+    //: %1 says why, a sentence of its own.
+    return QCoreApplication::translate("norvane::UniFiStore", "Could not restore the UniFi connection. %1").arg(reason);
 }
 
 QString describe(const std::exception_ptr& failure)
@@ -41,7 +43,7 @@ QString describe(const std::exception_ptr& failure)
     } catch (const std::exception& error) {
         return QString::fromUtf8(error.what());
     } catch (...) {
-        return QStringLiteral("An unknown error occurred.");
+        return QCoreApplication::translate("norvane::UniFiStore", "An unknown error occurred.");
     }
 }
 
@@ -78,14 +80,20 @@ void checkDuplicates(const QList<DNSRecord>& records, const DNSRecord& record)
         case DNSRecordKind::aaaa:
         case DNSRecordKind::cname:
         case DNSRecordKind::forwardDomain:
-            throw ServiceError(QStringLiteral("A ") + record.recordType()
-                               + QStringLiteral(" record already exists for this domain in the selected site."));
+            //: %1 is the record type, such as A, CNAME or Forward.
+            throw ServiceError(
+                QCoreApplication::translate("norvane::UniFiStore",
+                                            "A %1 record already exists for this domain in the selected site.")
+                    .arg(record.recordType()));
         case DNSRecordKind::mx:
         case DNSRecordKind::txt:
         case DNSRecordKind::srv:
             if (other.value() == record.value())
-                throw ServiceError(QStringLiteral("An identical ") + record.recordType()
-                                   + QStringLiteral(" record already exists in the selected site."));
+                //: %1 is the record type, such as MX, TXT or SRV.
+                throw ServiceError(
+                    QCoreApplication::translate("norvane::UniFiStore",
+                                                "An identical %1 record already exists in the selected site.")
+                        .arg(record.recordType()));
             break;
         }
     }
@@ -135,10 +143,10 @@ void UniFiStore::setError(const QString& error)
 QString UniFiStore::connectionLabel() const
 {
     if (m_isDemo)
-        return QStringLiteral("Demo Gateway");
+        return tr("Demo Gateway");
     const QUrl url(m_gatewayURL, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
-        return QStringLiteral("UniFi Gateway");
+        return tr("UniFi Gateway");
     return url.host();
 }
 
@@ -179,11 +187,10 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
         && !typedUserInfo && !parsed.hasQuery() && !parsed.hasFragment()
         && (parsed.path().isEmpty() || parsed.path() == QLatin1StringView("/"));
     if (!acceptable)
-        throw ServiceError(
-            QStringLiteral("Enter the gateway HTTPS address, such as https://192.168.1.1, without an API path."));
+        throw ServiceError(tr("Enter the gateway HTTPS address, such as https://192.168.1.1, without an API path."));
     const QString apiKey = key.trimmed();
     if (apiKey.isEmpty())
-        throw ServiceError(QStringLiteral("Enter your UniFi Network API key."));
+        throw ServiceError(tr("Enter your UniFi Network API key."));
 
     setBusy(true);
     QString base = parsed.toString(QUrl::FullyEncoded);
@@ -205,7 +212,7 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
         const QString sitesPath = QStringLiteral("sites");
         sites = co_await UniFiTransport::pages<UniFiSite>(sitesPath, base, apiKey, session, timeout);
         if (sites.isEmpty())
-            throw ServiceError(QStringLiteral("This API key has no accessible sites."));
+            throw ServiceError(tr("This API key has no accessible sites."));
         const QString recordsPath = policiesPath(sites.first().id);
         records = co_await UniFiTransport::pages<DNSRecord>(recordsPath, base, apiKey, session, timeout);
         if (saveCredentials) {
@@ -243,7 +250,7 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
     m_error.clear();
     if (m_defaults)
         writeThrough(*m_defaults, gatewayURLKey, base);
-    m_activity.prepend(ActivityEntry::make(QStringLiteral("Connected to UniFi"), host));
+    m_activity.prepend(ActivityEntry::make(tr("Connected to UniFi"), host));
 
     Q_EMIT sitesChanged();
     Q_EMIT selectedSiteIDChanged();
@@ -276,7 +283,7 @@ QCoro::Task<> UniFiStore::restoreConnection()
     if (self.expired())
         co_return;
     if (failure) {
-        setError(restoreFailurePrefix() + describe(failure));
+        setError(restoreFailureMessage(describe(failure)));
         co_return;
     }
     // Nothing saved, or the user connected while the keychain answered: that connection stands.
@@ -289,7 +296,7 @@ QCoro::Task<> UniFiStore::restoreConnection()
         failure = std::current_exception();
     }
     if (!self.expired() && failure)
-        setError(restoreFailurePrefix() + describe(failure));
+        setError(restoreFailureMessage(describe(failure)));
 }
 
 QCoro::Task<> UniFiStore::loadSite(QString siteID)
@@ -355,7 +362,7 @@ QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
             record.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         upsert(m_records, record);
         Q_EMIT recordsChanged();
-        addActivity(isNew ? QStringLiteral("DNS record created") : QStringLiteral("DNS record updated"),
+        addActivity(isNew ? tr("DNS record created") : tr("DNS record updated"),
                     record.domainName());
         persist();
         setBusy(false);
@@ -392,7 +399,7 @@ QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
     }
     upsert(m_records, stored);
     Q_EMIT recordsChanged();
-    addActivity(isNew ? QStringLiteral("DNS record created") : QStringLiteral("DNS record updated"),
+    addActivity(isNew ? tr("DNS record created") : tr("DNS record updated"),
                 stored.domainName());
     persist();
     setBusy(false);
@@ -407,7 +414,7 @@ QCoro::Task<> UniFiStore::deleteRecord(DNSRecord record)
     const auto removeRecord = [this, &record] {
         m_records.removeIf([&](const DNSRecord& r) { return r.id == record.id; });
         Q_EMIT recordsChanged();
-        addActivity(QStringLiteral("DNS record deleted"), record.domainName());
+        addActivity(tr("DNS record deleted"), record.domainName());
         persist();
     };
 

@@ -2,6 +2,7 @@
 
 #include "unifisession.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QUrl>
@@ -51,7 +52,7 @@ QString describe(const QNetworkReply& reply)
     while (text.endsWith(u':'))
         text.chop(1);
     if (text.isEmpty() || text == QLatin1StringView("Unknown error"))
-        return QStringLiteral("The network request failed.");
+        return QCoreApplication::translate("norvane::UniFiTransport", "The network request failed.");
     return text;
 }
 
@@ -72,7 +73,7 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
     const QStringList segments = url.path(QUrl::FullyEncoded).split(u'/');
     const bool hasDotSegment = segments.contains(QStringLiteral(".")) || segments.contains(QStringLiteral(".."));
     if (!url.isValid() || url.isRelative() || hasDotSegment || url.toString(QUrl::FullyEncoded) != address)
-        throw ServiceError(QStringLiteral("Invalid gateway URL."));
+        throw ServiceError(QCoreApplication::translate("norvane::UniFiTransport", "Invalid gateway URL."));
 
     QNetworkRequest request(url);
     request.setTransferTimeout(static_cast<int>(timeout.count()));
@@ -83,7 +84,7 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
 
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(session->send(request, method, body));
     if (!reply)
-        throw ServiceError(QStringLiteral("Operation canceled"));
+        throw ServiceError(QCoreApplication::translate("norvane::UniFiTransport", "Operation canceled"));
     // The body is taken out of the reply as it arrives, and the reply may hold little of it, so the network
     // thread reads no further ahead than that; once the body announces or reaches more than the bound,
     // the reply is aborted. The abort is queued so that this coroutine never resumes inside the reply's
@@ -109,18 +110,20 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
     collect();
 
     if (*oversized)
-        throw ServiceError(
-            QStringLiteral("The gateway's answer is larger than %1 MB and was not read.").arg(maxResponseBytes >> 20));
+        //: %1 is a number of megabytes.
+        throw ServiceError(QCoreApplication::translate("norvane::UniFiTransport",
+                                                       "The gateway's answer is larger than %1 MB and was not read.")
+                               .arg(maxResponseBytes >> 20));
 
     const QNetworkReply::NetworkError error = reply->error();
     // Qt ends a silent transfer with the text of a cancellation; only a cancelled session is one.
     if (error == QNetworkReply::OperationCanceledError && !session->isCancelled())
-        throw ServiceError(QStringLiteral("The request timed out."));
+        throw ServiceError(QCoreApplication::translate("norvane::UniFiTransport", "The request timed out."));
     if (isTransportFailure(error))
         throw ServiceError(describe(*reply));
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid())
-        throw ServiceError(QStringLiteral("Invalid gateway response."));
+        throw ServiceError(QCoreApplication::translate("norvane::UniFiTransport", "Invalid gateway response."));
     const int status = statusAttribute.toInt();
     if (status >= 200 && status <= 299) {
         // A 2xx whose body broke off or did not decompress is no answer at all.
@@ -129,13 +132,17 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
         co_return std::move(*received);
     }
     if (status == 401 || status == 403)
-        throw ServiceError(
-            QStringLiteral("UniFi rejected the API key or its permissions. Check the key in UniFi Network."));
+        throw ServiceError(QCoreApplication::translate(
+            "norvane::UniFiTransport",
+            "UniFi rejected the API key or its permissions. Check the key in UniFi Network."));
     if (status == 404)
-        throw ServiceError(QStringLiteral("The site or DNS endpoint was not found. Check that your gateway supports "
-                                          "the Network Integration DNS API."));
-    throw ServiceError(QStringLiteral("UniFi returned HTTP ") + QString::number(status)
-                       + QStringLiteral(". The operation was not confirmed."));
+        throw ServiceError(QCoreApplication::translate("norvane::UniFiTransport",
+                                                       "The site or DNS endpoint was not found. Check that your "
+                                                       "gateway supports the Network Integration DNS API."));
+    //: %1 is the HTTP status code, such as 500.
+    throw ServiceError(QCoreApplication::translate("norvane::UniFiTransport",
+                                                   "UniFi returned HTTP %1. The operation was not confirmed.")
+                           .arg(status));
 }
 
 } // namespace norvane::UniFiTransport

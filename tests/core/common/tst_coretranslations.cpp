@@ -3,6 +3,8 @@
 // each text it is asked for, they come out marked. Without a translation they are the English ones.
 
 #include "credentialstore.h"
+#include "dnsrecord.h"
+#include "dnsrecordkind.h"
 #include "fakeproxymanager.h"
 #include "faultykeychain.h"
 #include "json.h"
@@ -10,6 +12,7 @@
 #include "proxyhost.h"
 #include "proxystore.h"
 #include "taskresult.h"
+#include "unifistore.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -175,6 +178,62 @@ QString missingValue()
     return decodingFailure([] { json::requireBool(QJsonObject{}, QLatin1StringView("enabled")); });
 }
 
+// A demo gateway on a settings file of its own.
+struct DemoGateway
+{
+    QTemporaryDir dir;
+    QSettings settings{ dir.filePath(u"settings.ini"_s), QSettings::IniFormat };
+    UniFiStore store{ &settings };
+};
+
+QString invalidRecord()
+{
+    DNSRecord record = DNSRecord::examples().constFirst();
+    record.domain = u"not a domain"_s;
+    try {
+        record.payload();
+    } catch (const ServiceError& error) {
+        return error.message();
+    }
+    return u"(no failure)"_s;
+}
+
+QString forwardDomainTitle()
+{
+    return DNSRecordKinds::title(DNSRecordKind::forwardDomain);
+}
+
+QString recordCreatedTitle()
+{
+    DemoGateway demo;
+    DNSRecord record = DNSRecord::examples().constFirst();
+    record.domain = u"new.home.arpa"_s;
+    QCoro::waitFor(demo.store.save(record, true));
+    return demo.store.activity().isEmpty() ? QString() : demo.store.activity().constFirst().title;
+}
+
+// The record type inside the sentence is a name, not a word to translate.
+QString duplicateRecord()
+{
+    DemoGateway demo;
+    DNSRecord record = DNSRecord::examples().constFirst();
+    record.id.clear();
+    record.ipv4Address = u"192.168.1.99"_s;
+    return failureOf(demo.store.save(record, true));
+}
+
+QString invalidGatewayAddress()
+{
+    DemoGateway demo;
+    return failureOf(demo.store.connect(u"http://192.168.1.1"_s, u"key"_s, false, false));
+}
+
+QString demoGatewayLabel()
+{
+    DemoGateway demo;
+    return demo.store.connectionLabel();
+}
+
 using Produce = QString (*)();
 
 } // namespace
@@ -262,6 +321,27 @@ void TestCoreTranslations::rows()
         << Produce(missingValue) << u"The data couldn’t be read because the value “enabled” is missing."_s
         << u"⟦The data couldn’t be read because the value “enabled” is missing.⟧"_s
         << u"The data couldn’t be read because the value “%1” is missing."_s << json;
+
+    const QString gateway = u"norvane::UniFiStore"_s;
+    QTest::newRow("invalid record") << Produce(invalidRecord) << u"Enter a valid domain."_s
+                                    << u"⟦Enter a valid domain.⟧"_s << u"Enter a valid domain."_s
+                                    << u"norvane::DNSRecord"_s;
+    QTest::newRow("forward domain title") << Produce(forwardDomainTitle) << u"Forward Domain"_s
+                                          << u"⟦Forward Domain⟧"_s << u"Forward Domain"_s
+                                          << u"norvane::DNSRecordKinds"_s;
+    QTest::newRow("record created") << Produce(recordCreatedTitle) << u"DNS record created"_s
+                                    << u"⟦DNS record created⟧"_s << u"DNS record created"_s << gateway;
+    QTest::newRow("duplicate record")
+        << Produce(duplicateRecord) << u"A A record already exists for this domain in the selected site."_s
+        << u"⟦A A record already exists for this domain in the selected site.⟧"_s
+        << u"A %1 record already exists for this domain in the selected site."_s << gateway;
+    QTest::newRow("invalid gateway address")
+        << Produce(invalidGatewayAddress)
+        << u"Enter the gateway HTTPS address, such as https://192.168.1.1, without an API path."_s
+        << u"⟦Enter the gateway HTTPS address, such as https://192.168.1.1, without an API path.⟧"_s
+        << u"Enter the gateway HTTPS address, such as https://192.168.1.1, without an API path."_s << gateway;
+    QTest::newRow("demo gateway") << Produce(demoGatewayLabel) << u"Demo Gateway"_s << u"⟦Demo Gateway⟧"_s
+                                  << u"Demo Gateway"_s << gateway;
 }
 
 void TestCoreTranslations::textsAreTranslated()
