@@ -6,7 +6,6 @@
 #include "serviceerror.h"
 #include "uistyle.h"
 
-#include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,7 +25,7 @@ QString describe(const std::exception& error)
 } // namespace
 
 ConnectionSheet::ConnectionSheet(ProxyStore* store, QWidget* parent)
-    : QDialog(parent)
+    : BusySheet(parent)
     , m_store(store)
 {
     setObjectName(QStringLiteral("connectionSheet"));
@@ -212,22 +211,6 @@ QCoro::Task<> ConnectionSheet::forgetSavedLogin()
     } else {
         self->setError(failure);
     }
-}
-
-void ConnectionSheet::reject()
-{
-    if (m_connecting)
-        return;
-    QDialog::reject();
-}
-
-void ConnectionSheet::closeEvent(QCloseEvent* event)
-{
-    if (m_connecting) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 } // namespace norvane

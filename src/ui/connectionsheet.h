@@ -1,7 +1,8 @@
 #pragma once
 
+#include "busysheet.h"
+
 #include <QCoroTask>
-#include <QDialog>
 #include <QPointer>
 
 class QLabel;
@@ -17,7 +18,7 @@ class ProxyStore;
 
 // The sheet in which the user enters a Nginx Proxy Manager address and login, connects (which always
 // saves the login in the keychain) or forgets the saved login.
-class ConnectionSheet : public QDialog
+class ConnectionSheet : public BusySheet
 {
     Q_OBJECT
 
@@ -28,11 +29,8 @@ public:
     bool isConnecting() const { return m_connecting; }
     QString error() const { return m_error; }
 
-public Q_SLOTS:
-    void reject() override;
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    bool holdsOpen() const override { return m_connecting; }
 
 private:
     QCoro::Task<> connectToServer();

@@ -8,7 +8,6 @@
 #include "uistyle.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +30,7 @@ QCheckBox* makeToggle(const QString& name, const QString& accessibleName)
 } // namespace
 
 HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* parent)
-    : QDialog(parent)
+    : BusySheet(parent)
     , m_store(store)
     , m_isNew(isNew)
     , m_host(std::move(host))
@@ -301,22 +300,6 @@ QCoro::Task<> HostEditor::save()
         self->setError(failure);
         self->setSaving(false);
     }
-}
-
-void HostEditor::reject()
-{
-    if (m_saving)
-        return;
-    QDialog::reject();
-}
-
-void HostEditor::closeEvent(QCloseEvent* event)
-{
-    if (m_saving) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 } // namespace norvane

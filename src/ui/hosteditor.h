@@ -1,9 +1,9 @@
 #pragma once
 
+#include "busysheet.h"
 #include "proxyhost.h"
 
 #include <QCoroTask>
-#include <QDialog>
 #include <QPointer>
 #include <optional>
 
@@ -22,7 +22,7 @@ class ProxyStore;
 
 // The sheet that creates or edits a proxy host: it edits a private copy, checks it and hands it to the
 // store, closing on success and showing the failure inside itself otherwise.
-class HostEditor : public QDialog
+class HostEditor : public BusySheet
 {
     Q_OBJECT
 
@@ -44,11 +44,8 @@ public:
     static std::optional<qint64> parsePort(const QString& port);
     static bool isValid(const QString& domains, const QString& forwardHost, const QString& port);
 
-public Q_SLOTS:
-    void reject() override;
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    bool holdsOpen() const override { return m_saving; }
 
 private:
     QCoro::Task<> save();
