@@ -19,6 +19,8 @@
 using namespace norvane;
 using norvane::test::CannedResponse;
 using norvane::test::FakeProxyManager;
+using norvane::test::httpMessage;
+using norvane::test::serverHost;
 
 namespace {
 
@@ -44,24 +46,6 @@ enum class Fault
 };
 
 const QString invalidJson = QStringLiteral("The data couldn’t be read because it isn’t valid JSON");
-
-QString httpMessage(int status)
-{
-    return QStringLiteral("The server returned HTTP %1. Check your connection and permissions.").arg(status);
-}
-
-ProxyHost serverHost(qint64 id, const QString& name, bool enabled)
-{
-    ProxyHost host;
-    host.id = id;
-    host.domainNames = { name };
-    host.forwardHost = QStringLiteral("192.168.1.40");
-    host.forwardPort = 8080;
-    host.forwardScheme = QStringLiteral("http");
-    host.blockExploits = true;
-    host.enabled = enabled;
-    return host;
-}
 
 // About 100 MB of hosts in the server's list form.
 QByteArray hugeHostList()
@@ -118,7 +102,7 @@ struct Snapshot
 Q_DECLARE_METATYPE(Operation)
 Q_DECLARE_METATYPE(Fault)
 
-class TestProxyFaults : public QObject
+class TestProxyFaults : public test::ProxyStoreTest
 {
     Q_OBJECT
 
@@ -129,35 +113,21 @@ private Q_SLOTS:
     void faultLeavesStateAsBefore();
     void hugeAnswerWithoutLengthIsCut();
     void answerJustBelowTheCapIsRead();
-
-private:
-    QString settingsPath() const { return m_dir->filePath(QStringLiteral("settings.ini")); }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<FakeProxyManager> m_fake;
-    std::unique_ptr<ProxyStore> m_store;
 };
 
 void TestProxyFaults::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_settings = std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat);
-    m_fake = std::make_unique<FakeProxyManager>();
-    QVERIFY(m_fake->listen());
+    QVERIFY(openFixture());
     m_fake->addHost(serverHost(1, QStringLiteral("a.example.test"), true));
     m_fake->addHost(serverHost(2, QStringLiteral("b.example.test"), false));
     m_fake->addCertificate(QStringLiteral("home"), { QStringLiteral("*.example.test") }, QStringLiteral("letsencrypt"),
                            QStringLiteral("2027-01-01 00:00:00"));
-    m_store = std::make_unique<ProxyStore>(m_settings.get());
+    makeStore();
 }
 
 void TestProxyFaults::cleanup()
 {
-    m_store.reset();
-    m_fake.reset();
-    m_settings.reset();
-    m_dir.reset();
+    closeFixture();
 }
 
 void TestProxyFaults::faultLeavesStateAsBefore_data()

@@ -16,25 +16,13 @@
 
 using namespace norvane;
 using norvane::test::FakeProxyManager;
+using norvane::test::serverHost;
 
 namespace {
 
 const QString admin = QStringLiteral("admin@example.com");
 const QString password = QStringLiteral("changeme");
 const QString waitMessage = QStringLiteral("Wait for the current request to finish.");
-
-ProxyHost serverHost(qint64 id, const QString& name, bool enabled)
-{
-    ProxyHost host;
-    host.id = id;
-    host.domainNames = { name };
-    host.forwardHost = QStringLiteral("192.168.1.40");
-    host.forwardPort = 8080;
-    host.forwardScheme = QStringLiteral("http");
-    host.blockExploits = true;
-    host.enabled = enabled;
-    return host;
-}
 
 // A task started now and watched until it ends; the failure it ended with, if any.
 struct Running
@@ -54,7 +42,7 @@ struct Running
 
 } // namespace
 
-class TestProxyInterleaving : public QObject
+class TestProxyInterleaving : public test::ProxyStoreTest
 {
     Q_OBJECT
 
@@ -76,32 +64,21 @@ private:
     // The server's hosts as the store would decode them, in the server's order.
     QList<ProxyHost> serverHosts() const;
     void waitForRequests(int count) const;
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<FakeProxyManager> m_fake;
-    std::unique_ptr<ProxyStore> m_store;
 };
 
 void TestProxyInterleaving::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_settings = std::make_unique<QSettings>(m_dir->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    m_fake = std::make_unique<FakeProxyManager>();
-    QVERIFY(m_fake->listen());
+    QVERIFY(openFixture());
     m_fake->addHost(serverHost(1, QStringLiteral("a.example.test"), true));
     m_fake->addHost(serverHost(2, QStringLiteral("b.example.test"), false));
     m_fake->addHost(serverHost(3, QStringLiteral("c.example.test"), true));
-    m_store = std::make_unique<ProxyStore>(m_settings.get());
+    makeStore();
 }
 
 void TestProxyInterleaving::cleanup()
 {
     CredentialStore::setBackend(nullptr);
-    m_store.reset();
-    m_fake.reset();
-    m_settings.reset();
-    m_dir.reset();
+    closeFixture();
 }
 
 void TestProxyInterleaving::connectStore()

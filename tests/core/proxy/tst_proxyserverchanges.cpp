@@ -11,17 +11,11 @@
 using namespace norvane;
 using norvane::test::CannedResponse;
 using norvane::test::FakeProxyManager;
+using norvane::test::httpMessage;
 using norvane::test::RecordedRequest;
+using norvane::test::sessionMessage;
 
 namespace {
-
-const QString sessionMessage
-    = QStringLiteral("Your session expired or your credentials are incorrect. Please reconnect.");
-
-QString httpMessage(int status)
-{
-    return QStringLiteral("The server returned HTTP %1. Check your connection and permissions.").arg(status);
-}
 
 ProxyHost serverHost(qint64 id, const QString& name, bool enabled)
 {
@@ -60,7 +54,7 @@ const QStringList updateKeys = [] {
 
 } // namespace
 
-class TestProxyServerChanges : public QObject
+class TestProxyServerChanges : public test::ProxyStoreTest
 {
     Q_OBJECT
 
@@ -80,32 +74,21 @@ private Q_SLOTS:
 
 private:
     void connectStore(FakeProxyManager::Version version = FakeProxyManager::Version::V2_15);
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<FakeProxyManager> m_fake;
-    std::unique_ptr<ProxyStore> m_store;
 };
 
 void TestProxyServerChanges::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_settings = std::make_unique<QSettings>(m_dir->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    m_fake = std::make_unique<FakeProxyManager>();
-    QVERIFY(m_fake->listen());
+    QVERIFY(openFixture());
     m_fake->addCertificate(QStringLiteral("Wildcard"), { QStringLiteral("*.example.test") },
                            QStringLiteral("letsencrypt"), QStringLiteral("2027-03-01 10:00:00"));
     m_fake->addHost(serverHost(1, QStringLiteral("a.example.test"), true));
     m_fake->addHost(serverHost(2, QStringLiteral("b.example.test"), false));
-    m_store = std::make_unique<ProxyStore>(m_settings.get());
+    makeStore();
 }
 
 void TestProxyServerChanges::cleanup()
 {
-    m_store.reset();
-    m_fake.reset();
-    m_settings.reset();
-    m_dir.reset();
+    closeFixture();
 }
 
 void TestProxyServerChanges::connectStore(FakeProxyManager::Version version)

@@ -16,7 +16,10 @@
 using namespace norvane;
 using norvane::test::CannedResponse;
 using norvane::test::FakeProxyManager;
+using norvane::test::httpMessage;
 using norvane::test::RecordedRequest;
+using norvane::test::serverHost;
+using norvane::test::sessionMessage;
 
 namespace {
 
@@ -25,30 +28,9 @@ QString failureOf(QCoro::Task<> task)
     return test::failureOf(std::move(task)).value_or(QString());
 }
 
-const QString sessionMessage
-    = QStringLiteral("Your session expired or your credentials are incorrect. Please reconnect.");
-
-QString httpMessage(int status)
-{
-    return QStringLiteral("The server returned HTTP %1. Check your connection and permissions.").arg(status);
-}
-
-ProxyHost serverHost(qint64 id, const QString& name, bool enabled)
-{
-    ProxyHost host;
-    host.id = id;
-    host.domainNames = { name };
-    host.forwardHost = QStringLiteral("192.168.1.40");
-    host.forwardPort = 8080;
-    host.forwardScheme = QStringLiteral("http");
-    host.blockExploits = true;
-    host.enabled = enabled;
-    return host;
-}
-
 } // namespace
 
-class TestProxyTransport : public QObject
+class TestProxyTransport : public test::ProxyStoreTest
 {
     Q_OBJECT
 
@@ -76,30 +58,19 @@ private Q_SLOTS:
 
 private:
     void connectStore();
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<FakeProxyManager> m_fake;
-    std::unique_ptr<ProxyStore> m_store;
 };
 
 void TestProxyTransport::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_settings = std::make_unique<QSettings>(m_dir->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    m_fake = std::make_unique<FakeProxyManager>();
-    QVERIFY(m_fake->listen());
+    QVERIFY(openFixture());
     m_fake->addHost(serverHost(1, QStringLiteral("a.example.test"), true));
     m_fake->addHost(serverHost(2, QStringLiteral("b.example.test"), false));
-    m_store = std::make_unique<ProxyStore>(m_settings.get());
+    makeStore();
 }
 
 void TestProxyTransport::cleanup()
 {
-    m_store.reset();
-    m_fake.reset();
-    m_settings.reset();
-    m_dir.reset();
+    closeFixture();
 }
 
 void TestProxyTransport::connectStore()
