@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 namespace norvane::testing {
 
@@ -107,6 +108,18 @@ struct UniFiGatewayFixture
         for (const QJsonObject& object : gateway->policies(site))
             records.append(DNSRecord::fromJson(object));
         return records;
+    }
+
+    // The UniFi login the current keychain backend holds; a keychain that cannot be read ends the test program.
+    static std::optional<UniFiCredentials> savedLogin()
+    {
+        std::optional<UniFiCredentials> saved;
+        auto run = [](std::optional<UniFiCredentials>* out) -> QCoro::Task<> {
+            *out = co_await CredentialStore::loadUniFi();
+        };
+        if (!failureOf(run(&saved)).isEmpty())
+            qFatal("keychain read failed");
+        return saved;
     }
 
     std::unique_ptr<UniFiStore> makeStore() const { return std::make_unique<UniFiStore>(settings.get()); }

@@ -16,17 +16,6 @@ const QString rejectedMessage
     = QStringLiteral("UniFi rejected the API key or its permissions. Check the key in UniFi Network.");
 const QString busyMessage = QStringLiteral("Wait for the current request to finish.");
 const QString restorePrefix = QStringLiteral("Could not restore the UniFi connection. ");
-
-std::optional<UniFiCredentials> savedLogin()
-{
-    std::optional<UniFiCredentials> saved;
-    auto run
-        = [](std::optional<UniFiCredentials>* out) -> QCoro::Task<> { *out = co_await CredentialStore::loadUniFi(); };
-    const QString failure = failureOf(run(&saved));
-    if (!failure.isEmpty())
-        qFatal("keychain read failed");
-    return saved;
-}
 } // namespace
 
 class TestUniFiConnection : public QObject
@@ -87,7 +76,8 @@ private Q_SLOTS:
         QSettings disk(m_world->settings->fileName(), QSettings::IniFormat);
         QCOMPARE(disk.value(QStringLiteral("unifiGatewayURL")).toString(), gateway().baseURL());
         QVERIFY(!disk.contains(QStringLiteral("demoDNSRecords")));
-        QCOMPARE(savedLogin(), (UniFiCredentials{ gateway().baseURL(), QStringLiteral("test-api-key"), true }));
+        QCOMPARE(UniFiGatewayFixture::savedLogin(),
+                 (UniFiCredentials{ gateway().baseURL(), QStringLiteral("test-api-key"), true }));
     }
 
     void addressAndKeyAreCheckedBeforeAnything_data()
@@ -136,7 +126,7 @@ private Q_SLOTS:
         QVERIFY(gateway().requests().isEmpty());
         QVERIFY(UniFiStoreState(*store) == before);
         QVERIFY(store->didRestoreCredentials());
-        QCOMPARE(savedLogin(), std::nullopt);
+        QCOMPARE(UniFiGatewayFixture::savedLogin(), std::nullopt);
     }
 
     void connectWhileBusyIsRefused()
@@ -205,7 +195,7 @@ private Q_SLOTS:
         QVERIFY(store->isDemo());
         QVERIFY(!store->isBusy());
         QCOMPARE(gateway().requests().size(), 1);
-        QCOMPARE(savedLogin(), std::nullopt);
+        QCOMPARE(UniFiGatewayFixture::savedLogin(), std::nullopt);
     }
 
     void failedListingLeavesTheStoreAsItWas_data()
@@ -249,7 +239,7 @@ private Q_SLOTS:
         QCOMPARE(failureOf(store->connect(other.baseURL(), QStringLiteral("other-key"), true, true)), message);
         QVERIFY(UniFiStoreState(*store) == before);
         QCOMPARE(records.size(), 0);
-        QCOMPARE(savedLogin(), std::nullopt);
+        QCOMPARE(UniFiGatewayFixture::savedLogin(), std::nullopt);
         QSettings disk(m_world->settings->fileName(), QSettings::IniFormat);
         QCOMPARE(disk.value(QStringLiteral("unifiGatewayURL")).toString(),
                  connectedBefore ? gateway().baseURL() : QString());
@@ -276,7 +266,7 @@ private Q_SLOTS:
         QSettings disk(m_world->settings->fileName(), QSettings::IniFormat);
         QVERIFY(!disk.contains(QStringLiteral("unifiGatewayURL")));
         CredentialStore::setBackend(m_world->keychain);
-        QCOMPARE(savedLogin(), std::nullopt);
+        QCOMPARE(UniFiGatewayFixture::savedLogin(), std::nullopt);
     }
 
     void untrustedCertificateNeedsConsentForEachConnection()

@@ -105,17 +105,6 @@ class TestUniFiFaults : public QObject
     std::unique_ptr<UniFiGatewayFixture> m_world;
     FakeGateway& gateway() { return *m_world->gateway; }
 
-    std::optional<UniFiCredentials> savedLogin()
-    {
-        std::optional<UniFiCredentials> saved;
-        auto run = [](std::optional<UniFiCredentials>* out) -> QCoro::Task<> {
-            *out = co_await CredentialStore::loadUniFi();
-        };
-        if (!failureOf(run(&saved)).isEmpty())
-            qFatal("keychain read failed");
-        return saved;
-    }
-
 private Q_SLOTS:
     void init()
     {
@@ -314,7 +303,7 @@ private Q_SLOTS:
         QVERIFY(UniFiStoreState(*store) == expected);
         QCOMPARE(records.size(), 0);
         QCOMPARE(settingsBytes(*m_world->settings), settingsBefore);
-        QCOMPARE(savedLogin(), std::nullopt);
+        QCOMPARE(UniFiGatewayFixture::savedLogin(), std::nullopt);
         // The client stopped reading soon after the bound, far short of the stream's end.
         if (fault == Fault::Endless)
             QVERIFY2(gateway().streamedBytes() < qint64(48) << 20,
@@ -355,7 +344,7 @@ private Q_SLOTS:
         QCOMPARE(failure, QStringLiteral("The request timed out."));
         QVERIFY(!accepted.isEmpty());
         QVERIFY(UniFiStoreState(*store) == before);
-        QCOMPARE(savedLogin(), std::nullopt);
+        QCOMPARE(UniFiGatewayFixture::savedLogin(), std::nullopt);
     }
 
     void largeAnswerWithinTheBoundIsRead()

@@ -80,13 +80,8 @@ class TestUniFiKeychain : public QObject
 
     std::optional<UniFiCredentials> savedLogin()
     {
-        std::optional<UniFiCredentials> saved;
-        auto run = [](std::optional<UniFiCredentials>* out) -> QCoro::Task<> {
-            *out = co_await CredentialStore::loadUniFi();
-        };
         CredentialStore::setBackend(m_world->keychain);
-        if (!failureOf(run(&saved)).isEmpty())
-            qFatal("keychain read failed");
+        std::optional<UniFiCredentials> saved = UniFiGatewayFixture::savedLogin();
         CredentialStore::setBackend(m_keychain);
         return saved;
     }
