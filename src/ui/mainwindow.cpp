@@ -373,15 +373,19 @@ void MainWindow::restoreViewState()
         ui::bringOnScreen(this);
     m_sidebarWidth = storedWidth(m_settings, sidebarWidthKey(), m_sidebar, m_sidebarWidth);
     m_inspectorWidth = storedWidth(m_settings, inspectorWidthKey(), m_inspectorPane, m_inspectorWidth);
-    const std::pair<QTableView*, QString> tables[] = { { m_hostList->table(), hostColumnsKey() },
-                                                       { m_certificates->table(), certificateColumnsKey() },
-                                                       { m_activity->table(), activityColumnsKey() } };
-    for (const auto& [table, key] : tables) {
+    for (const auto& [table, key] : columnTables()) {
         const QVariant state = m_settings->value(key);
         if (state.typeId() == QMetaType::QByteArray)
             ui::restoreColumnWidths(table->horizontalHeader(), state.toByteArray());
     }
     applyPaneWidths();
+}
+
+std::array<std::pair<QTableView*, QString>, 3> MainWindow::columnTables() const
+{
+    return { { { m_hostList->table(), hostColumnsKey() },
+               { m_certificates->table(), certificateColumnsKey() },
+               { m_activity->table(), activityColumnsKey() } } };
 }
 
 void MainWindow::applyPaneWidths()
@@ -407,9 +411,8 @@ void MainWindow::saveViewState()
     m_settings->setValue(geometryKey(), saveGeometry());
     m_settings->setValue(sidebarWidthKey(), m_sidebarWidth);
     m_settings->setValue(inspectorWidthKey(), m_inspectorWidth);
-    m_settings->setValue(hostColumnsKey(), m_hostList->table()->horizontalHeader()->saveState());
-    m_settings->setValue(certificateColumnsKey(), m_certificates->table()->horizontalHeader()->saveState());
-    m_settings->setValue(activityColumnsKey(), m_activity->table()->horizontalHeader()->saveState());
+    for (const auto& [table, key] : columnTables())
+        m_settings->setValue(key, table->horizontalHeader()->saveState());
     m_settings->sync();
 }
 

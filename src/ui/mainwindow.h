@@ -6,8 +6,10 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QAction;
 class QLineEdit;
@@ -15,6 +17,7 @@ class QMessageBox;
 class QSettings;
 class QSplitter;
 class QStackedWidget;
+class QTableView;
 class QToolBar;
 
 namespace norvane {
@@ -105,6 +108,8 @@ private:
     void restoreViewState();
     void applyPaneWidths();
     void rememberPaneWidths();
+    // Each table whose column widths the window keeps, with its settings key.
+    std::array<std::pair<QTableView*, QString>, 3> columnTables() const;
     void focusSearchField();
     void updatePage();
     void updateToolbar();
