@@ -1,5 +1,7 @@
 #include "fakegateway.h"
 
+#include "fakeserverbase.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,46 +51,6 @@ QByteArray errorBody(int status, const char* statusName, const char* code, const
         { QStringLiteral("requestPath"), QString::fromUtf8(path).replace(QStringLiteral("/proxy/network"), QString()) },
         { QStringLiteral("requestId"), QUuid::createUuid().toString(QUuid::WithoutBraces) },
     });
-}
-
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 201:
-        return "Created";
-    case 204:
-        return "No Content";
-    case 301:
-        return "Moved Permanently";
-    case 302:
-        return "Found";
-    case 307:
-        return "Temporary Redirect";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 415:
-        return "Unsupported Media Type";
-    case 429:
-        return "Too Many Requests";
-    case 500:
-        return "Internal Server Error";
-    case 502:
-        return "Bad Gateway";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Status";
-    }
 }
 
 // RFC 3986 section 5.2.4, as an HTTP server resolves the path before routing.
@@ -319,18 +281,7 @@ void FakeGateway::onReadyRead(QSslSocket* socket)
         }
         request.method = requestLine[0];
         request.target = requestLine[1];
-        qsizetype length = 0;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0)
-                continue;
-            const QByteArray name = line.left(colon).trimmed();
-            const QByteArray value = line.mid(colon + 1).trimmed();
-            request.headers.append({ name, value });
-            if (name.compare("content-length", Qt::CaseInsensitive) == 0)
-                length = value.toLongLong();
-        }
+        const qsizetype length = fakehttp::readHeaderFields(lines, request.headers);
         if (buffer.size() < headEnd + 4 + length)
             return;
         request.body = buffer.mid(headEnd + 4, length);
@@ -632,7 +583,8 @@ FakeGateway::Response FakeGateway::answerPolicies(const Request& request, const 
 
 void FakeGateway::write(QSslSocket* socket, const Response& response)
 {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    QByteArray out
+        = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + fakehttp::reasonPhrase(response.status) + "\r\n";
     bool hasContentType = false;
     for (const auto& [name, value] : response.headers) {
         out += name + ": " + value + "\r\n";

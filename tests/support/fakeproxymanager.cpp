@@ -1,5 +1,7 @@
 #include "fakeproxymanager.h"
 
+#include "fakeserverbase.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,40 +19,6 @@ const QStringList hostBooleans = {
     QStringLiteral("http2_support"), QStringLiteral("allow_websocket_upgrade"), QStringLiteral("enabled"),
     QStringLiteral("hsts_enabled"),  QStringLiteral("hsts_subdomains"),         QStringLiteral("trust_forwarded_proto"),
 };
-
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 201:
-        return "Created";
-    case 204:
-        return "No Content";
-    case 301:
-        return "Moved Permanently";
-    case 302:
-        return "Found";
-    case 307:
-        return "Temporary Redirect";
-    case 308:
-        return "Permanent Redirect";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 500:
-        return "Internal Server Error";
-    case 502:
-        return "Bad Gateway";
-    default:
-        return "Status";
-    }
-}
 
 bool isInteger(const QJsonValue& value)
 {
@@ -289,18 +257,7 @@ std::optional<RecordedRequest> FakeProxyManager::takeRequest(QByteArray& buffer)
     const qsizetype question = target.indexOf('?');
     request.path = QString::fromUtf8(question < 0 ? target : target.left(question));
     request.query = question < 0 ? QString() : QString::fromUtf8(target.mid(question + 1));
-    qsizetype contentLength = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        request.headers.append({ name, value });
-        if (name.compare("content-length", Qt::CaseInsensitive) == 0)
-            contentLength = value.toLongLong();
-    }
+    const qsizetype contentLength = fakehttp::readHeaderFields(lines, request.headers);
     const qsizetype bodyStart = headerEnd + 4;
     if (buffer.size() < bodyStart + contentLength)
         return std::nullopt;
@@ -351,7 +308,8 @@ void FakeProxyManager::onReadyRead(QTcpSocket* socket)
 
 void FakeProxyManager::send(QTcpSocket* socket, const Answer& answer)
 {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
+    QByteArray out
+        = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + fakehttp::reasonPhrase(answer.status) + "\r\n";
     bool hasType = false;
     for (const auto& [name, value] : answer.headers) {
         out += name + ": " + value + "\r\n";
