@@ -2,6 +2,7 @@
 
 #include "busyindicator.h"
 #include "errorlabel.h"
+#include "failuretext.h"
 #include "proxystore.h"
 #include "serviceerror.h"
 #include "uistyle.h"
@@ -14,15 +15,6 @@
 #include <QVBoxLayout>
 
 namespace norvane {
-
-namespace {
-QString describe(const std::exception& error)
-{
-    if (const auto* service = dynamic_cast<const ServiceError*>(&error))
-        return service->message();
-    return QString::fromUtf8(error.what());
-}
-} // namespace
 
 ConnectionSheet::ConnectionSheet(ProxyStore* store, QWidget* parent)
     : BusySheet(parent)
@@ -174,7 +166,7 @@ QCoro::Task<> ConnectionSheet::connectToServer()
         co_await store->connect(url, email, password, true);
     } catch (const std::exception& error) {
         failed = true;
-        failure = describe(error);
+        failure = failureText(error);
     }
     if (!self)
         co_return;
@@ -201,7 +193,7 @@ QCoro::Task<> ConnectionSheet::forgetSavedLogin()
         co_await store->forgetCredentials();
     } catch (const std::exception& error) {
         failed = true;
-        failure = describe(error);
+        failure = failureText(error);
     }
     if (!self)
         co_return;

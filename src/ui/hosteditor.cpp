@@ -2,6 +2,7 @@
 
 #include "busyindicator.h"
 #include "errorlabel.h"
+#include "failuretext.h"
 #include "groupedform.h"
 #include "proxystore.h"
 #include "serviceerror.h"
@@ -283,12 +284,9 @@ QCoro::Task<> HostEditor::save()
         if (!store)
             throw ServiceError(tr("The proxy store is no longer available."));
         co_await store->save(host, isNew);
-    } catch (const ServiceError& error) {
-        failed = true;
-        failure = error.message();
     } catch (const std::exception& error) {
         failed = true;
-        failure = QString::fromUtf8(error.what());
+        failure = failureText(error);
     }
     if (!self)
         co_return;

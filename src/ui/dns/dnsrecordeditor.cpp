@@ -2,8 +2,8 @@
 
 #include "busyindicator.h"
 #include "errorlabel.h"
+#include "failuretext.h"
 #include "groupedform.h"
-#include "serviceerror.h"
 #include "unifistore.h"
 #include "uistyle.h"
 
@@ -491,10 +491,8 @@ QCoro::Task<> DNSRecordEditor::save()
     std::optional<QString> failure;
     try {
         co_await store->save(record, isNew);
-    } catch (const ServiceError& error) {
-        failure = error.message();
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = failureText(error);
     }
     if (!self)
         co_return;

@@ -1,6 +1,6 @@
 #include "dnstask.h"
 
-#include "serviceerror.h"
+#include "failuretext.h"
 #include "unifistore.h"
 
 #include <QCoreApplication>
@@ -14,10 +14,8 @@ QCoro::Task<> runReportingToStore(QPointer<UniFiStore> store, QCoro::Task<> task
     QString failure;
     try {
         co_await std::move(task);
-    } catch (const ServiceError& error) {
-        failure = error.message();
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = failureText(error);
     } catch (...) {
         failure = QCoreApplication::translate("norvane::UniFiDNSView", "The request failed.");
     }

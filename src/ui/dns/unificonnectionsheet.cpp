@@ -3,7 +3,7 @@
 #include "credentialstore.h"
 #include "busyindicator.h"
 #include "errorlabel.h"
-#include "serviceerror.h"
+#include "failuretext.h"
 #include "unifistore.h"
 #include "uistyle.h"
 
@@ -212,10 +212,8 @@ QCoro::Task<> UniFiConnectionSheet::connectToGateway()
     std::optional<QString> failure;
     try {
         co_await store->connect(url, key, allowUntrusted, true);
-    } catch (const ServiceError& error) {
-        failure = error.message();
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = failureText(error);
     }
     if (!self)
         co_return;
@@ -245,10 +243,8 @@ QCoro::Task<> UniFiConnectionSheet::forgetSavedKey()
     try {
         const QString account(CredentialStore::unifiAccount);
         co_await CredentialStore::remove(account);
-    } catch (const ServiceError& error) {
-        failure = error.message();
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = failureText(error);
     }
     // The restore must not bring the forgotten login back later in this run, even if the sheet has gone.
     if (!failure && store)
