@@ -289,7 +289,7 @@ void TestDNSView::searchFormAgreesWithCollation()
     QFETCH(QString, text);
     QFETCH(QString, search);
     // The page folds each text once for speed; it must find exactly what the shared rule finds.
-    QCOMPARE(DNSRecordTableModel::searchForm(text).contains(DNSRecordTableModel::searchForm(search)),
+    QCOMPARE(caseInsensitiveSearchForm(text).contains(caseInsensitiveSearchForm(search)),
              localizedCaseInsensitiveContains(text, search));
 }
 

@@ -1,5 +1,6 @@
 #include "dnsrecordfiltermodel.h"
 
+#include "collation.h"
 #include "dnsrecordtablemodel.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ void DNSRecordFilterModel::sortSourceRows()
 void DNSRecordFilterModel::selectRows()
 {
     std::vector<char> matches;
-    m_source->findMatches(DNSRecordTableModel::searchForm(m_search), matches);
+    m_source->findMatches(caseInsensitiveSearchForm(m_search), matches);
     m_proxyToSource.clear();
     m_proxyToSource.reserve(m_order.size());
     m_sourceToProxy.assign(m_order.size(), -1);

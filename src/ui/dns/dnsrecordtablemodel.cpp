@@ -1,5 +1,6 @@
 #include "dnsrecordtablemodel.h"
 
+#include "collation.h"
 #include "collationranks.h"
 #include "freedmemory.h"
 #include "icons.h"
@@ -86,7 +87,7 @@ void DNSRecordTableModel::reload()
         row.enabled = record.enabled;
         row.editable = record.kind().has_value();
         m_searchStarts.push_back(m_searchText.size());
-        m_searchText += searchForm(row.domainName) + QChar(u'\0') + searchForm(row.value) + QChar(u'\0');
+        m_searchText += caseInsensitiveSearchForm(row.domainName) + QChar(u'\0') + caseInsensitiveSearchForm(row.value) + QChar(u'\0');
         if (!m_rowOfID.contains(row.id)) // the store looks ids up from the front, too
             m_rowOfID.insert(row.id, int(m_rows.size()));
         m_rows.push_back(std::move(row));
@@ -192,11 +193,6 @@ int DNSRecordTableModel::rowOf(const QString& recordID) const
     return m_rowOfID.value(recordID, -1);
 }
 
-QString DNSRecordTableModel::searchForm(const QString& text)
-{
-    return text.normalized(QString::NormalizationForm_C).toCaseFolded();
-}
-
 void DNSRecordTableModel::findMatches(const QString& foldedSearch, std::vector<char>& rows) const
 {
     rows.assign(m_rows.size(), foldedSearch.isEmpty() ? 1 : 0);
@@ -205,8 +201,8 @@ void DNSRecordTableModel::findMatches(const QString& foldedSearch, std::vector<c
     if (foldedSearch.contains(QChar(u'\0'))) {
         // The separator itself is searched for: look at each text on its own (no one types this).
         for (size_t row = 0; row < m_rows.size(); ++row)
-            rows[row] = searchForm(m_rows[row].domainName).contains(foldedSearch)
-                || searchForm(m_rows[row].value).contains(foldedSearch);
+            rows[row] = caseInsensitiveSearchForm(m_rows[row].domainName).contains(foldedSearch)
+                || caseInsensitiveSearchForm(m_rows[row].value).contains(foldedSearch);
         return;
     }
     const QStringMatcher matcher(foldedSearch);

@@ -52,10 +52,8 @@ public:
     // The row of a record id, or -1.
     int rowOf(const QString& recordID) const;
 
-    // The form in which texts are searched: NFC, case-folded. Containment between two texts in this form is
-    // localizedCaseInsensitiveContains() of the originals, with the folding done once per text.
-    static QString searchForm(const QString& text);
-    // Marks (1) every row whose Domain or Value text contains a search text given in searchForm(), in one
+    // Marks (1) every row whose Domain or Value text contains a search text given in
+    // caseInsensitiveSearchForm() (collation.h), in one
     // scan over all rows' texts laid end to end.
     void findMatches(const QString& foldedSearch, std::vector<char>& rows) const;
     // Localized standard order of a sortable column; negative, zero or positive.
@@ -83,7 +81,7 @@ private:
     bool m_active = true;
     std::vector<Row> m_rows;
     QHash<QString, int> m_rowOfID;
-    // Every row's Domain and Value texts in searchForm(), each followed by a NUL, and where each row starts.
+    // Every row's Domain and Value texts in caseInsensitiveSearchForm(), each followed by a NUL, and where each row starts.
     QString m_searchText;
     std::vector<qsizetype> m_searchStarts;
     QIcon m_enabledIcon;

@@ -19,9 +19,8 @@ void HostFilterProxyModel::setSearch(const QString& search)
     if (search == m_search)
         return;
     m_search = search;
-    const QString normalized = search.normalized(QString::NormalizationForm_C);
-    m_normalizedSearch.setPattern(normalized);
-    m_foldedSearch.setPattern(normalized.toCaseFolded());
+    m_normalizedSearch.setPattern(search.normalized(QString::NormalizationForm_C));
+    m_foldedSearch.setPattern(caseInsensitiveSearchForm(search));
     refilter();
 }
 

@@ -1,5 +1,6 @@
 #include "hosttablemodel.h"
 
+#include "collation.h"
 #include "collationranks.h"
 #include "freedmemory.h"
 #include "icons.h"
@@ -48,7 +49,7 @@ void HostTableModel::reload()
     for (const ProxyHost& host : hosts) {
         const QString domain = host.domain();
         const QString destination = host.destination();
-        m_rows.push_back(Row{ host, domain, destination, domain.normalized(QString::NormalizationForm_C).toCaseFolded(),
+        m_rows.push_back(Row{ host, domain, destination, caseInsensitiveSearchForm(domain),
                               destination.normalized(QString::NormalizationForm_C) });
         domains.push_back(domain);
         destinations.push_back(destination);
