@@ -2,6 +2,7 @@
 
 #include "credentialstore.h"
 #include "json.h"
+#include "networkfailure.h"
 #include "redirectpolicy.h"
 #include "serviceerror.h"
 #include "settings.h"
@@ -106,15 +107,6 @@ void watch(QNetworkReply* reply, std::chrono::milliseconds timeout)
 bool isRedirectStatus(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// Qt reports "Unknown error" where it has nothing to say; that text is never shown.
-QString describeFailure(const QNetworkReply& reply)
-{
-    const QString text = reply.errorString();
-    if (text.isEmpty() || text == QLatin1StringView("Unknown error"))
-        return QCoreApplication::translate("norvane::ProxyStore", "The network request failed.");
-    return text;
 }
 
 QString describe(const std::exception& failure)
@@ -634,7 +626,7 @@ QCoro::Task<QByteArray> ProxyStore::request(QString path, QByteArray method, std
             throw ServiceError(tooLarge ? tooLargeMessage() : timeoutMessage());
         }
         const QNetworkReply::NetworkError error = reply->error();
-        const QString failure = describeFailure(*reply);
+        const QString failure = networkFailureText(*reply);
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
         const QByteArray bytes = reply->readAll();

@@ -1,5 +1,6 @@
 #include "unifitransport.h"
 
+#include "networkfailure.h"
 #include "unifisession.h"
 
 #include <QCoreApplication>
@@ -42,18 +43,6 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
 {
     return (error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownProxyError)
         || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
-}
-
-// The network layer's own description. Some of Qt's end in a colon with nothing after it
-// ("Decompression failed: "); the user sees the sentence without the dangling colon.
-QString describe(const QNetworkReply& reply)
-{
-    QString text = reply.errorString().trimmed();
-    while (text.endsWith(u':'))
-        text.chop(1);
-    if (text.isEmpty() || text == QLatin1StringView("Unknown error"))
-        return QCoreApplication::translate("norvane::UniFiTransport", "The network request failed.");
-    return text;
 }
 
 struct ReplyDeleter
@@ -120,7 +109,7 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
     if (error == QNetworkReply::OperationCanceledError && !session->isCancelled())
         throw ServiceError(QCoreApplication::translate("norvane::UniFiTransport", "The request timed out."));
     if (isTransportFailure(error))
-        throw ServiceError(describe(*reply));
+        throw ServiceError(networkFailureText(*reply));
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid())
         throw ServiceError(QCoreApplication::translate("norvane::UniFiTransport", "Invalid gateway response."));
@@ -128,7 +117,7 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
     if (status >= 200 && status <= 299) {
         // A 2xx whose body broke off or did not decompress is no answer at all.
         if (error != QNetworkReply::NoError)
-            throw ServiceError(describe(*reply));
+            throw ServiceError(networkFailureText(*reply));
         co_return std::move(*received);
     }
     if (status == 401 || status == 403)
