@@ -6,7 +6,6 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,11 +18,11 @@ TlsIdentity TlsIdentity::generate()
     const QString cert = dir.filePath(QStringLiteral("cert.pem"));
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
-                   QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"),
-                   QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                   QStringLiteral("subjectAltName=IP:127.0.0.1")});
+                  { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                    QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
+                    QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                    QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                    QStringLiteral("subjectAltName=IP:127.0.0.1") });
     if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
         std::fputs("norvane_bench: openssl could not make a test certificate\n", stderr);
         std::exit(2);
@@ -33,13 +32,13 @@ TlsIdentity TlsIdentity::generate()
         std::fputs("norvane_bench: the test certificate could not be read\n", stderr);
         std::exit(2);
     }
-    return {QSslCertificate(certFile.readAll(), QSsl::Pem), QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem)};
+    return { QSslCertificate(certFile.readAll(), QSsl::Pem), QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem) };
 }
 
 namespace {
 
-const QByteArray notFound = QByteArrayLiteral(
-    "HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+const QByteArray notFound
+    = QByteArrayLiteral("HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
 
 // One client connection: reads requests as they arrive and answers each from the table.
 class Connection : public QObject
@@ -69,8 +68,8 @@ private:
             const qsizetype lengthAt = head.toByteArray().toLower().indexOf("\r\ncontent-length:");
             if (lengthAt >= 0) {
                 const qsizetype lineEnd = head.indexOf("\r\n", lengthAt + 2);
-                const QByteArrayView value =
-                    head.sliced(lengthAt + 17, (lineEnd < 0 ? head.size() : lineEnd) - lengthAt - 17);
+                const QByteArrayView value
+                    = head.sliced(lengthAt + 17, (lineEnd < 0 ? head.size() : lineEnd) - lengthAt - 17);
                 bodyLength = value.trimmed().toLongLong();
             }
             if (m_buffer.size() < end + 4 + bodyLength)

@@ -6,7 +6,6 @@
 #include <QSslKey>
 #include <QString>
 #include <QThread>
-
 #include <atomic>
 #include <memory>
 #include <optional>

@@ -1,5 +1,5 @@
 #include "fixtures.h"
-#include "proxyhost.h"
+#include "proxy/proxyhost.h"
 #include "workloads.h"
 
 #include <QJsonArray>
@@ -27,7 +27,7 @@ QList<Result> decodeWorkload(const Sizes& sizes)
         result.valid = false;
         result.problem = QStringLiteral("decoded %1 hosts").arg(decoded);
     }
-    return {result};
+    return { result };
 }
 
 } // namespace norvane::bench

@@ -1,6 +1,6 @@
 #include "benchserver.h"
 #include "fixtures.h"
-#include "unifistore.h"
+#include "unifi/unifistore.h"
 #include "workloads.h"
 
 #include <QCoreApplication>
@@ -88,7 +88,7 @@ QList<Result> dnsPagingWorkload(const Sizes& sizes)
         result.valid = false;
         result.problem = failure.isEmpty() ? QStringLiteral("read %1 records").arg(records) : failure;
     }
-    return {result};
+    return { result };
 }
 
 } // namespace norvane::bench

@@ -1,11 +1,10 @@
 #include "fixtures.h"
 
 #include "benchserver.h"
-#include "dnsrecord.h"
-#include "proxyhost.h"
+#include "proxy/proxyhost.h"
+#include "unifi/dnsrecord.h"
 
 #include <QUuid>
-
 #include <array>
 #include <random>
 
@@ -13,11 +12,11 @@ namespace norvane::bench {
 
 namespace {
 
-constexpr std::array<const char*, 20> services{
-    "grafana", "plex",     "nas",       "gitea",     "wiki",  "home",  "photos", "media",  "status", "notes",
-    "jellyfin", "sonarr",  "radarr",    "pihole",    "vault", "minio", "cloud",  "paperless", "immich", "frigate"};
-constexpr std::array<const char*, 4> zones{"lab.example.net", "home.arpa", "int.example.org", "srv.example.com"};
-constexpr std::array<int, 8> ports{80, 443, 3000, 8080, 8096, 8123, 9000, 32400};
+constexpr std::array<const char*, 20> services{ "grafana", "plex",   "nas",   "gitea",     "wiki",   "home",   "photos",
+                                                "media",   "status", "notes", "jellyfin",  "sonarr", "radarr", "pihole",
+                                                "vault",   "minio",  "cloud", "paperless", "immich", "frigate" };
+constexpr std::array<const char*, 4> zones{ "lab.example.net", "home.arpa", "int.example.org", "srv.example.com" };
+constexpr std::array<int, 8> ports{ 80, 443, 3000, 8080, 8096, 8123, 9000, 32400 };
 
 QByteArray quoted(const QByteArray& text)
 {
@@ -62,10 +61,9 @@ QByteArray proxyHostList215(int count)
             : QByteArray();
         out += R"({"id":)" + QByteArray::number(i)
             + R"(,"created_on":"2026-12-02 10:00:00","modified_on":"2026-12-20 18:30:12","owner_user_id":1,)"
-            + R"("domain_names":[)" + names + R"(],"forward_host":)" + quoted(forwardHost)
-            + R"(,"forward_port":)" + QByteArray::number(ports[random() % ports.size()])
-            + R"(,"access_list_id":)" + QByteArray::number(random() % 8 == 0 ? 1 : 0)
-            + R"(,"certificate_id":)" + QByteArray::number(certificate)
+            + R"("domain_names":[)" + names + R"(],"forward_host":)" + quoted(forwardHost) + R"(,"forward_port":)"
+            + QByteArray::number(ports[random() % ports.size()]) + R"(,"access_list_id":)"
+            + QByteArray::number(random() % 8 == 0 ? 1 : 0) + R"(,"certificate_id":)" + QByteArray::number(certificate)
             + R"(,"ssl_forced":)" + boolText(certificate > 0) + R"(,"caching_enabled":)" + boolText(random() % 2)
             + R"(,"block_exploits":)" + boolText(random() % 4 != 0) + R"(,"advanced_config":)" + quoted(advanced)
             + R"(,"meta":{"letsencrypt_agree":false,"dns_challenge":false,"nginx_online":true,"nginx_err":null})"
@@ -74,13 +72,14 @@ QByteArray proxyHostList215(int count)
             + R"(,"enabled":)" + boolText(random() % 6 != 0)
             + R"(,"locations":[],"hsts_enabled":false,"hsts_subdomains":false,"trust_forwarded_proto":false,)"
             + R"("owner":)" + owner + R"(,"certificate":)"
-            + (certificate > 0 ? QByteArray(R"({"id":)" + QByteArray::number(certificate)
-                                            + R"(,"created_on":"2026-11-02 10:00:00","modified_on":"2026-11-02 10:00:00",)"
-                                              R"("owner_user_id":1,"provider":"letsencrypt","nice_name":"Wildcard )"
-                                            + QByteArray::number(certificate)
-                                            + R"(","domain_names":["*.lab.example.net"],"expires_on":"2027-03-01 10:00:00",)"
-                                              R"("meta":{"letsencrypt_agree":true,"dns_challenge":true}})")
-                               : QByteArrayLiteral("null"))
+            + (certificate > 0
+                   ? QByteArray(R"({"id":)" + QByteArray::number(certificate)
+                                + R"(,"created_on":"2026-11-02 10:00:00","modified_on":"2026-11-02 10:00:00",)"
+                                  R"("owner_user_id":1,"provider":"letsencrypt","nice_name":"Wildcard )"
+                                + QByteArray::number(certificate)
+                                + R"(","domain_names":["*.lab.example.net"],"expires_on":"2027-03-01 10:00:00",)"
+                                  R"("meta":{"letsencrypt_agree":true,"dns_challenge":true}})")
+                   : QByteArrayLiteral("null"))
             + R"(,"access_list":null})";
     }
     out += ']';
@@ -174,7 +173,7 @@ QHash<QByteArray, QByteArray> gatewayResponses(const QList<QByteArray>& policies
 QList<QByteArray> gatewayTargets(int policyCount)
 {
     const QByteArray prefix = "/proxy/network/integration/v1/";
-    QList<QByteArray> targets{prefix + "sites?offset=0&limit=100"};
+    QList<QByteArray> targets{ prefix + "sites?offset=0&limit=100" };
     for (int offset = 0; offset == 0 || offset < policyCount; offset += 100)
         targets.append(prefix + "sites/" + siteId + "/dns/policies?offset=" + QByteArray::number(offset)
                        + "&limit=100");

@@ -41,7 +41,7 @@ std::pair<double, double> pairedMedianMs(int reps, const std::function<void()>& 
         subject();
         subjects.push_back(elapsedMs(timer));
     }
-    return {median(floors), median(subjects)};
+    return { median(floors), median(subjects) };
 }
 
 std::pair<double, double> pairedMedianOfMs(int reps, const std::function<double()>& floor,
@@ -54,7 +54,7 @@ std::pair<double, double> pairedMedianOfMs(int reps, const std::function<double(
         floors.push_back(floor());
         subjects.push_back(subject());
     }
-    return {median(floors), median(subjects)};
+    return { median(floors), median(subjects) };
 }
 
 namespace {
@@ -75,12 +75,14 @@ void printTable(const QList<Result>& results)
         const QString reference = (r.kind == Result::Kind::Floor ? QStringLiteral("floor ") : QStringLiteral("target "))
             + (r.kind == Result::Kind::Floor && !r.valid ? QStringLiteral("—") : number(r.reference) + u' ' + r.unit);
         const QString ratio = r.valid ? QString::number(r.ratio(), 'f', 2) + u'x' : QStringLiteral("—");
-        const QString goal = r.kind == Result::Kind::Floor ? QStringLiteral("≤ ") + QString::number(r.limit, 'f', 2) + u'x'
-                                                           : QStringLiteral("< 1.00x");
+        const QString goal = r.kind == Result::Kind::Floor
+            ? QStringLiteral("≤ ") + QString::number(r.limit, 'f', 2) + u'x'
+            : QStringLiteral("< 1.00x");
         const QString met = r.valid ? (r.met() ? QStringLiteral("yes") : QStringLiteral("**no**"))
                                     : QStringLiteral("not run: ") + r.problem;
-        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", r.workload.toUtf8().constData(), r.size.toUtf8().constData(),
-                    figure.toUtf8().constData(), reference.toUtf8().constData(), ratio.toUtf8().constData(), goal.toUtf8().constData(), met.toUtf8().constData());
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", r.workload.toUtf8().constData(),
+                    r.size.toUtf8().constData(), figure.toUtf8().constData(), reference.toUtf8().constData(),
+                    ratio.toUtf8().constData(), goal.toUtf8().constData(), met.toUtf8().constData());
     }
     std::fflush(stdout);
 }

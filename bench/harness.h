@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
-
 #include <algorithm>
 #include <functional>
 #include <vector>

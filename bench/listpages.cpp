@@ -1,10 +1,10 @@
 // The two table pages with large stores: the time from a change of search text (or of the sort column)
 // to the filtered, sorted rows being ready, measured on the real pages and their proxy models.
+#include "dns/unifidnsview.h"
 #include "fixtures.h"
-#include "hostlistpage.h"
-#include "proxystore.h"
-#include "unifidnsview.h"
-#include "unifistore.h"
+#include "proxy/hostlistpage.h"
+#include "proxy/proxystore.h"
+#include "unifi/unifistore.h"
 #include "workloads.h"
 
 #include <QAbstractItemModel>
@@ -92,8 +92,8 @@ QList<Result> hostListWorkload(const Sizes& sizes)
 
     Result sort = keystrokeResult(QStringLiteral("Host list: sort column change → sorted rows"), search.size);
     QList<std::function<void()>> clicks;
-    for (const HostTableModel::Column column : {HostTableModel::DestinationColumn, HostTableModel::DestinationColumn,
-                                                HostTableModel::DomainColumn, HostTableModel::DomainColumn}) {
+    for (const HostTableModel::Column column : { HostTableModel::DestinationColumn, HostTableModel::DestinationColumn,
+                                                 HostTableModel::DomainColumn, HostTableModel::DomainColumn }) {
         clicks.append([&page, rows, column] {
             page.setSortOrder(HostFilterProxyModel::clickedHeader(page.sortOrder(), column));
             touchVisibleRows(rows);
@@ -105,7 +105,7 @@ QList<Result> hostListWorkload(const Sizes& sizes)
         search.valid = sort.valid = false;
         search.problem = sort.problem = QStringLiteral("the store holds %1 hosts").arg(store.hosts().size());
     }
-    return {search, sort};
+    return { search, sort };
 }
 
 QList<Result> dnsListWorkload(const Sizes& sizes)
@@ -126,7 +126,7 @@ QList<Result> dnsListWorkload(const Sizes& sizes)
         search.valid = false;
         search.problem = table ? QStringLiteral("the store holds %1 records").arg(store.records().size())
                                : QStringLiteral("no table dnsRecordTable");
-        return {search};
+        return { search };
     }
     const QAbstractItemModel* rows = table->model();
     QList<std::function<void()>> typing;
@@ -136,7 +136,7 @@ QList<Result> dnsListWorkload(const Sizes& sizes)
             touchVisibleRows(rows);
         });
     search.figure = slowestStepMs(sizes.reps, typing);
-    return {search};
+    return { search };
 }
 
 } // namespace norvane::bench

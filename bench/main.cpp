@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-
 #include <cstdio>
 
 namespace norvane::bench {
@@ -28,8 +27,9 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Norvane benchmarks"));
     parser.addHelpOption();
-    const QCommandLineOption hosts(QStringLiteral("hosts"), QStringLiteral("Hosts in the decode and host-list workloads."),
-                                   QStringLiteral("n"), QStringLiteral("10000"));
+    const QCommandLineOption hosts(QStringLiteral("hosts"),
+                                   QStringLiteral("Hosts in the decode and host-list workloads."), QStringLiteral("n"),
+                                   QStringLiteral("10000"));
     const QCommandLineOption records(QStringLiteral("records"),
                                      QStringLiteral("DNS records in the paging and DNS-list workloads."),
                                      QStringLiteral("n"), QStringLiteral("50000"));
@@ -42,16 +42,18 @@ int main(int argc, char* argv[])
                                   QStringLiteral("n"), QStringLiteral("15"));
     const QCommandLineOption smoke(QStringLiteral("smoke"),
                                    QStringLiteral("Tiny sizes and one repetition: shows that every workload runs."));
-    const QCommandLineOption only(QStringLiteral("only"),
-                                  QStringLiteral("Comma-separated workloads: decode, hosts, paging, dns, startup, memory."),
-                                  QStringLiteral("names"));
-    const QCommandLineOption child(QStringLiteral("memory-child"), QStringLiteral("Internal: the memory workload's child."),
+    const QCommandLineOption only(
+        QStringLiteral("only"),
+        QStringLiteral("Comma-separated workloads: decode, hosts, paging, dns, startup, memory."),
+        QStringLiteral("names"));
+    const QCommandLineOption child(QStringLiteral("memory-child"),
+                                   QStringLiteral("Internal: the memory workload's child."),
                                    QStringLiteral("gateway-port,proxy-port"));
     const QCommandLineOption writeSettings(
         QStringLiteral("write-settings"),
         QStringLiteral("Write the start-up workload's settings store under this HOME and stop (for profiling)."),
         QStringLiteral("home"));
-    parser.addOptions({hosts, records, startupHosts, startupRecords, reps, smoke, only, child, writeSettings});
+    parser.addOptions({ hosts, records, startupHosts, startupRecords, reps, smoke, only, child, writeSettings });
     parser.process(app);
 
     if (parser.isSet(child)) {
@@ -61,7 +63,7 @@ int main(int argc, char* argv[])
 
     Sizes sizes;
     if (parser.isSet(smoke))
-        sizes = Sizes{200, 500, 50, 50, 1};
+        sizes = Sizes{ 200, 500, 50, 50, 1 };
     if (parser.isSet(hosts) || !parser.isSet(smoke))
         sizes.hosts = parser.value(hosts).toInt();
     if (parser.isSet(records) || !parser.isSet(smoke))
@@ -79,7 +81,8 @@ int main(int argc, char* argv[])
     }
 
     const QStringList selected = parser.isSet(only) ? parser.value(only).split(u',') : QStringList();
-    const auto wanted = [&](const char* name) { return selected.isEmpty() || selected.contains(QLatin1StringView(name)); };
+    const auto wanted
+        = [&](const char* name) { return selected.isEmpty() || selected.contains(QLatin1StringView(name)); };
 
     QList<Result> results;
     const struct
@@ -87,8 +90,8 @@ int main(int argc, char* argv[])
         const char* name;
         QList<Result> (*run)(const Sizes&);
     } workloads[] = {
-        {"decode", decodeWorkload}, {"hosts", hostListWorkload}, {"paging", dnsPagingWorkload},
-        {"dns", dnsListWorkload},   {"startup", startupWorkload}, {"memory", memoryWorkload},
+        { "decode", decodeWorkload }, { "hosts", hostListWorkload },  { "paging", dnsPagingWorkload },
+        { "dns", dnsListWorkload },   { "startup", startupWorkload }, { "memory", memoryWorkload },
     };
     for (const auto& workload : workloads) {
         if (!wanted(workload.name))

@@ -5,8 +5,8 @@
 #include "childenv.h"
 #include "fixtures.h"
 #include "mainwindow.h"
-#include "proxystore.h"
-#include "unifistore.h"
+#include "proxy/proxystore.h"
+#include "unifi/unifistore.h"
 #include "workloads.h"
 
 #include <QApplication>
@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <cstdio>
 
 namespace norvane::bench {
@@ -47,7 +46,8 @@ int memoryChild(quint16 gatewayPort, quint16 proxyPort)
         UniFiStore& unifi = *window.unifiStore();
         try {
             QCoro::waitFor(proxies.connect(QStringLiteral("http://127.0.0.1:%1").arg(proxyPort),
-                                           QStringLiteral("admin@example.com"), QStringLiteral("bench-password"), false));
+                                           QStringLiteral("admin@example.com"), QStringLiteral("bench-password"),
+                                           false));
             QCoro::waitFor(unifi.connect(QStringLiteral("https://127.0.0.1:%1").arg(gatewayPort),
                                          QStringLiteral("bench-key"), true, false));
         } catch (const std::exception& error) {
@@ -86,26 +86,26 @@ QList<Result> memoryWorkload(const Sizes& sizes)
     QProcess child;
     child.setProcessEnvironment(childEnvironment(home.path()));
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--memory-child"),
-                 QStringLiteral("%1,%2").arg(gateway.port()).arg(proxyManager.port())});
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--memory-child"), QStringLiteral("%1,%2").arg(gateway.port()).arg(proxyManager.port()) });
     // The servers answer on their own threads; this thread only waits.
     if (!child.waitForFinished(120000)) {
         child.kill();
         child.waitForFinished();
         result.valid = false;
         result.problem = QStringLiteral("the child did not finish");
-        return {result};
+        return { result };
     }
     const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
     if (child.exitCode() != 0 || words.size() != 6 || words[1].toLongLong() != sizes.hosts
         || words[3].toLongLong() != sizes.records) {
         result.valid = false;
         result.problem = QStringLiteral("the child reported: ") + QString::fromUtf8(words.join(' '));
-        return {result};
+        return { result };
     }
     result.figure = double(words[5].toLongLong()) * 1024.0 / 1e6; // kB of VmRSS are KiB
-    return {result};
+    return { result };
 }
 
 } // namespace norvane::bench

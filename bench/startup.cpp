@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
-
 #include <ctime>
 
 namespace norvane::bench {
@@ -70,7 +69,7 @@ QList<Result> startupWorkload(const Sizes& sizes)
             samples.push_back(ms);
     }
     result.figure = median(samples);
-    return {result};
+    return { result };
 }
 
 } // namespace norvane::bench

@@ -6,7 +6,6 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
-
 #include <arpa/inet.h>
 #include <optional>
 
@@ -23,7 +22,8 @@ inline bool isValidDomain(const QString& name, bool allowUnderscore)
     if (name.isEmpty() || name.size() > 127)
         return false;
     for (const QString& label : name.split(QLatin1Char('.'), Qt::KeepEmptyParts)) {
-        if (label.isEmpty() || label.size() > 63 || label.startsWith(QLatin1Char('-')) || label.endsWith(QLatin1Char('-')))
+        if (label.isEmpty() || label.size() > 63 || label.startsWith(QLatin1Char('-'))
+            || label.endsWith(QLatin1Char('-')))
             return false;
         for (const QChar c : label) {
             if (!(isAsciiAlnum(c) || c == QLatin1Char('-') || (allowUnderscore && c == QLatin1Char('_'))))

@@ -1,13 +1,12 @@
 // The saved login records as they come back from the keychain.
-#include "credentials.h"
+#include "common/serviceerror.h"
+#include "credentials/credentials.h"
 #include "fuzzsupport.h"
-#include "serviceerror.h"
 
 using namespace norvane;
 
 namespace {
-template<typename Record>
-void roundTrip(const QByteArray& bytes)
+template <typename Record> void roundTrip(const QByteArray& bytes)
 {
     Record record;
     try {

@@ -1,10 +1,10 @@
 // The request body of a DNS policy: a record built from the input is checked and encoded by payload(),
 // and the outcome (the first problem's message, or the exact body) is compared with the rules written out
 // again here.
-#include "dnsrecord.h"
+#include "common/serviceerror.h"
 #include "dnsreference.h"
 #include "fuzzsupport.h"
-#include "serviceerror.h"
+#include "unifi/dnsrecord.h"
 
 #include <variant>
 
@@ -29,9 +29,13 @@ struct KindRow
     Kind kind;
     const char* raw;
 };
-constexpr KindRow kinds[] = {{Kind::a, "A_RECORD"},     {Kind::aaaa, "AAAA_RECORD"}, {Kind::cname, "CNAME_RECORD"},
-                             {Kind::mx, "MX_RECORD"},   {Kind::txt, "TXT_RECORD"},   {Kind::srv, "SRV_RECORD"},
-                             {Kind::forwardDomain, "FORWARD_DOMAIN"}};
+constexpr KindRow kinds[] = { { Kind::a, "A_RECORD" },
+                              { Kind::aaaa, "AAAA_RECORD" },
+                              { Kind::cname, "CNAME_RECORD" },
+                              { Kind::mx, "MX_RECORD" },
+                              { Kind::txt, "TXT_RECORD" },
+                              { Kind::srv, "SRV_RECORD" },
+                              { Kind::forwardDomain, "FORWARD_DOMAIN" } };
 
 std::optional<KindRow> kindOf(const QString& type)
 {
@@ -83,9 +87,9 @@ Outcome expectedPayload(const DNSRecord& r)
     const Kind kind = row->kind;
     if (!r.domain || !ref::isValidDomain(*r.domain, kind == Kind::cname || kind == Kind::txt))
         return QStringLiteral("Enter a valid domain.");
-    QJsonObject body{{QStringLiteral("type"), QString::fromLatin1(row->raw)},
-                     {QStringLiteral("domain"), *r.domain},
-                     {QStringLiteral("enabled"), r.enabled}};
+    QJsonObject body{ { QStringLiteral("type"), QString::fromLatin1(row->raw) },
+                      { QStringLiteral("domain"), *r.domain },
+                      { QStringLiteral("enabled"), r.enabled } };
     if (kind == Kind::a || kind == Kind::aaaa || kind == Kind::cname) {
         if (!within(r.ttlSeconds, 0, 86400))
             return QStringLiteral("Enter a TTL between 0 and 86400 seconds.");
@@ -126,7 +130,8 @@ Outcome expectedPayload(const DNSRecord& r)
         body.insert(QStringLiteral("text"), target);
         break;
     case Kind::srv:
-        if (!r.service || !r.protocol || !ref::isValidServiceLabel(*r.service) || !ref::isValidServiceLabel(*r.protocol))
+        if (!r.service || !r.protocol || !ref::isValidServiceLabel(*r.service)
+            || !ref::isValidServiceLabel(*r.protocol))
             return QStringLiteral("Enter a valid service and protocol, such as _ldap and _tcp.");
         if (!ref::isValidDomain(target, false))
             return QStringLiteral("Enter a valid target server domain.");
@@ -152,10 +157,10 @@ Outcome expectedPayload(const DNSRecord& r)
 // Types as the gateway and the editor write them, short and long, in any case; or any text.
 QString typeFrom(fuzz::Input& in)
 {
-    static const char* const types[] = {"A_RECORD",     "a",   "AAAA_RECORD", "aaaa",           "CNAME_RECORD",
-                                        "cname",        "MX_RECORD",   "mx",    "TXT_RECORD",   "Txt",
-                                        "SRV_RECORD",   "srv", "FORWARD_DOMAIN", "forward_domain", "A",
-                                        "NS_RECORD",    "FORWARD", "PTR"};
+    static const char* const types[]
+        = { "A_RECORD", "a",          "AAAA_RECORD", "aaaa",       "CNAME_RECORD", "cname",          "MX_RECORD",
+            "mx",       "TXT_RECORD", "Txt",         "SRV_RECORD", "srv",          "FORWARD_DOMAIN", "forward_domain",
+            "A",        "NS_RECORD",  "FORWARD",     "PTR" };
     const uint8_t choice = in.byte();
     if (choice < 200)
         return QString::fromLatin1(types[choice % (sizeof(types) / sizeof(types[0]))]);
@@ -216,7 +221,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::expect(error.error == QJsonParseError::NoError && sent.isObject(), "the body is not a JSON object");
     // Both sides through the same serialiser, so that only the keys and values are compared.
     const QJsonObject wanted
-        = QJsonDocument::fromJson(QJsonDocument(std::get<QJsonObject>(expected)).toJson(QJsonDocument::Compact)).object();
+        = QJsonDocument::fromJson(QJsonDocument(std::get<QJsonObject>(expected)).toJson(QJsonDocument::Compact))
+              .object();
     fuzz::expect(sent.object() == wanted, "the body differs from the one its rules give");
     return 0;
 }

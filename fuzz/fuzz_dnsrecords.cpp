@@ -1,7 +1,7 @@
 // DNS policies: one record as the gateway sends it, and record lists as the demo workspace keeps them.
-#include "dnsrecord.h"
+#include "common/serviceerror.h"
 #include "fuzzsupport.h"
-#include "serviceerror.h"
+#include "unifi/dnsrecord.h"
 
 using namespace norvane;
 
@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (record) {
             exercise(*record);
             try {
-                fuzz::expect(DNSRecord::fromJson(record->toJson()) == *record, "a record changed on its way through JSON");
+                fuzz::expect(DNSRecord::fromJson(record->toJson()) == *record,
+                             "a record changed on its way through JSON");
             } catch (const ServiceError&) {
                 fuzz::fail("a written record does not read back");
             }

@@ -1,7 +1,7 @@
 // Certificate lists from the server; their "meta" (private keys) must never be kept.
+#include "common/serviceerror.h"
 #include "fuzzsupport.h"
-#include "proxycertificate.h"
-#include "serviceerror.h"
+#include "proxy/proxycertificate.h"
 
 #include <QJsonArray>
 
@@ -10,7 +10,7 @@ using namespace norvane;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = fuzz::bytesOf(data, size);
-    for (const KeyForm form : {KeyForm::SnakeCase, KeyForm::PropertyNames}) {
+    for (const KeyForm form : { KeyForm::SnakeCase, KeyForm::PropertyNames }) {
         QList<ProxyCertificate> certificates;
         try {
             certificates = ProxyCertificate::listFromJson(bytes, form);
@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         fuzz::expect(again.size() == certificates.size(), "a certificate list changed its length");
         for (qsizetype i = 0; i < again.size(); ++i)
-            fuzz::expect(again[i].toJson(form) == certificates[i].toJson(form), "a certificate changed on its way through JSON");
+            fuzz::expect(again[i].toJson(form) == certificates[i].toJson(form),
+                         "a certificate changed on its way through JSON");
     }
     return 0;
 }

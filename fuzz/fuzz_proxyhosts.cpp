@@ -1,14 +1,14 @@
 // Proxy host lists from the server (snake_case) and from the demo workspace (property names).
+#include "common/serviceerror.h"
 #include "fuzzsupport.h"
-#include "proxyhost.h"
-#include "serviceerror.h"
+#include "proxy/proxyhost.h"
 
 using namespace norvane;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = fuzz::bytesOf(data, size);
-    for (const KeyForm form : {KeyForm::SnakeCase, KeyForm::PropertyNames}) {
+    for (const KeyForm form : { KeyForm::SnakeCase, KeyForm::PropertyNames }) {
         QList<ProxyHost> hosts;
         try {
             hosts = ProxyHost::listFromJson(bytes, form);

@@ -1,6 +1,6 @@
 // The snake_case rule of the proxy server's keys, against a second writing of it as a regular expression.
 #include "fuzzsupport.h"
-#include "proxyhost.h"
+#include "proxy/proxyhost.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 // One site of the gateway's site list.
+#include "common/serviceerror.h"
 #include "fuzzsupport.h"
-#include "serviceerror.h"
-#include "unifisite.h"
+#include "unifi/unifisite.h"
 
 using namespace norvane;
 

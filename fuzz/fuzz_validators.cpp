@@ -1,8 +1,8 @@
 // The four checks of DNS record fields against their rules; inet_pton judges both address forms (the IPv4
 // check accepts exactly the dotted quads without leading zeros that inet_pton(AF_INET) accepts).
-#include "dnsrecord.h"
 #include "dnsreference.h"
 #include "fuzzsupport.h"
+#include "unifi/dnsrecord.h"
 
 using namespace norvane;
 
@@ -21,9 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const bool allowUnderscore = mode & 2;
 
-    fuzz::expect(DNSRecord::isValidIPv4(text) == fuzz::reference::isValidIPv4(text), "isValidIPv4 disagrees with inet_pton");
-    fuzz::expect(DNSRecord::isValidIPv6(text) == fuzz::reference::isValidIPv6(text), "isValidIPv6 disagrees with inet_pton");
-    fuzz::expect(DNSRecord::isValidDomain(text, allowUnderscore) == fuzz::reference::isValidDomain(text, allowUnderscore),
+    fuzz::expect(DNSRecord::isValidIPv4(text) == fuzz::reference::isValidIPv4(text),
+                 "isValidIPv4 disagrees with inet_pton");
+    fuzz::expect(DNSRecord::isValidIPv6(text) == fuzz::reference::isValidIPv6(text),
+                 "isValidIPv6 disagrees with inet_pton");
+    fuzz::expect(DNSRecord::isValidDomain(text, allowUnderscore)
+                     == fuzz::reference::isValidDomain(text, allowUnderscore),
                  "isValidDomain disagrees with its rule");
     fuzz::expect(DNSRecord::isValidServiceLabel(text) == fuzz::reference::isValidServiceLabel(text),
                  "isValidServiceLabel disagrees with its rule");

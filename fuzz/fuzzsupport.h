@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QString>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "activitytable.h"
 
 #include "activitytablemodel.h"
-#include "contentunavailableview.h"
-#include "tablestyle.h"
+#include "widgets/contentunavailableview.h"
+#include "widgets/tablestyle.h"
 
 #include <QHeaderView>
 #include <QTableView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "activityentry.h"
+#include "common/activityentry.h"
 
 #include <QWidget>
 

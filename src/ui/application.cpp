@@ -1,8 +1,8 @@
 #include "application.h"
 
-#include "icons.h"
 #include "mainwindow.h"
-#include "theme.h"
+#include "widgets/icons.h"
+#include "widgets/theme.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "destination.h"
-#include "hostfilterproxymodel.h"
-#include "proxyhost.h"
+#include "proxy/hostfilterproxymodel.h"
+#include "proxy/proxyhost.h"
 
 #include <QMainWindow>
 #include <QPointer>

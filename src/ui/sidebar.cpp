@@ -1,7 +1,7 @@
 #include "sidebar.h"
 
-#include "icons.h"
-#include "uistyle.h"
+#include "widgets/icons.h"
+#include "widgets/uistyle.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>

@@ -23,7 +23,7 @@ void BenchSmokeTest::initTestCase()
 {
     QProcess bench;
     bench.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    bench.start(QStringLiteral(NORVANE_BENCH_BINARY), {QStringLiteral("--smoke")});
+    bench.start(QStringLiteral(NORVANE_BENCH_BINARY), { QStringLiteral("--smoke") });
     QVERIFY(bench.waitForFinished(240000));
     QCOMPARE(bench.exitStatus(), QProcess::NormalExit);
     const QString output = QString::fromUtf8(bench.readAllStandardOutput());
@@ -52,8 +52,9 @@ void BenchSmokeTest::tableHasWorkload()
     QFETCH(QString, workload);
     QFETCH(QString, reference);
     QCOMPARE(m_header, QStringLiteral("| Workload | Size | Figure | Floor or target | Ratio | Goal | Met |"));
-    const auto row = std::find_if(m_rows.cbegin(), m_rows.cend(),
-                                  [&](const QString& line) { return line.startsWith(QStringLiteral("| ") + workload); });
+    const auto row = std::find_if(m_rows.cbegin(), m_rows.cend(), [&](const QString& line) {
+        return line.startsWith(QStringLiteral("| ") + workload);
+    });
     QVERIFY2(row != m_rows.cend(), qPrintable(workload));
     const QStringList cells = row->split(QStringLiteral(" | "));
     QCOMPARE(cells.size(), 7);
@@ -68,7 +69,7 @@ void BenchSmokeTest::tableHasWorkload()
 void BenchSmokeTest::unknownOptionFails()
 {
     QProcess bench;
-    bench.start(QStringLiteral(NORVANE_BENCH_BINARY), {QStringLiteral("--no-such-option")});
+    bench.start(QStringLiteral(NORVANE_BENCH_BINARY), { QStringLiteral("--no-such-option") });
     QVERIFY(bench.waitForFinished(60000));
     QVERIFY(bench.exitCode() != 0);
     QVERIFY(!bench.readAllStandardOutput().contains("| Workload |"));

@@ -4,11 +4,11 @@
 //
 // The killed process is this test binary itself, started again with "--child <settings file> <step>".
 
-#include "dnsrecord.h"
-#include "proxyhost.h"
-#include "proxystore.h"
+#include "proxy/proxyhost.h"
+#include "proxy/proxystore.h"
 #include "taskresult.h"
-#include "unifistore.h"
+#include "unifi/dnsrecord.h"
+#include "unifi/unifistore.h"
 
 #include <QCoreApplication>
 #include <QDir>

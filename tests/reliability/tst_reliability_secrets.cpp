@@ -4,14 +4,14 @@
 // files aside), in the settings file, or in what the child wrote to standard output and error. And the
 // bearer token and the login never follow a redirect to another host.
 
-#include "credentials.h"
-#include "credentialstore.h"
+#include "common/settings.h"
+#include "credentials/credentials.h"
+#include "credentials/credentialstore.h"
 #include "fakegateway.h"
 #include "fakeproxymanager.h"
-#include "proxystore.h"
-#include "settings.h"
+#include "proxy/proxystore.h"
 #include "taskresult.h"
-#include "unifistore.h"
+#include "unifi/unifistore.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dnsrecord.h"
+#include "unifi/dnsrecord.h"
 
 #include <QString>
 

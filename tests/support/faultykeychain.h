@@ -1,9 +1,8 @@
 #pragma once
 
-#include "keychainbackend.h"
+#include "credentials/keychainbackend.h"
 
 #include <QObject>
-
 #include <array>
 #include <optional>
 

@@ -1,18 +1,17 @@
 #pragma once
 
-#include "serviceerror.h"
+#include "common/serviceerror.h"
 
-#include <QCoroTask>
-#include <QDir>
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -22,8 +21,7 @@
 namespace norvane::keychaintest {
 
 // What became of a task that was given a bounded time to finish.
-template<typename T>
-struct Outcome
+template <typename T> struct Outcome
 {
     using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
     bool finished = false;
@@ -43,8 +41,7 @@ struct Outcome
 
 // Runs the event loop until the task finishes or the limit passes, so a keychain that never answers fails
 // the test instead of hanging it. A task left behind keeps its state alive until it ends.
-template<typename T>
-Outcome<T> settle(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(20))
+template <typename T> Outcome<T> settle(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(20))
 {
     struct State
     {
@@ -86,10 +83,11 @@ inline int secretServiceItemCount(const QString& service, const QString& account
 {
     QProcess search;
     search.start(QStringLiteral("dbus-send"),
-                 {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--reply-timeout=10000"),
-                  QStringLiteral("--dest=org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-                  QStringLiteral("org.freedesktop.Secret.Service.SearchItems"),
-                  QStringLiteral("dict:string:string:user,%1,server,%2").arg(account, service)});
+                 { QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                   QStringLiteral("--reply-timeout=10000"), QStringLiteral("--dest=org.freedesktop.secrets"),
+                   QStringLiteral("/org/freedesktop/secrets"),
+                   QStringLiteral("org.freedesktop.Secret.Service.SearchItems"),
+                   QStringLiteral("dict:string:string:user,%1,server,%2").arg(account, service) });
     if (!search.waitForFinished(15000) || search.exitStatus() != QProcess::NormalExit || search.exitCode() != 0) {
         search.kill();
         search.waitForFinished(1000);
@@ -115,17 +113,18 @@ public:
         QFile config(path(QStringLiteral("bus.conf")));
         if (!config.open(QIODevice::WriteOnly))
             return;
-        config.write(QByteArray("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                "<busconfig><type>session</type><listen>unix:path=")
-                     + path(QStringLiteral("bus")).toUtf8()
-                     + QByteArray("</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n"));
+        config.write(
+            QByteArray("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                       " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                       "<busconfig><type>session</type><listen>unix:path=")
+            + path(QStringLiteral("bus")).toUtf8()
+            + QByteArray("</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n"));
         config.close();
 
         m_bus.setProgram(QStringLiteral("dbus-daemon"));
-        m_bus.setArguments({QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
-                            QStringLiteral("--print-address=1")});
+        m_bus.setArguments({ QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                             QStringLiteral("--print-address=1") });
         m_bus.start();
         if (!m_bus.waitForStarted(processLimitMs))
             return;
@@ -150,9 +149,9 @@ public:
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
-                                 "KDE_FULL_SESSION", "KDE_SESSION_VERSION", "GNOME_DESKTOP_SESSION_ID",
-                                 "GNOME_KEYRING_CONTROL", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                                  "KDE_FULL_SESSION", "KDE_SESSION_VERSION", "GNOME_DESKTOP_SESSION_ID",
+                                  "GNOME_KEYRING_CONTROL", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME" })
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
         env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
@@ -168,7 +167,7 @@ public:
         m_keyring.setProcessEnvironment(environment());
         m_keyring.setProgram(QStringLiteral("gnome-keyring-daemon"));
         m_keyring.setArguments(
-            {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+            { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
         m_keyring.start();
         if (!m_keyring.waitForStarted(processLimitMs))
             return false;
@@ -176,9 +175,9 @@ public:
         m_keyring.closeWriteChannel();
         QDeadlineTimer deadline(processLimitMs);
         while (!deadline.hasExpired()) {
-            if (busCall({QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                         QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
-                         QStringLiteral("string:org.freedesktop.secrets")})
+            if (busCall({ QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                          QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                          QStringLiteral("string:org.freedesktop.secrets") })
                     .contains("boolean true"))
                 return true;
             QTest::qWait(20);
@@ -188,13 +187,13 @@ public:
 
     bool lockLoginCollection()
     {
-        busCall({QStringLiteral("--dest=org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-                 QStringLiteral("org.freedesktop.Secret.Service.Lock"),
-                 QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login")});
-        return busCall({QStringLiteral("--dest=org.freedesktop.secrets"),
-                        QStringLiteral("/org/freedesktop/secrets/collection/login"),
-                        QStringLiteral("org.freedesktop.DBus.Properties.Get"),
-                        QStringLiteral("string:org.freedesktop.Secret.Collection"), QStringLiteral("string:Locked")})
+        busCall({ QStringLiteral("--dest=org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                  QStringLiteral("org.freedesktop.Secret.Service.Lock"),
+                  QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login") });
+        return busCall({ QStringLiteral("--dest=org.freedesktop.secrets"),
+                         QStringLiteral("/org/freedesktop/secrets/collection/login"),
+                         QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                         QStringLiteral("string:org.freedesktop.Secret.Collection"), QStringLiteral("string:Locked") })
             .contains("boolean true");
     }
 
@@ -204,7 +203,8 @@ public:
     {
         QProcess child;
         child.setProcessEnvironment(environment());
-        child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--keychain-child")} + arguments);
+        child.start(QCoreApplication::applicationFilePath(),
+                    QStringList{ QStringLiteral("--keychain-child") } + arguments);
         if (!child.waitForFinished(processLimitMs)) {
             child.kill();
             child.waitForFinished(processLimitMs);
@@ -220,8 +220,8 @@ private:
     {
         QProcess send;
         send.start(QStringLiteral("dbus-send"),
-                   QStringList{QStringLiteral("--bus=") + m_address, QStringLiteral("--print-reply"),
-                               QStringLiteral("--reply-timeout=5000")}
+                   QStringList{ QStringLiteral("--bus=") + m_address, QStringLiteral("--print-reply"),
+                                QStringLiteral("--reply-timeout=5000") }
                        + arguments);
         if (!send.waitForFinished(processLimitMs)) {
             send.kill();

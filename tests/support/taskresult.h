@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serviceerror.h"
+#include "common/serviceerror.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "credentialstore.h"
+#include "credentials/credentialstore.h"
 #include "fakegateway.h"
 #include "taskresult.h"
-#include "unifistore.h"
+#include "unifi/unifistore.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>

@@ -2,10 +2,10 @@
 // login, an invalid address, a successful connect through the window, forgetting the saved login (also
 // when the keychain fails), and the busy state while the login is under way.
 
-#include "connectionsheet.h"
-#include "errorlabel.h"
 #include "fakeproxymanager.h"
 #include "faultykeychain.h"
+#include "proxy/connectionsheet.h"
+#include "widgets/errorlabel.h"
 #include "windowfixture.h"
 
 #include <QPushButton>

@@ -2,16 +2,16 @@
 // is offered, the store's refusals shown in red, a real connect to the fake HTTPS gateway from the DNS
 // page, the busy store, and forgetting the saved key in the private test keyring or a failing one.
 
-#include "credentialstore.h"
-#include "faultykeychain.h"
+#include "credentials/credentialstore.h"
+#include "dns/unificonnectionsheet.h"
+#include "dns/unifidnsview.h"
 #include "fakegateway.h"
-#include "unificonnectionsheet.h"
-#include "unifidnsview.h"
-#include "unifistore.h"
+#include "faultykeychain.h"
+#include "unifi/unifistore.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,12 +27,12 @@ using namespace norvane;
 
 namespace {
 
-const QString addressMessage =
-    QStringLiteral("Enter the gateway HTTPS address, such as https://192.168.1.1, without an API path.");
+const QString addressMessage
+    = QStringLiteral("Enter the gateway HTTPS address, such as https://192.168.1.1, without an API path.");
 const QString verifiedNote = QStringLiteral(
     "TLS certificates are verified. Enable the option above only if your gateway uses a self-signed certificate.");
-const QString untrustedNote = QStringLiteral(
-    "Certificate verification will be disabled for this gateway connection only. Use this only on a network you trust.");
+const QString untrustedNote = QStringLiteral("Certificate verification will be disabled for this gateway connection "
+                                             "only. Use this only on a network you trust.");
 
 // The real keychain (the private test keyring) under a service name of this process: other test
 // programs running in parallel use the same keyring and the same account names.
@@ -85,11 +85,7 @@ struct Fixture
         return sheet;
     }
 
-    template<typename T>
-    T* child(const char* name) const
-    {
-        return sheet->findChild<T*>(QLatin1StringView(name));
-    }
+    template <typename T> T* child(const char* name) const { return sheet->findChild<T*>(QLatin1StringView(name)); }
     QLineEdit* urlField() const { return child<QLineEdit>("unifiURLField"); }
     QLineEdit* keyField() const { return child<QLineEdit>("unifiAPIKeyField"); }
     QCheckBox* toggle() const { return child<QCheckBox>("unifiAllowUntrusted"); }
@@ -119,11 +115,11 @@ struct Fixture
 
 QJsonObject aPolicy(const QString& domain, const QString& address)
 {
-    return QJsonObject{{QStringLiteral("type"), QStringLiteral("A_RECORD")},
-                       {QStringLiteral("enabled"), true},
-                       {QStringLiteral("domain"), domain},
-                       {QStringLiteral("ipv4Address"), address},
-                       {QStringLiteral("ttlSeconds"), 3600}};
+    return QJsonObject{ { QStringLiteral("type"), QStringLiteral("A_RECORD") },
+                        { QStringLiteral("enabled"), true },
+                        { QStringLiteral("domain"), domain },
+                        { QStringLiteral("ipv4Address"), address },
+                        { QStringLiteral("ttlSeconds"), 3600 } };
 }
 
 QStringList labelTexts(QWidget* widget)
@@ -199,12 +195,13 @@ void TestUniFiConnectionSheet::startsWithStoreAddressOnly()
 
     const QStringList texts = labelTexts(sheet);
     for (const QString& expected :
-         {QStringLiteral("Connect to UniFi Gateway"),
-          QStringLiteral("Use a local API key from UniFi Network → Settings → Control Plane → Integrations."),
-          QStringLiteral("Gateway URL:"), QStringLiteral("API Key:"), verifiedNote,
-          QStringLiteral("Your API key and certificate trust choice are saved in Keychain for this gateway and used to "
-                         "reconnect when you open the app."),
-          QStringLiteral("Forgetting the saved key leaves the current session connected.")}) {
+         { QStringLiteral("Connect to UniFi Gateway"),
+           QStringLiteral("Use a local API key from UniFi Network → Settings → Control Plane → Integrations."),
+           QStringLiteral("Gateway URL:"), QStringLiteral("API Key:"), verifiedNote,
+           QStringLiteral(
+               "Your API key and certificate trust choice are saved in Keychain for this gateway and used to "
+               "reconnect when you open the app."),
+           QStringLiteral("Forgetting the saved key leaves the current session connected.") }) {
         QVERIFY2(texts.contains(expected), qPrintable(expected));
     }
     QCOMPARE(f.child<QPushButton>("unifiForgetButton")->text(), QStringLiteral("Forget Saved API Key"));
@@ -267,8 +264,10 @@ void TestUniFiConnectionSheet::refusedInputShownInRed_data()
 
     QTest::newRow("http") << QStringLiteral("http://192.168.1.1") << QStringLiteral("key") << addressMessage;
     QTest::newRow("no scheme") << QStringLiteral("192.168.1.1") << QStringLiteral("key") << addressMessage;
-    QTest::newRow("API path") << QStringLiteral("https://192.168.1.1/proxy/network") << QStringLiteral("key") << addressMessage;
-    QTest::newRow("query") << QStringLiteral("https://192.168.1.1?site=default") << QStringLiteral("key") << addressMessage;
+    QTest::newRow("API path") << QStringLiteral("https://192.168.1.1/proxy/network") << QStringLiteral("key")
+                              << addressMessage;
+    QTest::newRow("query") << QStringLiteral("https://192.168.1.1?site=default") << QStringLiteral("key")
+                           << addressMessage;
     QTest::newRow("user") << QStringLiteral("https://admin@192.168.1.1") << QStringLiteral("key") << addressMessage;
     QTest::newRow("key of spaces") << QStringLiteral("https://192.168.1.1") << QStringLiteral("   ")
                                    << QStringLiteral("Enter your UniFi Network API key.");
@@ -443,8 +442,8 @@ void TestUniFiConnectionSheet::forgetKeepsConnectionAndProxyLogin()
     QVERIFY(gateway.start());
     const QString home = gateway.addSite(QStringLiteral("Home"));
     gateway.addPolicy(home, aPolicy(QStringLiteral("nas.home.arpa"), QStringLiteral("10.0.0.2")));
-    const ProxyCredentials proxyLogin{QStringLiteral("https://npm.home.arpa/api"), QStringLiteral("admin@home.arpa"),
-                                      QStringLiteral("proxy-password")};
+    const ProxyCredentials proxyLogin{ QStringLiteral("https://npm.home.arpa/api"), QStringLiteral("admin@home.arpa"),
+                                       QStringLiteral("proxy-password") };
     QCoro::waitFor(CredentialStore::save(proxyLogin));
 
     Fixture f;

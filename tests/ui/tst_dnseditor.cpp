@@ -2,11 +2,11 @@
 // fields, the normalisations and the strict number parse behind the candidate record, the protocol
 // choices, the kind switch, saving with its failures in red, and the busy store.
 
+#include "dns/dnsrecordeditor.h"
 #include "dnsfixtures.h"
-#include "dnsrecordeditor.h"
 #include "fakegateway.h"
-#include "groupedform.h"
-#include "unifistore.h"
+#include "unifi/unifistore.h"
+#include "widgets/groupedform.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,11 +49,7 @@ struct Fixture
         return editor;
     }
 
-    template<typename T>
-    T* child(const char* name) const
-    {
-        return editor->findChild<T*>(QLatin1StringView(name));
-    }
+    template <typename T> T* child(const char* name) const { return editor->findChild<T*>(QLatin1StringView(name)); }
     QLineEdit* field(const char* name) const { return child<QLineEdit>(name); }
     QPushButton* saveButton() const { return child<QPushButton>("dnsEditorSave"); }
     bool rowVisible(const char* fieldName) const { return child<QWidget>(fieldName)->isVisibleTo(editor); }
@@ -155,8 +151,9 @@ void TestDNSRecordEditor::newARecord()
     QStringList titles;
     for (int i = 0; i < types->count(); ++i)
         titles << types->itemText(i);
-    QCOMPARE(titles, (QStringList{QStringLiteral("A"), QStringLiteral("AAAA"), QStringLiteral("CNAME"), QStringLiteral("MX"),
-                                  QStringLiteral("TXT"), QStringLiteral("SRV"), QStringLiteral("Forward Domain")}));
+    QCOMPARE(titles,
+             (QStringList{ QStringLiteral("A"), QStringLiteral("AAAA"), QStringLiteral("CNAME"), QStringLiteral("MX"),
+                           QStringLiteral("TXT"), QStringLiteral("SRV"), QStringLiteral("Forward Domain") }));
     QCOMPARE(types->currentText(), QStringLiteral("A"));
     QCOMPARE(f.field("dnsEditorTTL")->text(), QStringLiteral("14400"));
     QCOMPARE(f.field("dnsEditorDomain")->text(), QString());
@@ -209,8 +206,8 @@ void TestDNSRecordEditor::defaultsOfAbsentFields_data()
 
     DNSRecord mx = mxRecord(QStringLiteral("m"), QStringLiteral("home.arpa"), QStringLiteral("mail.home.arpa"), 5);
     mx.priority.reset();
-    DNSRecord srv = srvRecord(QStringLiteral("s"), QStringLiteral("home.arpa"), QStringLiteral("_ldap"), QStringLiteral("_tcp"),
-                              QStringLiteral("dc.home.arpa"));
+    DNSRecord srv = srvRecord(QStringLiteral("s"), QStringLiteral("home.arpa"), QStringLiteral("_ldap"),
+                              QStringLiteral("_tcp"), QStringLiteral("dc.home.arpa"));
     srv.weight.reset();
     srv.port.reset();
     srv.protocol.reset();
@@ -246,31 +243,45 @@ void TestDNSRecordEditor::presentationPerKind_data()
     QTest::addColumn<QStringList>("shownFields");
     QTest::addColumn<int>("height");
 
-    const QStringList common{QStringLiteral("dnsEditorDomain"), QStringLiteral("dnsEditorEnabled")};
+    const QStringList common{ QStringLiteral("dnsEditorDomain"), QStringLiteral("dnsEditorEnabled") };
     QTest::newRow("A") << DNSRecordKind::a << QStringLiteral("A Record") << QStringLiteral("IPv4 Address")
-                       << QStringLiteral("192.168.1.20") << QStringLiteral("TTL must be between 0 and 86400 seconds. For a proxied service, use the IP address")
-                       << (common + QStringList{QStringLiteral("dnsEditorValue"), QStringLiteral("dnsEditorTTL")}) << 480;
+                       << QStringLiteral("192.168.1.20")
+                       << QStringLiteral(
+                              "TTL must be between 0 and 86400 seconds. For a proxied service, use the IP address")
+                       << (common + QStringList{ QStringLiteral("dnsEditorValue"), QStringLiteral("dnsEditorTTL") })
+                       << 480;
     QTest::newRow("AAAA") << DNSRecordKind::aaaa << QStringLiteral("AAAA Record") << QStringLiteral("IPv6 Address")
-                          << QStringLiteral("fd00::20") << QStringLiteral("TTL must be between 0 and 86400 seconds. For a proxied service, use the IPv6 address")
-                          << (common + QStringList{QStringLiteral("dnsEditorValue"), QStringLiteral("dnsEditorTTL")}) << 480;
+                          << QStringLiteral("fd00::20")
+                          << QStringLiteral(
+                                 "TTL must be between 0 and 86400 seconds. For a proxied service, use the IPv6 address")
+                          << (common + QStringList{ QStringLiteral("dnsEditorValue"), QStringLiteral("dnsEditorTTL") })
+                          << 480;
     QTest::newRow("CNAME") << DNSRecordKind::cname << QStringLiteral("CNAME Record") << QStringLiteral("Target Domain")
-                           << QStringLiteral("server.example.com") << QStringLiteral("The domain resolves to the same address as the target domain.")
-                           << (common + QStringList{QStringLiteral("dnsEditorValue"), QStringLiteral("dnsEditorTTL")}) << 480;
+                           << QStringLiteral("server.example.com")
+                           << QStringLiteral("The domain resolves to the same address as the target domain.")
+                           << (common + QStringList{ QStringLiteral("dnsEditorValue"), QStringLiteral("dnsEditorTTL") })
+                           << 480;
     QTest::newRow("MX") << DNSRecordKind::mx << QStringLiteral("MX Record") << QStringLiteral("Mail Server")
-                        << QStringLiteral("mail.example.com") << QStringLiteral("Mail servers with lower priority values are preferred.")
-                        << (common + QStringList{QStringLiteral("dnsEditorValue"), QStringLiteral("dnsEditorPriority")}) << 480;
+                        << QStringLiteral("mail.example.com")
+                        << QStringLiteral("Mail servers with lower priority values are preferred.")
+                        << (common
+                            + QStringList{ QStringLiteral("dnsEditorValue"), QStringLiteral("dnsEditorPriority") })
+                        << 480;
     QTest::newRow("TXT") << DNSRecordKind::txt << QStringLiteral("TXT Record") << QStringLiteral("Text")
                          << QStringLiteral("v=spf1 -all") << QStringLiteral("TXT records hold free-form text")
-                         << (common + QStringList{QStringLiteral("dnsEditorText")}) << 480;
+                         << (common + QStringList{ QStringLiteral("dnsEditorText") }) << 480;
     QTest::newRow("SRV") << DNSRecordKind::srv << QStringLiteral("SRV Record") << QStringLiteral("Target Server")
-                         << QStringLiteral("server.example.com") << QStringLiteral("The record is published as _service._protocol.domain.")
-                         << (common + QStringList{QStringLiteral("dnsEditorValue"), QStringLiteral("dnsEditorService"),
-                                                  QStringLiteral("dnsEditorProtocol"), QStringLiteral("dnsEditorPriority"),
-                                                  QStringLiteral("dnsEditorWeight"), QStringLiteral("dnsEditorPort")})
+                         << QStringLiteral("server.example.com")
+                         << QStringLiteral("The record is published as _service._protocol.domain.")
+                         << (common
+                             + QStringList{ QStringLiteral("dnsEditorValue"), QStringLiteral("dnsEditorService"),
+                                            QStringLiteral("dnsEditorProtocol"), QStringLiteral("dnsEditorPriority"),
+                                            QStringLiteral("dnsEditorWeight"), QStringLiteral("dnsEditorPort") })
                          << 620;
-    QTest::newRow("Forward Domain") << DNSRecordKind::forwardDomain << QStringLiteral("Forward Domain") << QStringLiteral("DNS Server")
-                                    << QStringLiteral("192.168.1.53") << QStringLiteral("Queries for this domain and its subdomains are forwarded")
-                                    << (common + QStringList{QStringLiteral("dnsEditorValue")}) << 480;
+    QTest::newRow("Forward Domain") << DNSRecordKind::forwardDomain << QStringLiteral("Forward Domain")
+                                    << QStringLiteral("DNS Server") << QStringLiteral("192.168.1.53")
+                                    << QStringLiteral("Queries for this domain and its subdomains are forwarded")
+                                    << (common + QStringList{ QStringLiteral("dnsEditorValue") }) << 480;
 }
 
 void TestDNSRecordEditor::presentationPerKind()
@@ -294,7 +305,8 @@ void TestDNSRecordEditor::presentationPerKind()
         QCOMPARE(f.child<QPlainTextEdit>(valueField)->placeholderText(), placeholder);
     else
         QCOMPARE(f.field(valueField)->placeholderText(), placeholder);
-    QVERIFY2(f.child<QLabel>("dnsEditorHelp")->text().startsWith(helpStart), qPrintable(f.child<QLabel>("dnsEditorHelp")->text()));
+    QVERIFY2(f.child<QLabel>("dnsEditorHelp")->text().startsWith(helpStart),
+             qPrintable(f.child<QLabel>("dnsEditorHelp")->text()));
     QCOMPARE(f.field("dnsEditorDomain")->placeholderText(),
              kind == DNSRecordKind::srv ? QStringLiteral("example.com") : QStringLiteral("app.example.com"));
     if (kind == DNSRecordKind::srv) {
@@ -303,8 +315,9 @@ void TestDNSRecordEditor::presentationPerKind()
         QCOMPARE(f.labelOf("dnsEditorService"), QStringLiteral("Service"));
         QCOMPARE(f.labelOf("dnsEditorProtocol"), QStringLiteral("Protocol"));
     }
-    for (const char* name : {"dnsEditorService", "dnsEditorProtocol", "dnsEditorDomain", "dnsEditorValue", "dnsEditorText",
-                             "dnsEditorPriority", "dnsEditorWeight", "dnsEditorPort", "dnsEditorTTL", "dnsEditorEnabled"}) {
+    for (const char* name :
+         { "dnsEditorService", "dnsEditorProtocol", "dnsEditorDomain", "dnsEditorValue", "dnsEditorText",
+           "dnsEditorPriority", "dnsEditorWeight", "dnsEditorPort", "dnsEditorTTL", "dnsEditorEnabled" }) {
         QVERIFY2(f.rowVisible(name) == shownFields.contains(QLatin1StringView(name)), name);
     }
     QVERIFY(f.rowVisible("dnsEditorSite"));
@@ -318,8 +331,10 @@ void TestDNSRecordEditor::domainNormalisation_data()
     QTest::addColumn<QString>("domain");
     QTest::addColumn<bool>("valid");
 
-    QTest::newRow("spaces, capitals, one trailing dot") << QStringLiteral("  NAS.Home.ARPA. ") << QStringLiteral("nas.home.arpa") << true;
-    QTest::newRow("two trailing dots keep one") << QStringLiteral("nas.home.arpa..") << QStringLiteral("nas.home.arpa.") << false;
+    QTest::newRow("spaces, capitals, one trailing dot")
+        << QStringLiteral("  NAS.Home.ARPA. ") << QStringLiteral("nas.home.arpa") << true;
+    QTest::newRow("two trailing dots keep one")
+        << QStringLiteral("nas.home.arpa..") << QStringLiteral("nas.home.arpa.") << false;
     QTest::newRow("empty stays present") << QString() << QString() << false;
     QTest::newRow("inner space kept") << QStringLiteral("nas home.arpa") << QStringLiteral("nas home.arpa") << false;
 }
@@ -337,7 +352,8 @@ void TestDNSRecordEditor::domainNormalisation()
     QCOMPARE(editor->draft().domain, std::optional<QString>(domain));
     QCOMPARE(editor->isValid(), valid);
     QCOMPARE(f.saveButton()->isEnabled(), valid);
-    QCOMPARE(DNSRecordEditor::normalizedDomain(QStringLiteral("\n Host.Example.COM.\t")), QStringLiteral("host.example.com"));
+    QCOMPARE(DNSRecordEditor::normalizedDomain(QStringLiteral("\n Host.Example.COM.\t")),
+             QStringLiteral("host.example.com"));
 }
 
 void TestDNSRecordEditor::targetNormalisation_data()
@@ -346,12 +362,17 @@ void TestDNSRecordEditor::targetNormalisation_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("target");
 
-    QTest::newRow("CNAME as a domain") << DNSRecordKind::cname << QStringLiteral(" Server.Example.COM. ") << QStringLiteral("server.example.com");
-    QTest::newRow("MX as a domain") << DNSRecordKind::mx << QStringLiteral("MAIL.example.com.") << QStringLiteral("mail.example.com");
-    QTest::newRow("SRV as a domain") << DNSRecordKind::srv << QStringLiteral(" DC.example.com") << QStringLiteral("dc.example.com");
+    QTest::newRow("CNAME as a domain") << DNSRecordKind::cname << QStringLiteral(" Server.Example.COM. ")
+                                       << QStringLiteral("server.example.com");
+    QTest::newRow("MX as a domain") << DNSRecordKind::mx << QStringLiteral("MAIL.example.com.")
+                                    << QStringLiteral("mail.example.com");
+    QTest::newRow("SRV as a domain") << DNSRecordKind::srv << QStringLiteral(" DC.example.com")
+                                     << QStringLiteral("dc.example.com");
     QTest::newRow("A trimmed only") << DNSRecordKind::a << QStringLiteral("  10.0.0.1 ") << QStringLiteral("10.0.0.1");
-    QTest::newRow("AAAA keeps case") << DNSRecordKind::aaaa << QStringLiteral(" FD00::20 ") << QStringLiteral("FD00::20");
-    QTest::newRow("forward trimmed only") << DNSRecordKind::forwardDomain << QStringLiteral(" 10.0.0.53") << QStringLiteral("10.0.0.53");
+    QTest::newRow("AAAA keeps case") << DNSRecordKind::aaaa << QStringLiteral(" FD00::20 ")
+                                     << QStringLiteral("FD00::20");
+    QTest::newRow("forward trimmed only")
+        << DNSRecordKind::forwardDomain << QStringLiteral(" 10.0.0.53") << QStringLiteral("10.0.0.53");
 }
 
 void TestDNSRecordEditor::targetNormalisation()
@@ -436,8 +457,10 @@ void TestDNSRecordEditor::integerParse_data()
     QTest::newRow("zero") << QStringLiteral("0") << std::optional<qint64>(0);
     QTest::newRow("leading zeros") << QStringLiteral("007") << std::optional<qint64>(7);
     QTest::newRow("minus") << QStringLiteral("-42") << std::optional<qint64>(-42);
-    QTest::newRow("largest") << QStringLiteral("9223372036854775807") << std::optional<qint64>(std::numeric_limits<qint64>::max());
-    QTest::newRow("smallest") << QStringLiteral("-9223372036854775808") << std::optional<qint64>(std::numeric_limits<qint64>::min());
+    QTest::newRow("largest") << QStringLiteral("9223372036854775807")
+                             << std::optional<qint64>(std::numeric_limits<qint64>::max());
+    QTest::newRow("smallest") << QStringLiteral("-9223372036854775808")
+                              << std::optional<qint64>(std::numeric_limits<qint64>::min());
     QTest::newRow("overflow") << QStringLiteral("9223372036854775808") << std::optional<qint64>();
     QTest::newRow("sign alone") << QStringLiteral("+") << std::optional<qint64>();
     QTest::newRow("two signs") << QStringLiteral("+-1") << std::optional<qint64>();
@@ -458,12 +481,12 @@ void TestDNSRecordEditor::integerParse()
 
 void TestDNSRecordEditor::srvProtocolChoices()
 {
-    DNSRecord tls = srvRecord(QStringLiteral("s"), QStringLiteral("home.arpa"), QStringLiteral("_sip"), QStringLiteral("_tls"),
-                              QStringLiteral("sip.home.arpa"));
-    Fixture f({{tls}});
+    DNSRecord tls = srvRecord(QStringLiteral("s"), QStringLiteral("home.arpa"), QStringLiteral("_sip"),
+                              QStringLiteral("_tls"), QStringLiteral("sip.home.arpa"));
+    Fixture f({ { tls } });
     DNSRecordEditor* editor = f.open(tls, false);
     auto* protocol = f.child<QComboBox>("dnsEditorProtocol");
-    const QStringList three{QStringLiteral("_tcp"), QStringLiteral("_udp"), QStringLiteral("_tls")};
+    const QStringList three{ QStringLiteral("_tcp"), QStringLiteral("_udp"), QStringLiteral("_tls") };
     QCOMPARE(editor->protocolOptions(), three);
     QStringList shown;
     for (int i = 0; i < protocol->count(); ++i)
@@ -477,7 +500,7 @@ void TestDNSRecordEditor::srvProtocolChoices()
     protocol->setFocus();
     QTest::keyClick(protocol, Qt::Key_Up);
     QCOMPARE(editor->draft().protocol, std::optional<QString>(QStringLiteral("_udp")));
-    QCOMPARE(editor->protocolOptions(), (QStringList{QStringLiteral("_tcp"), QStringLiteral("_udp")}));
+    QCOMPARE(editor->protocolOptions(), (QStringList{ QStringLiteral("_tcp"), QStringLiteral("_udp") }));
     QCOMPARE(protocol->count(), 2);
     QCOMPARE(protocol->currentText(), QStringLiteral("_udp"));
 
@@ -486,7 +509,7 @@ void TestDNSRecordEditor::srvProtocolChoices()
     udp.protocol = QStringLiteral("_udp");
     f.editor->reject();
     f.open(udp, false);
-    QCOMPARE(f.editor->protocolOptions(), (QStringList{QStringLiteral("_tcp"), QStringLiteral("_udp")}));
+    QCOMPARE(f.editor->protocolOptions(), (QStringList{ QStringLiteral("_tcp"), QStringLiteral("_udp") }));
 }
 
 void TestDNSRecordEditor::txtKeptExactly()
@@ -561,7 +584,7 @@ void TestDNSRecordEditor::enabledToggle()
 
 void TestDNSRecordEditor::duplicateRejectedThenGoodSave()
 {
-    Fixture f({{aRecord(QStringLiteral("1"), QStringLiteral("nas.home.arpa"), QStringLiteral("10.0.0.2"))}});
+    Fixture f({ { aRecord(QStringLiteral("1"), QStringLiteral("nas.home.arpa"), QStringLiteral("10.0.0.2")) } });
     DNSRecordEditor* editor = f.open(::newARecord(), true);
     QVERIFY(QTest::qWaitForWindowExposed(editor));
     f.type("dnsEditorDomain", QStringLiteral("NAS.home.arpa"));

@@ -2,13 +2,13 @@
 // record editor and the connection sheet, the table's Return and Delete keys, Escape on the sheets, the
 // accessible names of every control that takes focus, and the DNS column widths kept in the settings store.
 
+#include "dns/dnsrecordeditor.h"
+#include "dns/dnsrecordtablemodel.h"
+#include "dns/unificonnectionsheet.h"
+#include "dns/unifidnsview.h"
 #include "dnsfixtures.h"
-#include "dnsrecordeditor.h"
-#include "dnsrecordtablemodel.h"
 #include "fakegateway.h"
-#include "unificonnectionsheet.h"
-#include "unifidnsview.h"
-#include "unifistore.h"
+#include "unifi/unifistore.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -799,7 +799,7 @@ void TestDNSKeyboard::everyTextIsTranslatable()
     Page page(&s.settings);
     QVERIFY(QTest::qWaitForWindowActive(page.window.get()));
     // The site picker lists the gateway's sites; the table's cells are the records.
-    QCOMPARE(untranslatedTexts(page.view, {QStringLiteral("dnsSitePicker")}), QStringList());
+    QCOMPARE(untranslatedTexts(page.view, { QStringLiteral("dnsSitePicker") }), QStringList());
     auto* model = page.table()->model();
     for (int c = 0; c < model->columnCount(); ++c)
         QVERIFY(model->headerData(c, Qt::Horizontal).toString().startsWith(u'['));
@@ -818,9 +818,9 @@ void TestDNSKeyboard::everyTextIsTranslatable()
     QTest::keyClick(page.table(), Qt::Key_N, Qt::ControlModifier);
     QPointer<DNSRecordEditor> editor = page.view->editor();
     QVERIFY(editor);
-    const QStringList editorData{QStringLiteral("dnsEditorSite"), QStringLiteral("dnsEditorType"),
-                                 QStringLiteral("dnsEditorPriority"), QStringLiteral("dnsEditorWeight"),
-                                 QStringLiteral("dnsEditorTTL")};
+    const QStringList editorData{ QStringLiteral("dnsEditorSite"), QStringLiteral("dnsEditorType"),
+                                  QStringLiteral("dnsEditorPriority"), QStringLiteral("dnsEditorWeight"),
+                                  QStringLiteral("dnsEditorTTL") };
     for (int kind = 0; kind < 7; ++kind) {
         editor->findChild<QComboBox*>(QStringLiteral("dnsEditorType"))->setCurrentIndex(kind);
         QCOMPARE(untranslatedTexts(editor, editorData), QStringList());

@@ -2,17 +2,18 @@
 // selection, the context menu, the toolbar group and its shortcuts, the dialogs, and a connected gateway
 // with two sites whose requests can be held to watch the busy state.
 
-#include "collation.h"
-#include "contentunavailableview.h"
+#include "common/collation.h"
+#include "dns/dnsrecordeditor.h"
+#include "dns/dnsrecordtablemodel.h"
+#include "dns/unificonnectionsheet.h"
+#include "dns/unifidnsview.h"
 #include "dnsfixtures.h"
-#include "dnsrecordeditor.h"
-#include "dnsrecordtablemodel.h"
 #include "fakegateway.h"
-#include "unificonnectionsheet.h"
-#include "unifidnsview.h"
-#include "unifistore.h"
+#include "unifi/unifistore.h"
+#include "widgets/contentunavailableview.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -26,7 +27,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QAbstractProxyModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,11 +57,7 @@ struct Page
         window->activateWindow();
     }
 
-    template<typename T>
-    T* child(const char* name) const
-    {
-        return view->findChild<T*>(QLatin1StringView(name));
-    }
+    template <typename T> T* child(const char* name) const { return view->findChild<T*>(QLatin1StringView(name)); }
 
     QTableView* table() const { return child<QTableView>("dnsRecordTable"); }
     ContentUnavailableView* emptyState() const { return child<ContentUnavailableView>("dnsEmptyState"); }
@@ -69,10 +65,7 @@ struct Page
     QString text(const char* labelName) const { return child<QLabel>(labelName)->text(); }
 
     int rowCount() const { return table()->model()->rowCount(); }
-    QString cell(int row, int column) const
-    {
-        return table()->model()->index(row, column).data().toString();
-    }
+    QString cell(int row, int column) const { return table()->model()->index(row, column).data().toString(); }
     QStringList column(int column) const
     {
         QStringList values;
@@ -80,7 +73,10 @@ struct Page
             values << cell(row, column);
         return values;
     }
-    int rowOfDomain(const QString& domain) const { return int(column(DNSRecordTableModel::DomainColumn).indexOf(domain)); }
+    int rowOfDomain(const QString& domain) const
+    {
+        return int(column(DNSRecordTableModel::DomainColumn).indexOf(domain));
+    }
     QPoint cellCenter(int row, int column = 0) const
     {
         return table()->visualRect(table()->model()->index(row, column)).center();
@@ -124,11 +120,11 @@ DNSRecord unknownRecord()
 
 QJsonObject aPolicy(const QString& domain, const QString& address)
 {
-    return QJsonObject{{QStringLiteral("type"), QStringLiteral("A_RECORD")},
-                       {QStringLiteral("enabled"), true},
-                       {QStringLiteral("domain"), domain},
-                       {QStringLiteral("ipv4Address"), address},
-                       {QStringLiteral("ttlSeconds"), 3600}};
+    return QJsonObject{ { QStringLiteral("type"), QStringLiteral("A_RECORD") },
+                        { QStringLiteral("enabled"), true },
+                        { QStringLiteral("domain"), domain },
+                        { QStringLiteral("ipv4Address"), address },
+                        { QStringLiteral("ttlSeconds"), 3600 } };
 }
 
 } // namespace
@@ -209,8 +205,8 @@ void TestDNSView::demoPage()
 
 void TestDNSView::modelsStayConsistent()
 {
-    Page page({{aRecord(QStringLiteral("1"), QStringLiteral("b.home.arpa"), QStringLiteral("10.0.0.2")),
-                aRecord(QStringLiteral("2"), QStringLiteral("a.home.arpa"), QStringLiteral("10.0.0.1"))}});
+    Page page({ { aRecord(QStringLiteral("1"), QStringLiteral("b.home.arpa"), QStringLiteral("10.0.0.2")),
+                  aRecord(QStringLiteral("2"), QStringLiteral("a.home.arpa"), QStringLiteral("10.0.0.1")) } });
     QAbstractItemModel* rows = page.table()->model();
     auto* proxy = qobject_cast<QAbstractProxyModel*>(rows);
     QVERIFY(proxy);
@@ -233,16 +229,23 @@ void TestDNSView::search_data()
     QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("domains");
 
-    QTest::newRow("empty shows all") << QString() << QStringList{QStringLiteral("mail.home.arpa"), QStringLiteral("münchen.example"), QStringLiteral("nas.home.arpa"), QStringLiteral("photos.home.arpa")};
-    QTest::newRow("value fragment") << QStringLiteral("1.24") << QStringList{QStringLiteral("photos.home.arpa")};
-    QTest::newRow("capitals find lower case") << QStringLiteral("PHOTOS") << QStringList{QStringLiteral("photos.home.arpa")};
-    QTest::newRow("value of another kind") << QStringLiteral("mx1.") << QStringList{QStringLiteral("mail.home.arpa")};
+    QTest::newRow("empty shows all") << QString()
+                                     << QStringList{ QStringLiteral("mail.home.arpa"),
+                                                     QStringLiteral("münchen.example"), QStringLiteral("nas.home.arpa"),
+                                                     QStringLiteral("photos.home.arpa") };
+    QTest::newRow("value fragment") << QStringLiteral("1.24") << QStringList{ QStringLiteral("photos.home.arpa") };
+    QTest::newRow("capitals find lower case")
+        << QStringLiteral("PHOTOS") << QStringList{ QStringLiteral("photos.home.arpa") };
+    QTest::newRow("value of another kind") << QStringLiteral("mx1.") << QStringList{ QStringLiteral("mail.home.arpa") };
     QTest::newRow("type name is not searched") << QStringLiteral("CNAME") << QStringList{};
     QTest::newRow("ttl is not searched") << QStringLiteral("3600") << QStringList{};
-    QTest::newRow("a space is a search") << QStringLiteral(" ") << QStringList{QStringLiteral("mail.home.arpa"), QStringLiteral("münchen.example")};
+    QTest::newRow("a space is a search") << QStringLiteral(
+        " ") << QStringList{ QStringLiteral("mail.home.arpa"), QStringLiteral("münchen.example") };
     QTest::newRow("no match") << QStringLiteral("zzz") << QStringList{};
-    QTest::newRow("capitals beyond ASCII") << QStringLiteral("MÜNCHEN") << QStringList{QStringLiteral("münchen.example")};
-    QTest::newRow("decomposed umlaut") << QStringLiteral("mu\u0308nchen") << QStringList{QStringLiteral("münchen.example")};
+    QTest::newRow("capitals beyond ASCII")
+        << QStringLiteral("MÜNCHEN") << QStringList{ QStringLiteral("münchen.example") };
+    QTest::newRow("decomposed umlaut") << QStringLiteral("mu\u0308nchen")
+                                       << QStringList{ QStringLiteral("münchen.example") };
     QTest::newRow("diacritics count") << QStringLiteral("munchen") << QStringList{};
     QTest::newRow("never across domain and value")
         << QStringLiteral("arpa") + QChar(u'\0') + QStringLiteral("192") << QStringList{};
@@ -252,10 +255,11 @@ void TestDNSView::search()
 {
     QFETCH(QString, search);
     QFETCH(QStringList, domains);
-    Page page({{aRecord(QStringLiteral("1"), QStringLiteral("photos.home.arpa"), QStringLiteral("192.168.1.24")),
-                cnameRecord(QStringLiteral("2"), QStringLiteral("nas.home.arpa"), QStringLiteral("storage.home.arpa")),
-                mxRecord(QStringLiteral("3"), QStringLiteral("mail.home.arpa"), QStringLiteral("mx1.home.arpa"), 10),
-                forwardRecord(QStringLiteral("4"), QStringLiteral("münchen.example"), QStringLiteral("10.9.9.9"))}});
+    Page page(
+        { { aRecord(QStringLiteral("1"), QStringLiteral("photos.home.arpa"), QStringLiteral("192.168.1.24")),
+            cnameRecord(QStringLiteral("2"), QStringLiteral("nas.home.arpa"), QStringLiteral("storage.home.arpa")),
+            mxRecord(QStringLiteral("3"), QStringLiteral("mail.home.arpa"), QStringLiteral("mx1.home.arpa"), 10),
+            forwardRecord(QStringLiteral("4"), QStringLiteral("münchen.example"), QStringLiteral("10.9.9.9")) } });
 
     page.view->setSearch(search);
     QCOMPARE(page.view->search(), search);
@@ -304,14 +308,15 @@ void TestDNSView::emptySite()
     QCOMPARE(page.text("dnsRecordCount"), QStringLiteral("0 records"));
 
     // The placeholder goes as soon as there is a row.
-    QCoro::waitFor(page.store->save(aRecord(QStringLiteral("x"), QStringLiteral("new.home.arpa"), QStringLiteral("10.0.0.9")), true));
+    QCoro::waitFor(page.store->save(
+        aRecord(QStringLiteral("x"), QStringLiteral("new.home.arpa"), QStringLiteral("10.0.0.9")), true));
     QVERIFY(!page.emptyState()->isVisible());
     QCOMPARE(page.text("dnsRecordCount"), QStringLiteral("1 records"));
 }
 
 void TestDNSView::oneRecordCount()
 {
-    Page page({{aRecord(QStringLiteral("1"), QStringLiteral("one.home.arpa"), QStringLiteral("10.0.0.1"))}});
+    Page page({ { aRecord(QStringLiteral("1"), QStringLiteral("one.home.arpa"), QStringLiteral("10.0.0.1")) } });
     QCOMPARE(page.text("dnsRecordCount"), QStringLiteral("1 records"));
 }
 
@@ -321,24 +326,28 @@ void TestDNSView::columns()
     DNSRecord noTTL = mxRecord(QStringLiteral("2"), QStringLiteral("b.home.arpa"), QStringLiteral("mx.home.arpa"), 5);
     noTTL.enabled = false;
     DNSRecord forward = forwardRecord(QStringLiteral("3"), QStringLiteral("c.home.arpa"), QStringLiteral("10.0.0.53"));
-    Page page({{withTTL, noTTL, forward}});
+    Page page({ { withTTL, noTTL, forward } });
 
     QAbstractItemModel* model = page.table()->model();
-    const QStringList titles{QStringLiteral("Domain"), QStringLiteral("Type"), QStringLiteral("Value"),
-                             QStringLiteral("TTL"), QStringLiteral("Status")};
+    const QStringList titles{ QStringLiteral("Domain"), QStringLiteral("Type"), QStringLiteral("Value"),
+                              QStringLiteral("TTL"), QStringLiteral("Status") };
     QCOMPARE(model->columnCount(), 5);
     for (int c = 0; c < 5; ++c)
         QCOMPARE(model->headerData(c, Qt::Horizontal).toString(), titles[c]);
 
-    QCOMPARE(page.column(DNSRecordTableModel::TypeColumn), (QStringList{QStringLiteral("A"), QStringLiteral("MX"), QStringLiteral("Forward")}));
-    QCOMPARE(page.column(DNSRecordTableModel::ValueColumn),
-             (QStringList{QStringLiteral("10.0.0.1"), QStringLiteral("5 mx.home.arpa"), QStringLiteral("→ 10.0.0.53")}));
+    QCOMPARE(page.column(DNSRecordTableModel::TypeColumn),
+             (QStringList{ QStringLiteral("A"), QStringLiteral("MX"), QStringLiteral("Forward") }));
+    QCOMPARE(
+        page.column(DNSRecordTableModel::ValueColumn),
+        (QStringList{ QStringLiteral("10.0.0.1"), QStringLiteral("5 mx.home.arpa"), QStringLiteral("→ 10.0.0.53") }));
     QCOMPARE(page.cell(0, DNSRecordTableModel::TTLColumn), QStringLiteral("3600 s"));
     QCOMPARE(page.cell(1, DNSRecordTableModel::TTLColumn), QStringLiteral("—"));
     QCOMPARE(page.cell(0, DNSRecordTableModel::StatusColumn), QStringLiteral("Enabled"));
     QCOMPARE(page.cell(1, DNSRecordTableModel::StatusColumn), QStringLiteral("Disabled"));
-    const QIcon enabledIcon = model->index(0, DNSRecordTableModel::StatusColumn).data(Qt::DecorationRole).value<QIcon>();
-    const QIcon disabledIcon = model->index(1, DNSRecordTableModel::StatusColumn).data(Qt::DecorationRole).value<QIcon>();
+    const QIcon enabledIcon
+        = model->index(0, DNSRecordTableModel::StatusColumn).data(Qt::DecorationRole).value<QIcon>();
+    const QIcon disabledIcon
+        = model->index(1, DNSRecordTableModel::StatusColumn).data(Qt::DecorationRole).value<QIcon>();
     QVERIFY(!enabledIcon.isNull());
     QVERIFY(!disabledIcon.isNull());
     QVERIFY(enabledIcon.cacheKey() != disabledIcon.cacheKey());
@@ -353,13 +362,13 @@ void TestDNSView::columns()
 
 void TestDNSView::sortsByClickedColumn()
 {
-    Page page({{cnameRecord(QStringLiteral("1"), QStringLiteral("host10.home.arpa"), QStringLiteral("b.home.arpa")),
-                aRecord(QStringLiteral("2"), QStringLiteral("Host2.home.arpa"), QStringLiteral("10.0.0.30")),
-                mxRecord(QStringLiteral("3"), QStringLiteral("host9.home.arpa"), QStringLiteral("a.home.arpa"), 1),
-                aRecord(QStringLiteral("4"), QStringLiteral("alpha.home.arpa"), QStringLiteral("10.0.0.4"))}});
+    Page page({ { cnameRecord(QStringLiteral("1"), QStringLiteral("host10.home.arpa"), QStringLiteral("b.home.arpa")),
+                  aRecord(QStringLiteral("2"), QStringLiteral("Host2.home.arpa"), QStringLiteral("10.0.0.30")),
+                  mxRecord(QStringLiteral("3"), QStringLiteral("host9.home.arpa"), QStringLiteral("a.home.arpa"), 1),
+                  aRecord(QStringLiteral("4"), QStringLiteral("alpha.home.arpa"), QStringLiteral("10.0.0.4")) } });
     QVERIFY(QTest::qWaitForWindowExposed(page.window.get()));
-    const QStringList ascending{QStringLiteral("alpha.home.arpa"), QStringLiteral("Host2.home.arpa"),
-                                QStringLiteral("host9.home.arpa"), QStringLiteral("host10.home.arpa")};
+    const QStringList ascending{ QStringLiteral("alpha.home.arpa"), QStringLiteral("Host2.home.arpa"),
+                                 QStringLiteral("host9.home.arpa"), QStringLiteral("host10.home.arpa") };
     QHeaderView* header = page.table()->horizontalHeader();
 
     // Domain ascending at first: case-insensitive, numbers by value.
@@ -386,18 +395,20 @@ void TestDNSView::sortsByClickedColumn()
     page.clickHeader(DNSRecordTableModel::TypeColumn);
     QCOMPARE(header->sortIndicatorSection(), int(DNSRecordTableModel::TypeColumn));
     QCOMPARE(page.column(DNSRecordTableModel::TypeColumn),
-             (QStringList{QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("CNAME"), QStringLiteral("MX")}));
+             (QStringList{ QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("CNAME"), QStringLiteral("MX") }));
     QCOMPARE(page.column(DNSRecordTableModel::DomainColumn).mid(0, 2),
-             (QStringList{QStringLiteral("alpha.home.arpa"), QStringLiteral("Host2.home.arpa")}));
-    QCoro::waitFor(page.store->save(aRecord(QStringLiteral("5"), QStringLiteral("Beta.home.arpa"), QStringLiteral("10.0.0.5")), true));
+             (QStringList{ QStringLiteral("alpha.home.arpa"), QStringLiteral("Host2.home.arpa") }));
+    QCoro::waitFor(page.store->save(
+        aRecord(QStringLiteral("5"), QStringLiteral("Beta.home.arpa"), QStringLiteral("10.0.0.5")), true));
     QCOMPARE(page.column(DNSRecordTableModel::DomainColumn).mid(0, 3),
-             (QStringList{QStringLiteral("alpha.home.arpa"), QStringLiteral("Beta.home.arpa"), QStringLiteral("Host2.home.arpa")}));
+             (QStringList{ QStringLiteral("alpha.home.arpa"), QStringLiteral("Beta.home.arpa"),
+                           QStringLiteral("Host2.home.arpa") }));
     QCoro::waitFor(page.store->deleteRecord(page.store->records().last()));
 
     page.clickHeader(DNSRecordTableModel::ValueColumn);
     QCOMPARE(page.column(DNSRecordTableModel::ValueColumn),
-             (QStringList{QStringLiteral("1 a.home.arpa"), QStringLiteral("10.0.0.4"), QStringLiteral("10.0.0.30"),
-                          QStringLiteral("b.home.arpa")}));
+             (QStringList{ QStringLiteral("1 a.home.arpa"), QStringLiteral("10.0.0.4"), QStringLiteral("10.0.0.30"),
+                           QStringLiteral("b.home.arpa") }));
 
     // The selection follows its record through re-sorting.
     page.clickRow(page.rowOfDomain(QStringLiteral("host9.home.arpa")));
@@ -410,7 +421,8 @@ void TestDNSView::sortsByClickedColumn()
 
 void TestDNSView::unknownTypeIsListedAndDeletable()
 {
-    Page page({{aRecord(QStringLiteral("1"), QStringLiteral("a.home.arpa"), QStringLiteral("10.0.0.1")), unknownRecord()}});
+    Page page({ { aRecord(QStringLiteral("1"), QStringLiteral("a.home.arpa"), QStringLiteral("10.0.0.1")),
+                  unknownRecord() } });
     QVERIFY(QTest::qWaitForWindowExposed(page.window.get()));
     const int row = page.rowOfDomain(QStringLiteral("any.home.arpa"));
     QVERIFY(row >= 0);
@@ -452,7 +464,7 @@ void TestDNSView::unknownTypeIsListedAndDeletable()
 
     QTRY_VERIFY(!page.view->deleteConfirmation());
     QCOMPARE(page.store->records().size(), 1);
-    QCOMPARE(page.column(DNSRecordTableModel::DomainColumn), QStringList{QStringLiteral("a.home.arpa")});
+    QCOMPARE(page.column(DNSRecordTableModel::DomainColumn), QStringList{ QStringLiteral("a.home.arpa") });
     QCOMPARE(page.store->activity().first().title, QStringLiteral("DNS record deleted"));
     QCOMPARE(page.store->activity().first().detail, QStringLiteral("any.home.arpa"));
 }
@@ -471,8 +483,8 @@ void TestDNSView::contextMenuOnEmptySpaceIsEmpty()
 
 void TestDNSView::editEntriesOpenTheEditor()
 {
-    Page page({{forwardRecord(QStringLiteral("f"), QStringLiteral("corp.example"), QStringLiteral("10.0.0.53")),
-                aRecord(QStringLiteral("a"), QStringLiteral("home.home.arpa"), QStringLiteral("10.0.0.2"))}});
+    Page page({ { forwardRecord(QStringLiteral("f"), QStringLiteral("corp.example"), QStringLiteral("10.0.0.53")),
+                  aRecord(QStringLiteral("a"), QStringLiteral("home.home.arpa"), QStringLiteral("10.0.0.2")) } });
     QVERIFY(QTest::qWaitForWindowExposed(page.window.get()));
 
     // Context menu of a forward-domain policy.
@@ -554,8 +566,9 @@ void TestDNSView::deletingSelectedRecordDisablesEdit()
     QMenu* menu = page.openContextMenu(page.cellCenter(0));
     menu->findChild<QAction*>(QStringLiteral("dnsContextDeleteAction"))->trigger();
     menu->close();
-    QTest::mouseClick(page.view->deleteConfirmation()->findChild<QPushButton*>(QStringLiteral("dnsConfirmDeleteButton")),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        page.view->deleteConfirmation()->findChild<QPushButton*>(QStringLiteral("dnsConfirmDeleteButton")),
+        Qt::LeftButton);
 
     QTRY_COMPARE(page.rowCount(), 1);
     QVERIFY(!page.view->selectedRecord());
@@ -645,7 +658,7 @@ void TestDNSView::connectedGatewayAndSiteChange()
     auto* picker = page.child<QComboBox>("dnsSitePicker");
     QCOMPARE(picker->count(), 2);
     QCOMPARE(picker->currentText(), QStringLiteral("Home"));
-    QCOMPARE(page.column(DNSRecordTableModel::DomainColumn), QStringList{QStringLiteral("nas.home.arpa")});
+    QCOMPARE(page.column(DNSRecordTableModel::DomainColumn), QStringList{ QStringLiteral("nas.home.arpa") });
     QCOMPARE(page.text("dnsFooterStatus"), QStringLiteral("127.0.0.1"));
 
     page.clickRow(0);
@@ -665,7 +678,7 @@ void TestDNSView::connectedGatewayAndSiteChange()
     QCOMPARE(page.store->selectedSiteID(), lab);
     QCOMPARE(picker->currentText(), QStringLiteral("Lab"));
     QCOMPARE(page.column(DNSRecordTableModel::DomainColumn),
-             (QStringList{QStringLiteral("ci.lab.arpa"), QStringLiteral("k8s.lab.arpa")}));
+             (QStringList{ QStringLiteral("ci.lab.arpa"), QStringLiteral("k8s.lab.arpa") }));
     QCOMPARE(page.text("dnsRecordCount"), QStringLiteral("2 records"));
     QVERIFY(!page.action("dnsEditAction")->isEnabled());
 
@@ -698,7 +711,7 @@ void TestDNSView::busyStoreDisablesRequests()
     QVERIFY(!page.child<QComboBox>("dnsSitePicker")->isEnabled());
     QVERIFY(!page.child<QPushButton>("dnsConnectionButton")->isEnabled());
     QVERIFY(page.child<QWidget>("dnsBusyIndicator")->isVisible());
-    for (const char* name : {"dnsRefreshAction", "dnsAddAction", "dnsEditAction"})
+    for (const char* name : { "dnsRefreshAction", "dnsAddAction", "dnsEditAction" })
         QVERIFY2(!page.action(name)->isEnabled(), name);
 
     // The shortcuts and the row's edit entries do nothing; the table still selects.
@@ -737,13 +750,15 @@ void TestDNSView::failedDeleteShowsAlert()
     QMenu* menu = page.openContextMenu(page.cellCenter(0));
     menu->findChild<QAction*>(QStringLiteral("dnsContextDeleteAction"))->trigger();
     menu->close();
-    QTest::mouseClick(page.view->deleteConfirmation()->findChild<QPushButton*>(QStringLiteral("dnsConfirmDeleteButton")),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        page.view->deleteConfirmation()->findChild<QPushButton*>(QStringLiteral("dnsConfirmDeleteButton")),
+        Qt::LeftButton);
     QTRY_VERIFY(page.view->errorAlert());
     QVERIFY(!page.view->errorAlert()->informativeText().isEmpty());
     QCOMPARE(page.view->errorAlert()->informativeText(), page.store->error());
     QCOMPARE(page.rowCount(), 1);
-    QTest::mouseClick(page.view->errorAlert()->findChild<QPushButton*>(QStringLiteral("dnsErrorOKButton")), Qt::LeftButton);
+    QTest::mouseClick(page.view->errorAlert()->findChild<QPushButton*>(QStringLiteral("dnsErrorOKButton")),
+                      Qt::LeftButton);
     QTRY_VERIFY(page.store->error().isEmpty());
 }
 

@@ -2,10 +2,10 @@
 // the window's search field filtering the DNS table, the page starting afresh when shown again, and its
 // alert belonging to the UniFi store only.
 
-#include "dnsrecordeditor.h"
-#include "hosteditor.h"
-#include "unifidnsview.h"
-#include "unifistore.h"
+#include "dns/dnsrecordeditor.h"
+#include "dns/unifidnsview.h"
+#include "proxy/hosteditor.h"
+#include "unifi/unifistore.h"
 #include "windowfixture.h"
 
 #include <QApplication>
@@ -13,7 +13,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolBar>
-
 #include <algorithm>
 
 using namespace norvane;
@@ -64,8 +63,10 @@ void TestDNSWindow::toolbarShowsThePageGroup()
     const qsizetype refresh = texts.indexOf(QStringLiteral("Refresh DNS"));
     QVERIFY(refresh >= 0);
     QCOMPARE(texts.mid(refresh, 3),
-             (QStringList{QStringLiteral("Refresh DNS"), QStringLiteral("Add DNS Record"), QStringLiteral("Edit DNS Record")}));
-    for (const QString& proxyOnly : {QStringLiteral("Refresh"), QStringLiteral("Add Proxy Host"), QStringLiteral("Edit Host")})
+             (QStringList{ QStringLiteral("Refresh DNS"), QStringLiteral("Add DNS Record"),
+                           QStringLiteral("Edit DNS Record") }));
+    for (const QString& proxyOnly :
+         { QStringLiteral("Refresh"), QStringLiteral("Add Proxy Host"), QStringLiteral("Edit Host") })
         QVERIFY2(!texts.contains(proxyOnly), qPrintable(proxyOnly));
 
     f.clickDestination(Destination::hosts);
@@ -139,7 +140,8 @@ void TestDNSWindow::pageStartsAfreshWhenShownAgain()
     f.clickDestination(Destination::dns);
     QTableView* table = dnsTable(f);
     QHeaderView* header = table->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
     QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 0)).center());
     QVERIFY(page(f)->selectedID());

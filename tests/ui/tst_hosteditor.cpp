@@ -2,7 +2,7 @@
 // certificate and Force HTTPS rule, the demo note, cancelling, and a failing server save.
 
 #include "fakeproxymanager.h"
-#include "hosteditor.h"
+#include "proxy/hosteditor.h"
 #include "windowfixture.h"
 
 #include <QCheckBox>

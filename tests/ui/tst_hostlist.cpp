@@ -2,11 +2,11 @@
 // selection, the context menu, the double-click, the empty state, the count and sync texts, and the
 // models under QAbstractItemModelTester.
 
-#include "contentunavailableview.h"
-#include "hosteditor.h"
-#include "hostfilterproxymodel.h"
-#include "hostinspector.h"
-#include "hosttablemodel.h"
+#include "proxy/hosteditor.h"
+#include "proxy/hostfilterproxymodel.h"
+#include "proxy/hostinspector.h"
+#include "proxy/hosttablemodel.h"
+#include "widgets/contentunavailableview.h"
 #include "windowfixture.h"
 
 #include <QAbstractItemModelTester>

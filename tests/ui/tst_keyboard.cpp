@@ -2,11 +2,11 @@
 // the window's shortcuts, editing and deleting hosts from the table, the connection sheet against a real
 // server, the alerts; and a name for assistive technology on every control Tab can reach.
 
-#include "connectionsheet.h"
-#include "errorlabel.h"
+#include "dns/unifidnsview.h"
 #include "fakeproxymanager.h"
-#include "hosteditor.h"
-#include "unifidnsview.h"
+#include "proxy/connectionsheet.h"
+#include "proxy/hosteditor.h"
+#include "widgets/errorlabel.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>

@@ -3,15 +3,15 @@
 // overview, certificate and activity pages, and the start-up reconnection.
 
 #include "activitytablemodel.h"
-#include "certificatetable.h"
-#include "certificatetablemodel.h"
-#include "connectionsheet.h"
-#include "credentials.h"
+#include "credentials/credentials.h"
+#include "dns/unifidnsview.h"
 #include "fakeproxymanager.h"
-#include "hosteditor.h"
-#include "hostinspector.h"
-#include "unifidnsview.h"
-#include "unifistore.h"
+#include "proxy/certificatetable.h"
+#include "proxy/certificatetablemodel.h"
+#include "proxy/connectionsheet.h"
+#include "proxy/hosteditor.h"
+#include "proxy/hostinspector.h"
+#include "unifi/unifistore.h"
 #include "windowfixture.h"
 
 #include <QAbstractItemModelTester>

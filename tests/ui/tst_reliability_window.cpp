@@ -2,12 +2,12 @@
 // toolbar, the inspector, the sheets and the delete confirmation, and a keyring that never answers at
 // start. The state stays consistent, the guards hold and the window stays usable.
 
-#include "connectionsheet.h"
-#include "credentials.h"
+#include "credentials/credentials.h"
 #include "fakeproxymanager.h"
 #include "faultykeychain.h"
-#include "hosteditor.h"
-#include "unifistore.h"
+#include "proxy/connectionsheet.h"
+#include "proxy/hosteditor.h"
+#include "unifi/unifistore.h"
 #include "windowfixture.h"
 
 #include <QMessageBox>

@@ -3,10 +3,10 @@
 // shows unmarked. Without a translation the texts are the English ones.
 
 #include "activitytablemodel.h"
-#include "certificatetablemodel.h"
-#include "connectionsheet.h"
-#include "hosteditor.h"
-#include "unifidnsview.h"
+#include "dns/unifidnsview.h"
+#include "proxy/certificatetablemodel.h"
+#include "proxy/connectionsheet.h"
+#include "proxy/hosteditor.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>

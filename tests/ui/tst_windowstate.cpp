@@ -4,10 +4,10 @@
 
 #include "activitytable.h"
 #include "activitytablemodel.h"
-#include "certificatetable.h"
-#include "certificatetablemodel.h"
-#include "hosttablemodel.h"
-#include "viewstate.h"
+#include "proxy/certificatetable.h"
+#include "proxy/certificatetablemodel.h"
+#include "proxy/hosttablemodel.h"
+#include "widgets/viewstate.h"
 #include "windowfixture.h"
 
 #include <QGuiApplication>

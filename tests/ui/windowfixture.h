@@ -3,11 +3,11 @@
 // The main window on a throw-away settings file with an in-memory keychain, and the few steps the GUI
 // tests repeat: reading the host table, clicking rows and sidebar rows, typing into the search field.
 
-#include "credentialstore.h"
-#include "hostlistpage.h"
+#include "credentials/credentialstore.h"
 #include "mainwindow.h"
-#include "proxyhost.h"
-#include "proxystore.h"
+#include "proxy/hostlistpage.h"
+#include "proxy/proxyhost.h"
+#include "proxy/proxystore.h"
 #include "sidebar.h"
 
 #include <QAction>

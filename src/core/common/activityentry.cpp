@@ -1,10 +1,10 @@
-#include "activityentry.h"
+#include "common/activityentry.h"
 
 namespace norvane {
 
 ActivityEntry ActivityEntry::make(QString title, QString detail)
 {
-    return {QUuid::createUuid(), std::move(title), std::move(detail), QDateTime::currentDateTime()};
+    return { QUuid::createUuid(), std::move(title), std::move(detail), QDateTime::currentDateTime() };
 }
 
 } // namespace norvane

@@ -1,4 +1,4 @@
-#include "collation.h"
+#include "common/collation.h"
 
 #include <QLocale>
 

@@ -1,7 +1,6 @@
-#include "json.h"
+#include "common/json.h"
 
 #include <QCoreApplication>
-
 #include <cmath>
 
 namespace norvane::json {
@@ -9,8 +8,8 @@ namespace norvane::json {
 namespace {
 // The kinds of value callers name to throwWrongType(); listed here so that lupdate collects them.
 [[maybe_unused]] constexpr const char* expectedKinds[] = {
-    QT_TRANSLATE_NOOP("norvane::json", "a string"),       QT_TRANSLATE_NOOP("norvane::json", "a boolean"),
-    QT_TRANSLATE_NOOP("norvane::json", "an integer"),     QT_TRANSLATE_NOOP("norvane::json", "a list"),
+    QT_TRANSLATE_NOOP("norvane::json", "a string"),          QT_TRANSLATE_NOOP("norvane::json", "a boolean"),
+    QT_TRANSLATE_NOOP("norvane::json", "an integer"),        QT_TRANSLATE_NOOP("norvane::json", "a list"),
     QT_TRANSLATE_NOOP("norvane::json", "a list of strings"), QT_TRANSLATE_NOOP("norvane::json", "an object"),
 };
 } // namespace

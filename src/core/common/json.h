@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serviceerror.h"
+#include "common/serviceerror.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -8,7 +8,6 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
-
 #include <optional>
 
 namespace norvane::json {

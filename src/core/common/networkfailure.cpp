@@ -1,4 +1,4 @@
-#include "networkfailure.h"
+#include "common/networkfailure.h"
 
 #include <QCoreApplication>
 #include <QNetworkReply>

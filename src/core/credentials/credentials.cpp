@@ -1,6 +1,6 @@
-#include "credentials.h"
+#include "credentials/credentials.h"
 
-#include "json.h"
+#include "common/json.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,11 +8,11 @@
 namespace norvane {
 
 namespace {
-constexpr QLatin1StringView urlKey{"url"};
-constexpr QLatin1StringView emailKey{"email"};
-constexpr QLatin1StringView passwordKey{"password"};
-constexpr QLatin1StringView apiKeyKey{"apiKey"};
-constexpr QLatin1StringView allowUntrustedKey{"allowUntrusted"};
+constexpr QLatin1StringView urlKey{ "url" };
+constexpr QLatin1StringView emailKey{ "email" };
+constexpr QLatin1StringView passwordKey{ "password" };
+constexpr QLatin1StringView apiKeyKey{ "apiKey" };
+constexpr QLatin1StringView allowUntrustedKey{ "allowUntrusted" };
 
 QByteArray compact(const QJsonObject& object)
 {
@@ -22,26 +22,26 @@ QByteArray compact(const QJsonObject& object)
 
 QByteArray ProxyCredentials::toJsonBytes() const
 {
-    return compact(QJsonObject{{urlKey, url}, {emailKey, email}, {passwordKey, password}});
+    return compact(QJsonObject{ { urlKey, url }, { emailKey, email }, { passwordKey, password } });
 }
 
 ProxyCredentials ProxyCredentials::fromJsonBytes(const QByteArray& bytes)
 {
     const QJsonObject object = json::parseObject(bytes);
-    return ProxyCredentials{json::requireString(object, urlKey), json::requireString(object, emailKey),
-                            json::requireString(object, passwordKey)};
+    return ProxyCredentials{ json::requireString(object, urlKey), json::requireString(object, emailKey),
+                             json::requireString(object, passwordKey) };
 }
 
 QByteArray UniFiCredentials::toJsonBytes() const
 {
-    return compact(QJsonObject{{urlKey, url}, {apiKeyKey, apiKey}, {allowUntrustedKey, allowUntrusted}});
+    return compact(QJsonObject{ { urlKey, url }, { apiKeyKey, apiKey }, { allowUntrustedKey, allowUntrusted } });
 }
 
 UniFiCredentials UniFiCredentials::fromJsonBytes(const QByteArray& bytes)
 {
     const QJsonObject object = json::parseObject(bytes);
-    return UniFiCredentials{json::requireString(object, urlKey), json::requireString(object, apiKeyKey),
-                            json::requireBool(object, allowUntrustedKey)};
+    return UniFiCredentials{ json::requireString(object, urlKey), json::requireString(object, apiKeyKey),
+                             json::requireBool(object, allowUntrustedKey) };
 }
 
 } // namespace norvane

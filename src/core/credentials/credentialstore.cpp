@@ -1,6 +1,6 @@
-#include "credentialstore.h"
+#include "credentials/credentialstore.h"
 
-#include "serviceerror.h"
+#include "common/serviceerror.h"
 
 #include <QCoreApplication>
 
@@ -33,8 +33,7 @@ void check(const KeychainResult& result)
     throw ServiceError(QCoreApplication::translate("norvane::CredentialStore", "Keychain: %1").arg(description));
 }
 
-template<typename Record>
-Record decode(const QByteArray& data)
+template <typename Record> Record decode(const QByteArray& data)
 {
     try {
         return Record::fromJsonBytes(data);

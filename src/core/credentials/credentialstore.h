@@ -1,10 +1,9 @@
 #pragma once
 
-#include "credentials.h"
-#include "keychainbackend.h"
+#include "credentials/credentials.h"
+#include "credentials/keychainbackend.h"
 
 #include <QCoroTask>
-
 #include <optional>
 
 namespace norvane {
@@ -13,8 +12,8 @@ namespace norvane {
 // which tests may replace. Failures throw ServiceError ("Keychain: ..." and the two decoding messages).
 namespace CredentialStore {
 
-inline constexpr QLatin1StringView proxyAccount{"nginx-proxy-manager"};
-inline constexpr QLatin1StringView unifiAccount{"unifi-network"};
+inline constexpr QLatin1StringView proxyAccount{ "nginx-proxy-manager" };
+inline constexpr QLatin1StringView unifiAccount{ "unifi-network" };
 
 // "org.norvane.Norvane.credentials"
 QString serviceName();

@@ -1,4 +1,4 @@
-#include "keychainbackend.h"
+#include "credentials/keychainbackend.h"
 
 #include <QCoroSignal>
 #include <qt6keychain/keychain.h>
@@ -15,11 +15,9 @@ struct JobDeleter
 {
     void operator()(QKeychain::Job* job) const { job->deleteLater(); }
 };
-template<typename Job>
-using JobPtr = std::unique_ptr<Job, JobDeleter>;
+template <typename Job> using JobPtr = std::unique_ptr<Job, JobDeleter>;
 
-template<typename Job>
-JobPtr<Job> makeJob(const QString& service, const QString& account)
+template <typename Job> JobPtr<Job> makeJob(const QString& service, const QString& account)
 {
     JobPtr<Job> job(new Job(service));
     job->setAutoDelete(false);

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
-
 #include <memory>
 
 namespace norvane {
@@ -18,9 +17,9 @@ struct KeychainResult
         Failure,
     };
     Status status = Status::Success;
-    QByteArray data;      // a read's item data
-    QString errorText;    // the backend's description of a failure (may be empty)
-    int errorCode = 0;    // the backend's code of a failure
+    QByteArray data; // a read's item data
+    QString errorText; // the backend's description of a failure (may be empty)
+    int errorCode = 0; // the backend's code of a failure
 };
 
 // The system keychain as the credential store sees it: one generic-password item per account under one

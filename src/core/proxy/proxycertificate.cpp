@@ -1,7 +1,7 @@
-#include "proxycertificate.h"
+#include "proxy/proxycertificate.h"
 
-#include "json.h"
-#include "serviceerror.h"
+#include "common/json.h"
+#include "common/serviceerror.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "proxyhost.h"
+#include "proxy/proxyhost.h"
 
 namespace norvane {
 

@@ -1,7 +1,7 @@
-#include "proxyhost.h"
+#include "proxy/proxyhost.h"
 
-#include "json.h"
-#include "serviceerror.h"
+#include "common/json.h"
+#include "common/serviceerror.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -1,11 +1,11 @@
-#include "proxystore.h"
+#include "proxy/proxystore.h"
 
-#include "credentialstore.h"
-#include "json.h"
-#include "networkfailure.h"
-#include "redirectpolicy.h"
-#include "serviceerror.h"
-#include "settings.h"
+#include "common/json.h"
+#include "common/networkfailure.h"
+#include "common/serviceerror.h"
+#include "common/settings.h"
+#include "credentials/credentialstore.h"
+#include "proxy/redirectpolicy.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -197,8 +197,7 @@ ProxyStore::ProxyStore(QSettings* settings, QObject* parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
     , m_hosts(ProxyHost::examples())
-    , m_certificates{ ProxyCertificate::sample() }
-    //: The server's name in demo mode, before any server is connected.
+    , m_certificates{ ProxyCertificate::sample() } //: The server's name in demo mode, before any server is connected.
     , m_serverName(tr("Homelab"))
 {
     if (settings) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "activityentry.h"
-#include "proxycertificate.h"
-#include "proxyhost.h"
+#include "common/activityentry.h"
+#include "proxy/proxycertificate.h"
+#include "proxy/proxyhost.h"
 
 #include <QCoroTask>
 #include <QDateTime>

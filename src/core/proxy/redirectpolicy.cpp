@@ -1,4 +1,4 @@
-#include "redirectpolicy.h"
+#include "proxy/redirectpolicy.h"
 
 namespace norvane {
 

@@ -1,7 +1,7 @@
-#include "dnsrecord.h"
+#include "unifi/dnsrecord.h"
 
-#include "json.h"
-#include "serviceerror.h"
+#include "common/json.h"
+#include "common/serviceerror.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -167,8 +167,8 @@ QByteArray DNSRecord::payload() const
 {
     const auto k = kind();
     if (!k)
-        throw ServiceError(QCoreApplication::translate(
-            "norvane::DNSRecord", "This record type can only be edited in UniFi Network."));
+        throw ServiceError(
+            QCoreApplication::translate("norvane::DNSRecord", "This record type can only be edited in UniFi Network."));
     const bool underscoreInDomain = *k == DNSRecordKind::cname || *k == DNSRecordKind::txt;
     if (!domain || !isValidDomain(*domain, underscoreInDomain))
         throw ServiceError(QCoreApplication::translate("norvane::DNSRecord", "Enter a valid domain."));
@@ -180,14 +180,14 @@ QByteArray DNSRecord::payload() const
     };
     if (DNSRecordKinds::usesTTL(*k)) {
         if (!inRange(ttlSeconds, 0, 86400))
-            throw ServiceError(QCoreApplication::translate(
-                "norvane::DNSRecord", "Enter a TTL between 0 and 86400 seconds."));
+            throw ServiceError(
+                QCoreApplication::translate("norvane::DNSRecord", "Enter a TTL between 0 and 86400 seconds."));
         body.insert(QStringLiteral("ttlSeconds"), *ttlSeconds);
     }
     if (DNSRecordKinds::usesPriority(*k)) {
         if (!inRange(priority, 0, 65535))
-            throw ServiceError(QCoreApplication::translate(
-                "norvane::DNSRecord", "Enter a priority between 0 and 65535."));
+            throw ServiceError(
+                QCoreApplication::translate("norvane::DNSRecord", "Enter a priority between 0 and 65535."));
         body.insert(QStringLiteral("priority"), *priority);
     }
 
@@ -207,8 +207,8 @@ QByteArray DNSRecord::payload() const
         if (!isValidDomain(t, false))
             throw ServiceError(QCoreApplication::translate("norvane::DNSRecord", "Enter a valid target domain."));
         if (t.compare(*domain, Qt::CaseInsensitive) == 0)
-            throw ServiceError(QCoreApplication::translate(
-                "norvane::DNSRecord", "A CNAME record cannot point to itself."));
+            throw ServiceError(
+                QCoreApplication::translate("norvane::DNSRecord", "A CNAME record cannot point to itself."));
         body.insert(QStringLiteral("targetDomain"), t);
         break;
     case DNSRecordKind::mx:
@@ -226,11 +226,11 @@ QByteArray DNSRecord::payload() const
             throw ServiceError(QCoreApplication::translate(
                 "norvane::DNSRecord", "Enter a valid service and protocol, such as _ldap and _tcp."));
         if (!isValidDomain(t, false))
-            throw ServiceError(QCoreApplication::translate(
-                "norvane::DNSRecord", "Enter a valid target server domain."));
+            throw ServiceError(
+                QCoreApplication::translate("norvane::DNSRecord", "Enter a valid target server domain."));
         if (!inRange(weight, 0, 65535))
-            throw ServiceError(QCoreApplication::translate(
-                "norvane::DNSRecord", "Enter a weight between 0 and 65535."));
+            throw ServiceError(
+                QCoreApplication::translate("norvane::DNSRecord", "Enter a weight between 0 and 65535."));
         if (!inRange(port, 1, 65535))
             throw ServiceError(QCoreApplication::translate("norvane::DNSRecord", "Enter a port between 1 and 65535."));
         body.insert(QStringLiteral("service"), *service);
@@ -241,8 +241,8 @@ QByteArray DNSRecord::payload() const
         break;
     case DNSRecordKind::forwardDomain:
         if (!isValidIPv4(t) && !isValidIPv6(t))
-            throw ServiceError(QCoreApplication::translate(
-                "norvane::DNSRecord", "Enter the IPv4 or IPv6 address of the DNS server."));
+            throw ServiceError(
+                QCoreApplication::translate("norvane::DNSRecord", "Enter the IPv4 or IPv6 address of the DNS server."));
         body.insert(QStringLiteral("ipAddress"), t);
         break;
     }

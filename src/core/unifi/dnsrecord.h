@@ -1,11 +1,10 @@
 #pragma once
 
-#include "dnsrecordkind.h"
+#include "unifi/dnsrecordkind.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
-
 #include <optional>
 
 namespace norvane {

@@ -1,4 +1,4 @@
-#include "dnsrecordkind.h"
+#include "unifi/dnsrecordkind.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "unifisession.h"
+#include "unifi/unifisession.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,6 +1,6 @@
-#include "unifisite.h"
+#include "unifi/unifisite.h"
 
-#include "json.h"
+#include "common/json.h"
 
 #include <QHash>
 

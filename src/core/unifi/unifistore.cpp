@@ -1,10 +1,10 @@
-#include "unifistore.h"
+#include "unifi/unifistore.h"
 
-#include "credentialstore.h"
-#include "serviceerror.h"
-#include "settings.h"
-#include "unifisession.h"
-#include "unifitransport.h"
+#include "common/serviceerror.h"
+#include "common/settings.h"
+#include "credentials/credentialstore.h"
+#include "unifi/unifisession.h"
+#include "unifi/unifitransport.h"
 
 #include <QCoreApplication>
 #include <QUrl>
@@ -362,8 +362,7 @@ QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
             record.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         upsert(m_records, record);
         Q_EMIT recordsChanged();
-        addActivity(isNew ? tr("DNS record created") : tr("DNS record updated"),
-                    record.domainName());
+        addActivity(isNew ? tr("DNS record created") : tr("DNS record updated"), record.domainName());
         persist();
         setBusy(false);
         co_return;
@@ -399,8 +398,7 @@ QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
     }
     upsert(m_records, stored);
     Q_EMIT recordsChanged();
-    addActivity(isNew ? tr("DNS record created") : tr("DNS record updated"),
-                stored.domainName());
+    addActivity(isNew ? tr("DNS record created") : tr("DNS record updated"), stored.domainName());
     persist();
     setBusy(false);
 }

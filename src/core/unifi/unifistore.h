@@ -1,14 +1,13 @@
 #pragma once
 
-#include "activityentry.h"
-#include "dnsrecord.h"
-#include "unifisite.h"
+#include "common/activityentry.h"
+#include "unifi/dnsrecord.h"
+#include "unifi/unifisite.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QSettings>
-
 #include <chrono>
 #include <memory>
 
@@ -57,7 +56,7 @@ public:
     QCoro::Task<> restoreConnection();
     QCoro::Task<> loadSite(QString siteID);
     QCoro::Task<> save(DNSRecord record, bool isNew); // throws
-    QCoro::Task<> deleteRecord(DNSRecord record);     // failures go to error()
+    QCoro::Task<> deleteRecord(DNSRecord record); // failures go to error()
 
     // The transfer (inactivity) timeout of requests; 25 seconds unless a test shortens it.
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
@@ -80,7 +79,7 @@ private:
     void setBusy(bool busy);
 
     QSettings* m_defaults = nullptr;
-    std::chrono::milliseconds m_requestTimeout{25000};
+    std::chrono::milliseconds m_requestTimeout{ 25000 };
 
     QList<UniFiSite> m_sites;
     QString m_selectedSiteID;

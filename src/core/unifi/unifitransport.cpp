@@ -1,7 +1,7 @@
-#include "unifitransport.h"
+#include "unifi/unifitransport.h"
 
-#include "networkfailure.h"
-#include "unifisession.h"
+#include "common/networkfailure.h"
+#include "unifi/unifisession.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>

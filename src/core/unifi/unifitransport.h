@@ -1,7 +1,7 @@
 #pragma once
 
-#include "json.h"
-#include "serviceerror.h"
+#include "common/json.h"
+#include "common/serviceerror.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -1,11 +1,11 @@
-#include "dnsrecordeditor.h"
+#include "dns/dnsrecordeditor.h"
 
-#include "busyindicator.h"
-#include "errorlabel.h"
-#include "failuretext.h"
-#include "groupedform.h"
-#include "unifistore.h"
-#include "uistyle.h"
+#include "unifi/unifistore.h"
+#include "widgets/busyindicator.h"
+#include "widgets/errorlabel.h"
+#include "widgets/failuretext.h"
+#include "widgets/groupedform.h"
+#include "widgets/uistyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -196,8 +196,9 @@ void DNSRecordEditor::buildForm()
         const int lines = std::clamp(needed, 1, 4);
         const QMargins margins = m_textField->contentsMargins();
         m_textField->setVerticalScrollBarPolicy(needed > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        m_textField->setFixedHeight(lines * m_textField->fontMetrics().lineSpacing() + margins.top() + margins.bottom() +
-                                    2 * m_textField->frameWidth() + 2 * int(m_textField->document()->documentMargin()));
+        m_textField->setFixedHeight(lines * m_textField->fontMetrics().lineSpacing() + margins.top() + margins.bottom()
+                                    + 2 * m_textField->frameWidth()
+                                    + 2 * int(m_textField->document()->documentMargin()));
     };
     connect(m_textField, &QPlainTextEdit::textChanged, this, fitTextHeight);
     connect(m_textField, &QPlainTextEdit::textChanged, this, &DNSRecordEditor::updateControls);
@@ -287,9 +288,9 @@ void DNSRecordEditor::buildForm()
     // Tab walks the form top to bottom, then the buttons; hidden rows and the fixed type of an existing
     // record drop out by themselves. The scroll area is no stop of its own: it follows the focus.
     m_form->setFocusPolicy(Qt::NoFocus);
-    QWidget* const order[] = {m_typePicker, m_serviceField,  m_protocolPicker, m_domainField, m_valueField,
-                              m_textField,  m_priorityField, m_weightField,    m_portField,   m_ttlField,
-                              m_enabledToggle, m_cancelButton, m_saveButton};
+    QWidget* const order[] = { m_typePicker,    m_serviceField,  m_protocolPicker, m_domainField, m_valueField,
+                               m_textField,     m_priorityField, m_weightField,    m_portField,   m_ttlField,
+                               m_enabledToggle, m_cancelButton,  m_saveButton };
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -317,7 +318,7 @@ void DNSRecordEditor::protocolChosen(int index)
 
 QStringList DNSRecordEditor::protocolOptions() const
 {
-    QStringList options{QStringLiteral("_tcp"), QStringLiteral("_udp")};
+    QStringList options{ QStringLiteral("_tcp"), QStringLiteral("_udp") };
     if (!options.contains(m_srvProtocol))
         options.append(m_srvProtocol);
     return options;
@@ -347,14 +348,14 @@ void DNSRecordEditor::updatePresentation()
     m_help->setText(shown.help);
 
     const std::pair<QWidget*, bool> rows[] = {
-        {m_serviceField, isSRV},
-        {m_protocolPicker, isSRV},
-        {m_valueField, !isTXT},
-        {m_textField, isTXT},
-        {m_priorityField, DNSRecordKinds::usesPriority(m_kind)},
-        {m_weightField, isSRV},
-        {m_portField, isSRV},
-        {m_ttlField, DNSRecordKinds::usesTTL(m_kind)},
+        { m_serviceField, isSRV },
+        { m_protocolPicker, isSRV },
+        { m_valueField, !isTXT },
+        { m_textField, isTXT },
+        { m_priorityField, DNSRecordKinds::usesPriority(m_kind) },
+        { m_weightField, isSRV },
+        { m_portField, isSRV },
+        { m_ttlField, DNSRecordKinds::usesTTL(m_kind) },
     };
     for (const auto& [field, shownForKind] : rows)
         FormSection::rowOf(field)->setVisible(shownForKind);

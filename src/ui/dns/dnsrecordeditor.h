@@ -1,10 +1,9 @@
 #pragma once
 
-#include "dnsrecord.h"
+#include "unifi/dnsrecord.h"
 
 #include <QCoroTask>
 #include <QDialog>
-
 #include <optional>
 
 class QCheckBox;

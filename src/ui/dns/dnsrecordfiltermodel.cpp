@@ -1,7 +1,7 @@
-#include "dnsrecordfiltermodel.h"
+#include "dns/dnsrecordfiltermodel.h"
 
-#include "collation.h"
-#include "dnsrecordtablemodel.h"
+#include "common/collation.h"
+#include "dns/dnsrecordtablemodel.h"
 
 #include <algorithm>
 #include <numeric>

@@ -2,7 +2,6 @@
 
 #include <QAbstractProxyModel>
 #include <QList>
-
 #include <vector>
 
 namespace norvane {
@@ -60,7 +59,7 @@ private:
     DNSRecordTableModel* m_source = nullptr;
     QString m_search;
     QList<SortKey> m_sortKeys;
-    std::vector<int> m_order;         // every source row, in the listing's order
+    std::vector<int> m_order; // every source row, in the listing's order
     std::vector<int> m_proxyToSource; // the listed rows
     std::vector<int> m_sourceToProxy; // -1 for rows not listed
 };

@@ -1,13 +1,12 @@
-#include "dnsrecordtablemodel.h"
+#include "dns/dnsrecordtablemodel.h"
 
-#include "collation.h"
-#include "collationranks.h"
-#include "freedmemory.h"
-#include "icons.h"
-#include "unifistore.h"
+#include "common/collation.h"
+#include "unifi/unifistore.h"
+#include "widgets/collationranks.h"
+#include "widgets/freedmemory.h"
+#include "widgets/icons.h"
 
 #include <QStringMatcher>
-
 #include <algorithm>
 
 namespace norvane {
@@ -87,7 +86,8 @@ void DNSRecordTableModel::reload()
         row.enabled = record.enabled;
         row.editable = record.kind().has_value();
         m_searchStarts.push_back(m_searchText.size());
-        m_searchText += caseInsensitiveSearchForm(row.domainName) + QChar(u'\0') + caseInsensitiveSearchForm(row.value) + QChar(u'\0');
+        m_searchText += caseInsensitiveSearchForm(row.domainName) + QChar(u'\0') + caseInsensitiveSearchForm(row.value)
+            + QChar(u'\0');
         if (!m_rowOfID.contains(row.id)) // the store looks ids up from the front, too
             m_rowOfID.insert(row.id, int(m_rows.size()));
         m_rows.push_back(std::move(row));

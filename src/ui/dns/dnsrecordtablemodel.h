@@ -3,7 +3,6 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QIcon>
-
 #include <vector>
 
 namespace norvane {
@@ -81,7 +80,8 @@ private:
     bool m_active = true;
     std::vector<Row> m_rows;
     QHash<QString, int> m_rowOfID;
-    // Every row's Domain and Value texts in caseInsensitiveSearchForm(), each followed by a NUL, and where each row starts.
+    // Every row's Domain and Value texts in caseInsensitiveSearchForm(), each followed by a NUL, and where each row
+    // starts.
     QString m_searchText;
     std::vector<qsizetype> m_searchStarts;
     QIcon m_enabledIcon;

@@ -1,7 +1,7 @@
-#include "dnstask.h"
+#include "dns/dnstask.h"
 
-#include "failuretext.h"
-#include "unifistore.h"
+#include "unifi/unifistore.h"
+#include "widgets/failuretext.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,11 +1,11 @@
-#include "unificonnectionsheet.h"
+#include "dns/unificonnectionsheet.h"
 
-#include "credentialstore.h"
-#include "busyindicator.h"
-#include "errorlabel.h"
-#include "failuretext.h"
-#include "unifistore.h"
-#include "uistyle.h"
+#include "credentials/credentialstore.h"
+#include "unifi/unifistore.h"
+#include "widgets/busyindicator.h"
+#include "widgets/errorlabel.h"
+#include "widgets/failuretext.h"
+#include "widgets/uistyle.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -34,8 +34,8 @@ UniFiConnectionSheet::UniFiConnectionSheet(UniFiStore* store, QWidget* parent)
     auto* title = new QLabel(tr("Connect to UniFi Gateway"), this);
     title->setObjectName(QStringLiteral("unifiConnectionTitle"));
     title->setFont(ui::headlineFont(font()));
-    auto* intro = new QLabel(
-        tr("Use a local API key from UniFi Network → Settings → Control Plane → Integrations."), this);
+    auto* intro
+        = new QLabel(tr("Use a local API key from UniFi Network → Settings → Control Plane → Integrations."), this);
     intro->setWordWrap(true);
     ui::makeSecondary(intro);
 

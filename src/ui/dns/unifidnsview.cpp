@@ -1,15 +1,15 @@
-#include "unifidnsview.h"
+#include "dns/unifidnsview.h"
 
-#include "dnsrecordeditor.h"
-#include "dnsrecordfiltermodel.h"
-#include "dnsrecordtablemodel.h"
-#include "busyindicator.h"
-#include "contentunavailableview.h"
-#include "dnstask.h"
-#include "icons.h"
-#include "unificonnectionsheet.h"
-#include "unifistore.h"
-#include "uistyle.h"
+#include "dns/dnsrecordeditor.h"
+#include "dns/dnsrecordfiltermodel.h"
+#include "dns/dnsrecordtablemodel.h"
+#include "dns/dnstask.h"
+#include "dns/unificonnectionsheet.h"
+#include "unifi/unifistore.h"
+#include "widgets/busyindicator.h"
+#include "widgets/contentunavailableview.h"
+#include "widgets/icons.h"
+#include "widgets/uistyle.h"
 
 #include <QAction>
 #include <QBitArray>
@@ -30,7 +30,6 @@
 #include <QTableView>
 #include <QUuid>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 namespace norvane {
@@ -220,7 +219,7 @@ void UniFiDNSView::buildFooter()
     m_countLabel->setObjectName(QStringLiteral("dnsRecordCount"));
     m_statusLabel = new QLabel(footer);
     m_statusLabel->setObjectName(QStringLiteral("dnsFooterStatus"));
-    for (QLabel* label : {m_countLabel, m_statusLabel}) {
+    for (QLabel* label : { m_countLabel, m_statusLabel }) {
         label->setFont(ui::calloutFont(font()));
         ui::makeSecondary(label);
     }
@@ -251,7 +250,7 @@ void UniFiDNSView::buildActions()
 
     // The proxy pages bind the same keys; these fire only while focus is on this page or on the toolbar
     // buttons the window makes for them, and never while the page is hidden.
-    for (QAction* action : {m_refreshAction, m_addAction, m_editAction}) {
+    for (QAction* action : { m_refreshAction, m_addAction, m_editAction }) {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);
     }
@@ -259,7 +258,7 @@ void UniFiDNSView::buildActions()
 
 QList<QAction*> UniFiDNSView::toolbarActions() const
 {
-    return {m_refreshAction, m_addAction, m_editAction};
+    return { m_refreshAction, m_addAction, m_editAction };
 }
 
 void UniFiDNSView::setSearch(const QString& search)
@@ -363,8 +362,8 @@ void UniFiDNSView::applySelection()
         m_table->selectionModel()->clearSelection();
     } else {
         const QModelIndex index = m_rows->index(row, 0);
-        m_table->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_table->selectionModel()->setCurrentIndex(index,
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     m_updatingSelection = false;
 }
@@ -375,7 +374,7 @@ void UniFiDNSView::sortIndicatorChanged(int section, Qt::SortOrder order)
     if (DNSRecordTableModel::isSortable(section)) {
         // The clicked column leads; the earlier keys now break its ties.
         keys.removeIf([section](const DNSRecordFilterModel::SortKey& key) { return key.column == section; });
-        keys.prepend({section, order});
+        keys.prepend({ section, order });
         m_updatingSelection = true;
         m_rows->setSortKeys(keys);
         m_updatingSelection = false;
@@ -389,7 +388,7 @@ void UniFiDNSView::sortIndicatorChanged(int section, Qt::SortOrder order)
 void UniFiDNSView::resetSortOrder()
 {
     m_updatingSelection = true;
-    m_rows->setSortKeys({{DNSRecordTableModel::DomainColumn, Qt::AscendingOrder}});
+    m_rows->setSortKeys({ { DNSRecordTableModel::DomainColumn, Qt::AscendingOrder } });
     m_updatingSelection = false;
     applySelection();
     QSignalBlocker blocker(m_table->horizontalHeader());
@@ -430,8 +429,8 @@ QMenu* UniFiDNSView::buildContextMenu(const QPoint& viewportPosition)
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("dnsContextMenu"));
     const QModelIndex index = m_table->indexAt(viewportPosition);
-    const std::optional<DNSRecord> record =
-        index.isValid() ? recordWithID(m_rows->recordID(index.row())) : std::nullopt;
+    const std::optional<DNSRecord> record
+        = index.isValid() ? recordWithID(m_rows->recordID(index.row())) : std::nullopt;
     if (!record)
         return menu;
 

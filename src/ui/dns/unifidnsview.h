@@ -1,13 +1,12 @@
 #pragma once
 
-#include "dnsrecordeditor.h"
-#include "unificonnectionsheet.h"
+#include "dns/dnsrecordeditor.h"
+#include "dns/unificonnectionsheet.h"
 
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
-
 #include <optional>
 
 class QAction;

@@ -1,8 +1,7 @@
-#include "collation.h"
+#include "common/collation.h"
 
 #include <QLocale>
 #include <QTest>
-
 #include <algorithm>
 #include <thread>
 
@@ -28,17 +27,17 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale(locale));
         QStringList sorted;
         std::thread worker([&] {
-            QStringList names{QStringLiteral("host10"), QStringLiteral("Host2"), QStringLiteral("host9"),
-                              QStringLiteral("host1")};
-            std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-                return localizedStandardCompare(a, b) < 0;
-            });
+            QStringList names{ QStringLiteral("host10"), QStringLiteral("Host2"), QStringLiteral("host9"),
+                               QStringLiteral("host1") };
+            std::stable_sort(names.begin(), names.end(),
+                             [](const QString& a, const QString& b) { return localizedStandardCompare(a, b) < 0; });
             sorted = names;
         });
         worker.join();
         QLocale::setDefault(QLocale::system());
-        QCOMPARE(sorted, (QStringList{QStringLiteral("host1"), QStringLiteral("Host2"), QStringLiteral("host9"),
-                                      QStringLiteral("host10")}));
+        QCOMPARE(sorted,
+                 (QStringList{ QStringLiteral("host1"), QStringLiteral("Host2"), QStringLiteral("host9"),
+                               QStringLiteral("host10") }));
     }
 
     void containmentIgnoresCaseAndComposition_data()
@@ -49,8 +48,8 @@ private Q_SLOTS:
         QTest::newRow("empty needle") << QStringLiteral("photos.home.arpa") << QString() << true;
         QTest::newRow("upper-case needle") << QStringLiteral("photos.home.arpa") << QStringLiteral("PHOTOS") << true;
         QTest::newRow("absent") << QStringLiteral("photos.home.arpa") << QStringLiteral("git") << false;
-        QTest::newRow("decomposed needle") << QStringLiteral("caf\u00e9.home.arpa") << QStringLiteral("cafe\u0301")
-                                           << true;
+        QTest::newRow("decomposed needle")
+            << QStringLiteral("caf\u00e9.home.arpa") << QStringLiteral("cafe\u0301") << true;
         QTest::newRow("diacritics count") << QStringLiteral("caf\u00e9.home.arpa") << QStringLiteral("cafe.") << false;
     }
 

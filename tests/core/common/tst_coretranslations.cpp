@@ -2,17 +2,17 @@
 // reach Qt's translation functions under the context lupdate records for them: under a translation that marks
 // each text it is asked for, they come out marked. Without a translation they are the English ones.
 
-#include "credentialstore.h"
-#include "dnsrecord.h"
-#include "dnsrecordkind.h"
+#include "common/json.h"
+#include "credentials/credentialstore.h"
 #include "fakeproxymanager.h"
 #include "faultykeychain.h"
-#include "json.h"
-#include "proxycertificate.h"
-#include "proxyhost.h"
-#include "proxystore.h"
+#include "proxy/proxycertificate.h"
+#include "proxy/proxyhost.h"
+#include "proxy/proxystore.h"
 #include "taskresult.h"
-#include "unifistore.h"
+#include "unifi/dnsrecord.h"
+#include "unifi/dnsrecordkind.h"
+#include "unifi/unifistore.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -277,28 +277,27 @@ void TestCoreTranslations::rows()
     const QString credentials = u"norvane::CredentialStore"_s;
     const QString json = u"norvane::json"_s;
 
-    QTest::newRow("invalid server URL")
-        << Produce(invalidServerURL) << u"Enter a valid server URL, including http:// or https://."_s
-        << u"⟦Enter a valid server URL, including http:// or https://.⟧"_s
-        << u"Enter a valid server URL, including http:// or https://."_s << store;
-    QTest::newRow("HTTP status")
-        << Produce(refusedLogin) << u"The server returned HTTP 503. Check your connection and permissions."_s
-        << u"⟦The server returned HTTP 503. Check your connection and permissions.⟧"_s
-        << u"The server returned HTTP %1. Check your connection and permissions."_s << store;
+    QTest::newRow("invalid server URL") << Produce(invalidServerURL)
+                                        << u"Enter a valid server URL, including http:// or https://."_s
+                                        << u"⟦Enter a valid server URL, including http:// or https://.⟧"_s
+                                        << u"Enter a valid server URL, including http:// or https://."_s << store;
+    QTest::newRow("HTTP status") << Produce(refusedLogin)
+                                 << u"The server returned HTTP 503. Check your connection and permissions."_s
+                                 << u"⟦The server returned HTTP 503. Check your connection and permissions.⟧"_s
+                                 << u"The server returned HTTP %1. Check your connection and permissions."_s << store;
     QTest::newRow("host created") << Produce(createdTitle) << u"Proxy host created"_s << u"⟦Proxy host created⟧"_s
                                   << u"Proxy host created"_s << store;
     QTest::newRow("host deleted") << Produce(deletedTitle) << u"Proxy host deleted"_s << u"⟦Proxy host deleted⟧"_s
                                   << u"Proxy host deleted"_s << store;
-    QTest::newRow("demo server name")
-        << Produce(demoServerName) << u"Homelab"_s << u"⟦Homelab⟧"_s << u"Homelab"_s << store;
+    QTest::newRow("demo server name") << Produce(demoServerName) << u"Homelab"_s << u"⟦Homelab⟧"_s << u"Homelab"_s
+                                      << store;
     QTest::newRow("sample certificate") << Produce(sampleCertificateName) << u"Homelab wildcard"_s
                                         << u"⟦Homelab wildcard⟧"_s << u"Homelab wildcard"_s
                                         << u"norvane::ProxyCertificate"_s;
     QTest::newRow("untitled host") << Produce(untitledHost) << u"Untitled host"_s << u"⟦Untitled host⟧"_s
                                    << u"Untitled host"_s << u"norvane::ProxyHost"_s;
-    QTest::newRow("untitled host's activity") << Produce(untitledDetail) << u"Untitled host"_s
-                                              << u"⟦Untitled host⟧"_s << u"Untitled host"_s
-                                              << u"norvane::ProxyHost"_s;
+    QTest::newRow("untitled host's activity") << Produce(untitledDetail) << u"Untitled host"_s << u"⟦Untitled host⟧"_s
+                                              << u"Untitled host"_s << u"norvane::ProxyHost"_s;
     QTest::newRow("undecodable credentials")
         << Produce(undecodableCredentials) << u"The saved credentials could not be decoded. Please connect again."_s
         << u"⟦The saved credentials could not be decoded. Please connect again.⟧"_s
@@ -309,32 +308,32 @@ void TestCoreTranslations::rows()
                                     << u"Could not restore the proxy connection. Keychain: The keychain is locked"_s
                                     << u"⟦Could not restore the proxy connection. ⟦Keychain: The keychain is locked⟧⟧"_s
                                     << u"Keychain: %1"_s << credentials;
-    QTest::newRow("not an object")
-        << Produce(notAnObject) << u"The data couldn’t be read because it is not an object."_s
-        << u"⟦The data couldn’t be read because it is not an object.⟧"_s
-        << u"The data couldn’t be read because it is not an object."_s << json;
+    QTest::newRow("not an object") << Produce(notAnObject)
+                                   << u"The data couldn’t be read because it is not an object."_s
+                                   << u"⟦The data couldn’t be read because it is not an object.⟧"_s
+                                   << u"The data couldn’t be read because it is not an object."_s << json;
     QTest::newRow("wrong type") << Produce(wrongType)
                                 << u"The data couldn’t be read because the value “name” is not a string."_s
                                 << u"⟦The data couldn’t be read because the value “name” is not ⟦a string⟧.⟧"_s
                                 << u"a string"_s << json;
-    QTest::newRow("missing value")
-        << Produce(missingValue) << u"The data couldn’t be read because the value “enabled” is missing."_s
-        << u"⟦The data couldn’t be read because the value “enabled” is missing.⟧"_s
-        << u"The data couldn’t be read because the value “%1” is missing."_s << json;
+    QTest::newRow("missing value") << Produce(missingValue)
+                                   << u"The data couldn’t be read because the value “enabled” is missing."_s
+                                   << u"⟦The data couldn’t be read because the value “enabled” is missing.⟧"_s
+                                   << u"The data couldn’t be read because the value “%1” is missing."_s << json;
 
     const QString gateway = u"norvane::UniFiStore"_s;
     QTest::newRow("invalid record") << Produce(invalidRecord) << u"Enter a valid domain."_s
                                     << u"⟦Enter a valid domain.⟧"_s << u"Enter a valid domain."_s
                                     << u"norvane::DNSRecord"_s;
-    QTest::newRow("forward domain title") << Produce(forwardDomainTitle) << u"Forward Domain"_s
-                                          << u"⟦Forward Domain⟧"_s << u"Forward Domain"_s
-                                          << u"norvane::DNSRecordKinds"_s;
+    QTest::newRow("forward domain title") << Produce(forwardDomainTitle) << u"Forward Domain"_s << u"⟦Forward Domain⟧"_s
+                                          << u"Forward Domain"_s << u"norvane::DNSRecordKinds"_s;
     QTest::newRow("record created") << Produce(recordCreatedTitle) << u"DNS record created"_s
                                     << u"⟦DNS record created⟧"_s << u"DNS record created"_s << gateway;
-    QTest::newRow("duplicate record")
-        << Produce(duplicateRecord) << u"A A record already exists for this domain in the selected site."_s
-        << u"⟦A A record already exists for this domain in the selected site.⟧"_s
-        << u"A %1 record already exists for this domain in the selected site."_s << gateway;
+    QTest::newRow("duplicate record") << Produce(duplicateRecord)
+                                      << u"A A record already exists for this domain in the selected site."_s
+                                      << u"⟦A A record already exists for this domain in the selected site.⟧"_s
+                                      << u"A %1 record already exists for this domain in the selected site."_s
+                                      << gateway;
     QTest::newRow("invalid gateway address")
         << Produce(invalidGatewayAddress)
         << u"Enter the gateway HTTPS address, such as https://192.168.1.1, without an API path."_s

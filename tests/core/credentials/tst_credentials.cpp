@@ -1,5 +1,5 @@
-#include "credentials.h"
-#include "serviceerror.h"
+#include "common/serviceerror.h"
+#include "credentials/credentials.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,11 +15,12 @@ class TestCredentials : public QObject
 private Q_SLOTS:
     void proxyJsonUsesPropertyNames()
     {
-        const ProxyCredentials credentials{QStringLiteral("https://npm.home.arpa/api"),
-                                           QStringLiteral("admin@home.arpa"), QStringLiteral("s\"e\\cret é")};
+        const ProxyCredentials credentials{ QStringLiteral("https://npm.home.arpa/api"),
+                                            QStringLiteral("admin@home.arpa"), QStringLiteral("s\"e\\cret é") };
         const QByteArray bytes = credentials.toJsonBytes();
         QCOMPARE(bytes,
-                 QByteArray("{\"email\":\"admin@home.arpa\",\"password\":\"s\\\"e\\\\cret é\",\"url\":\"https://npm.home.arpa/api\"}"));
+                 QByteArray("{\"email\":\"admin@home.arpa\",\"password\":\"s\\\"e\\\\cret "
+                            "é\",\"url\":\"https://npm.home.arpa/api\"}"));
         QCOMPARE(ProxyCredentials::fromJsonBytes(bytes), credentials);
     }
 
@@ -37,16 +38,17 @@ private Q_SLOTS:
     {
         QFETCH(bool, allowUntrusted);
         QFETCH(QByteArray, expected);
-        const UniFiCredentials credentials{QStringLiteral("https://192.168.1.1"), QStringLiteral("k-1"), allowUntrusted};
+        const UniFiCredentials credentials{ QStringLiteral("https://192.168.1.1"), QStringLiteral("k-1"),
+                                            allowUntrusted };
         QCOMPARE(credentials.toJsonBytes(), expected);
         QCOMPARE(UniFiCredentials::fromJsonBytes(expected), credentials);
     }
 
     void emptySecretsRoundTrip()
     {
-        const ProxyCredentials proxy{QStringLiteral("http://npm.local/api"), QStringLiteral("a@b"), QString()};
+        const ProxyCredentials proxy{ QStringLiteral("http://npm.local/api"), QStringLiteral("a@b"), QString() };
         QCOMPARE(ProxyCredentials::fromJsonBytes(proxy.toJsonBytes()), proxy);
-        const UniFiCredentials unifi{QStringLiteral("https://gw"), QString(), false};
+        const UniFiCredentials unifi{ QStringLiteral("https://gw"), QString(), false };
         QCOMPARE(UniFiCredentials::fromJsonBytes(unifi.toJsonBytes()), unifi);
     }
 
@@ -54,7 +56,7 @@ private Q_SLOTS:
     {
         const ProxyCredentials proxy = ProxyCredentials::fromJsonBytes(
             "{\"url\":\"http://h/api\",\"email\":\"e\",\"password\":\"p\",\"token\":\"x\",\"extra\":[1]}");
-        QCOMPARE(proxy, (ProxyCredentials{QStringLiteral("http://h/api"), QStringLiteral("e"), QStringLiteral("p")}));
+        QCOMPARE(proxy, (ProxyCredentials{ QStringLiteral("http://h/api"), QStringLiteral("e"), QStringLiteral("p") }));
     }
 
     void invalidProxyJsonFails_data()
@@ -85,7 +87,8 @@ private Q_SLOTS:
         QTest::newRow("url missing") << QByteArray("{\"apiKey\":\"k\",\"allowUntrusted\":true}");
         QTest::newRow("apiKey missing") << QByteArray("{\"url\":\"u\",\"allowUntrusted\":true}");
         QTest::newRow("allowUntrusted missing") << QByteArray("{\"url\":\"u\",\"apiKey\":\"k\"}");
-        QTest::newRow("allowUntrusted a string") << QByteArray("{\"url\":\"u\",\"apiKey\":\"k\",\"allowUntrusted\":\"true\"}");
+        QTest::newRow("allowUntrusted a string")
+            << QByteArray("{\"url\":\"u\",\"apiKey\":\"k\",\"allowUntrusted\":\"true\"}");
         QTest::newRow("allowUntrusted a number") << QByteArray("{\"url\":\"u\",\"apiKey\":\"k\",\"allowUntrusted\":1}");
         QTest::newRow("apiKey a boolean") << QByteArray("{\"url\":\"u\",\"apiKey\":false,\"allowUntrusted\":true}");
     }

@@ -1,4 +1,4 @@
-#include "credentialstore.h"
+#include "credentials/credentialstore.h"
 #include "faultykeychain.h"
 #include "keychaintest.h"
 
@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <cstdio>
 
 using namespace norvane;
@@ -17,15 +16,14 @@ using Operation = FaultyKeychain::Operation;
 
 namespace {
 
-const ProxyCredentials firstLogin{QStringLiteral("https://npm.home.arpa/api"), QStringLiteral("admin@home.arpa"),
-                                  QStringLiteral("first")};
-const ProxyCredentials secondLogin{QStringLiteral("https://npm.home.arpa/api"), QStringLiteral("admin@home.arpa"),
-                                   QStringLiteral("second")};
-
+const ProxyCredentials firstLogin{ QStringLiteral("https://npm.home.arpa/api"), QStringLiteral("admin@home.arpa"),
+                                   QStringLiteral("first") };
+const ProxyCredentials secondLogin{ QStringLiteral("https://npm.home.arpa/api"), QStringLiteral("admin@home.arpa"),
+                                    QStringLiteral("second") };
 
 QStringList proxyArguments(const QString& operation, const ProxyCredentials& login)
 {
-    return {operation, login.url, login.email, login.password};
+    return { operation, login.url, login.email, login.password };
 }
 
 // The child's side: one operation on the proxy login, outcome on standard output. Loaded data is compared
@@ -37,8 +35,8 @@ int runChild(int argc, char** argv)
     if (args.isEmpty())
         return 2;
     const QString operation = args.at(0);
-    const ProxyCredentials login = args.size() == 4 ? ProxyCredentials{args.at(1), args.at(2), args.at(3)}
-                                                    : ProxyCredentials{};
+    const ProxyCredentials login
+        = args.size() == 4 ? ProxyCredentials{ args.at(1), args.at(2), args.at(3) } : ProxyCredentials{};
     // settle(), not QCoro::waitFor: QCoro 0.8's waitFor never returns when the task throws.
     QString outcome;
     if (operation == QLatin1StringView("save")) {
@@ -107,10 +105,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("errorCode");
         QTest::addColumn<QString>("expected");
         const QString text = QStringLiteral("Cannot create an item in a locked collection");
-        for (auto [operation, name] : {std::pair{Operation::Write, "save"}, std::pair{Operation::Read, "load"},
-                                       std::pair{Operation::Remove, "delete"}}) {
-            QTest::addRow("%s with a text", name)
-                << int(operation) << text << 4 << QStringLiteral("Keychain: ") + text;
+        for (auto [operation, name] : { std::pair{ Operation::Write, "save" }, std::pair{ Operation::Read, "load" },
+                                        std::pair{ Operation::Remove, "delete" } }) {
+            QTest::addRow("%s with a text", name) << int(operation) << text << 4 << QStringLiteral("Keychain: ") + text;
             QTest::addRow("%s without a text", name)
                 << int(operation) << QString() << 7 << QStringLiteral("Keychain: Error 7");
         }
@@ -174,7 +171,7 @@ private Q_SLOTS:
         if (proxy)
             settle(CredentialStore::save(firstLogin));
         else
-            settle(CredentialStore::save(UniFiCredentials{QStringLiteral("https://gw"), QStringLiteral("k"), true}));
+            settle(CredentialStore::save(UniFiCredentials{ QStringLiteral("https://gw"), QStringLiteral("k"), true }));
         QCOMPARE(m_faulty->lastAccount(), account);
         QCOMPARE(m_faulty->lastLabel(), label);
     }

@@ -1,4 +1,4 @@
-#include "credentialstore.h"
+#include "credentials/credentialstore.h"
 #include "keychaintest.h"
 
 #include <QTest>
@@ -9,12 +9,12 @@ using keychaintest::settle;
 namespace {
 const QString decodeMessage = QStringLiteral("The saved credentials could not be decoded. Please connect again.");
 
-const ProxyCredentials firstProxy{QStringLiteral("https://npm.home.arpa/api"), QStringLiteral("admin@home.arpa"),
-                                  QStringLiteral("first-pässword")};
-const ProxyCredentials secondProxy{QStringLiteral("http://10.0.0.5:81/api"), QStringLiteral("ops@home.arpa"),
-                                   QStringLiteral("second \"password\"")};
-const UniFiCredentials firstUniFi{QStringLiteral("https://192.168.1.1"), QStringLiteral("key-one"), true};
-const UniFiCredentials secondUniFi{QStringLiteral("https://unifi.home.arpa"), QStringLiteral("key-two"), false};
+const ProxyCredentials firstProxy{ QStringLiteral("https://npm.home.arpa/api"), QStringLiteral("admin@home.arpa"),
+                                   QStringLiteral("first-pässword") };
+const ProxyCredentials secondProxy{ QStringLiteral("http://10.0.0.5:81/api"), QStringLiteral("ops@home.arpa"),
+                                    QStringLiteral("second \"password\"") };
+const UniFiCredentials firstUniFi{ QStringLiteral("https://192.168.1.1"), QStringLiteral("key-one"), true };
+const UniFiCredentials secondUniFi{ QStringLiteral("https://unifi.home.arpa"), QStringLiteral("key-two"), false };
 } // namespace
 
 // Saved logins against a real Secret Service: gnome-keyring on a bus of this test's own.
@@ -27,7 +27,7 @@ private:
 
     void forgetBoth()
     {
-        for (QLatin1StringView account : {CredentialStore::proxyAccount, CredentialStore::unifiAccount}) {
+        for (QLatin1StringView account : { CredentialStore::proxyAccount, CredentialStore::unifiAccount }) {
             const auto removed = settle(CredentialStore::remove(QString(account)));
             QVERIFY2(removed.finished, "the keychain did not answer");
             QVERIFY2(!removed.error, qPrintable(removed.error.value_or(QString())));
@@ -62,8 +62,8 @@ private Q_SLOTS:
         QTest::addColumn<ProxyCredentials>("credentials");
         QTest::newRow("ordinary") << firstProxy;
         QTest::newRow("quotes and backslashes") << secondProxy;
-        QTest::newRow("empty password")
-            << ProxyCredentials{QStringLiteral("http://npm.local/api"), QStringLiteral("a@b.c"), QString()};
+        QTest::newRow("empty password") << ProxyCredentials{ QStringLiteral("http://npm.local/api"),
+                                                             QStringLiteral("a@b.c"), QString() };
     }
 
     void proxyLoginRoundTrip()
@@ -89,7 +89,7 @@ private Q_SLOTS:
         QTest::addColumn<UniFiCredentials>("credentials");
         QTest::newRow("untrusted allowed") << firstUniFi;
         QTest::newRow("trusted only") << secondUniFi;
-        QTest::newRow("empty API key") << UniFiCredentials{QStringLiteral("https://gw.local"), QString(), false};
+        QTest::newRow("empty API key") << UniFiCredentials{ QStringLiteral("https://gw.local"), QString(), false };
     }
 
     void unifiLoginRoundTrip()
@@ -135,7 +135,7 @@ private Q_SLOTS:
 
     void deletingNeverSavedSucceeds()
     {
-        for (QLatin1StringView account : {CredentialStore::proxyAccount, CredentialStore::unifiAccount}) {
+        for (QLatin1StringView account : { CredentialStore::proxyAccount, CredentialStore::unifiAccount }) {
             const auto removed = settle(CredentialStore::remove(QString(account)));
             QVERIFY(removed.finished);
             QVERIFY2(!removed.error, qPrintable(removed.error.value_or(QString())));

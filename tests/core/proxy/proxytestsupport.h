@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/serviceerror.h"
 #include "fakeproxymanager.h"
-#include "proxystore.h"
-#include "serviceerror.h"
+#include "proxy/proxystore.h"
 
 #include <QCoroTask>
 #include <QObject>

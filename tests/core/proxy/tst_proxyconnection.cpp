@@ -1,7 +1,7 @@
-#include "credentialstore.h"
+#include "credentials/credentialstore.h"
 #include "fakeproxymanager.h"
 #include "faultykeychain.h"
-#include "proxystore.h"
+#include "proxy/proxystore.h"
 #include "proxytestsupport.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 // as it was before, with the busy flag down.
 
 #include "fakeproxymanager.h"
-#include "proxystore.h"
+#include "proxy/proxystore.h"
 #include "proxytestsupport.h"
 
 #include <QFile>

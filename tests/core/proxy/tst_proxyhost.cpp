@@ -1,6 +1,6 @@
-#include "proxycertificate.h"
-#include "proxyhost.h"
-#include "serviceerror.h"
+#include "common/serviceerror.h"
+#include "proxy/proxycertificate.h"
+#include "proxy/proxyhost.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,11 +1,11 @@
 // Operations that overlap as a user can make them overlap: the busy guard holds where there is one, and
 // where there is none the store ends in agreement with the server.
 
-#include "credentials.h"
-#include "credentialstore.h"
+#include "credentials/credentials.h"
+#include "credentials/credentialstore.h"
 #include "fakeproxymanager.h"
 #include "faultykeychain.h"
-#include "proxystore.h"
+#include "proxy/proxystore.h"
 #include "proxytestsupport.h"
 
 #include <QSignalSpy>

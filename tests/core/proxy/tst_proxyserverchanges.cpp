@@ -1,5 +1,5 @@
 #include "fakeproxymanager.h"
-#include "proxystore.h"
+#include "proxy/proxystore.h"
 #include "proxytestsupport.h"
 
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "proxystore.h"
+#include "proxy/proxystore.h"
 #include "proxytestsupport.h"
 
 #include <QCoroTask>

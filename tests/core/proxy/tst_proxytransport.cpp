@@ -1,8 +1,8 @@
+#include "common/serviceerror.h"
 #include "fakeproxymanager.h"
-#include "proxystore.h"
+#include "proxy/proxystore.h"
+#include "proxy/redirectpolicy.h"
 #include "proxytestsupport.h"
-#include "redirectpolicy.h"
-#include "serviceerror.h"
 
 #include <QCoroTask>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
+#include "common/serviceerror.h"
 #include "dnsfixtures.h"
-#include "dnsrecord.h"
-#include "serviceerror.h"
+#include "unifi/dnsrecord.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
+#include "common/serviceerror.h"
 #include "dnsfixtures.h"
-#include "dnsrecord.h"
-#include "serviceerror.h"
-#include "unifisite.h"
+#include "unifi/dnsrecord.h"
+#include "unifi/unifisite.h"
 
 #include <QJsonDocument>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "credentialstore.h"
+#include "credentials/credentialstore.h"
 #include "faultykeychain.h"
 #include "unifigatewayfixture.h"
 

@@ -1,6 +1,6 @@
 #include "dnsfixtures.h"
+#include "unifi/unifitransport.h"
 #include "unifigatewayfixture.h"
-#include "unifitransport.h"
 
 #include <QFile>
 #include <QJsonArray>

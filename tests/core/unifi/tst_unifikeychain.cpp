@@ -1,7 +1,7 @@
-#include "keychaintest.h"
+#include "common/settings.h"
 #include "dnsfixtures.h"
 #include "faultykeychain.h"
-#include "settings.h"
+#include "keychaintest.h"
 #include "unifigatewayfixture.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "keychaintest.h"
+#include "common/settings.h"
 #include "dnsfixtures.h"
-#include "settings.h"
+#include "keychaintest.h"
 #include "unifigatewayfixture.h"
 
 #include <QCoreApplication>

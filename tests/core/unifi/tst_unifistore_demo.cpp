@@ -1,7 +1,7 @@
+#include "common/serviceerror.h"
 #include "dnsfixtures.h"
-#include "serviceerror.h"
 #include "taskresult.h"
-#include "unifistore.h"
+#include "unifi/unifistore.h"
 
 #include <QCoroTask>
 #include <QJsonArray>

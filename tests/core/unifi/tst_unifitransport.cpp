@@ -1,8 +1,8 @@
 #include "fakegateway.h"
 #include "taskresult.h"
-#include "unifisession.h"
-#include "unifisite.h"
-#include "unifitransport.h"
+#include "unifi/unifisession.h"
+#include "unifi/unifisite.h"
+#include "unifi/unifitransport.h"
 
 #include <QCoroTask>
 #include <QFile>

@@ -1,12 +1,12 @@
 // Saves images of the real main window on demo data: every destination, the host page with a selection,
 // and each sheet and alert. With --dark the dark palette is applied first. Prints the folder it wrote.
 
-#include "connectionsheet.h"
-#include "credentialstore.h"
-#include "hosteditor.h"
+#include "credentials/credentialstore.h"
 #include "mainwindow.h"
-#include "proxystore.h"
-#include "theme.h"
+#include "proxy/connectionsheet.h"
+#include "proxy/hosteditor.h"
+#include "proxy/proxystore.h"
+#include "widgets/theme.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,0 +1,80 @@
+#include "proxy/certificatetablemodel.h"
+
+namespace norvane {
+
+CertificateTableModel::CertificateTableModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void CertificateTableModel::setCertificates(const QList<ProxyCertificate>& certificates, bool isDemo)
+{
+    beginResetModel();
+    m_certificates = certificates;
+    m_isDemo = isDemo;
+    endResetModel();
+}
+
+int CertificateTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_certificates.size());
+}
+
+int CertificateTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString CertificateTableModel::providerText(const QString& provider)
+{
+    return provider == QLatin1StringView("letsencrypt") ? tr("Let\u2019s Encrypt") : tr("Custom");
+}
+
+QString CertificateTableModel::expirationText(const QString& expiresOn, bool isDemo)
+{
+    // The record keeps an absent or null expiry as an empty text.
+    if (!expiresOn.isEmpty())
+        return expiresOn;
+    return isDemo ? tr("Demo certificate") : tr("Not provided");
+}
+
+QVariant CertificateTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.parent().isValid() || index.row() >= rowCount() || index.column() >= ColumnCount)
+        return QVariant();
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return QVariant();
+    const ProxyCertificate& certificate = m_certificates.at(index.row());
+    switch (index.column()) {
+    case NameColumn:
+        return certificate.niceName;
+    case DomainsColumn:
+        return certificate.domainNames.join(QStringLiteral(", "));
+    case ProviderColumn:
+        return providerText(certificate.provider);
+    case ExpirationColumn:
+        return expirationText(certificate.expiresOn, m_isDemo);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant CertificateTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case NameColumn:
+        return tr("Name");
+    case DomainsColumn:
+        return tr("Domains");
+    case ProviderColumn:
+        return tr("Provider");
+    case ExpirationColumn:
+        return tr("Expiration");
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace norvane

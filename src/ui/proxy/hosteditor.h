@@ -1,0 +1,81 @@
+#pragma once
+
+#include "proxy/proxyhost.h"
+#include "widgets/busysheet.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace norvane {
+
+class BusyIndicator;
+class ErrorLabel;
+class GroupedForm;
+class ProxyStore;
+
+// The sheet that creates or edits a proxy host: it edits a private copy, checks it and hands it to the
+// store, closing on success and showing the failure inside itself otherwise.
+class HostEditor : public BusySheet
+{
+    Q_OBJECT
+
+public:
+    HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* parent = nullptr);
+    ~HostEditor() override;
+
+    bool isNew() const { return m_isNew; }
+    // The copy being edited, with the toggles and pickers applied.
+    const ProxyHost& host() const { return m_host; }
+    bool valid() const;
+    bool isSaving() const { return m_saving; }
+    QString error() const { return m_error; }
+
+    // The form's rules, usable without a sheet.
+    // The domain names of the text: split at ",", empty pieces dropped, each trimmed.
+    static QStringList domainPieces(const QString& domains);
+    // A decimal integer with an optional sign, digits only, within the signed 64-bit range; none otherwise.
+    static std::optional<qint64> parsePort(const QString& port);
+    static bool isValid(const QString& domains, const QString& forwardHost, const QString& port);
+
+protected:
+    bool holdsOpen() const override { return m_saving; }
+
+private:
+    QCoro::Task<> save();
+    void setSaving(bool saving);
+    void setError(const QString& error);
+    void updateEnablement();
+    void fillCertificates();
+
+    QPointer<ProxyStore> m_store;
+    bool m_isNew = false;
+    ProxyHost m_host;
+    bool m_saving = false;
+    QString m_error;
+
+    GroupedForm* m_form = nullptr;
+    QLineEdit* m_domains = nullptr;
+    QComboBox* m_scheme = nullptr;
+    QLineEdit* m_forwardHost = nullptr;
+    QLineEdit* m_port = nullptr;
+    QComboBox* m_certificate = nullptr;
+    QCheckBox* m_sslForced = nullptr;
+    QCheckBox* m_blockExploits = nullptr;
+    QCheckBox* m_http2 = nullptr;
+    QCheckBox* m_websockets = nullptr;
+    QWidget* m_errorRow = nullptr;
+    ErrorLabel* m_errorLabel = nullptr;
+    BusyIndicator* m_busy = nullptr;
+    QLabel* m_demoNote = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_save = nullptr;
+};
+
+} // namespace norvane

@@ -1,0 +1,140 @@
+#include "proxy/hosttablemodel.h"
+
+#include "common/collation.h"
+#include "proxy/proxystore.h"
+#include "widgets/collationranks.h"
+#include "widgets/freedmemory.h"
+#include "widgets/icons.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <algorithm>
+#include <numeric>
+
+namespace norvane {
+
+HostTableModel::HostTableModel(ProxyStore* store, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_store(store)
+    , m_domainIcon(symbolIcon(QStringLiteral("globe")))
+    , m_enabledIcon(symbolIcon(QStringLiteral("checkmark.circle.fill")))
+    , m_disabledIcon(symbolIcon(QStringLiteral("minus.circle")))
+{
+    reload();
+    QObject::connect(store, &ProxyStore::hostsChanged, this, [this] {
+        beginResetModel();
+        reload();
+        endResetModel();
+    });
+}
+
+HostTableModel::~HostTableModel() = default;
+
+namespace {
+// From this many hosts the memory freed by decoding them is worth handing back.
+constexpr size_t largeListRows = 1000;
+} // namespace
+
+void HostTableModel::reload()
+{
+    m_rows.clear();
+    if (!m_store)
+        return;
+    const QList<ProxyHost>& hosts = m_store->hosts();
+    const size_t count = static_cast<size_t>(hosts.size());
+    m_rows.reserve(count);
+    std::vector<QString> domains, destinations;
+    domains.reserve(count);
+    destinations.reserve(count);
+    for (const ProxyHost& host : hosts) {
+        const QString domain = host.domain();
+        const QString destination = host.destination();
+        m_rows.push_back(Row{ host, domain, destination, caseInsensitiveSearchForm(domain),
+                              destination.normalized(QString::NormalizationForm_C) });
+        domains.push_back(domain);
+        destinations.push_back(destination);
+    }
+    const std::vector<int> domainRanks = collationRanks(domains);
+    const std::vector<int> destinationRanks = collationRanks(destinations);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        m_rows[i].domainRank = domainRanks[i];
+        m_rows[i].destinationRank = destinationRanks[i];
+    }
+    if (m_rows.size() >= largeListRows)
+        returnFreedMemorySoon();
+}
+
+int HostTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int HostTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+std::optional<int> HostTableModel::rowForID(qint64 id) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].host.id == id)
+            return static_cast<int>(i);
+    }
+    return std::nullopt;
+}
+
+QVariant HostTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.parent().isValid() || index.row() >= rowCount() || index.column() >= ColumnCount)
+        return QVariant();
+    const Row& r = row(index.row());
+    if (role == HostIDRole)
+        return r.host.id;
+    switch (index.column()) {
+    case DomainColumn:
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+            return r.domain;
+        if (role == Qt::DecorationRole)
+            return m_domainIcon;
+        break;
+    case DestinationColumn:
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+            return r.destination;
+        break;
+    case SSLColumn:
+        if (role == Qt::DisplayRole)
+            return r.host.certificateId > 0 ? tr("HTTPS") : tr("HTTP");
+        break;
+    case StatusColumn:
+        if (role == Qt::DisplayRole)
+            return r.host.enabled ? tr("Enabled") : tr("Disabled");
+        if (role == Qt::DecorationRole)
+            return r.host.enabled ? m_enabledIcon : m_disabledIcon;
+        if (role == Qt::ForegroundRole && !r.host.enabled)
+            return QGuiApplication::palette().brush(QPalette::PlaceholderText);
+        break;
+    default:
+        break;
+    }
+    return QVariant();
+}
+
+QVariant HostTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case DomainColumn:
+        return tr("Domain");
+    case DestinationColumn:
+        return tr("Destination");
+    case SSLColumn:
+        return tr("SSL");
+    case StatusColumn:
+        return tr("Status");
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace norvane

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "proxy/proxyhost.h"
+
+#include <QAbstractTableModel>
+#include <QCollatorSortKey>
+#include <QIcon>
+#include <QPointer>
+#include <optional>
+#include <vector>
+
+namespace norvane {
+
+class ProxyStore;
+
+// The proxy hosts of a store as the four columns of the host list. Everything the search and the sort
+// need is computed once per host when the store's list changes, so a keystroke or a header click never
+// formats or collates a host again.
+class HostTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column
+    {
+        DomainColumn,
+        DestinationColumn,
+        SSLColumn,
+        StatusColumn,
+        ColumnCount,
+    };
+
+    enum Role
+    {
+        HostIDRole = Qt::UserRole + 1,
+    };
+
+    struct Row
+    {
+        ProxyHost host;
+        QString domain;
+        QString destination;
+        // NFC forms, so that canonically equivalent texts match in the search; the domain also case-folded,
+        // so that a keystroke compares plain text instead of folding every host again.
+        QString searchDomain;
+        QString searchDestination;
+        // Positions in the collation order of the two sortable columns (equal texts share one), so that
+        // sorting compares integers.
+        int domainRank = 0;
+        int destinationRank = 0;
+    };
+
+    explicit HostTableModel(ProxyStore* store, QObject* parent = nullptr);
+    ~HostTableModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    const Row& row(int row) const { return m_rows[static_cast<size_t>(row)]; }
+    // The first row whose host has this id, in the store's order.
+    std::optional<int> rowForID(qint64 id) const;
+
+private:
+    void reload();
+
+    QPointer<ProxyStore> m_store;
+    std::vector<Row> m_rows;
+    QIcon m_domainIcon;
+    QIcon m_enabledIcon;
+    QIcon m_disabledIcon;
+};
+
+} // namespace norvane

@@ -1,0 +1,87 @@
+#include "proxy/serveroverview.h"
+
+#include "proxy/proxystore.h"
+#include "widgets/groupedform.h"
+#include "widgets/icons.h"
+#include "widgets/uistyle.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace norvane {
+
+ServerOverview::ServerOverview(ProxyStore* store, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+{
+    setObjectName(QStringLiteral("overviewPage"));
+    auto* form = new GroupedForm(this);
+    form->setContentMargins(24, 20, 24, 20);
+
+    FormSection* server = form->addSection(tr("Server"));
+    m_name = server->addValueRow(tr("Name"), QStringLiteral("overviewName"));
+    m_connection = server->addValueRow(tr("Connection"), QStringLiteral("overviewConnection"));
+    m_url = server->addValueRow(tr("URL"), QStringLiteral("overviewURL"));
+    m_urlRow = FormSection::rowOf(m_url);
+    auto* connect = new QPushButton(symbolIcon(QStringLiteral("server.rack")), tr("Connect to Server\u2026"));
+    connect->setObjectName(QStringLiteral("overviewConnectButton"));
+    connect->setAccessibleName(tr("Connect to Server"));
+    connect->setAutoDefault(true);
+    auto* buttonRow = new QWidget;
+    auto* buttonLayout = new QHBoxLayout(buttonRow);
+    buttonLayout->setContentsMargins(0, 0, 0, 0);
+    buttonLayout->addWidget(connect);
+    buttonLayout->addStretch(1);
+    server->addWideRow(buttonRow);
+
+    FormSection* configuration = form->addSection(tr("Configuration"));
+    m_hosts = configuration->addValueRow(tr("Proxy Hosts"), QStringLiteral("overviewProxyHosts"));
+    m_enabled = configuration->addValueRow(tr("Enabled Hosts"), QStringLiteral("overviewEnabledHosts"));
+    m_ssl = configuration->addValueRow(tr("Hosts with SSL"), QStringLiteral("overviewHostsWithSSL"));
+    m_certificates = configuration->addValueRow(tr("Certificates"), QStringLiteral("overviewCertificates"));
+
+    m_demoNote = form->addSection();
+    m_demoNote->setObjectName(QStringLiteral("overviewDemoSection"));
+    auto* note = new QLabel(tr("This workspace contains sample hosts. Changes are stored locally. Connect "
+                               "to a Nginx Proxy Manager server to manage its configuration."));
+    note->setObjectName(QStringLiteral("overviewDemoNote"));
+    note->setWordWrap(true);
+    ui::makeSecondary(note);
+    m_demoNote->addWideRow(note);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(form);
+
+    QObject::connect(connect, &QPushButton::clicked, this, &ServerOverview::connectRequested);
+    for (auto signal : { &ProxyStore::hostsChanged, &ProxyStore::certificatesChanged, &ProxyStore::isDemoChanged,
+                         &ProxyStore::serverNameChanged, &ProxyStore::baseURLChanged }) {
+        QObject::connect(store, signal, this, &ServerOverview::update);
+    }
+    update();
+}
+
+void ServerOverview::update()
+{
+    if (!m_store)
+        return;
+    const QList<ProxyHost>& hosts = m_store->hosts();
+    const bool demo = m_store->isDemo();
+    FormSection::setValue(m_name, m_store->serverName());
+    FormSection::setValue(m_connection, demo ? tr("Demo") : tr("Connected"));
+    FormSection::setValue(m_url, m_store->baseURL());
+    m_urlRow->setVisible(!demo);
+    FormSection::setValue(m_hosts, QString::number(hosts.size()));
+    FormSection::setValue(m_enabled, QString::number(std::count_if(hosts.begin(), hosts.end(), [](const ProxyHost& h) {
+                              return h.enabled;
+                          })));
+    FormSection::setValue(m_ssl, QString::number(std::count_if(hosts.begin(), hosts.end(), [](const ProxyHost& h) {
+                              return h.certificateId > 0;
+                          })));
+    FormSection::setValue(m_certificates, QString::number(m_store->certificates().size()));
+    m_demoNote->setVisible(demo);
+}
+
+} // namespace norvane

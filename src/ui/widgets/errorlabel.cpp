@@ -1,0 +1,44 @@
+#include "widgets/errorlabel.h"
+
+#include "widgets/icons.h"
+#include "widgets/uistyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace norvane {
+
+ErrorLabel::ErrorLabel(QWidget* parent)
+    : QWidget(parent)
+    , m_icon(new QLabel(this))
+    , m_text(new QLabel(this))
+{
+    const int size = fontMetrics().height();
+    m_icon->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle")).pixmap(size, size));
+    m_icon->setFixedSize(size, size);
+    m_text->setObjectName(QStringLiteral("errorText"));
+    m_text->setWordWrap(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ui::makeError(m_text);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(m_icon, 0, Qt::AlignTop);
+    layout->addWidget(m_text, 1);
+    setVisible(false);
+}
+
+void ErrorLabel::setText(const QString& text)
+{
+    m_text->setText(text);
+    // The red colour is not the only sign: the triangle, and for assistive technology the word "Error".
+    m_text->setAccessibleName(text.isEmpty() ? QString() : tr("Error: %1").arg(text));
+    setVisible(!text.isEmpty());
+}
+
+QString ErrorLabel::text() const
+{
+    return m_text->text();
+}
+
+} // namespace norvane

@@ -1,0 +1,28 @@
+#include "widgets/tablestyle.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+namespace norvane::ui {
+
+void styleReadOnlyTable(QTableView* table)
+{
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Reachable with Tab so the rows can be read and scrolled with the arrow keys; Tab then moves on.
+    table->setFocusPolicy(Qt::StrongFocus);
+    table->setTabKeyNavigation(false);
+    table->setSortingEnabled(false);
+    table->setFrameShape(QFrame::NoFrame);
+    table->setShowGrid(false);
+    table->setAlternatingRowColors(true);
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideRight);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(qMax(28, table->fontMetrics().height() + 12));
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table->horizontalHeader()->setHighlightSections(false);
+    table->horizontalHeader()->setSectionsClickable(false);
+}
+
+} // namespace norvane::ui

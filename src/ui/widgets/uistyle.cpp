@@ -1,0 +1,141 @@
+#include "widgets/uistyle.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+
+namespace norvane::ui {
+
+namespace {
+
+QFont scaled(const QFont& base, qreal factor, bool bold)
+{
+    QFont font = base;
+    if (base.pointSizeF() > 0)
+        font.setPointSizeF(base.pointSizeF() * factor);
+    else if (base.pixelSize() > 0)
+        font.setPixelSize(qRound(base.pixelSize() * factor));
+    font.setBold(bold);
+    return font;
+}
+
+enum class LabelRole
+{
+    Secondary,
+    Error,
+    Link,
+};
+
+// Re-applies a label's role colour whenever its palette changes (for example on a switch to dark mode).
+class RoleColorKeeper : public QObject
+{
+public:
+    RoleColorKeeper(QWidget* label, LabelRole role)
+        : QObject(label)
+        , m_role(role)
+    {
+        apply(label);
+        label->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::PaletteChange && !m_applying)
+            apply(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    void apply(QWidget* label)
+    {
+        m_applying = true;
+        // Start from the inherited palette so the colour is computed from the current theme.
+        label->setPalette(QPalette());
+        QPalette palette = label->palette();
+        QColor color;
+        switch (m_role) {
+        case LabelRole::Secondary:
+            color = secondaryTextColor(palette);
+            break;
+        case LabelRole::Error:
+            color = errorTextColor(palette);
+            break;
+        case LabelRole::Link:
+            color = isDark(palette) ? QColor(0x4d, 0xa3, 0xff) : QColor(0x0a, 0x5f, 0xc8);
+            break;
+        }
+        palette.setColor(QPalette::WindowText, color);
+        palette.setColor(QPalette::Text, color);
+        palette.setColor(QPalette::ButtonText, color);
+        label->setPalette(palette);
+        m_applying = false;
+    }
+
+    LabelRole m_role;
+    bool m_applying = false;
+};
+
+} // namespace
+
+QFont headlineFont(const QFont& base)
+{
+    return scaled(base, 1.15, true);
+}
+
+QFont titleFont(const QFont& base)
+{
+    return scaled(base, 1.35, true);
+}
+
+QFont calloutFont(const QFont& base)
+{
+    return scaled(base, 0.95, false);
+}
+
+QFont captionFont(const QFont& base)
+{
+    return scaled(base, 0.85, false);
+}
+
+void makeSecondary(QWidget* widget)
+{
+    new RoleColorKeeper(widget, LabelRole::Secondary);
+}
+
+void makeError(QWidget* widget)
+{
+    new RoleColorKeeper(widget, LabelRole::Error);
+}
+
+void makeLink(QWidget* widget)
+{
+    new RoleColorKeeper(widget, LabelRole::Link);
+}
+
+void styleAlert(QMessageBox* box)
+{
+    if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        title->setFont(headlineFont(box->font()));
+    }
+    for (QAbstractButton* button : box->buttons())
+        button->setIcon(QIcon());
+    // QMessageBox sizes itself to its text; a spacer in its grid keeps longer messages from wrapping early.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(380, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
+QWidget* makeDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+} // namespace norvane::ui
