@@ -2,6 +2,7 @@
 
 #include "unifi/unifistore.h"
 #include "widgets/busyindicator.h"
+#include "widgets/detachedtask.h"
 #include "widgets/errorlabel.h"
 #include "widgets/failuretext.h"
 #include "widgets/groupedform.h"
@@ -479,7 +480,7 @@ void DNSRecordEditor::startSave()
 {
     if (m_store->isBusy() || !isValid())
         return;
-    [[maybe_unused]] auto detached = save();
+    runDetached(save());
 }
 
 QCoro::Task<> DNSRecordEditor::save()

@@ -3,6 +3,7 @@
 #include "credentials/credentialstore.h"
 #include "unifi/unifistore.h"
 #include "widgets/busyindicator.h"
+#include "widgets/detachedtask.h"
 #include "widgets/errorlabel.h"
 #include "widgets/failuretext.h"
 #include "widgets/uistyle.h"
@@ -198,7 +199,7 @@ void UniFiConnectionSheet::startConnect()
 {
     if (!m_connectButton->isEnabled())
         return;
-    [[maybe_unused]] auto detached = connectToGateway();
+    runDetached(connectToGateway());
 }
 
 QCoro::Task<> UniFiConnectionSheet::connectToGateway()
@@ -230,7 +231,7 @@ void UniFiConnectionSheet::startForget()
 {
     if (m_forgetting || m_store->isBusy())
         return;
-    [[maybe_unused]] auto detached = forgetSavedKey();
+    runDetached(forgetSavedKey());
 }
 
 QCoro::Task<> UniFiConnectionSheet::forgetSavedKey()

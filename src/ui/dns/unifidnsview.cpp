@@ -3,11 +3,11 @@
 #include "dns/dnsrecordeditor.h"
 #include "dns/dnsrecordfiltermodel.h"
 #include "dns/dnsrecordtablemodel.h"
-#include "dns/dnstask.h"
 #include "dns/unificonnectionsheet.h"
 #include "unifi/unifistore.h"
 #include "widgets/busyindicator.h"
 #include "widgets/contentunavailableview.h"
+#include "widgets/detachedtask.h"
 #include "widgets/icons.h"
 #include "widgets/uistyle.h"
 
@@ -328,7 +328,7 @@ void UniFiDNSView::siteChosen(int index)
     m_selectedID.reset();
     applySelection();
     updateActions();
-    startStoreTask(m_store, m_store->loadSite(siteID));
+    runDetached(m_store, m_store->loadSite(siteID));
     // The picker shows the store's site, which changes only when the load succeeds.
     syncSitePicker();
 }
@@ -469,7 +469,7 @@ void UniFiDNSView::refresh()
 {
     if (m_store->isBusy())
         return;
-    startStoreTask(m_store, m_store->loadSite(m_store->selectedSiteID()));
+    runDetached(m_store, m_store->loadSite(m_store->selectedSiteID()));
 }
 
 void UniFiDNSView::addRecord()
@@ -534,7 +534,7 @@ void UniFiDNSView::askToDelete(const DNSRecord& record)
     dialog->setEscapeButton(cancel);
     connect(dialog, &QMessageBox::finished, this, [this, dialog, remove, record] {
         if (dialog->clickedButton() == remove)
-            startStoreTask(m_store, m_store->deleteRecord(record));
+            runDetached(m_store, m_store->deleteRecord(record));
         dialog->deleteLater();
     });
     dialog->open();
