@@ -96,7 +96,7 @@ bool isAsciiDigit(QChar c)
 } // namespace
 
 DNSRecordEditor::DNSRecordEditor(UniFiStore* store, DNSRecord record, bool isNew, QWidget* parent)
-    : QDialog(parent)
+    : BusySheet(parent)
     , m_store(store)
     , m_isNew(isNew)
     , m_record(std::move(record))
@@ -468,12 +468,9 @@ bool DNSRecordEditor::isValid() const
     }
 }
 
-void DNSRecordEditor::reject()
+bool DNSRecordEditor::holdsOpen() const
 {
-    // A request is running: the sheet stays until the store has finished.
-    if (m_store->isBusy())
-        return;
-    QDialog::reject();
+    return m_store->isBusy();
 }
 
 void DNSRecordEditor::startSave()

@@ -1,6 +1,5 @@
 #include "dns/unificonnectionsheet.h"
 
-#include "credentials/credentialstore.h"
 #include "unifi/unifistore.h"
 #include "widgets/busyindicator.h"
 #include "widgets/detachedtask.h"
@@ -21,7 +20,7 @@
 namespace norvane {
 
 UniFiConnectionSheet::UniFiConnectionSheet(UniFiStore* store, QWidget* parent)
-    : QDialog(parent)
+    : BusySheet(parent)
     , m_store(store)
 {
     setObjectName(QStringLiteral("unifiConnectionSheet"));
@@ -187,12 +186,9 @@ void UniFiConnectionSheet::setError(std::optional<QString> error)
     adjustSize();
 }
 
-void UniFiConnectionSheet::reject()
+bool UniFiConnectionSheet::holdsOpen() const
 {
-    // A request is running: the sheet stays until the store has finished.
-    if (m_store->isBusy())
-        return;
-    QDialog::reject();
+    return m_store->isBusy();
 }
 
 void UniFiConnectionSheet::startConnect()
@@ -237,19 +233,14 @@ void UniFiConnectionSheet::startForget()
 QCoro::Task<> UniFiConnectionSheet::forgetSavedKey()
 {
     QPointer<UniFiConnectionSheet> self(this);
-    QPointer<UniFiStore> store(m_store);
     m_forgetting = true;
     updateControls();
     std::optional<QString> failure;
     try {
-        const QString account(CredentialStore::unifiAccount);
-        co_await CredentialStore::remove(account);
+        co_await m_store->forgetCredentials();
     } catch (const std::exception& error) {
         failure = failureText(error);
     }
-    // The restore must not bring the forgotten login back later in this run, even if the sheet has gone.
-    if (!failure && store)
-        store->setDidRestoreCredentials(true);
     if (!self)
         co_return;
     m_forgetting = false;
