@@ -373,11 +373,8 @@ void MainWindow::restoreViewState()
         ui::bringOnScreen(this);
     m_sidebarWidth = storedWidth(m_settings, sidebarWidthKey(), m_sidebar, m_sidebarWidth);
     m_inspectorWidth = storedWidth(m_settings, inspectorWidthKey(), m_inspectorPane, m_inspectorWidth);
-    for (const auto& [table, key] : columnTables()) {
-        const QVariant state = m_settings->value(key);
-        if (state.typeId() == QMetaType::QByteArray)
-            ui::restoreColumnWidths(table->horizontalHeader(), state.toByteArray());
-    }
+    for (const auto& [table, key] : columnTables())
+        ui::restoreColumnWidths(table->horizontalHeader(), m_settings, key);
     applyPaneWidths();
 }
 
@@ -412,7 +409,7 @@ void MainWindow::saveViewState()
     m_settings->setValue(sidebarWidthKey(), m_sidebarWidth);
     m_settings->setValue(inspectorWidthKey(), m_inspectorWidth);
     for (const auto& [table, key] : columnTables())
-        m_settings->setValue(key, table->horizontalHeader()->saveState());
+        ui::saveColumnWidths(table->horizontalHeader(), m_settings, key);
     m_settings->sync();
 }
 

@@ -10,15 +10,13 @@
 #include "widgets/detachedtask.h"
 #include "widgets/icons.h"
 #include "widgets/uistyle.h"
+#include "widgets/viewstate.h"
 
 #include <QAction>
-#include <QBitArray>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,26 +37,6 @@ const QString columnsKey = QStringLiteral("columns/dns");
 constexpr int domainMinimumWidth = 160;
 constexpr int domainIdealWidth = 220;
 constexpr int valueMinimumWidth = 150;
-// Far wider than any screen: a stored width beyond it is not one the user made.
-constexpr int domainMaximumWidth = 8000;
-
-// The number of columns a QHeaderView::saveState() was taken from, or -1 when the bytes are no such state.
-// restoreState() itself pads or cuts any state to the current model, so another table's state would pass.
-int columnCountOf(const QByteArray& state)
-{
-    QDataStream in(state);
-    in.setVersion(QDataStream::Qt_5_0); // what saveState() writes
-    int marker = 0, version = -1, orientation = 0, sortOrder = 0, sortSection = 0, length = 0, count = -1;
-    bool sortShown = false;
-    QList<int> visualIndices, logicalIndices;
-    QBitArray hidden;
-    QHash<int, int> hiddenSizes;
-    in >> marker >> version >> orientation >> sortOrder >> sortSection >> sortShown >> visualIndices >> logicalIndices
-        >> hidden >> hiddenSizes >> length >> count;
-    if (in.status() != QDataStream::Ok || marker != 0xff || version != 0 || orientation != Qt::Horizontal)
-        return -1;
-    return count;
-}
 
 QString demoStorageNote()
 {
@@ -627,23 +605,9 @@ void UniFiDNSView::restoreColumns()
 {
     if (!m_viewSettings)
         return;
-    const QByteArray state = m_viewSettings->value(columnsKey).toByteArray();
-    if (state.isEmpty())
-        return;
-    // Read the state into a header of its own: only the Domain width is the user's to keep, and a
-    // foreign or damaged state must not hide, reorder or unfix the live columns.
-    if (columnCountOf(state) != DNSRecordTableModel::ColumnCount)
-        return;
-    QHeaderView probe(Qt::Horizontal);
-    probe.setModel(m_rows);
-    if (!probe.restoreState(state) || probe.count() != DNSRecordTableModel::ColumnCount
-        || probe.isSectionHidden(DNSRecordTableModel::DomainColumn))
-        return;
-    const int width = probe.sectionSize(DNSRecordTableModel::DomainColumn);
-    if (width < domainMinimumWidth || width > domainMaximumWidth)
-        return;
+    // Only the Domain width is the user's to keep; the helper leaves the other columns as they are.
     m_restoringColumns = true;
-    m_table->horizontalHeader()->resizeSection(DNSRecordTableModel::DomainColumn, width);
+    ui::restoreColumnWidths(m_table->horizontalHeader(), m_viewSettings, columnsKey, domainMinimumWidth);
     m_restoringColumns = false;
 }
 
@@ -668,7 +632,7 @@ void UniFiDNSView::columnResized(int column, int, int newSize)
         return;
     }
     if (m_viewSettings)
-        m_viewSettings->setValue(columnsKey, columns->saveState());
+        ui::saveColumnWidths(columns, m_viewSettings, columnsKey);
 }
 
 void UniFiDNSView::showEvent(QShowEvent* event)
