@@ -9,6 +9,7 @@
 #include "widgets/contentunavailableview.h"
 #include "widgets/detachedtask.h"
 #include "widgets/icons.h"
+#include "widgets/tablekeys.h"
 #include "widgets/uistyle.h"
 #include "widgets/viewstate.h"
 
@@ -18,7 +19,6 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -148,6 +148,8 @@ void UniFiDNSView::buildTable()
     m_table->setAccessibleDescription(
         tr("The DNS records of the selected site. Return edits the selected record, Delete deletes it."));
     m_table->installEventFilter(this);
+    new TableKeys(
+        m_table, [this] { editSelectedRecord(); }, [this] { deleteSelectedRecord(); });
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(qMax(28, fontMetrics().height() + 12));
@@ -560,33 +562,13 @@ void UniFiDNSView::deleteSelectedRecord()
 
 bool UniFiDNSView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_table)
+    if (watched != m_table || event->type() != QEvent::ContextMenu
+        || static_cast<QContextMenuEvent*>(event)->reason() != QContextMenuEvent::Keyboard)
         return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::ContextMenu
-        && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
-        // The menu key opens the selected row's menu beside that row, not wherever the pointer is.
-        const int row = m_selectedID ? m_rows->rowOf(*m_selectedID) : -1;
-        if (row >= 0)
-            showContextMenu(m_table->visualRect(m_rows->index(row, DNSRecordTableModel::DomainColumn)).center());
-        return true;
-    }
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
-        return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() & ~Qt::KeypadModifier)
-        return false;
-    const bool remove = key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
-    const bool edit = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (!remove && !edit)
-        return false;
-    // The table keeps these keys even when the window binds them to something else.
-    event->accept();
-    if (event->type() == QEvent::KeyPress) {
-        if (remove)
-            deleteSelectedRecord();
-        else
-            editSelectedRecord();
-    }
+    // The menu key opens the selected row's menu beside that row, not wherever the pointer is.
+    const int row = m_selectedID ? m_rows->rowOf(*m_selectedID) : -1;
+    if (row >= 0)
+        showContextMenu(m_table->visualRect(m_rows->index(row, DNSRecordTableModel::DomainColumn)).center());
     return true;
 }
 

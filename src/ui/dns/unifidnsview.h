@@ -64,6 +64,7 @@ public:
     void setViewSettings(QSettings* settings);
     QSettings* viewSettings() const;
 
+    // The table's menu key; Return and Delete are the shared TableKeys'.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected:

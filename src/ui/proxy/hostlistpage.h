@@ -37,6 +37,8 @@ public:
 
     QString filter() const;
     std::optional<qint64> selectedID() const { return m_selectedID; }
+    // The host of the store whose id is selected; none without a selection or once the host is gone.
+    std::optional<ProxyHost> selectedHost() const;
     QList<HostSortKey> sortOrder() const;
 
     QTableView* table() const { return m_table; }
