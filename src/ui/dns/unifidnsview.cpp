@@ -261,7 +261,6 @@ void UniFiDNSView::resetViewState()
         m_connectionSheet->done(QDialog::Rejected);
     if (m_deleteConfirmation)
         m_deleteConfirmation->done(QMessageBox::Cancel);
-    m_creating = false;
     m_selectedID.reset();
     applySelection();
     resetSortOrder();
@@ -477,21 +476,31 @@ void UniFiDNSView::openEditor(const DNSRecord& record, bool isNew)
 {
     if (m_editor)
         return;
-    m_creating = isNew;
-    m_editor = new DNSRecordEditor(m_store, record, isNew, this);
-    m_editor->setWindowModality(Qt::WindowModal);
-    connect(m_editor, &QDialog::finished, m_editor, &QObject::deleteLater);
-    m_editor->open();
+    auto* editor = new DNSRecordEditor(m_store, record, isNew, this);
+    m_editor = editor;
+    editor->setWindowModality(Qt::WindowModal);
+    // A closed sheet no longer counts as open, though it is deleted only later.
+    connect(editor, &QDialog::finished, this, [this, editor] {
+        if (m_editor == editor)
+            m_editor = nullptr;
+        editor->deleteLater();
+    });
+    editor->open();
 }
 
 void UniFiDNSView::openConnectionSheet()
 {
     if (m_connectionSheet || m_store->isBusy())
         return;
-    m_connectionSheet = new UniFiConnectionSheet(m_store, this);
-    m_connectionSheet->setWindowModality(Qt::WindowModal);
-    connect(m_connectionSheet, &QDialog::finished, m_connectionSheet, &QObject::deleteLater);
-    m_connectionSheet->open();
+    auto* sheet = new UniFiConnectionSheet(m_store, this);
+    m_connectionSheet = sheet;
+    sheet->setWindowModality(Qt::WindowModal);
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (m_connectionSheet == sheet)
+            m_connectionSheet = nullptr;
+        sheet->deleteLater();
+    });
+    sheet->open();
 }
 
 void UniFiDNSView::askToDelete(const DNSRecord& record)
@@ -515,6 +524,8 @@ void UniFiDNSView::askToDelete(const DNSRecord& record)
     connect(dialog, &QMessageBox::finished, this, [this, dialog, remove, record] {
         if (dialog->clickedButton() == remove)
             runDetached(m_store, m_store->deleteRecord(record));
+        if (m_deleteConfirmation == dialog)
+            m_deleteConfirmation = nullptr;
         dialog->deleteLater();
     });
     dialog->open();
@@ -545,7 +556,10 @@ void UniFiDNSView::showErrorIfNeeded()
     alert->setInformativeText(error);
     alert->addButton(QMessageBox::Ok)->setObjectName(QStringLiteral("dnsErrorOKButton"));
     QPointer<UniFiStore> store(m_store);
-    connect(alert, &QMessageBox::finished, alert, [store, alert] {
+    // A closed alert no longer counts as shown: an error that comes before it is deleted gets a new one.
+    connect(alert, &QMessageBox::finished, this, [this, store, alert] {
+        if (m_errorAlert == alert)
+            m_errorAlert = nullptr;
         if (store)
             store->clearError();
         alert->deleteLater();

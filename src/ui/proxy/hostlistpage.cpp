@@ -128,7 +128,6 @@ HostListPage::HostListPage(ProxyStore* store, QWidget* parent)
             m_proxy->setStatusFilter(text);
         }
         applySelection();
-        Q_EMIT filterChanged(text);
     });
     QObject::connect(header, &QHeaderView::sectionClicked, this, &HostListPage::headerClicked);
     QObject::connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -205,6 +204,11 @@ void HostListPage::setFilter(const QString& filter)
     updateDerived();
 }
 
+QString HostListPage::search() const
+{
+    return m_proxy->search();
+}
+
 QString HostListPage::filter() const
 {
     return m_proxy->statusFilter();
@@ -240,7 +244,6 @@ void HostListPage::headerClicked(int section)
         const QList<HostSortKey> order
             = HostFilterProxyModel::clickedHeader(m_proxy->sortOrder(), static_cast<HostTableModel::Column>(section));
         setSortOrder(order);
-        Q_EMIT sortOrderChanged(order);
     } else {
         applySortIndicator();
     }
