@@ -5,10 +5,9 @@
 #include "common/settings.h"
 #include "dns/unifidnsview.h"
 #include "proxy/certificatetable.h"
-#include "proxy/connectionsheet.h"
-#include "proxy/hosteditor.h"
 #include "proxy/hostinspector.h"
 #include "proxy/hostlistpage.h"
+#include "proxy/proxypresenter.h"
 #include "proxy/proxystore.h"
 #include "proxy/serveroverview.h"
 #include "sidebar.h"
@@ -25,8 +24,6 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSettings>
 #include <QSplitter>
@@ -48,6 +45,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     m_settings = settings;
     m_store = new ProxyStore(settings, this);
     m_unifi = new UniFiStore(settings, this);
+    m_proxy = new ProxyPresenter(m_store, this);
 
     m_sidebar = new Sidebar;
     m_sidebar->setMinimumWidth(180);
@@ -96,19 +94,15 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
 
     // Sidebar and pages.
     QObject::connect(m_sidebar, &Sidebar::destinationSelected, this, &MainWindow::setDestination);
-    QObject::connect(m_sidebar, &Sidebar::connectRequested, this, &MainWindow::openConnection);
-    QObject::connect(m_overview, &ServerOverview::connectRequested, this, &MainWindow::openConnection);
-    QObject::connect(m_hostList, &HostListPage::filterChanged, this,
-                     [this](const QString& filter) { m_filter = filter; });
-    QObject::connect(m_hostList, &HostListPage::sortOrderChanged, this,
-                     [this](const QList<HostSortKey>& order) { m_sortOrder = order; });
-    QObject::connect(m_hostList, &HostListPage::selectedIDChanged, this, &MainWindow::setSelectedID);
-    QObject::connect(m_hostList, &HostListPage::editHostRequested, this, &MainWindow::editHost);
-    QObject::connect(m_hostList, &HostListPage::toggleHostRequested, this, &MainWindow::toggleHost);
-    QObject::connect(m_hostList, &HostListPage::deleteHostRequested, this, &MainWindow::askToDeleteHost);
-    QObject::connect(m_inspector, &HostInspector::editRequested, this, &MainWindow::editHost);
-    QObject::connect(m_inspector, &HostInspector::toggleRequested, this, &MainWindow::toggleHost);
-    QObject::connect(m_inspector, &HostInspector::deleteRequested, this, &MainWindow::askToDeleteHost);
+    QObject::connect(m_sidebar, &Sidebar::connectRequested, m_proxy, &ProxyPresenter::openConnection);
+    QObject::connect(m_overview, &ServerOverview::connectRequested, m_proxy, &ProxyPresenter::openConnection);
+    QObject::connect(m_hostList, &HostListPage::selectedIDChanged, this, &MainWindow::selectionChanged);
+    QObject::connect(m_hostList, &HostListPage::editHostRequested, m_proxy, &ProxyPresenter::editHost);
+    QObject::connect(m_hostList, &HostListPage::toggleHostRequested, m_proxy, &ProxyPresenter::toggleHost);
+    QObject::connect(m_hostList, &HostListPage::deleteHostRequested, m_proxy, &ProxyPresenter::askToDeleteHost);
+    QObject::connect(m_inspector, &HostInspector::editRequested, m_proxy, &ProxyPresenter::editHost);
+    QObject::connect(m_inspector, &HostInspector::toggleRequested, m_proxy, &ProxyPresenter::toggleHost);
+    QObject::connect(m_inspector, &HostInspector::deleteRequested, m_proxy, &ProxyPresenter::askToDeleteHost);
 
     // Store state shown by the window itself.
     QObject::connect(m_store, &ProxyStore::hostsChanged, this, [this] {
@@ -128,7 +122,6 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
         });
     }
     QObject::connect(m_unifi, &UniFiStore::connectionLabelChanged, this, &MainWindow::updateTitle);
-    QObject::connect(m_store, &ProxyStore::errorChanged, this, &MainWindow::showErrorIfNeeded);
 
     m_sidebar->setDestination(m_destination);
     updatePage();
@@ -144,35 +137,12 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    // The pages and sheets read the stores, which are children of this window too: they go first.
-    delete m_editorSheet;
-    delete m_connectionSheet;
-    delete m_errorAlert;
-    delete m_deleteConfirmation;
+    // The sheets, then the pages read the stores, which are children of this window too: they go first.
+    delete m_proxy;
     delete takeCentralWidget();
     // The stores may still write to the settings store, which this window may own.
     delete m_store;
     delete m_unifi;
-}
-
-HostEditor* MainWindow::hostEditor() const
-{
-    return m_editorSheet;
-}
-
-ConnectionSheet* MainWindow::connectionSheet() const
-{
-    return m_connectionSheet;
-}
-
-QMessageBox* MainWindow::errorAlert() const
-{
-    return m_errorAlert;
-}
-
-QMessageBox* MainWindow::deleteConfirmation() const
-{
-    return m_deleteConfirmation;
 }
 
 void MainWindow::buildToolbar()
@@ -190,18 +160,21 @@ void MainWindow::buildToolbar()
     m_refreshAction->setObjectName(QStringLiteral("refreshAction"));
     m_refreshAction->setToolTip(tr("Refresh"));
     m_refreshAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    QObject::connect(m_refreshAction, &QAction::triggered, this, &MainWindow::refresh);
+    QObject::connect(m_refreshAction, &QAction::triggered, m_proxy, &ProxyPresenter::refresh);
 
     m_addAction = new QAction(symbolIcon(QStringLiteral("plus")), tr("Add Proxy Host"), this);
     m_addAction->setObjectName(QStringLiteral("addHostAction"));
     m_addAction->setToolTip(tr("Add Proxy Host"));
     m_addAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    QObject::connect(m_addAction, &QAction::triggered, this, &MainWindow::newHost);
+    QObject::connect(m_addAction, &QAction::triggered, m_proxy, &ProxyPresenter::newHost);
 
     m_editAction = new QAction(symbolIcon(QStringLiteral("square.and.pencil")), tr("Edit Host"), this);
     m_editAction->setObjectName(QStringLiteral("editHostAction"));
     m_editAction->setToolTip(tr("Edit Selected Host"));
-    QObject::connect(m_editAction, &QAction::triggered, this, &MainWindow::editSelectedHost);
+    QObject::connect(m_editAction, &QAction::triggered, this, [this] {
+        if (const std::optional<ProxyHost> host = selectedHost())
+            m_proxy->editHost(*host);
+    });
 
     m_inspectorAction = new QAction(symbolIcon(QStringLiteral("sidebar.right")), tr("Inspector"), this);
     m_inspectorAction->setObjectName(QStringLiteral("inspectorAction"));
@@ -234,7 +207,7 @@ void MainWindow::buildMenus()
     QMenu* file = menuBar()->addMenu(tr("&File"));
     m_connectAction = file->addAction(symbolIcon(QStringLiteral("server.rack")), tr("Connect to Server\u2026"));
     m_connectAction->setObjectName(QStringLiteral("connectAction"));
-    QObject::connect(m_connectAction, &QAction::triggered, this, &MainWindow::openConnection);
+    QObject::connect(m_connectAction, &QAction::triggered, m_proxy, &ProxyPresenter::openConnection);
     file->addAction(m_addAction);
     file->addAction(m_editAction);
     file->addSeparator();
@@ -264,31 +237,6 @@ QMenu* MainWindow::createPopupMenu()
     return nullptr;
 }
 
-ProxyHost MainWindow::blankHost()
-{
-    ProxyHost host;
-    host.id = 0;
-    host.domainNames = { QString() };
-    host.forwardHost = QString();
-    host.forwardPort = 80;
-    host.forwardScheme = QStringLiteral("http");
-    host.certificateId = 0;
-    host.sslForced = false;
-    host.http2Support = true;
-    host.blockExploits = true;
-    host.allowWebsocketUpgrade = true;
-    host.enabled = true;
-    host.accessListId = 0;
-    host.advancedConfig = QString();
-    return host;
-}
-
-QString MainWindow::deleteTitle(const std::optional<ProxyHost>& host)
-{
-    //: %1 is the host's domain, or the word for a host when there is none.
-    return tr("Delete %1?").arg(host ? host->domain() : tr("host"));
-}
-
 bool MainWindow::shouldRestoreAtStart()
 {
     return qgetenv("XCODE_RUNNING_FOR_PREVIEWS") != "1";
@@ -305,16 +253,8 @@ void MainWindow::showEvent(QShowEvent* event)
     if (!shouldRestoreAtStart())
         return;
     // Two independent tasks; neither waits for the other, and both report only through their store.
-    QPointer<ProxyStore> store = m_store;
-    QPointer<UniFiStore> unifi = m_unifi;
-    runDetached(m_store->restoreConnection(), [store](const QString& message) {
-        if (store)
-            store->setError(message);
-    });
-    runDetached(m_unifi->restoreConnection(), [unifi](const QString& message) {
-        if (unifi)
-            unifi->setError(message);
-    });
+    runDetached(m_store, m_store->restoreConnection());
+    runDetached(m_unifi, m_unifi->restoreConnection());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -373,11 +313,8 @@ void MainWindow::restoreViewState()
         ui::bringOnScreen(this);
     m_sidebarWidth = storedWidth(m_settings, sidebarWidthKey(), m_sidebar, m_sidebarWidth);
     m_inspectorWidth = storedWidth(m_settings, inspectorWidthKey(), m_inspectorPane, m_inspectorWidth);
-    for (const auto& [table, key] : columnTables()) {
-        const QVariant state = m_settings->value(key);
-        if (state.typeId() == QMetaType::QByteArray)
-            ui::restoreColumnWidths(table->horizontalHeader(), state.toByteArray());
-    }
+    for (const auto& [table, key] : columnTables())
+        ui::restoreColumnWidths(table->horizontalHeader(), m_settings, key);
     applyPaneWidths();
 }
 
@@ -412,7 +349,7 @@ void MainWindow::saveViewState()
     m_settings->setValue(sidebarWidthKey(), m_sidebarWidth);
     m_settings->setValue(inspectorWidthKey(), m_inspectorWidth);
     for (const auto& [table, key] : columnTables())
-        m_settings->setValue(key, table->horizontalHeader()->saveState());
+        ui::saveColumnWidths(table->horizontalHeader(), m_settings, key);
     m_settings->sync();
 }
 
@@ -471,25 +408,48 @@ void MainWindow::setDestination(std::optional<Destination> destination)
     updateInspector();
 }
 
+QString MainWindow::search() const
+{
+    return m_hostList->search();
+}
+
+QString MainWindow::dnsSearch() const
+{
+    return m_dnsView->search();
+}
+
+QString MainWindow::filter() const
+{
+    return m_hostList->filter();
+}
+
+QList<HostSortKey> MainWindow::sortOrder() const
+{
+    return m_hostList->sortOrder();
+}
+
+std::optional<qint64> MainWindow::selectedID() const
+{
+    return m_hostList->selectedID();
+}
+
 void MainWindow::setSelectedID(std::optional<qint64> id)
 {
-    if (id == m_selectedID)
+    if (id == m_hostList->selectedID())
         return;
-    m_selectedID = id;
     m_hostList->setSelectedID(id);
+    selectionChanged();
+}
+
+void MainWindow::selectionChanged()
+{
     updateInspector();
     updateToolbar();
 }
 
 std::optional<ProxyHost> MainWindow::selectedHost() const
 {
-    if (!m_selectedID)
-        return std::nullopt;
-    for (const ProxyHost& host : m_store->hosts()) {
-        if (host.id == *m_selectedID)
-            return host;
-    }
-    return std::nullopt;
+    return m_hostList->selectedHost();
 }
 
 bool MainWindow::isInspectorPresented() const
@@ -579,11 +539,11 @@ void MainWindow::updateSearchField()
     if (m_destination == Destination::dns) {
         m_searchField->setPlaceholderText(tr("Search DNS Records"));
         m_searchField->setAccessibleName(tr("Search DNS Records"));
-        m_searchField->setText(m_dnsSearch);
+        m_searchField->setText(m_dnsView->search());
     } else {
         m_searchField->setPlaceholderText(tr("Search Hosts"));
         m_searchField->setAccessibleName(tr("Search Hosts"));
-        m_searchField->setText(m_search);
+        m_searchField->setText(m_hostList->search());
     }
 }
 
@@ -591,13 +551,10 @@ void MainWindow::searchEdited(const QString& text)
 {
     if (m_updatingSearchField)
         return;
-    if (m_destination == Destination::dns) {
-        m_dnsSearch = text;
+    if (m_destination == Destination::dns)
         m_dnsView->setSearch(text);
-    } else {
-        m_search = text;
+    else
         m_hostList->setSearch(text);
-    }
 }
 
 void MainWindow::updateCertificates()
@@ -610,160 +567,10 @@ void MainWindow::updateActivity()
     m_activity->setEntries(ActivityTableModel::merged(m_store->activity(), m_unifi->activity()));
 }
 
-void MainWindow::openConnection()
-{
-    if (m_connectionSheet)
-        return;
-    m_showConnection = true;
-    auto* sheet = new ConnectionSheet(m_store, this);
-    m_connectionSheet = sheet;
-    QObject::connect(sheet, &QDialog::finished, this, [this, sheet] {
-        m_showConnection = false;
-        m_connectionSheet = nullptr;
-        sheet->deleteLater();
-    });
-    sheet->open();
-}
-
-void MainWindow::newHost()
-{
-    // One sheet at a time; the open one keeps its copy.
-    if (m_editorSheet)
-        return;
-    m_creating = true;
-    m_editor = blankHost();
-    auto* sheet = new HostEditor(m_store, *m_editor, true, this);
-    m_editorSheet = sheet;
-    QObject::connect(sheet, &QDialog::finished, this, [this, sheet] {
-        m_editor.reset();
-        m_editorSheet = nullptr;
-        sheet->deleteLater();
-    });
-    sheet->open();
-}
-
-void MainWindow::editHost(const ProxyHost& host)
-{
-    if (m_editorSheet)
-        return;
-    m_creating = false;
-    m_editor = host;
-    auto* sheet = new HostEditor(m_store, host, false, this);
-    m_editorSheet = sheet;
-    QObject::connect(sheet, &QDialog::finished, this, [this, sheet] {
-        m_editor.reset();
-        m_editorSheet = nullptr;
-        sheet->deleteLater();
-    });
-    sheet->open();
-}
-
-void MainWindow::editSelectedHost()
-{
-    if (const std::optional<ProxyHost> host = selectedHost())
-        editHost(*host);
-}
-
-void MainWindow::toggleHost(const ProxyHost& host)
-{
-    QPointer<ProxyStore> store = m_store;
-    runDetached(m_store->toggle(host), [store](const QString& message) {
-        if (store)
-            store->setError(message);
-    });
-}
-
-void MainWindow::askToDeleteHost(const ProxyHost& host)
-{
-    m_deleting = host;
-    if (m_deleteConfirmation)
-        m_deleteConfirmation->done(QMessageBox::Cancel);
-    auto* box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("deleteConfirmation"));
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowModality(Qt::WindowModal);
-    box->setWindowTitle(deleteTitle(m_deleting));
-    box->setText(deleteTitle(m_deleting));
-    box->setInformativeText(tr("This removes the proxy configuration. Your upstream service is not affected."));
-    QPushButton* remove = box->addButton(tr("Delete Proxy Host"), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("deleteButton"));
-    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    ui::styleAlert(box);
-    m_deleteConfirmation = box;
-    // The dialog acts on the copy taken now; later changes of the list do not change it.
-    const ProxyHost copy = host;
-    QObject::connect(box, &QMessageBox::finished, this, [this, box, remove, copy] {
-        if (box->clickedButton() == remove) {
-            QPointer<ProxyStore> store = m_store;
-            runDetached(m_store->deleteHost(copy), [store](const QString& message) {
-                if (store)
-                    store->setError(message);
-            });
-        }
-        if (m_deleteConfirmation == box) {
-            m_deleting.reset();
-            m_deleteConfirmation = nullptr;
-        }
-        box->deleteLater();
-    });
-    box->open();
-}
-
-void MainWindow::refresh()
-{
-    QPointer<ProxyStore> store = m_store;
-    runDetached(m_store->refresh(), [store](const QString& message) {
-        if (store)
-            store->setError(message);
-    });
-}
-
 void MainWindow::toggleInspector()
 {
     m_showInspector = !m_showInspector;
     updateInspector();
-}
-
-void MainWindow::showErrorIfNeeded()
-{
-    const QString error = m_store->error();
-    if (error.isEmpty()) {
-        if (m_errorAlert) {
-            QMessageBox* alert = m_errorAlert;
-            m_errorAlert = nullptr;
-            alert->done(QMessageBox::Ok);
-        }
-        return;
-    }
-    if (m_errorAlert) {
-        m_errorAlert->setInformativeText(error);
-        return;
-    }
-    auto* alert = new QMessageBox(this);
-    alert->setObjectName(QStringLiteral("errorAlert"));
-    alert->setIcon(QMessageBox::Warning);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setWindowTitle(tr("Unable to Complete Request"));
-    alert->setText(tr("Unable to Complete Request"));
-    alert->setInformativeText(error);
-    QPushButton* ok = alert->addButton(QMessageBox::Ok);
-    ok->setObjectName(QStringLiteral("okButton"));
-    alert->setDefaultButton(ok);
-    alert->setEscapeButton(ok);
-    ui::styleAlert(alert);
-    m_errorAlert = alert;
-    // Any way of dismissing the alert clears the store's error.
-    QObject::connect(alert, &QMessageBox::finished, this, [this, alert] {
-        if (m_errorAlert == alert) {
-            m_errorAlert = nullptr;
-            m_store->clearError();
-        }
-        alert->deleteLater();
-    });
-    alert->open();
 }
 
 } // namespace norvane

@@ -5,7 +5,6 @@
 #include "proxy/proxyhost.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <array>
 #include <memory>
 #include <optional>
@@ -13,7 +12,6 @@
 
 class QAction;
 class QLineEdit;
-class QMessageBox;
 class QSettings;
 class QSplitter;
 class QStackedWidget;
@@ -24,19 +22,18 @@ namespace norvane {
 
 class ActivityTable;
 class CertificateTable;
-class ConnectionSheet;
-class HostEditor;
 class HostInspector;
 class HostListPage;
+class ProxyPresenter;
 class ProxyStore;
 class ServerOverview;
 class Sidebar;
 class UniFiDNSView;
 class UniFiStore;
 
-// The application's window: the sidebar of destinations, the page of the selected destination and, on
-// the host page, the inspector. It owns both stores and all window state, and it presents the sheets,
-// the error alert and the delete confirmation.
+// The application's window, a shell: the sidebar of destinations, the toolbar with the search field, the
+// page of the selected destination and, on the host page, the inspector. It owns both stores and its own
+// layout; the pages hold their lists' state, the proxy presenter and the DNS page present their sheets.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -48,41 +45,24 @@ public:
 
     ProxyStore* proxyStore() const { return m_store; }
     UniFiStore* unifiStore() const { return m_unifi; }
+    // The proxy side's sheets and alerts.
+    ProxyPresenter* proxyPresenter() const { return m_proxy; }
 
     std::optional<Destination> destination() const { return m_destination; }
     void setDestination(std::optional<Destination> destination);
-    QString search() const { return m_search; }
-    QString dnsSearch() const { return m_dnsSearch; }
-    QString filter() const { return m_filter; }
-    std::optional<qint64> selectedID() const { return m_selectedID; }
+    // The host list's and the DNS page's search texts, which the search field edits by turns.
+    QString search() const;
+    QString dnsSearch() const;
+    QString filter() const;
+    std::optional<qint64> selectedID() const;
     void setSelectedID(std::optional<qint64> id);
-    QList<HostSortKey> sortOrder() const { return m_sortOrder; }
+    QList<HostSortKey> sortOrder() const;
     // The host of the store whose id is selected, looked up in the full list.
     std::optional<ProxyHost> selectedHost() const;
     bool showInspector() const { return m_showInspector; }
     bool isInspectorPresented() const;
-
-    // The window actions.
-    void openConnection();
-    void newHost();
-    void editHost(const ProxyHost& host);
-    void editSelectedHost();
-    void toggleHost(const ProxyHost& host);
-    void askToDeleteHost(const ProxyHost& host);
-    void refresh();
     void toggleInspector();
 
-    // What is open right now, for whoever needs to answer it.
-    HostEditor* hostEditor() const;
-    bool isCreating() const { return m_creating; }
-    ConnectionSheet* connectionSheet() const;
-    QMessageBox* errorAlert() const;
-    QMessageBox* deleteConfirmation() const;
-
-    // The host "Add Proxy Host" starts from.
-    static ProxyHost blankHost();
-    // "Delete " + domain + "?", with "host" in place of the domain when there is none.
-    static QString deleteTitle(const std::optional<ProxyHost>& host);
     // Whether the start-up reconnection runs: not inside a design-time preview host.
     static bool shouldRestoreAtStart();
 
@@ -119,7 +99,7 @@ private:
     void updateSearchField();
     void updateCertificates();
     void updateActivity();
-    void showErrorIfNeeded();
+    void selectionChanged();
     void searchEdited(const QString& text);
 
     std::unique_ptr<QSettings> m_ownSettings;
@@ -127,18 +107,11 @@ private:
     ProxyStore* m_store = nullptr;
     UniFiStore* m_unifi = nullptr;
 
+    ProxyPresenter* m_proxy = nullptr;
+
     // Window state.
     std::optional<Destination> m_destination = Destination::hosts;
-    QString m_search;
-    QString m_dnsSearch;
-    QString m_filter = HostStatusFilter::all();
-    std::optional<qint64> m_selectedID;
-    QList<HostSortKey> m_sortOrder{ HostSortKey{} };
-    std::optional<ProxyHost> m_editor;
-    bool m_creating = false;
-    bool m_showConnection = false;
     bool m_showInspector = true;
-    std::optional<ProxyHost> m_deleting;
     bool m_started = false;
     int m_sidebarWidth = 210;
     int m_inspectorWidth = 290;
@@ -166,11 +139,6 @@ private:
     QLineEdit* m_searchField = nullptr;
     QList<QAction*> m_shownDNSActions;
     bool m_updatingSearchField = false;
-
-    QPointer<HostEditor> m_editorSheet;
-    QPointer<ConnectionSheet> m_connectionSheet;
-    QPointer<QMessageBox> m_errorAlert;
-    QPointer<QMessageBox> m_deleteConfirmation;
 };
 
 } // namespace norvane

@@ -40,7 +40,7 @@ private:
     {
         QTest::mouseClick(f.child<QPushButton>(QStringLiteral("connectButton")), Qt::LeftButton);
         Sheet s;
-        s.sheet = f.window->connectionSheet();
+        s.sheet = f.proxy()->connectionSheet();
         if (!s.sheet || !QTest::qWaitForWindowExposed(s.sheet))
             return s;
         s.url = s.sheet->findChild<QLineEdit*>(QStringLiteral("serverURLField"));
@@ -168,7 +168,7 @@ private Q_SLOTS:
         QCOMPARE(s.error(), message);
         QCOMPARE(s.sheet->error(), message);
         QVERIFY(s.sheet->isVisible());
-        QCOMPARE(f.window->connectionSheet(), s.sheet);
+        QCOMPARE(f.proxy()->connectionSheet(), s.sheet);
         // What was typed stays.
         QCOMPARE(s.password->text(), password);
         QVERIFY(f.store()->isDemo());
@@ -195,7 +195,7 @@ private Q_SLOTS:
              QStringLiteral("changeme"));
         QPointer<ConnectionSheet> first = s.sheet;
         QTest::mouseClick(s.connect, Qt::LeftButton);
-        QTRY_VERIFY(!f.window->connectionSheet());
+        QTRY_VERIFY(!f.proxy()->connectionSheet());
         QTRY_VERIFY(!first);
         QVERIFY(!f.store()->isDemo());
         QCOMPARE(f.store()->baseURL(), fake.apiUrl());
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QVERIFY(!f.store()->isDemo());
         QCOMPARE(f.store()->hosts().size(), 2);
         QTest::mouseClick(s.cancel, Qt::LeftButton);
-        QTRY_VERIFY(!f.window->connectionSheet());
+        QTRY_VERIFY(!f.proxy()->connectionSheet());
     }
 
     void aKeychainFailureWhileForgetting()
@@ -293,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(s.sheet->isVisible());
         fake.setHolding(false);
         fake.releaseHeld();
-        QTRY_VERIFY(!f.window->connectionSheet());
+        QTRY_VERIFY(!f.proxy()->connectionSheet());
         QVERIFY(!f.store()->isDemo());
         QVERIFY(!f.child<QWidget>(QStringLiteral("hostListBusy"))->isVisibleTo(f.window.get()));
         QVERIFY(f.action("refreshAction")->isEnabled());

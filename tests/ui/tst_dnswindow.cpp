@@ -83,10 +83,10 @@ void TestDNSWindow::shortcutsActOnTheShownPage()
     // On the host page the keys belong to the proxy side.
     f.table()->setFocus();
     QTest::keyClick(f.table(), Qt::Key_N, Qt::ControlModifier);
-    QTRY_VERIFY(f.window->hostEditor());
+    QTRY_VERIFY(f.proxy()->hostEditor());
     QVERIFY(!page(f)->editor());
-    f.window->hostEditor()->reject();
-    QTRY_VERIFY(!f.window->hostEditor());
+    f.proxy()->hostEditor()->reject();
+    QTRY_VERIFY(!f.proxy()->hostEditor());
 
     // On the DNS page, from the table and from the window's search field.
     f.clickDestination(Destination::dns);
@@ -94,7 +94,7 @@ void TestDNSWindow::shortcutsActOnTheShownPage()
     QTest::keyClick(dnsTable(f), Qt::Key_N, Qt::ControlModifier);
     QVERIFY(page(f)->editor());
     QVERIFY(page(f)->editor()->isNew());
-    QVERIFY(!f.window->hostEditor());
+    QVERIFY(!f.proxy()->hostEditor());
     page(f)->editor()->reject();
     QTRY_VERIFY(!page(f)->editor());
 
@@ -107,7 +107,7 @@ void TestDNSWindow::shortcutsActOnTheShownPage()
     QTRY_VERIFY(unifi->lastSynced().isValid());
     QTest::keyClick(f.searchField(), Qt::Key_N, Qt::ControlModifier);
     QVERIFY(page(f)->editor());
-    QVERIFY(!f.window->hostEditor());
+    QVERIFY(!f.proxy()->hostEditor());
 }
 
 void TestDNSWindow::searchFieldFiltersRecords()
@@ -194,13 +194,13 @@ void TestDNSWindow::alertBelongsToTheUniFiStore()
     // Set while another page is shown, the UniFi alert waits for the DNS page.
     f.window->unifiStore()->setError(QStringLiteral("The gateway did not answer."));
     QVERIFY(!page(f)->errorAlert());
-    QVERIFY(!f.window->errorAlert());
+    QVERIFY(!f.proxy()->errorAlert());
     f.clickDestination(Destination::dns);
     QMessageBox* alert = page(f)->errorAlert();
     QVERIFY(alert);
     QCOMPARE(alert->text(), QStringLiteral("UniFi Request Failed"));
     QCOMPARE(alert->informativeText(), QStringLiteral("The gateway did not answer."));
-    QVERIFY(!f.window->errorAlert());
+    QVERIFY(!f.proxy()->errorAlert());
     QTest::mouseClick(alert->findChild<QPushButton*>(QStringLiteral("dnsErrorOKButton")), Qt::LeftButton);
     QTRY_VERIFY(f.window->unifiStore()->error().isEmpty());
     QVERIFY(f.store()->error().isEmpty());

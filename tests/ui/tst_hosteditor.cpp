@@ -106,7 +106,7 @@ private Q_SLOTS:
         QFETCH(QString, forwardHost);
         QFETCH(QString, port);
         QFETCH(bool, valid);
-        EditorFixture f(MainWindow::blankHost(), true, m_settings.get());
+        EditorFixture f(ProxyPresenter::blankHost(), true, m_settings.get());
         QVERIFY(f.exposed);
         QVERIFY(!f.saveButton()->isEnabled());
         // Typed as a user would; a leading space in a field is typed too.
@@ -138,7 +138,7 @@ private Q_SLOTS:
     void theInitialForm()
     {
         QFETCH(bool, isNew);
-        ProxyHost host = isNew ? MainWindow::blankHost()
+        ProxyHost host = isNew ? ProxyPresenter::blankHost()
                                : makeHost(4, { QStringLiteral("a.home.arpa"), QStringLiteral("b.home.arpa") },
                                           QStringLiteral("10.0.0.4"), 8443, true, 1);
         EditorFixture f(host, isNew, m_settings.get());
@@ -170,7 +170,7 @@ private Q_SLOTS:
 
     void savingNormalisesTheForm()
     {
-        EditorFixture f(MainWindow::blankHost(), true, m_settings.get());
+        EditorFixture f(ProxyPresenter::blankHost(), true, m_settings.get());
         QVERIFY(f.exposed);
         f.retype("domainsField", QStringLiteral(" cloud.home.arpa ,  drive.home.arpa,"));
         f.retype("forwardHostField", QStringLiteral("  192.168.1.40 "));

@@ -391,19 +391,19 @@ private Q_SLOTS:
         menu = openMenuAt(f, pos);
         QVERIFY(menu);
         menu->findChild<QAction*>(QStringLiteral("contextDeleteHost"))->trigger();
-        QTRY_VERIFY(f.window->deleteConfirmation());
-        QCOMPARE(f.window->deleteConfirmation()->text(), QStringLiteral("Delete ") + domain + QStringLiteral("?"));
-        f.window->deleteConfirmation()->reject();
-        QTRY_VERIFY(!f.window->deleteConfirmation());
+        QTRY_VERIFY(f.proxy()->deleteConfirmation());
+        QCOMPARE(f.proxy()->deleteConfirmation()->text(), QStringLiteral("Delete ") + domain + QStringLiteral("?"));
+        f.proxy()->deleteConfirmation()->reject();
+        QTRY_VERIFY(!f.proxy()->deleteConfirmation());
         QVERIFY(f.storeHost(id));
         menu->close();
 
         menu = openMenuAt(f, pos);
         menu->findChild<QAction*>(QStringLiteral("contextEditHost"))->trigger();
-        QTRY_VERIFY(f.window->hostEditor());
-        QCOMPARE(f.window->hostEditor()->host().id, id);
-        QVERIFY(!f.window->hostEditor()->isNew());
-        f.window->hostEditor()->reject();
+        QTRY_VERIFY(f.proxy()->hostEditor());
+        QCOMPARE(f.proxy()->hostEditor()->host().id, id);
+        QVERIFY(!f.proxy()->hostEditor()->isNew());
+        f.proxy()->hostEditor()->reject();
     }
 
     void doubleClickEditsTheHost()
@@ -417,18 +417,18 @@ private Q_SLOTS:
         f.clickRow(row);
         QTest::mouseDClick(f.table()->viewport(), Qt::LeftButton, {}, rect.center());
         QCOMPARE(doubleClicked.count(), 1);
-        QTRY_VERIFY(f.window->hostEditor());
-        QCOMPARE(f.window->hostEditor()->host(), *f.storeHost(4));
-        QCOMPARE(f.window->hostEditor()->findChild<QLabel*>(QStringLiteral("editorTitle"))->text(),
+        QTRY_VERIFY(f.proxy()->hostEditor());
+        QCOMPARE(f.proxy()->hostEditor()->host(), *f.storeHost(4));
+        QCOMPARE(f.proxy()->hostEditor()->findChild<QLabel*>(QStringLiteral("editorTitle"))->text(),
                  QStringLiteral("Edit Proxy Host"));
-        f.window->hostEditor()->reject();
-        QTRY_VERIFY(!f.window->hostEditor());
+        f.proxy()->hostEditor()->reject();
+        QTRY_VERIFY(!f.proxy()->hostEditor());
         // The default action on the selected row does the same.
         f.table()->setFocus();
         QTest::keyClick(f.table(), Qt::Key_Return);
-        QTRY_VERIFY(f.window->hostEditor());
-        QCOMPARE(f.window->hostEditor()->host().id, 4);
-        f.window->hostEditor()->reject();
+        QTRY_VERIFY(f.proxy()->hostEditor());
+        QCOMPARE(f.proxy()->hostEditor()->host().id, 4);
+        f.proxy()->hostEditor()->reject();
     }
 
     void inspectorValues_data()
@@ -497,10 +497,10 @@ private Q_SLOTS:
         QCOMPARE(f.table()->model()->index(f.rowOfDomain(notes), 3).data().toString(), QStringLiteral("Enabled"));
         QCOMPARE(f.store()->activity().first().title, QStringLiteral("Proxy host enabled"));
         QTest::mouseClick(f.child<QPushButton>(QStringLiteral("inspectorEditButton")), Qt::LeftButton);
-        QTRY_VERIFY(f.window->hostEditor());
-        QCOMPARE(f.window->hostEditor()->host().id, 6);
-        QVERIFY(f.window->hostEditor()->host().enabled);
-        f.window->hostEditor()->reject();
+        QTRY_VERIFY(f.proxy()->hostEditor());
+        QCOMPARE(f.proxy()->hostEditor()->host().id, 6);
+        QVERIFY(f.proxy()->hostEditor()->host().enabled);
+        f.proxy()->hostEditor()->reject();
     }
 };
 

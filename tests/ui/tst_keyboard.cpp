@@ -259,10 +259,10 @@ private Q_SLOTS:
 
         // Ctrl+N opens the editor for a new host, its first field ready for typing; Escape closes it.
         press(Qt::Key_N, Qt::ControlModifier);
-        QTRY_VERIFY(f.window->hostEditor());
-        QVERIFY(f.window->isCreating());
+        QTRY_VERIFY(f.proxy()->hostEditor());
+        QVERIFY(f.proxy()->isCreating());
         QTRY_COMPARE(nameOf(focused()), u"domainsField"_s);
-        QPointer<HostEditor> editor = f.window->hostEditor();
+        QPointer<HostEditor> editor = f.proxy()->hostEditor();
         press(Qt::Key_Escape);
         QTRY_VERIFY(!editor);
         QCOMPARE(f.store()->hosts().size(), 3);
@@ -304,7 +304,7 @@ private Q_SLOTS:
         // Back in a field, Return presses Add.
         press(Qt::Key_Tab);
         QCOMPARE(nameOf(focused()), u"domainsField"_s);
-        QPointer<HostEditor> editor = f.window->hostEditor();
+        QPointer<HostEditor> editor = f.proxy()->hostEditor();
         press(Qt::Key_Return);
         QTRY_VERIFY(!editor);
         QCOMPARE(f.store()->hosts().size(), 4);
@@ -320,9 +320,9 @@ private Q_SLOTS:
         // Return on a row of the table edits that host; Escape leaves it as it was.
         QVERIFY(arrowToDomain(f, u"delta.home.arpa"_s));
         press(Qt::Key_Return);
-        QTRY_VERIFY(f.window->hostEditor());
-        QVERIFY(!f.window->isCreating());
-        editor = f.window->hostEditor();
+        QTRY_VERIFY(f.proxy()->hostEditor());
+        QVERIFY(!f.proxy()->isCreating());
+        editor = f.proxy()->hostEditor();
         QCOMPARE(editor->windowTitle(), u"Edit Proxy Host"_s);
         QTRY_COMPARE(nameOf(focused()), u"domainsField"_s);
         QTest::keyClicks(focused(), u"x"_s);
@@ -332,8 +332,8 @@ private Q_SLOTS:
         // Enter (the keypad's) edits too, and Return on Save saves.
         QVERIFY(arrowToDomain(f, u"beta.home.arpa"_s));
         press(Qt::Key_Enter);
-        QTRY_VERIFY(f.window->hostEditor());
-        editor = f.window->hostEditor();
+        QTRY_VERIFY(f.proxy()->hostEditor());
+        editor = f.proxy()->hostEditor();
         QTRY_COMPARE(nameOf(focused()), u"domainsField"_s);
         press(Qt::Key_End);
         QTest::keyClicks(focused(), u".lan"_s);
@@ -361,12 +361,12 @@ private Q_SLOTS:
         f.table()->setFocus(Qt::TabFocusReason);
         QVERIFY(!f.window->selectedHost());
         press(key);
-        QVERIFY(!f.window->deleteConfirmation());
+        QVERIFY(!f.proxy()->deleteConfirmation());
 
         QVERIFY(arrowToDomain(f, u"beta.home.arpa"_s));
         press(key);
-        QTRY_VERIFY(f.window->deleteConfirmation());
-        QPointer<QMessageBox> box = f.window->deleteConfirmation();
+        QTRY_VERIFY(f.proxy()->deleteConfirmation());
+        QPointer<QMessageBox> box = f.proxy()->deleteConfirmation();
         QCOMPARE(box->text(), u"Delete beta.home.arpa?"_s);
         // Return takes the safe default: Cancel.
         QTRY_COMPARE(nameOf(focused()), u"cancelButton"_s);
@@ -377,8 +377,8 @@ private Q_SLOTS:
         QCOMPARE(focused(), f.table());
 
         press(key);
-        QTRY_VERIFY(f.window->deleteConfirmation());
-        box = f.window->deleteConfirmation();
+        QTRY_VERIFY(f.proxy()->deleteConfirmation());
+        box = f.proxy()->deleteConfirmation();
         QTRY_COMPARE(nameOf(focused()), u"cancelButton"_s);
         auto* remove = box->findChild<QPushButton*>(u"deleteButton"_s);
         for (int i = 0; i < 4 && focused() != remove; ++i)
@@ -392,8 +392,8 @@ private Q_SLOTS:
         // Escape cancels as well.
         QVERIFY(arrowToDomain(f, u"alpha.home.arpa"_s));
         press(key);
-        QTRY_VERIFY(f.window->deleteConfirmation());
-        box = f.window->deleteConfirmation();
+        QTRY_VERIFY(f.proxy()->deleteConfirmation());
+        box = f.proxy()->deleteConfirmation();
         QTRY_VERIFY(focused() && focused()->window() == box);
         press(Qt::Key_Escape);
         QTRY_VERIFY(!box);
@@ -416,8 +416,8 @@ private Q_SLOTS:
         press(Qt::Key_Tab);
         QCOMPARE(nameOf(focused()), u"inspectorDeleteButton"_s);
         press(Qt::Key_Return);
-        QTRY_VERIFY(f.window->deleteConfirmation());
-        QPointer<QMessageBox> box = f.window->deleteConfirmation();
+        QTRY_VERIFY(f.proxy()->deleteConfirmation());
+        QPointer<QMessageBox> box = f.proxy()->deleteConfirmation();
         QTRY_VERIFY(focused() && focused()->window() == box);
         press(Qt::Key_Escape);
         QTRY_VERIFY(!box);
@@ -436,8 +436,8 @@ private Q_SLOTS:
         press(Qt::Key_Tab);
         QCOMPARE(nameOf(focused()), u"connectButton"_s);
         press(Qt::Key_Space);
-        QTRY_VERIFY(f.window->connectionSheet());
-        QPointer<ConnectionSheet> sheet = f.window->connectionSheet();
+        QTRY_VERIFY(f.proxy()->connectionSheet());
+        QPointer<ConnectionSheet> sheet = f.proxy()->connectionSheet();
         QTRY_COMPARE(nameOf(focused()), u"serverURLField"_s);
         QTest::keyClicks(focused(), fake.rootUrl());
         press(Qt::Key_Tab);
@@ -451,8 +451,8 @@ private Q_SLOTS:
         QCOMPARE(nameOf(focused()), u"connectButton"_s);
 
         press(Qt::Key_Return);
-        QTRY_VERIFY(f.window->connectionSheet());
-        sheet = f.window->connectionSheet();
+        QTRY_VERIFY(f.proxy()->connectionSheet());
+        sheet = f.proxy()->connectionSheet();
         QTRY_COMPARE(nameOf(focused()), u"serverURLField"_s);
         QTest::keyClicks(focused(), fake.rootUrl());
         press(Qt::Key_Tab);
@@ -481,8 +481,8 @@ private Q_SLOTS:
         QVERIFY(f.exposed);
         f.table()->setFocus(Qt::TabFocusReason);
         f.store()->setError(u"The server returned HTTP 500."_s);
-        QTRY_VERIFY(f.window->errorAlert());
-        QPointer<QMessageBox> alert = f.window->errorAlert();
+        QTRY_VERIFY(f.proxy()->errorAlert());
+        QPointer<QMessageBox> alert = f.proxy()->errorAlert();
         QTRY_COMPARE(nameOf(focused()), u"okButton"_s);
         press(Qt::Key_Return);
         QTRY_VERIFY(!alert);
@@ -503,31 +503,32 @@ private Q_SLOTS:
                 QVERIFY2(!action->text().isEmpty(), qPrintable(action->objectName()));
         }
 
-        f.window->editHost(*f.storeHost(1));
-        QTRY_VERIFY(f.window->hostEditor());
-        QCOMPARE(unnamedControls(f.window->hostEditor()), QStringList());
+        f.proxy()->editHost(*f.storeHost(1));
+        QTRY_VERIFY(f.proxy()->hostEditor());
+        QCOMPARE(unnamedControls(f.proxy()->hostEditor()), QStringList());
         // The form's controls are named after their row, not after their value.
-        QCOMPARE(f.window->hostEditor()->findChild<QWidget*>(u"portField"_s)->accessibleName(), u"Forward Port"_s);
-        QCOMPARE(f.window->hostEditor()->findChild<QWidget*>(u"schemeField"_s)->accessibleName(), u"Forward Scheme"_s);
-        f.window->hostEditor()->reject();
-        QTRY_VERIFY(!f.window->hostEditor());
+        QCOMPARE(f.proxy()->hostEditor()->findChild<QWidget*>(u"portField"_s)->accessibleName(), u"Forward Port"_s);
+        QCOMPARE(f.proxy()->hostEditor()->findChild<QWidget*>(u"schemeField"_s)->accessibleName(), u"Forward Scheme"_s);
+        f.proxy()->hostEditor()->reject();
+        QTRY_VERIFY(!f.proxy()->hostEditor());
 
-        f.window->openConnection();
-        QTRY_VERIFY(f.window->connectionSheet());
-        QCOMPARE(unnamedControls(f.window->connectionSheet()), QStringList());
-        QCOMPARE(f.window->connectionSheet()->findChild<QWidget*>(u"passwordField"_s)->accessibleName(), u"Password"_s);
-        f.window->connectionSheet()->reject();
-        QTRY_VERIFY(!f.window->connectionSheet());
+        f.proxy()->openConnection();
+        QTRY_VERIFY(f.proxy()->connectionSheet());
+        QCOMPARE(unnamedControls(f.proxy()->connectionSheet()), QStringList());
+        QCOMPARE(f.proxy()->connectionSheet()->findChild<QWidget*>(u"passwordField"_s)->accessibleName(),
+                 u"Password"_s);
+        f.proxy()->connectionSheet()->reject();
+        QTRY_VERIFY(!f.proxy()->connectionSheet());
 
-        f.window->askToDeleteHost(*f.storeHost(1));
-        QTRY_VERIFY(f.window->deleteConfirmation());
-        QCOMPARE(unnamedControls(f.window->deleteConfirmation()), QStringList());
-        f.window->deleteConfirmation()->reject();
-        QTRY_VERIFY(!f.window->deleteConfirmation());
+        f.proxy()->askToDeleteHost(*f.storeHost(1));
+        QTRY_VERIFY(f.proxy()->deleteConfirmation());
+        QCOMPARE(unnamedControls(f.proxy()->deleteConfirmation()), QStringList());
+        f.proxy()->deleteConfirmation()->reject();
+        QTRY_VERIFY(!f.proxy()->deleteConfirmation());
 
         f.store()->setError(u"Failed."_s);
-        QTRY_VERIFY(f.window->errorAlert());
-        QCOMPARE(unnamedControls(f.window->errorAlert()), QStringList());
+        QTRY_VERIFY(f.proxy()->errorAlert());
+        QCOMPARE(unnamedControls(f.proxy()->errorAlert()), QStringList());
     }
 
     void statusIsNeverShownByColourAlone()

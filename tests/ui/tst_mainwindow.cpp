@@ -213,11 +213,11 @@ private Q_SLOTS:
         QCOMPARE(f.text("inspectorDomain"), QStringLiteral("git.home.arpa"));
 
         edit->trigger();
-        QTRY_VERIFY(f.window->hostEditor());
-        QCOMPARE(f.window->hostEditor()->host().id, 3);
-        QVERIFY(!f.window->hostEditor()->isNew());
-        f.window->hostEditor()->reject();
-        QTRY_VERIFY(!f.window->hostEditor());
+        QTRY_VERIFY(f.proxy()->hostEditor());
+        QCOMPARE(f.proxy()->hostEditor()->host().id, 3);
+        QVERIFY(!f.proxy()->hostEditor()->isNew());
+        f.proxy()->hostEditor()->reject();
+        QTRY_VERIFY(!f.proxy()->hostEditor());
 
         // The selected id outlives its host; nothing is selected in its place.
         QCoro::waitFor(f.store()->deleteHost(*f.storeHost(3)));
@@ -250,9 +250,9 @@ private Q_SLOTS:
     {
         WindowFixture f;
         QVERIFY(f.exposed);
-        QVERIFY(!f.window->errorAlert());
+        QVERIFY(!f.proxy()->errorAlert());
         f.store()->setError(QStringLiteral("The server returned HTTP 500. Check your connection and permissions."));
-        QMessageBox* alert = f.window->errorAlert();
+        QMessageBox* alert = f.proxy()->errorAlert();
         QVERIFY(alert);
         QTRY_VERIFY(alert->isVisible());
         QCOMPARE(alert->windowTitle(), QStringLiteral("Unable to Complete Request"));
@@ -264,18 +264,18 @@ private Q_SLOTS:
         QCOMPARE(ok->text(), QStringLiteral("OK"));
         QTest::mouseClick(ok, Qt::LeftButton);
         QCOMPARE(f.store()->error(), QString());
-        QVERIFY(!f.window->errorAlert());
+        QVERIFY(!f.proxy()->errorAlert());
         QTest::qWait(50);
-        QVERIFY(!f.window->errorAlert());
+        QVERIFY(!f.proxy()->errorAlert());
         QVERIFY(f.window->findChildren<QMessageBox*>(QStringLiteral("errorAlert")).isEmpty()
                 || !f.window->findChild<QMessageBox*>(QStringLiteral("errorAlert"))->isVisible());
 
         // Escape is another way of dismissing it.
         f.store()->setError(QStringLiteral("Second"));
-        QTRY_VERIFY(f.window->errorAlert() && f.window->errorAlert()->isVisible());
-        QTest::keyClick(f.window->errorAlert(), Qt::Key_Escape);
+        QTRY_VERIFY(f.proxy()->errorAlert() && f.proxy()->errorAlert()->isVisible());
+        QTest::keyClick(f.proxy()->errorAlert(), Qt::Key_Escape);
         QCOMPARE(f.store()->error(), QString());
-        QVERIFY(!f.window->errorAlert());
+        QVERIFY(!f.proxy()->errorAlert());
     }
 
     void deleteConfirmation_data()
@@ -302,7 +302,7 @@ private Q_SLOTS:
         f.clickRow(f.rowOfDomain(ProxyHost(hosts.last()).domain()));
         QCOMPARE(f.window->selectedID(), 9);
         QTest::mouseClick(f.child<QPushButton>(QStringLiteral("inspectorDeleteButton")), Qt::LeftButton);
-        QMessageBox* box = f.window->deleteConfirmation();
+        QMessageBox* box = f.proxy()->deleteConfirmation();
         QVERIFY(box);
         QTRY_VERIFY(box->isVisible());
         QCOMPARE(box->text(), title);
@@ -315,7 +315,7 @@ private Q_SLOTS:
         QTest::mouseClick(
             box->findChild<QPushButton*>(confirm ? QStringLiteral("deleteButton") : QStringLiteral("cancelButton")),
             Qt::LeftButton);
-        QVERIFY(!f.window->deleteConfirmation());
+        QVERIFY(!f.proxy()->deleteConfirmation());
         if (confirm) {
             QTRY_VERIFY(!f.storeHost(9));
             QCOMPARE(f.store()->hosts().size(), 6);
@@ -329,7 +329,10 @@ private Q_SLOTS:
         }
     }
 
-    void deleteTitleWithoutHost() { QCOMPARE(MainWindow::deleteTitle(std::nullopt), QStringLiteral("Delete host?")); }
+    void deleteTitleWithoutHost()
+    {
+        QCOMPARE(ProxyPresenter::deleteTitle(std::nullopt), QStringLiteral("Delete host?"));
+    }
 
     void creatingAHostInTheDemoWorkspace()
     {
@@ -337,11 +340,11 @@ private Q_SLOTS:
         QVERIFY(f.exposed);
         QTRY_VERIFY(QApplication::activeWindow() == f.window.get());
         QTest::keyClick(f.window.get(), Qt::Key_N, Qt::ControlModifier);
-        QTRY_VERIFY(f.window->hostEditor());
-        HostEditor* editor = f.window->hostEditor();
+        QTRY_VERIFY(f.proxy()->hostEditor());
+        HostEditor* editor = f.proxy()->hostEditor();
         QVERIFY(editor->isNew());
-        QVERIFY(f.window->isCreating());
-        QCOMPARE(editor->host(), MainWindow::blankHost());
+        QVERIFY(f.proxy()->isCreating());
+        QCOMPARE(editor->host(), ProxyPresenter::blankHost());
         QTRY_VERIFY(editor->isVisible());
         QCOMPARE(editor->findChild<QLabel*>(QStringLiteral("editorTitle"))->text(), QStringLiteral("New Proxy Host"));
         QCOMPARE(editor->findChild<QLineEdit*>(QStringLiteral("domainsField"))->text(), QString());
@@ -354,7 +357,7 @@ private Q_SLOTS:
         auto* add = editor->findChild<QPushButton*>(QStringLiteral("saveButton"));
         QCOMPARE(add->text(), QStringLiteral("Add"));
         QTest::mouseClick(add, Qt::LeftButton);
-        QTRY_VERIFY(!f.window->hostEditor());
+        QTRY_VERIFY(!f.proxy()->hostEditor());
 
         const std::optional<ProxyHost> created = f.storeHost(7);
         QVERIFY(created);
@@ -502,13 +505,13 @@ private Q_SLOTS:
         QCOMPARE(f.text("overviewCertificates"), QStringLiteral("1"));
         QVERIFY(f.child<QLabel>(QStringLiteral("overviewDemoNote"))->isVisible());
         QTest::mouseClick(f.child<QPushButton>(QStringLiteral("overviewConnectButton")), Qt::LeftButton);
-        QTRY_VERIFY(f.window->connectionSheet());
-        f.window->connectionSheet()->reject();
-        QTRY_VERIFY(!f.window->connectionSheet());
+        QTRY_VERIFY(f.proxy()->connectionSheet());
+        f.proxy()->connectionSheet()->reject();
+        QTRY_VERIFY(!f.proxy()->connectionSheet());
         // The sidebar's pinned button opens the same sheet.
         QTest::mouseClick(f.child<QPushButton>(QStringLiteral("connectButton")), Qt::LeftButton);
-        QTRY_VERIFY(f.window->connectionSheet());
-        f.window->connectionSheet()->reject();
+        QTRY_VERIFY(f.proxy()->connectionSheet());
+        f.proxy()->connectionSheet()->reject();
     }
 
     void startUpReconnection_data()

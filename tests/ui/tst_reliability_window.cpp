@@ -45,9 +45,9 @@ private:
     // Connects through the connection sheet, as the user does.
     static void connectBySheet(const WindowFixture& f, const FakeProxyManager& fake)
     {
-        f.window->openConnection();
-        QTRY_VERIFY(f.window->connectionSheet() && f.window->connectionSheet()->isVisible());
-        ConnectionSheet* sheet = f.window->connectionSheet();
+        f.proxy()->openConnection();
+        QTRY_VERIFY(f.proxy()->connectionSheet() && f.proxy()->connectionSheet()->isVisible());
+        ConnectionSheet* sheet = f.proxy()->connectionSheet();
         auto* url = sheet->findChild<QLineEdit*>(QStringLiteral("serverURLField"));
         url->clear();
         QTest::keyClicks(url, fake.rootUrl());
@@ -101,13 +101,13 @@ private Q_SLOTS:
         // The window works meanwhile: select, create a host, move between pages.
         selectHost(f, QStringLiteral("home.home.arpa"));
         QVERIFY(f.child<QWidget>(QStringLiteral("inspectorForm"))->isVisible());
-        f.window->newHost();
-        QTRY_VERIFY(f.window->hostEditor() && f.window->hostEditor()->isVisible());
-        HostEditor* editor = f.window->hostEditor();
+        f.proxy()->newHost();
+        QTRY_VERIFY(f.proxy()->hostEditor() && f.proxy()->hostEditor()->isVisible());
+        HostEditor* editor = f.proxy()->hostEditor();
         QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("domainsField")), QStringLiteral("x.home.arpa"));
         QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("forwardHostField")), QStringLiteral("10.0.0.7"));
         QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
-        QTRY_VERIFY(!f.window->hostEditor());
+        QTRY_VERIFY(!f.proxy()->hostEditor());
         QVERIFY(f.rowOfDomain(QStringLiteral("x.home.arpa")) >= 0);
         f.clickDestination(Destination::dns);
         QCOMPARE(f.window->destination(), Destination::dns);
@@ -145,13 +145,13 @@ private Q_SLOTS:
         // The restore's read comes back first, with the other server's login: it must step aside.
         m_keychain->release();
         QTRY_VERIFY(!f.store()->isDemo());
-        QTRY_VERIFY(!f.window->connectionSheet());
+        QTRY_VERIFY(!f.proxy()->connectionSheet());
         QTRY_VERIFY(!f.store()->isBusy());
         QCOMPARE(f.store()->baseURL(), m_fake->apiUrl());
         QVERIFY(m_memory->contains(QString(CredentialStore::proxyAccount)));
         QCOMPARE(shown, QStringList()); // no alert, not even for a moment
         QVERIFY(other.requests().isEmpty());
-        QVERIFY(!f.window->errorAlert());
+        QVERIFY(!f.proxy()->errorAlert());
         QCOMPARE(f.domains().size(), 3);
     }
 
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QVERIFY(f.exposed);
         connectBySheet(f, *m_fake);
         QTRY_VERIFY(!f.store()->isDemo());
-        QTRY_VERIFY(!f.window->connectionSheet());
+        QTRY_VERIFY(!f.proxy()->connectionSheet());
         m_fake->clearRequests();
 
         m_fake->setHolding(true);
@@ -174,14 +174,14 @@ private Q_SLOTS:
         refresh->trigger();
         QTest::keyClick(f.window.get(), Qt::Key_R, Qt::ControlModifier);
         // Neither can a connect start: the sheet's button stays disabled while the store is busy.
-        f.window->openConnection();
-        QTRY_VERIFY(f.window->connectionSheet() && f.window->connectionSheet()->isVisible());
-        auto* connect = f.window->connectionSheet()->findChild<QPushButton*>(QStringLiteral("connectButton"));
+        f.proxy()->openConnection();
+        QTRY_VERIFY(f.proxy()->connectionSheet() && f.proxy()->connectionSheet()->isVisible());
+        auto* connect = f.proxy()->connectionSheet()->findChild<QPushButton*>(QStringLiteral("connectButton"));
         QVERIFY(!connect->isEnabled());
         QTest::mouseClick(connect, Qt::LeftButton);
         QCOMPARE(m_fake->requests().size(), 1);
-        f.window->connectionSheet()->reject();
-        QTRY_VERIFY(!f.window->connectionSheet());
+        f.proxy()->connectionSheet()->reject();
+        QTRY_VERIFY(!f.proxy()->connectionSheet());
 
         m_fake->setHolding(false);
         m_fake->releaseHeld();
@@ -189,7 +189,7 @@ private Q_SLOTS:
         QVERIFY(refresh->isEnabled());
         QCOMPARE(m_fake->requestsTo("GET", QStringLiteral("nginx/proxy-hosts")).size(), 1);
         QCOMPARE(m_fake->requestsTo("POST", QStringLiteral("tokens")).size(), 0);
-        QVERIFY(!f.window->errorAlert());
+        QVERIFY(!f.proxy()->errorAlert());
     }
 
     void toggleFromTheInspectorDuringARefresh()
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(f.exposed);
         connectBySheet(f, *m_fake);
         QTRY_VERIFY(!f.store()->isDemo());
-        QTRY_VERIFY(!f.window->connectionSheet());
+        QTRY_VERIFY(!f.proxy()->connectionSheet());
         selectHost(f, QStringLiteral("a.example.test"));
         m_fake->clearRequests();
 
@@ -217,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(f.store()->hosts(), serverHosts(*m_fake));
         QCOMPARE(f.window->selectedHost()->id, 1);
         QCOMPARE(f.window->selectedHost()->enabled, false);
-        QVERIFY(!f.window->errorAlert());
+        QVERIFY(!f.proxy()->errorAlert());
     }
 
     void deleteConfirmedAfterARefreshRemovedTheHost()
@@ -226,11 +226,11 @@ private Q_SLOTS:
         QVERIFY(f.exposed);
         connectBySheet(f, *m_fake);
         QTRY_VERIFY(!f.store()->isDemo());
-        QTRY_VERIFY(!f.window->connectionSheet());
+        QTRY_VERIFY(!f.proxy()->connectionSheet());
         selectHost(f, QStringLiteral("b.example.test"));
         QTest::mouseClick(f.child<QPushButton>(QStringLiteral("inspectorDeleteButton")), Qt::LeftButton);
-        QTRY_VERIFY(f.window->deleteConfirmation() && f.window->deleteConfirmation()->isVisible());
-        QMessageBox* box = f.window->deleteConfirmation();
+        QTRY_VERIFY(f.proxy()->deleteConfirmation() && f.proxy()->deleteConfirmation()->isVisible());
+        QMessageBox* box = f.proxy()->deleteConfirmation();
 
         // Someone else deletes it on the server, and a refresh takes it off the list while the dialog is open.
         QTemporaryDir dir;
@@ -238,20 +238,20 @@ private Q_SLOTS:
         ProxyStore other(&otherSettings);
         QCoro::waitFor(other.connect(m_fake->rootUrl(), admin, password, false));
         QCoro::waitFor(other.deleteHost(other.hosts().at(1)));
-        f.window->refresh();
+        f.proxy()->refresh();
         QTRY_COMPARE(f.store()->hosts().size(), 2);
         QVERIFY(!f.window->selectedHost());
         QVERIFY(!f.action("editHostAction")->isEnabled());
         QVERIFY(f.child<QWidget>(QStringLiteral("inspectorPlaceholder"))->isVisible());
 
         QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("deleteButton")), Qt::LeftButton);
-        QTRY_VERIFY(f.window->errorAlert() && f.window->errorAlert()->isVisible());
+        QTRY_VERIFY(f.proxy()->errorAlert() && f.proxy()->errorAlert()->isVisible());
         QCOMPARE(f.store()->error(),
                  QStringLiteral("The server returned HTTP 404. Check your connection and permissions."));
         QCOMPARE(f.store()->hosts(), serverHosts(*m_fake));
         QCOMPARE(f.domains().size(), 2);
-        QTest::keyClick(f.window->errorAlert(), Qt::Key_Escape);
-        QTRY_VERIFY(!f.window->errorAlert());
+        QTest::keyClick(f.proxy()->errorAlert(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.proxy()->errorAlert());
         QVERIFY(f.store()->error().isEmpty());
     }
 
@@ -261,12 +261,12 @@ private Q_SLOTS:
         QVERIFY(f.exposed);
         connectBySheet(f, *m_fake);
         QTRY_VERIFY(!f.store()->isDemo());
-        QTRY_VERIFY(!f.window->connectionSheet());
+        QTRY_VERIFY(!f.proxy()->connectionSheet());
         m_fake->clearRequests();
 
-        f.window->newHost();
-        QTRY_VERIFY(f.window->hostEditor() && f.window->hostEditor()->isVisible());
-        HostEditor* editor = f.window->hostEditor();
+        f.proxy()->newHost();
+        QTRY_VERIFY(f.proxy()->hostEditor() && f.proxy()->hostEditor()->isVisible());
+        HostEditor* editor = f.proxy()->hostEditor();
         QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("domainsField")),
                          QStringLiteral("d.example.test"));
         QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("forwardHostField")), QStringLiteral("10.0.0.4"));
@@ -282,14 +282,14 @@ private Q_SLOTS:
         QTRY_COMPARE(m_fake->requests().size(), 2);
         m_fake->setHolding(false);
         m_fake->releaseHeld();
-        QTRY_VERIFY(!f.window->hostEditor());
+        QTRY_VERIFY(!f.proxy()->hostEditor());
         QTRY_VERIFY(!f.store()->isBusy());
 
         QCOMPARE(m_fake->requestsTo("POST", QStringLiteral("nginx/proxy-hosts")).size(), 1);
         QCOMPARE(m_fake->hostObjects().size(), 4);
         QCOMPARE(f.store()->hosts(), serverHosts(*m_fake));
         QVERIFY(f.rowOfDomain(QStringLiteral("d.example.test")) >= 0);
-        QVERIFY(!f.window->errorAlert());
+        QVERIFY(!f.proxy()->errorAlert());
     }
 };
 

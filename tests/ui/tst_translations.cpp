@@ -163,38 +163,38 @@ private Q_SLOTS:
         // What the user types, and the server's certificates by name.
         const QStringList fields{ u"domainsField"_s, u"forwardHostField"_s, u"portField"_s, u"certificateField"_s };
 
-        f.window->newHost();
-        QTRY_VERIFY(f.window->hostEditor());
-        QCOMPARE(unmarkedTexts(f.window->hostEditor(), fields).join(u"; "), QString());
-        f.window->hostEditor()->reject();
-        QTRY_VERIFY(!f.window->hostEditor());
+        f.proxy()->newHost();
+        QTRY_VERIFY(f.proxy()->hostEditor());
+        QCOMPARE(unmarkedTexts(f.proxy()->hostEditor(), fields).join(u"; "), QString());
+        f.proxy()->hostEditor()->reject();
+        QTRY_VERIFY(!f.proxy()->hostEditor());
 
-        f.window->editHost(*f.storeHost(1));
-        QTRY_VERIFY(f.window->hostEditor());
+        f.proxy()->editHost(*f.storeHost(1));
+        QTRY_VERIFY(f.proxy()->hostEditor());
         // The certificate picker lists the server's certificates by name after its translated "None".
-        auto* certificates = f.window->hostEditor()->findChild<QComboBox*>(u"certificateField"_s);
+        auto* certificates = f.proxy()->hostEditor()->findChild<QComboBox*>(u"certificateField"_s);
         QCOMPARE(certificates->itemText(0), u"[None]"_s);
-        QCOMPARE(unmarkedTexts(f.window->hostEditor(), fields).join(u"; "), QString());
-        f.window->hostEditor()->reject();
-        QTRY_VERIFY(!f.window->hostEditor());
+        QCOMPARE(unmarkedTexts(f.proxy()->hostEditor(), fields).join(u"; "), QString());
+        f.proxy()->hostEditor()->reject();
+        QTRY_VERIFY(!f.proxy()->hostEditor());
 
-        f.window->openConnection();
-        QTRY_VERIFY(f.window->connectionSheet());
-        QCOMPARE(unmarkedTexts(f.window->connectionSheet(), { u"serverURLField"_s }).join(u"; "), QString());
-        f.window->connectionSheet()->reject();
-        QTRY_VERIFY(!f.window->connectionSheet());
+        f.proxy()->openConnection();
+        QTRY_VERIFY(f.proxy()->connectionSheet());
+        QCOMPARE(unmarkedTexts(f.proxy()->connectionSheet(), { u"serverURLField"_s }).join(u"; "), QString());
+        f.proxy()->connectionSheet()->reject();
+        QTRY_VERIFY(!f.proxy()->connectionSheet());
 
-        f.window->askToDeleteHost(*f.storeHost(1));
-        QTRY_VERIFY(f.window->deleteConfirmation());
-        QCOMPARE(f.window->deleteConfirmation()->text(), u"[Delete alpha.home.arpa?]"_s);
-        QCOMPARE(unmarkedTexts(f.window->deleteConfirmation()).join(u"; "), QString());
-        f.window->deleteConfirmation()->reject();
-        QTRY_VERIFY(!f.window->deleteConfirmation());
+        f.proxy()->askToDeleteHost(*f.storeHost(1));
+        QTRY_VERIFY(f.proxy()->deleteConfirmation());
+        QCOMPARE(f.proxy()->deleteConfirmation()->text(), u"[Delete alpha.home.arpa?]"_s);
+        QCOMPARE(unmarkedTexts(f.proxy()->deleteConfirmation()).join(u"; "), QString());
+        f.proxy()->deleteConfirmation()->reject();
+        QTRY_VERIFY(!f.proxy()->deleteConfirmation());
 
         // The alert's message is the store's error, not a text of the window.
         f.store()->setError(u"[a message]"_s);
-        QTRY_VERIFY(f.window->errorAlert());
-        QCOMPARE(unmarkedTexts(f.window->errorAlert()).join(u"; "), QString());
+        QTRY_VERIFY(f.proxy()->errorAlert());
+        QCOMPARE(unmarkedTexts(f.proxy()->errorAlert()).join(u"; "), QString());
     }
 
     void withoutATranslationTheTextsAreTheEnglishOnes()
@@ -204,7 +204,7 @@ private Q_SLOTS:
         QVERIFY(f.exposed);
         QCOMPARE(f.window->windowTitle(), u"Proxy Hosts \u2014 Demo Server"_s);
         QCOMPARE(f.text("hostCount"), u"2 hosts"_s);
-        QCOMPARE(MainWindow::deleteTitle(std::nullopt), u"Delete host?"_s);
+        QCOMPARE(ProxyPresenter::deleteTitle(std::nullopt), u"Delete host?"_s);
         auto* filter = f.child<QComboBox>(u"statusFilter"_s);
         QCOMPARE(filter->itemText(0), u"All Hosts"_s);
         QCOMPARE(filter->itemData(2).toString(), HostStatusFilter::disabled());

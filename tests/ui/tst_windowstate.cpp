@@ -1,6 +1,7 @@
 // The window's layout between runs: size, position, pane widths and column widths are written to the
 // settings store when the window closes and taken by the next window on the same store; stored values
-// that are garbage, out of range or from another table leave the defaults in place.
+// that are garbage, out of range or from another table leave the defaults in place, and of a table's stored
+// columns only the widths the user sizes are taken.
 
 #include "activitytable.h"
 #include "activitytablemodel.h"
@@ -14,7 +15,9 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QtTest>
+#include <functional>
 
 using namespace norvane;
 using namespace norvane::uitest;
@@ -33,7 +36,12 @@ struct Layout
     int activityActionColumn = 0;
 };
 
+// How a row of a test changes a header before its state is saved.
+using HeaderChange = std::function<void(QHeaderView&)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(HeaderChange)
 
 class WindowStateTest : public QObject
 {
@@ -242,6 +250,81 @@ private Q_SLOTS:
         auto window = open();
         QVERIFY(window);
         checkDefaults(window.get());
+    }
+
+    // The one rule for every table's stored columns, on a table of its own: an interactive column, a fixed
+    // one, another interactive one and a last one that takes the rest.
+    void onlyTheWidthsTheUserSizesAreTaken_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<HeaderChange>("change");
+        QTest::addColumn<bool>("taken");
+        using Change = HeaderChange;
+        const Change widen = [](QHeaderView& h) {
+            h.resizeSection(0, 210);
+            h.resizeSection(2, 170);
+        };
+        QTest::newRow("widths the user made") << 4 << widen << true;
+        QTest::newRow("fixed width, order and sort changed") << 4 << Change([widen](QHeaderView& h) {
+            widen(h);
+            h.resizeSection(1, 300);
+            h.moveSection(1, 0);
+            h.setSortIndicator(2, Qt::DescendingOrder);
+        }) << true;
+        QTest::newRow("a column the user sizes hidden") << 4 << Change([widen](QHeaderView& h) {
+            widen(h);
+            h.hideSection(2);
+        }) << false;
+        QTest::newRow("narrower than the minimum") << 4 << Change([widen](QHeaderView& h) {
+            widen(h);
+            h.setMinimumSectionSize(20);
+            h.resizeSection(2, 30);
+        }) << false;
+        QTest::newRow("another kind of column in its place") << 4 << Change([widen](QHeaderView& h) {
+            widen(h);
+            h.setSectionResizeMode(0, QHeaderView::Fixed);
+        }) << false;
+        QTest::newRow("fewer columns") << 3 << widen << false;
+        QTest::newRow("more columns") << 5 << widen << false;
+    }
+    void onlyTheWidthsTheUserSizesAreTaken()
+    {
+        QFETCH(int, columns);
+        QFETCH(HeaderChange, change);
+        QFETCH(bool, taken);
+        const auto shape = [](QHeaderView& h) {
+            h.setMinimumSectionSize(60);
+            h.setStretchLastSection(true);
+            h.setSectionResizeMode(QHeaderView::Interactive);
+            h.setSectionResizeMode(1, QHeaderView::Fixed);
+            h.resizeSection(0, 150);
+            h.resizeSection(1, 80);
+            h.resizeSection(2, 120);
+            h.setSortIndicator(0, Qt::AscendingOrder);
+        };
+        QStandardItemModel sourceModel(1, columns);
+        QHeaderView source(Qt::Horizontal);
+        source.setModel(&sourceModel);
+        shape(source);
+        change(source);
+        const QByteArray state = source.saveState();
+
+        QStandardItemModel model(1, 4);
+        QHeaderView header(Qt::Horizontal);
+        header.setModel(&model);
+        shape(header);
+        QCOMPARE(ui::restoreColumnWidths(&header, state), taken);
+        QCOMPARE(header.sectionSize(0), taken ? 210 : 150);
+        QCOMPARE(header.sectionSize(2), taken ? 170 : 120);
+        // What the page set stays: the fixed width, the order, every column shown, the sort indicator.
+        QCOMPARE(header.sectionSize(1), 80);
+        for (int section = 0; section < header.count(); ++section) {
+            QCOMPARE(header.visualIndex(section), section);
+            QVERIFY(!header.isSectionHidden(section));
+        }
+        QCOMPARE(header.sectionResizeMode(0), QHeaderView::Interactive);
+        QCOMPARE(header.sortIndicatorSection(), 0);
+        QCOMPARE(header.sortIndicatorOrder(), Qt::AscendingOrder);
     }
 
     void aWindowLeftOffEveryScreenComesBackOnScreen()

@@ -2,11 +2,13 @@
 
 // The main window on a throw-away settings file with an in-memory keychain, and the few steps the GUI
 // tests repeat: reading the host table, clicking rows and sidebar rows, typing into the search field.
+// The proxy side's sheets and alerts are reached through the window's presenter.
 
 #include "credentials/credentialstore.h"
 #include "mainwindow.h"
 #include "proxy/hostlistpage.h"
 #include "proxy/proxyhost.h"
+#include "proxy/proxypresenter.h"
 #include "proxy/proxystore.h"
 #include "sidebar.h"
 
@@ -94,6 +96,8 @@ struct WindowFixture
     template <typename T> T* child(const QString& name) const { return window->findChild<T*>(name); }
 
     ProxyStore* store() const { return window->proxyStore(); }
+    // The proxy side's sheets and alerts.
+    ProxyPresenter* proxy() const { return window->proxyPresenter(); }
     HostListPage* hostList() const { return child<HostListPage>(QStringLiteral("hostListPage")); }
     QTableView* table() const { return child<QTableView>(QStringLiteral("hostTable")); }
     QLineEdit* searchField() const { return child<QLineEdit>(QStringLiteral("searchField")); }

@@ -446,4 +446,13 @@ QCoro::Task<> UniFiStore::deleteRecord(DNSRecord record)
     setBusy(false);
 }
 
+QCoro::Task<> UniFiStore::forgetCredentials()
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
+    const QString account(CredentialStore::unifiAccount);
+    co_await CredentialStore::remove(account);
+    if (!self.expired())
+        m_didRestoreCredentials = true;
+}
+
 } // namespace norvane

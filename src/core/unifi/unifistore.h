@@ -57,6 +57,9 @@ public:
     QCoro::Task<> loadSite(QString siteID);
     QCoro::Task<> save(DNSRecord record, bool isNew); // throws
     QCoro::Task<> deleteRecord(DNSRecord record); // failures go to error()
+    // Deletes the saved login from the keychain; the current session stays connected, and the start-up
+    // restore no longer brings the login back in this run.
+    QCoro::Task<> forgetCredentials(); // throws the keychain's ServiceError
 
     // The transfer (inactivity) timeout of requests; 25 seconds unless a test shortens it.
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }

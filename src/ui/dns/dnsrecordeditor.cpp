@@ -2,6 +2,7 @@
 
 #include "unifi/unifistore.h"
 #include "widgets/busyindicator.h"
+#include "widgets/detachedtask.h"
 #include "widgets/errorlabel.h"
 #include "widgets/failuretext.h"
 #include "widgets/groupedform.h"
@@ -95,7 +96,7 @@ bool isAsciiDigit(QChar c)
 } // namespace
 
 DNSRecordEditor::DNSRecordEditor(UniFiStore* store, DNSRecord record, bool isNew, QWidget* parent)
-    : QDialog(parent)
+    : BusySheet(parent)
     , m_store(store)
     , m_isNew(isNew)
     , m_record(std::move(record))
@@ -467,19 +468,16 @@ bool DNSRecordEditor::isValid() const
     }
 }
 
-void DNSRecordEditor::reject()
+bool DNSRecordEditor::holdsOpen() const
 {
-    // A request is running: the sheet stays until the store has finished.
-    if (m_store->isBusy())
-        return;
-    QDialog::reject();
+    return m_store->isBusy();
 }
 
 void DNSRecordEditor::startSave()
 {
     if (m_store->isBusy() || !isValid())
         return;
-    [[maybe_unused]] auto detached = save();
+    runDetached(save());
 }
 
 QCoro::Task<> DNSRecordEditor::save()

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "unifi/dnsrecord.h"
+#include "widgets/busysheet.h"
 
 #include <QCoroTask>
-#include <QDialog>
 #include <optional>
 
 class QCheckBox;
@@ -23,8 +23,8 @@ class UniFiStore;
 
 // The sheet that creates a DNS record for the selected site or edits an existing one. The form keeps the
 // user's text as typed; the candidate record is built from it on demand and must pass the record checks
-// before it can be saved.
-class DNSRecordEditor : public QDialog
+// before it can be saved. It stays open while the store is busy.
+class DNSRecordEditor : public BusySheet
 {
     Q_OBJECT
 
@@ -47,8 +47,8 @@ public:
     // The whole text as a decimal integer (optional sign), nothing else allowed; none otherwise.
     static std::optional<qint64> parseInteger(const QString& text);
 
-    // Cancel and Escape; ignored while the store is busy.
-    void reject() override;
+protected:
+    bool holdsOpen() const override;
 
 private:
     void buildForm();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractProxyModel>
+#include "widgets/orderedfilterproxymodel.h"
+
 #include <QList>
 #include <vector>
 
@@ -10,11 +11,7 @@ class DNSRecordTableModel;
 
 // The rows of the DNS table: the records whose domain name or value contains the search text, sorted by
 // a list of keys where the first key decides and later keys break ties; full ties keep the store's order.
-//
-// The sorted order of all records is kept, so a keystroke walks it once and announces one layout change.
-// A sort-and-filter proxy would re-sort the rows that come back and announce every changed range of
-// rows, which over tens of thousands of records takes far longer than a frame.
-class DNSRecordFilterModel : public QAbstractProxyModel
+class DNSRecordFilterModel : public OrderedFilterProxyModel
 {
     Q_OBJECT
 
@@ -40,28 +37,17 @@ public:
     // The row of this model that shows a record id, or -1.
     int rowOf(const QString& recordID) const;
 
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-    QModelIndex parent(const QModelIndex& child) const override;
-    QModelIndex sibling(int row, int column, const QModelIndex& index) const override;
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    bool hasChildren(const QModelIndex& parent = {}) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
-    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
+protected:
+    void prepareFilter() override;
+    bool acceptsSourceRow(int sourceRow) const override;
+    std::vector<int> sourceOrder() const override;
 
 private:
-    void sortSourceRows();
-    void selectRows();
-    // Re-selects the rows (and re-sorts first when asked) under one layout change.
-    void relayout(bool resort);
-
     DNSRecordTableModel* m_source = nullptr;
     QString m_search;
     QList<SortKey> m_sortKeys;
-    std::vector<int> m_order; // every source row, in the listing's order
-    std::vector<int> m_proxyToSource; // the listed rows
-    std::vector<int> m_sourceToProxy; // -1 for rows not listed
+    // Per source row, whether it matches the search; found in one scan before each pass.
+    std::vector<char> m_matches;
 };
 
 } // namespace norvane

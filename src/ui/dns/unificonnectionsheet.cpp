@@ -1,8 +1,8 @@
 #include "dns/unificonnectionsheet.h"
 
-#include "credentials/credentialstore.h"
 #include "unifi/unifistore.h"
 #include "widgets/busyindicator.h"
+#include "widgets/detachedtask.h"
 #include "widgets/errorlabel.h"
 #include "widgets/failuretext.h"
 #include "widgets/uistyle.h"
@@ -20,7 +20,7 @@
 namespace norvane {
 
 UniFiConnectionSheet::UniFiConnectionSheet(UniFiStore* store, QWidget* parent)
-    : QDialog(parent)
+    : BusySheet(parent)
     , m_store(store)
 {
     setObjectName(QStringLiteral("unifiConnectionSheet"));
@@ -186,19 +186,16 @@ void UniFiConnectionSheet::setError(std::optional<QString> error)
     adjustSize();
 }
 
-void UniFiConnectionSheet::reject()
+bool UniFiConnectionSheet::holdsOpen() const
 {
-    // A request is running: the sheet stays until the store has finished.
-    if (m_store->isBusy())
-        return;
-    QDialog::reject();
+    return m_store->isBusy();
 }
 
 void UniFiConnectionSheet::startConnect()
 {
     if (!m_connectButton->isEnabled())
         return;
-    [[maybe_unused]] auto detached = connectToGateway();
+    runDetached(connectToGateway());
 }
 
 QCoro::Task<> UniFiConnectionSheet::connectToGateway()
@@ -230,25 +227,20 @@ void UniFiConnectionSheet::startForget()
 {
     if (m_forgetting || m_store->isBusy())
         return;
-    [[maybe_unused]] auto detached = forgetSavedKey();
+    runDetached(forgetSavedKey());
 }
 
 QCoro::Task<> UniFiConnectionSheet::forgetSavedKey()
 {
     QPointer<UniFiConnectionSheet> self(this);
-    QPointer<UniFiStore> store(m_store);
     m_forgetting = true;
     updateControls();
     std::optional<QString> failure;
     try {
-        const QString account(CredentialStore::unifiAccount);
-        co_await CredentialStore::remove(account);
+        co_await m_store->forgetCredentials();
     } catch (const std::exception& error) {
         failure = failureText(error);
     }
-    // The restore must not bring the forgotten login back later in this run, even if the sheet has gone.
-    if (!failure && store)
-        store->setDidRestoreCredentials(true);
     if (!self)
         co_return;
     m_forgetting = false;

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "widgets/busysheet.h"
+
 #include <QCoroTask>
-#include <QDialog>
 #include <optional>
 
 class QCheckBox;
@@ -17,8 +18,8 @@ class UniFiStore;
 
 // The sheet that connects the UniFi store to a gateway with a local API key, sets whether the gateway's
 // certificate must be trusted, and forgets the saved login. Only the address is taken from the store; the
-// key and the trust choice start empty and off every time.
-class UniFiConnectionSheet : public QDialog
+// key and the trust choice start empty and off every time. It stays open while the store is busy.
+class UniFiConnectionSheet : public BusySheet
 {
     Q_OBJECT
 
@@ -28,14 +29,12 @@ public:
 
     std::optional<QString> error() const { return m_error; }
 
-    // Cancel and Escape; ignored while the store is busy.
-    void reject() override;
-
 Q_SIGNALS:
     // A forget has finished, with or without success (for tests and the caller's bookkeeping).
     void forgetFinished();
 
 protected:
+    bool holdsOpen() const override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -3,24 +3,22 @@
 #include "dns/dnsrecordeditor.h"
 #include "dns/dnsrecordfiltermodel.h"
 #include "dns/dnsrecordtablemodel.h"
-#include "dns/dnstask.h"
 #include "dns/unificonnectionsheet.h"
 #include "unifi/unifistore.h"
 #include "widgets/busyindicator.h"
 #include "widgets/contentunavailableview.h"
+#include "widgets/detachedtask.h"
 #include "widgets/icons.h"
+#include "widgets/tablekeys.h"
 #include "widgets/uistyle.h"
+#include "widgets/viewstate.h"
 
 #include <QAction>
-#include <QBitArray>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -39,26 +37,6 @@ const QString columnsKey = QStringLiteral("columns/dns");
 constexpr int domainMinimumWidth = 160;
 constexpr int domainIdealWidth = 220;
 constexpr int valueMinimumWidth = 150;
-// Far wider than any screen: a stored width beyond it is not one the user made.
-constexpr int domainMaximumWidth = 8000;
-
-// The number of columns a QHeaderView::saveState() was taken from, or -1 when the bytes are no such state.
-// restoreState() itself pads or cuts any state to the current model, so another table's state would pass.
-int columnCountOf(const QByteArray& state)
-{
-    QDataStream in(state);
-    in.setVersion(QDataStream::Qt_5_0); // what saveState() writes
-    int marker = 0, version = -1, orientation = 0, sortOrder = 0, sortSection = 0, length = 0, count = -1;
-    bool sortShown = false;
-    QList<int> visualIndices, logicalIndices;
-    QBitArray hidden;
-    QHash<int, int> hiddenSizes;
-    in >> marker >> version >> orientation >> sortOrder >> sortSection >> sortShown >> visualIndices >> logicalIndices
-        >> hidden >> hiddenSizes >> length >> count;
-    if (in.status() != QDataStream::Ok || marker != 0xff || version != 0 || orientation != Qt::Horizontal)
-        return -1;
-    return count;
-}
 
 QString demoStorageNote()
 {
@@ -170,6 +148,8 @@ void UniFiDNSView::buildTable()
     m_table->setAccessibleDescription(
         tr("The DNS records of the selected site. Return edits the selected record, Delete deletes it."));
     m_table->installEventFilter(this);
+    new TableKeys(
+        m_table, [this] { editSelectedRecord(); }, [this] { deleteSelectedRecord(); });
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(qMax(28, fontMetrics().height() + 12));
@@ -281,7 +261,6 @@ void UniFiDNSView::resetViewState()
         m_connectionSheet->done(QDialog::Rejected);
     if (m_deleteConfirmation)
         m_deleteConfirmation->done(QMessageBox::Cancel);
-    m_creating = false;
     m_selectedID.reset();
     applySelection();
     resetSortOrder();
@@ -328,7 +307,7 @@ void UniFiDNSView::siteChosen(int index)
     m_selectedID.reset();
     applySelection();
     updateActions();
-    startStoreTask(m_store, m_store->loadSite(siteID));
+    runDetached(m_store, m_store->loadSite(siteID));
     // The picker shows the store's site, which changes only when the load succeeds.
     syncSitePicker();
 }
@@ -469,7 +448,7 @@ void UniFiDNSView::refresh()
 {
     if (m_store->isBusy())
         return;
-    startStoreTask(m_store, m_store->loadSite(m_store->selectedSiteID()));
+    runDetached(m_store, m_store->loadSite(m_store->selectedSiteID()));
 }
 
 void UniFiDNSView::addRecord()
@@ -497,21 +476,31 @@ void UniFiDNSView::openEditor(const DNSRecord& record, bool isNew)
 {
     if (m_editor)
         return;
-    m_creating = isNew;
-    m_editor = new DNSRecordEditor(m_store, record, isNew, this);
-    m_editor->setWindowModality(Qt::WindowModal);
-    connect(m_editor, &QDialog::finished, m_editor, &QObject::deleteLater);
-    m_editor->open();
+    auto* editor = new DNSRecordEditor(m_store, record, isNew, this);
+    m_editor = editor;
+    editor->setWindowModality(Qt::WindowModal);
+    // A closed sheet no longer counts as open, though it is deleted only later.
+    connect(editor, &QDialog::finished, this, [this, editor] {
+        if (m_editor == editor)
+            m_editor = nullptr;
+        editor->deleteLater();
+    });
+    editor->open();
 }
 
 void UniFiDNSView::openConnectionSheet()
 {
     if (m_connectionSheet || m_store->isBusy())
         return;
-    m_connectionSheet = new UniFiConnectionSheet(m_store, this);
-    m_connectionSheet->setWindowModality(Qt::WindowModal);
-    connect(m_connectionSheet, &QDialog::finished, m_connectionSheet, &QObject::deleteLater);
-    m_connectionSheet->open();
+    auto* sheet = new UniFiConnectionSheet(m_store, this);
+    m_connectionSheet = sheet;
+    sheet->setWindowModality(Qt::WindowModal);
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (m_connectionSheet == sheet)
+            m_connectionSheet = nullptr;
+        sheet->deleteLater();
+    });
+    sheet->open();
 }
 
 void UniFiDNSView::askToDelete(const DNSRecord& record)
@@ -534,7 +523,9 @@ void UniFiDNSView::askToDelete(const DNSRecord& record)
     dialog->setEscapeButton(cancel);
     connect(dialog, &QMessageBox::finished, this, [this, dialog, remove, record] {
         if (dialog->clickedButton() == remove)
-            startStoreTask(m_store, m_store->deleteRecord(record));
+            runDetached(m_store, m_store->deleteRecord(record));
+        if (m_deleteConfirmation == dialog)
+            m_deleteConfirmation = nullptr;
         dialog->deleteLater();
     });
     dialog->open();
@@ -565,7 +556,10 @@ void UniFiDNSView::showErrorIfNeeded()
     alert->setInformativeText(error);
     alert->addButton(QMessageBox::Ok)->setObjectName(QStringLiteral("dnsErrorOKButton"));
     QPointer<UniFiStore> store(m_store);
-    connect(alert, &QMessageBox::finished, alert, [store, alert] {
+    // A closed alert no longer counts as shown: an error that comes before it is deleted gets a new one.
+    connect(alert, &QMessageBox::finished, this, [this, store, alert] {
+        if (m_errorAlert == alert)
+            m_errorAlert = nullptr;
         if (store)
             store->clearError();
         alert->deleteLater();
@@ -582,33 +576,13 @@ void UniFiDNSView::deleteSelectedRecord()
 
 bool UniFiDNSView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_table)
+    if (watched != m_table || event->type() != QEvent::ContextMenu
+        || static_cast<QContextMenuEvent*>(event)->reason() != QContextMenuEvent::Keyboard)
         return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::ContextMenu
-        && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
-        // The menu key opens the selected row's menu beside that row, not wherever the pointer is.
-        const int row = m_selectedID ? m_rows->rowOf(*m_selectedID) : -1;
-        if (row >= 0)
-            showContextMenu(m_table->visualRect(m_rows->index(row, DNSRecordTableModel::DomainColumn)).center());
-        return true;
-    }
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
-        return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() & ~Qt::KeypadModifier)
-        return false;
-    const bool remove = key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
-    const bool edit = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (!remove && !edit)
-        return false;
-    // The table keeps these keys even when the window binds them to something else.
-    event->accept();
-    if (event->type() == QEvent::KeyPress) {
-        if (remove)
-            deleteSelectedRecord();
-        else
-            editSelectedRecord();
-    }
+    // The menu key opens the selected row's menu beside that row, not wherever the pointer is.
+    const int row = m_selectedID ? m_rows->rowOf(*m_selectedID) : -1;
+    if (row >= 0)
+        showContextMenu(m_table->visualRect(m_rows->index(row, DNSRecordTableModel::DomainColumn)).center());
     return true;
 }
 
@@ -627,23 +601,9 @@ void UniFiDNSView::restoreColumns()
 {
     if (!m_viewSettings)
         return;
-    const QByteArray state = m_viewSettings->value(columnsKey).toByteArray();
-    if (state.isEmpty())
-        return;
-    // Read the state into a header of its own: only the Domain width is the user's to keep, and a
-    // foreign or damaged state must not hide, reorder or unfix the live columns.
-    if (columnCountOf(state) != DNSRecordTableModel::ColumnCount)
-        return;
-    QHeaderView probe(Qt::Horizontal);
-    probe.setModel(m_rows);
-    if (!probe.restoreState(state) || probe.count() != DNSRecordTableModel::ColumnCount
-        || probe.isSectionHidden(DNSRecordTableModel::DomainColumn))
-        return;
-    const int width = probe.sectionSize(DNSRecordTableModel::DomainColumn);
-    if (width < domainMinimumWidth || width > domainMaximumWidth)
-        return;
+    // Only the Domain width is the user's to keep; the helper leaves the other columns as they are.
     m_restoringColumns = true;
-    m_table->horizontalHeader()->resizeSection(DNSRecordTableModel::DomainColumn, width);
+    ui::restoreColumnWidths(m_table->horizontalHeader(), m_viewSettings, columnsKey, domainMinimumWidth);
     m_restoringColumns = false;
 }
 
@@ -668,7 +628,7 @@ void UniFiDNSView::columnResized(int column, int, int newSize)
         return;
     }
     if (m_viewSettings)
-        m_viewSettings->setValue(columnsKey, columns->saveState());
+        ui::saveColumnWidths(columns, m_viewSettings, columnsKey);
 }
 
 void UniFiDNSView::showEvent(QShowEvent* event)

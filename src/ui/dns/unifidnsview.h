@@ -52,7 +52,8 @@ public:
     // The record of the store whose id is selected; none without a selection or once the record is gone.
     std::optional<DNSRecord> selectedRecord() const;
     DNSRecordEditor* editor() const { return m_editor; }
-    bool isCreating() const { return m_creating; }
+    // Whether the open editor adds a record.
+    bool isCreating() const { return m_editor && m_editor->isNew(); }
     UniFiConnectionSheet* connectionSheet() const { return m_connectionSheet; }
     QMessageBox* errorAlert() const { return m_errorAlert; }
     QMessageBox* deleteConfirmation() const { return m_deleteConfirmation; }
@@ -64,6 +65,7 @@ public:
     void setViewSettings(QSettings* settings);
     QSettings* viewSettings() const;
 
+    // The table's menu key; Return and Delete are the shared TableKeys'.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected:
@@ -104,7 +106,6 @@ private:
     UniFiStore* m_store = nullptr;
     QString m_search;
     std::optional<QString> m_selectedID;
-    bool m_creating = false;
     bool m_updatingSelection = false;
     bool m_restoringColumns = false;
     QPointer<QSettings> m_viewSettings;

@@ -3,6 +3,7 @@
 #include "common/serviceerror.h"
 #include "proxy/proxystore.h"
 #include "widgets/busyindicator.h"
+#include "widgets/detachedtask.h"
 #include "widgets/errorlabel.h"
 #include "widgets/failuretext.h"
 #include "widgets/uistyle.h"
@@ -119,9 +120,9 @@ ConnectionSheet::ConnectionSheet(ProxyStore* store, QWidget* parent)
     QObject::connect(m_cancel, &QPushButton::clicked, this, &ConnectionSheet::reject);
     QObject::connect(m_connect, &QPushButton::clicked, this, [this] {
         if (m_connect->isEnabled())
-            connectToServer();
+            runDetached(connectToServer());
     });
-    QObject::connect(m_forget, &QPushButton::clicked, this, [this] { forgetSavedLogin(); });
+    QObject::connect(m_forget, &QPushButton::clicked, this, [this] { runDetached(forgetSavedLogin()); });
     if (store)
         QObject::connect(store, &ProxyStore::isBusyChanged, this, &ConnectionSheet::updateEnablement);
     updateEnablement();

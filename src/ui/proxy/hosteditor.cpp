@@ -3,6 +3,7 @@
 #include "common/serviceerror.h"
 #include "proxy/proxystore.h"
 #include "widgets/busyindicator.h"
+#include "widgets/detachedtask.h"
 #include "widgets/errorlabel.h"
 #include "widgets/failuretext.h"
 #include "widgets/groupedform.h"
@@ -159,7 +160,7 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     QObject::connect(m_cancel, &QPushButton::clicked, this, &HostEditor::reject);
     QObject::connect(m_save, &QPushButton::clicked, this, [this] {
         if (valid() && !m_saving)
-            save();
+            runDetached(save());
     });
     if (store) {
         QObject::connect(store, &ProxyStore::isDemoChanged, this, &HostEditor::updateEnablement);

@@ -4,6 +4,7 @@
 #include "proxy/proxystore.h"
 #include "widgets/busyindicator.h"
 #include "widgets/contentunavailableview.h"
+#include "widgets/tablekeys.h"
 #include "widgets/timeformat.h"
 #include "widgets/uistyle.h"
 
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScopedValueRollback>
-#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -87,16 +87,16 @@ HostListPage::HostListPage(ProxyStore* store, QWidget* parent)
     m_table->setAccessibleName(tr("Proxy Hosts"));
     m_table->setAccessibleDescription(tr("Return edits the selected host; Delete asks to delete it"));
     m_table->setTabKeyNavigation(false);
-    // Delete (Backspace on keyboards that label it so) asks to delete the selected host.
-    for (const QKeySequence& key : { QKeySequence(QKeySequence::Delete), QKeySequence(Qt::Key_Backspace) }) {
-        auto* shortcut = new QShortcut(key, m_table, nullptr, nullptr, Qt::WidgetShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, this, [this] {
-            if (!m_selectedID)
-                return;
-            if (const std::optional<ProxyHost> host = storeHost(*m_selectedID))
+    new TableKeys(
+        m_table,
+        [this] {
+            if (const std::optional<ProxyHost> host = selectedHost())
+                Q_EMIT editHostRequested(*host);
+        },
+        [this] {
+            if (const std::optional<ProxyHost> host = selectedHost())
                 Q_EMIT deleteHostRequested(*host);
         });
-    }
     m_placeholder->setObjectName(QStringLiteral("hostListPlaceholder"));
 
     // Status bar.
@@ -128,11 +128,11 @@ HostListPage::HostListPage(ProxyStore* store, QWidget* parent)
             m_proxy->setStatusFilter(text);
         }
         applySelection();
-        Q_EMIT filterChanged(text);
     });
     QObject::connect(header, &QHeaderView::sectionClicked, this, &HostListPage::headerClicked);
     QObject::connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                      &HostListPage::selectionChangedByUser);
+    // A double click (or a single one where the platform activates so) edits the host under the pointer.
     QObject::connect(m_table, &QTableView::activated, this, [this](const QModelIndex& index) {
         const std::optional<qint64> id = idAt(index);
         if (!id)
@@ -204,6 +204,11 @@ void HostListPage::setFilter(const QString& filter)
     updateDerived();
 }
 
+QString HostListPage::search() const
+{
+    return m_proxy->search();
+}
+
 QString HostListPage::filter() const
 {
     return m_proxy->statusFilter();
@@ -239,7 +244,6 @@ void HostListPage::headerClicked(int section)
         const QList<HostSortKey> order
             = HostFilterProxyModel::clickedHeader(m_proxy->sortOrder(), static_cast<HostTableModel::Column>(section));
         setSortOrder(order);
-        Q_EMIT sortOrderChanged(order);
     } else {
         applySortIndicator();
     }
@@ -261,6 +265,11 @@ std::optional<qint64> HostListPage::idAt(const QModelIndex& proxyIndex) const
     if (!proxyIndex.isValid())
         return std::nullopt;
     return proxyIndex.data(HostTableModel::HostIDRole).toLongLong();
+}
+
+std::optional<ProxyHost> HostListPage::selectedHost() const
+{
+    return m_selectedID ? storeHost(*m_selectedID) : std::nullopt;
 }
 
 std::optional<ProxyHost> HostListPage::storeHost(qint64 id) const

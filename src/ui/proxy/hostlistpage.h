@@ -20,8 +20,8 @@ class HostTableModel;
 class ProxyStore;
 
 // The page of the proxy hosts: the status filter bar, the searchable, sortable host table and the status
-// bar with the count and sync texts. Its search, filter, selection and sort order belong to the window,
-// which sets them here and hears of the user's changes through the signals.
+// bar with the count and sync texts. It holds the list's search, filter, selection and sort order; the
+// window sets the search from its field, hears of a new selection and hands the requests on to the sheets.
 class HostListPage : public QWidget
 {
     Q_OBJECT
@@ -35,8 +35,11 @@ public:
     void setSelectedID(std::optional<qint64> id);
     void setSortOrder(const QList<HostSortKey>& sortOrder);
 
+    QString search() const;
     QString filter() const;
     std::optional<qint64> selectedID() const { return m_selectedID; }
+    // The host of the store whose id is selected; none without a selection or once the host is gone.
+    std::optional<ProxyHost> selectedHost() const;
     QList<HostSortKey> sortOrder() const;
 
     QTableView* table() const { return m_table; }
@@ -49,9 +52,7 @@ public:
     static QString demoSyncText();
 
 Q_SIGNALS:
-    void filterChanged(const QString& filter);
     void selectedIDChanged(std::optional<qint64> id);
-    void sortOrderChanged(const QList<HostSortKey>& sortOrder);
     void editHostRequested(const norvane::ProxyHost& host);
     void toggleHostRequested(const norvane::ProxyHost& host);
     void deleteHostRequested(const norvane::ProxyHost& host);

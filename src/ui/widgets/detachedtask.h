@@ -1,31 +1,25 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
-#include <exception>
 #include <functional>
 
 namespace norvane {
 
-// Starts an operation without waiting for it, as the window's actions do. Such operations report their
-// own failures (into a store's error); should one throw anyway, onFailure gets the message instead of the
-// exception reaching the event loop.
-inline void runDetached(QCoro::Task<> task, std::function<void(QString)> onFailure = {})
+// Starts an operation without waiting for it, as the window's actions and the sheets' buttons do. Should it
+// throw, onFailure gets the message (failureText(), or a general sentence where that gives none) instead
+// of the exception reaching the event loop.
+void runDetached(QCoro::Task<> task, std::function<void(const QString&)> onFailure = {});
+
+// Starts a store operation that reports through the store's error text; anything the operation still throws
+// lands there as well, unless the store is gone by then.
+template <typename Store> void runDetached(Store* store, QCoro::Task<> task)
 {
-    [](QCoro::Task<> task, std::function<void(QString)> onFailure) -> QCoro::Task<> {
-        QString failure;
-        bool failed = false;
-        try {
-            co_await std::move(task);
-        } catch (const std::exception& error) {
-            failed = true;
-            failure = QString::fromUtf8(error.what());
-        } catch (...) {
-            failed = true;
-        }
-        if (failed && onFailure)
-            onFailure(failure);
-    }(std::move(task), std::move(onFailure));
+    runDetached(std::move(task), [store = QPointer<Store>(store)](const QString& message) {
+        if (store)
+            store->setError(message);
+    });
 }
 
 } // namespace norvane

@@ -39,7 +39,14 @@ void OrderedFilterProxyModel::setSourceModel(QAbstractItemModel* source)
 void OrderedFilterProxyModel::rebuild()
 {
     m_order = sourceModel() ? sourceOrder() : std::vector<int>();
+    select();
+}
+
+void OrderedFilterProxyModel::select()
+{
     const int sourceRows = sourceModel() ? sourceModel()->rowCount() : 0;
+    if (sourceModel())
+        prepareFilter();
     m_proxyToSource.clear();
     m_proxyToSource.reserve(m_order.size());
     m_sourceToProxy.assign(static_cast<size_t>(sourceRows), -1);
@@ -60,20 +67,11 @@ void OrderedFilterProxyModel::relayout(bool newOrder)
     for (const QModelIndex& index : before)
         sourceRows.push_back(m_proxyToSource[static_cast<size_t>(index.row())]);
 
-    if (newOrder) {
+    // A new order is asked for and then filtered; the same order is only filtered again.
+    if (newOrder)
         rebuild();
-    } else {
-        // Same order: only the filter is applied again.
-        const int count = sourceModel() ? sourceModel()->rowCount() : 0;
-        m_proxyToSource.clear();
-        m_sourceToProxy.assign(static_cast<size_t>(count), -1);
-        for (const int row : m_order) {
-            if (row < 0 || row >= count || !acceptsSourceRow(row))
-                continue;
-            m_sourceToProxy[static_cast<size_t>(row)] = static_cast<int>(m_proxyToSource.size());
-            m_proxyToSource.push_back(row);
-        }
-    }
+    else
+        select();
 
     QModelIndexList after;
     after.reserve(before.size());
@@ -126,6 +124,15 @@ int OrderedFilterProxyModel::columnCount(const QModelIndex& parent) const
 bool OrderedFilterProxyModel::hasChildren(const QModelIndex& parent) const
 {
     return !parent.isValid() && rowCount() > 0;
+}
+
+QVariant OrderedFilterProxyModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    // Columns map one to one; the base class would look the column up through row 0, which an empty
+    // listing does not have.
+    if (orientation == Qt::Horizontal)
+        return sourceModel() ? sourceModel()->headerData(section, orientation, role) : QVariant();
+    return QAbstractProxyModel::headerData(section, orientation, role);
 }
 
 QModelIndex OrderedFilterProxyModel::mapToSource(const QModelIndex& proxyIndex) const

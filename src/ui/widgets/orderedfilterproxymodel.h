@@ -24,10 +24,13 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     bool hasChildren(const QModelIndex& parent = {}) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
     QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
 
 protected:
+    // Called before each pass over the rows, for a filter that decides about all rows at once.
+    virtual void prepareFilter() { }
     // Whether a source row is listed.
     virtual bool acceptsSourceRow(int sourceRow) const = 0;
     // Every source row once, in the order of the listing.
@@ -40,6 +43,7 @@ protected:
 
 private:
     void rebuild();
+    void select();
     void relayout(bool newOrder);
 
     std::vector<int> m_order;

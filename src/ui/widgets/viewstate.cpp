@@ -4,7 +4,9 @@
 #include <QHeaderView>
 #include <QList>
 #include <QScreen>
+#include <QSettings>
 #include <QWidget>
+#include <utility>
 
 namespace norvane::ui {
 
@@ -13,64 +15,54 @@ namespace {
 // Wider than any screen a column could sensibly be spread over.
 constexpr int maximumColumnWidth = 8000;
 
-struct HeaderShape
+// Whether the user sizes a column: an interactive one, except the last one when it takes the rest.
+bool userSized(const QHeaderView* header, int section)
 {
-    int count = 0;
-    bool stretchLast = false;
-    QList<QHeaderView::ResizeMode> modes;
-    QList<int> fixedSizes;
-
-    static HeaderShape of(const QHeaderView* header)
-    {
-        HeaderShape shape;
-        shape.count = header->count();
-        shape.stretchLast = header->stretchLastSection();
-        for (int section = 0; section < header->count(); ++section) {
-            shape.modes << header->sectionResizeMode(section);
-            shape.fixedSizes << (shape.modes.last() == QHeaderView::Fixed ? header->sectionSize(section) : -1);
-        }
-        return shape;
-    }
-};
-
-bool matches(const QHeaderView* header, const HeaderShape& expected)
-{
-    if (header->count() != expected.count || header->stretchLastSection() != expected.stretchLast)
+    if (header->sectionResizeMode(section) != QHeaderView::Interactive)
         return false;
-    for (int section = 0; section < header->count(); ++section) {
-        if (header->logicalIndex(section) != section || header->isSectionHidden(section))
-            return false;
-        if (header->sectionResizeMode(section) != expected.modes[section])
-            return false;
-        if (expected.fixedSizes[section] >= 0 && header->sectionSize(section) != expected.fixedSizes[section])
-            return false;
-        if (header->sectionResizeMode(section) == QHeaderView::Interactive
-            && (header->sectionSize(section) < header->minimumSectionSize()
-                || header->sectionSize(section) > maximumColumnWidth))
-            return false;
-    }
-    return true;
+    return !header->stretchLastSection() || header->visualIndex(section) != header->count() - 1;
 }
 
 } // namespace
 
-bool restoreColumnWidths(QHeaderView* header, const QByteArray& state)
+bool restoreColumnWidths(QHeaderView* header, const QByteArray& state, int minimumWidth)
 {
-    if (state.isEmpty())
+    if (state.isEmpty() || !header->model())
         return false;
-    const HeaderShape shape = HeaderShape::of(header);
-    const QByteArray defaults = header->saveState();
-    const int sortSection = header->sortIndicatorSection();
-    const Qt::SortOrder sortOrder = header->sortIndicatorOrder();
-    const bool sortShown = header->isSortIndicatorShown();
-    const bool taken = header->restoreState(state) && matches(header, shape);
-    if (!taken)
-        header->restoreState(defaults);
-    // The sort order belongs to the page, not to the stored columns.
-    const QSignalBlocker blocker(header);
-    header->setSortIndicatorShown(sortShown);
-    header->setSortIndicator(sortSection, sortOrder);
-    return taken;
+    // Read into a header of its own: restoreState() pads or cuts a state to the current model, so only a
+    // state that reads back unchanged was saved from a header over as many columns.
+    QHeaderView probe(header->orientation());
+    probe.setModel(header->model());
+    if (!probe.restoreState(state) || probe.saveState() != state || probe.count() != header->count())
+        return false;
+    const int minimum = qMax(minimumWidth, header->minimumSectionSize());
+    QList<std::pair<int, int>> widths;
+    for (int section = 0; section < header->count(); ++section) {
+        if (!userSized(header, section))
+            continue;
+        const int width = probe.sectionSize(section);
+        // Another table's column in this place, one the user hid, or a width no one made.
+        if (probe.sectionResizeMode(section) != QHeaderView::Interactive || probe.isSectionHidden(section)
+            || width < minimum || width > maximumColumnWidth)
+            return false;
+        widths.append({ section, width });
+    }
+    for (const auto& [section, width] : std::as_const(widths))
+        header->resizeSection(section, width);
+    return !widths.isEmpty();
+}
+
+bool restoreColumnWidths(QHeaderView* header, const QSettings* settings, const QString& key, int minimumWidth)
+{
+    const QVariant state = settings->value(key);
+    if (state.typeId() != QMetaType::QByteArray)
+        return false;
+    return restoreColumnWidths(header, state.toByteArray(), minimumWidth);
+}
+
+void saveColumnWidths(const QHeaderView* header, QSettings* settings, const QString& key)
+{
+    settings->setValue(key, header->saveState());
 }
 
 bool bringOnScreen(QWidget* window)

@@ -3,15 +3,23 @@
 #include <QByteArray>
 
 class QHeaderView;
+class QSettings;
+class QString;
 class QWidget;
 
 namespace norvane::ui {
 
-// Restores a table header's column widths saved with QHeaderView::saveState(). Only the widths of the
-// columns the user may resize are taken: a state that does not parse, belongs to another table (other
-// column count, resize modes, order or hidden columns) or has absurd widths leaves the header as it was.
-// The sort indicator stays whatever the page set. Returns whether the state was taken.
-bool restoreColumnWidths(QHeaderView* header, const QByteArray& state);
+// Restores the widths of the columns the user sizes (interactive ones, except a last one that takes the
+// rest) from a state QHeaderView::saveState() gave for this table. Only those widths are taken; fixed widths,
+// stretching, order, visibility and the sort indicator stay as the page set them. A state is refused whole
+// when it does not parse, was saved from a header over another number of columns, has another table's
+// columns in those places (not interactive there), hides one of them, or makes one narrower than
+// minimumWidth (at least the header's minimum section size) or absurdly wide. Returns whether it was taken.
+bool restoreColumnWidths(QHeaderView* header, const QByteArray& state, int minimumWidth = 0);
+// The same for the state stored under a settings key; a value that is no byte array is refused.
+bool restoreColumnWidths(QHeaderView* header, const QSettings* settings, const QString& key, int minimumWidth = 0);
+// Stores a header's state under a settings key, for restoreColumnWidths().
+void saveColumnWidths(const QHeaderView* header, QSettings* settings, const QString& key);
 
 // Moves a top-level window whose frame lies on no screen onto the screen nearest to it (the primary
 // screen when none is), keeping its size where it fits. Returns whether it moved.

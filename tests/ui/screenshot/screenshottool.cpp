@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 #include "proxy/connectionsheet.h"
 #include "proxy/hosteditor.h"
+#include "proxy/proxypresenter.h"
 #include "proxy/proxystore.h"
 #include "widgets/theme.h"
 
@@ -89,7 +90,7 @@ int main(int argc, char* argv[])
     for (qint64 id : { 6, 2 }) {
         for (const ProxyHost& host : window.proxyStore()->hosts()) {
             if (host.id == id)
-                window.toggleHost(host);
+                window.proxyPresenter()->toggleHost(host);
         }
     }
     ok &= save(&window, out, prefix + QStringLiteral("activity"));
@@ -100,32 +101,33 @@ int main(int argc, char* argv[])
 
     window.setDestination(Destination::hosts);
     window.setSelectedID(1);
-    window.editSelectedHost();
-    if (HostEditor* editor = window.hostEditor()) {
+    if (const std::optional<ProxyHost> host = window.selectedHost())
+        window.proxyPresenter()->editHost(*host);
+    if (HostEditor* editor = window.proxyPresenter()->hostEditor()) {
         ok &= save(editor, out, prefix + QStringLiteral("host-editor"));
         editor->reject();
     }
-    window.newHost();
-    if (HostEditor* editor = window.hostEditor()) {
+    window.proxyPresenter()->newHost();
+    if (HostEditor* editor = window.proxyPresenter()->hostEditor()) {
         ok &= save(editor, out, prefix + QStringLiteral("host-editor-new"));
         editor->reject();
     }
     QTest::qWait(50);
-    window.openConnection();
-    if (ConnectionSheet* sheet = window.connectionSheet()) {
+    window.proxyPresenter()->openConnection();
+    if (ConnectionSheet* sheet = window.proxyPresenter()->connectionSheet()) {
         ok &= save(sheet, out, prefix + QStringLiteral("connection-sheet"));
         sheet->reject();
     }
     QTest::qWait(50);
-    window.askToDeleteHost(window.proxyStore()->hosts().first());
-    if (QMessageBox* box = window.deleteConfirmation()) {
+    window.proxyPresenter()->askToDeleteHost(window.proxyStore()->hosts().first());
+    if (QMessageBox* box = window.proxyPresenter()->deleteConfirmation()) {
         ok &= save(box, out, prefix + QStringLiteral("delete-confirmation"));
         box->reject();
     }
     QTest::qWait(50);
     window.proxyStore()->setError(
         QStringLiteral("Your session expired or your credentials are incorrect. Please reconnect."));
-    if (QMessageBox* alert = window.errorAlert()) {
+    if (QMessageBox* alert = window.proxyPresenter()->errorAlert()) {
         ok &= save(alert, out, prefix + QStringLiteral("error-alert"));
         alert->reject();
     }

@@ -1,0 +1,201 @@
+#include "proxy/proxypresenter.h"
+
+#include "proxy/connectionsheet.h"
+#include "proxy/hosteditor.h"
+#include "proxy/proxystore.h"
+#include "widgets/detachedtask.h"
+#include "widgets/uistyle.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+namespace norvane {
+
+ProxyPresenter::ProxyPresenter(ProxyStore* store, QWidget* window)
+    : QObject(window)
+    , m_store(store)
+    , m_window(window)
+{
+    QObject::connect(m_store, &ProxyStore::errorChanged, this, &ProxyPresenter::showErrorIfNeeded);
+}
+
+ProxyPresenter::~ProxyPresenter()
+{
+    // The sheets and alerts read the store, which may go right after this.
+    delete m_editor;
+    delete m_connectionSheet;
+    delete m_errorAlert;
+    delete m_deleteConfirmation;
+}
+
+HostEditor* ProxyPresenter::hostEditor() const
+{
+    return m_editor;
+}
+
+bool ProxyPresenter::isCreating() const
+{
+    return m_editor && m_editor->isNew();
+}
+
+ConnectionSheet* ProxyPresenter::connectionSheet() const
+{
+    return m_connectionSheet;
+}
+
+QMessageBox* ProxyPresenter::errorAlert() const
+{
+    return m_errorAlert;
+}
+
+QMessageBox* ProxyPresenter::deleteConfirmation() const
+{
+    return m_deleteConfirmation;
+}
+
+ProxyHost ProxyPresenter::blankHost()
+{
+    ProxyHost host;
+    host.id = 0;
+    host.domainNames = { QString() };
+    host.forwardHost = QString();
+    host.forwardPort = 80;
+    host.forwardScheme = QStringLiteral("http");
+    host.certificateId = 0;
+    host.sslForced = false;
+    host.http2Support = true;
+    host.blockExploits = true;
+    host.allowWebsocketUpgrade = true;
+    host.enabled = true;
+    host.accessListId = 0;
+    host.advancedConfig = QString();
+    return host;
+}
+
+QString ProxyPresenter::deleteTitle(const std::optional<ProxyHost>& host)
+{
+    //: %1 is the host's domain, or the word for a host when there is none.
+    return tr("Delete %1?").arg(host ? host->domain() : tr("host"));
+}
+
+void ProxyPresenter::openConnection()
+{
+    if (m_connectionSheet)
+        return;
+    auto* sheet = new ConnectionSheet(m_store, m_window);
+    m_connectionSheet = sheet;
+    QObject::connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (m_connectionSheet == sheet)
+            m_connectionSheet = nullptr;
+        sheet->deleteLater();
+    });
+    sheet->open();
+}
+
+void ProxyPresenter::newHost()
+{
+    openEditor(blankHost(), true);
+}
+
+void ProxyPresenter::editHost(const ProxyHost& host)
+{
+    openEditor(host, false);
+}
+
+void ProxyPresenter::openEditor(const ProxyHost& host, bool isNew)
+{
+    // One sheet at a time; the open one keeps its copy.
+    if (m_editor)
+        return;
+    auto* sheet = new HostEditor(m_store, host, isNew, m_window);
+    m_editor = sheet;
+    // A closed sheet no longer counts as open, though it is deleted only later.
+    QObject::connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (m_editor == sheet)
+            m_editor = nullptr;
+        sheet->deleteLater();
+    });
+    sheet->open();
+}
+
+void ProxyPresenter::toggleHost(const ProxyHost& host)
+{
+    runDetached(m_store, m_store->toggle(host));
+}
+
+void ProxyPresenter::refresh()
+{
+    runDetached(m_store, m_store->refresh());
+}
+
+void ProxyPresenter::askToDeleteHost(const ProxyHost& host)
+{
+    if (m_deleteConfirmation)
+        m_deleteConfirmation->done(QMessageBox::Cancel);
+    auto* box = new QMessageBox(m_window);
+    box->setObjectName(QStringLiteral("deleteConfirmation"));
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowModality(Qt::WindowModal);
+    box->setWindowTitle(deleteTitle(host));
+    box->setText(deleteTitle(host));
+    box->setInformativeText(tr("This removes the proxy configuration. Your upstream service is not affected."));
+    QPushButton* remove = box->addButton(tr("Delete Proxy Host"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("deleteButton"));
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    ui::styleAlert(box);
+    m_deleteConfirmation = box;
+    // The dialog acts on the copy taken now; later changes of the list do not change it.
+    QObject::connect(box, &QMessageBox::finished, this, [this, box, remove, host] {
+        if (box->clickedButton() == remove)
+            runDetached(m_store, m_store->deleteHost(host));
+        if (m_deleteConfirmation == box)
+            m_deleteConfirmation = nullptr;
+        box->deleteLater();
+    });
+    box->open();
+}
+
+void ProxyPresenter::showErrorIfNeeded()
+{
+    const QString error = m_store->error();
+    if (error.isEmpty()) {
+        if (m_errorAlert) {
+            QMessageBox* alert = m_errorAlert;
+            m_errorAlert = nullptr;
+            alert->done(QMessageBox::Ok);
+        }
+        return;
+    }
+    if (m_errorAlert) {
+        m_errorAlert->setInformativeText(error);
+        return;
+    }
+    auto* alert = new QMessageBox(m_window);
+    alert->setObjectName(QStringLiteral("errorAlert"));
+    alert->setIcon(QMessageBox::Warning);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setWindowTitle(tr("Unable to Complete Request"));
+    alert->setText(tr("Unable to Complete Request"));
+    alert->setInformativeText(error);
+    QPushButton* ok = alert->addButton(QMessageBox::Ok);
+    ok->setObjectName(QStringLiteral("okButton"));
+    alert->setDefaultButton(ok);
+    alert->setEscapeButton(ok);
+    ui::styleAlert(alert);
+    m_errorAlert = alert;
+    // Any way of dismissing the alert clears the store's error.
+    QObject::connect(alert, &QMessageBox::finished, this, [this, alert] {
+        if (m_errorAlert == alert) {
+            m_errorAlert = nullptr;
+            m_store->clearError();
+        }
+        alert->deleteLater();
+    });
+    alert->open();
+}
+
+} // namespace norvane
