@@ -67,6 +67,8 @@ AboutDialog::AboutDialog(QWidget* parent)
     QPushButton* close = buttons->button(QDialogButtonBox::Close);
     close->setObjectName(QStringLiteral("aboutCloseButton"));
     close->setText(tr("Close"));
+    // The application's buttons carry no stock icons.
+    close->setIcon(QIcon());
     close->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
