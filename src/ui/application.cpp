@@ -177,11 +177,13 @@ int runApplication(int argc, char* argv[])
         break;
     }
 
+    // Qt's platform takes the launcher's token out of the environment when it starts; a second start hands it on.
+    const QByteArray activationToken = SingleInstance::activationTokenFromEnvironment();
     QApplication app(argc, argv);
     // Two instances on one settings file would write over each other's changes: a second start shows the
     // first one's window instead.
     SingleInstance instance;
-    switch (instance.start(SingleInstance::activationTokenFromEnvironment())) {
+    switch (instance.start(activationToken)) {
     case SingleInstance::Role::secondary:
         return 0;
     case SingleInstance::Role::unreachable:
