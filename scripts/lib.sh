@@ -12,7 +12,7 @@ NORVANE_PACKAGES=(
     libsecret-tools gnome-keyring dbus dbus-x11
     xvfb xauth openssl
     fonts-dejavu-core adwaita-icon-theme
-    desktop-file-utils appstream x11-utils clang-format
+    desktop-file-utils appstream man-db x11-utils clang-format lintian
 )
 
 as_root() {

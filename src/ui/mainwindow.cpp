@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "aboutdialog.h"
 #include "activitytable.h"
 #include "activitytablemodel.h"
 #include "common/settings.h"
@@ -90,6 +91,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
 
     buildToolbar();
     buildMenus();
+    addHelpMenu(this);
     buildKeyboard();
 
     // Sidebar and pages.

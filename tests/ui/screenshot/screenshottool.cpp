@@ -1,20 +1,30 @@
 // Saves images of the real main window on demo data: every destination, the host page with a selection,
-// and each sheet and alert. With --dark the dark palette is applied first. Prints the folder it wrote.
+// and each sheet and alert of both sides (the DNS editor once for every kind of record), and the About box.
+// With --dark the dark palette is applied first. Prints the folder it wrote.
 
+#include "aboutdialog.h"
 #include "credentials/credentialstore.h"
+#include "dns/unifidnsview.h"
 #include "mainwindow.h"
 #include "proxy/connectionsheet.h"
 #include "proxy/hosteditor.h"
 #include "proxy/proxypresenter.h"
 #include "proxy/proxystore.h"
+#include "unifi/dnsrecordkind.h"
+#include "unifi/unifistore.h"
 #include "widgets/theme.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -39,6 +49,69 @@ bool save(QWidget* widget, const QDir& dir, const QString& name)
 {
     QTest::qWait(250);
     return widget->grab().save(dir.filePath(name + QStringLiteral(".png")));
+}
+
+// "A_RECORD" → "a", "FORWARD_DOMAIN" → "forward-domain".
+QString fileNameOf(DNSRecordKind kind)
+{
+    QString name = DNSRecordKinds::rawValue(kind).toLower();
+    name.remove(QStringLiteral("_record"));
+    return name.replace(u'_', u'-');
+}
+
+// The DNS page's sheets and alerts, with the page shown in the window.
+bool saveDNSSheets(MainWindow& window, const QDir& out, const QString& prefix)
+{
+    bool ok = true;
+    window.setDestination(Destination::dns);
+    auto* page = window.findChild<UniFiDNSView*>();
+    auto* add = page->findChild<QAction*>(QStringLiteral("dnsAddAction"));
+    for (DNSRecordKind kind : DNSRecordKinds::allCases()) {
+        add->trigger();
+        DNSRecordEditor* editor = page->editor();
+        if (!editor)
+            return false;
+        auto* type = editor->findChild<QComboBox*>(QStringLiteral("dnsEditorType"));
+        type->setCurrentIndex(type->findData(DNSRecordKinds::rawValue(kind)));
+        ok &= editor->kind() == kind;
+        ok &= save(editor, out, prefix + QStringLiteral("dns-editor-") + fileNameOf(kind));
+        editor->reject();
+        QTest::qWait(50);
+    }
+
+    page->findChild<QPushButton*>(QStringLiteral("dnsConnectionButton"))->click();
+    if (UniFiConnectionSheet* sheet = page->connectionSheet()) {
+        ok &= save(sheet, out, prefix + QStringLiteral("unifi-connection-sheet"));
+        sheet->reject();
+    } else {
+        ok = false;
+    }
+    QTest::qWait(50);
+
+    auto* table = page->findChild<QTableView*>(QStringLiteral("dnsRecordTable"));
+    const QPoint firstRow = table->visualRect(table->model()->index(0, 0)).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, firstRow);
+    QMenu* menu = page->buildContextMenu(firstRow);
+    if (auto* remove = menu ? menu->findChild<QAction*>(QStringLiteral("dnsContextDeleteAction")) : nullptr)
+        remove->trigger();
+    delete menu;
+    if (QMessageBox* box = page->deleteConfirmation()) {
+        ok &= save(box, out, prefix + QStringLiteral("dns-delete-confirmation"));
+        box->reject();
+    } else {
+        ok = false;
+    }
+    QTest::qWait(50);
+
+    window.unifiStore()->setError(QStringLiteral("The gateway rejected the API key. Check it in UniFi Network."));
+    if (QMessageBox* alert = page->errorAlert()) {
+        ok &= save(alert, out, prefix + QStringLiteral("unifi-error-alert"));
+        alert->reject();
+    } else {
+        ok = false;
+    }
+    QTest::qWait(50);
+    return ok;
 }
 
 } // namespace
@@ -131,6 +204,14 @@ int main(int argc, char* argv[])
         ok &= save(alert, out, prefix + QStringLiteral("error-alert"));
         alert->reject();
     }
+
+    QTest::qWait(50);
+    ok &= saveDNSSheets(window, out, prefix);
+
+    window.setDestination(Destination::hosts);
+    AboutDialog* about = AboutDialog::present(&window);
+    ok &= save(about, out, prefix + QStringLiteral("about"));
+    about->reject();
 
     std::printf("%s\n", qPrintable(QDir::toNativeSeparators(out.absolutePath())));
     return ok ? 0 : 1;
