@@ -1,4 +1,5 @@
 // The saved login records as they come back from the keychain.
+// Dictionaries: json credentials
 #include "common/serviceerror.h"
 #include "credentials/credentials.h"
 #include "fuzzsupport.h"

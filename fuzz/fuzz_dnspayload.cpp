@@ -1,6 +1,7 @@
 // The request body of a DNS policy: a record built from the input is checked and encoded by payload(),
 // and the outcome (the first problem's message, or the exact body) is compared with the rules written out
 // again here.
+// Dictionaries: dnstext
 #include "common/serviceerror.h"
 #include "dnsreference.h"
 #include "fuzzsupport.h"

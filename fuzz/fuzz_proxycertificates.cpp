@@ -1,4 +1,5 @@
 // Certificate lists from the server; their "meta" (private keys) must never be kept.
+// Dictionaries: json proxy
 #include "common/serviceerror.h"
 #include "fuzzsupport.h"
 #include "proxy/proxycertificate.h"

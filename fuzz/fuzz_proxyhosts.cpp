@@ -1,6 +1,8 @@
 // Proxy host lists from the server (snake_case) and from the demo workspace (property names).
+// Dictionaries: json proxy
 #include "common/serviceerror.h"
 #include "fuzzsupport.h"
+#include "oracles.h"
 #include "proxy/proxyhost.h"
 
 using namespace norvane;
@@ -15,11 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } catch (const ServiceError&) {
             continue;
         }
-        for (const ProxyHost& host : hosts) {
-            (void)qHash(host);
-            fuzz::expect(!host.domain().isEmpty(), "a host without a name to show");
-            (void)host.destination();
-        }
+        for (const ProxyHost& host : hosts)
+            fuzz::checkHost(host);
         // Whatever was read is written and read back unchanged: the demo workspace keeps hosts this way.
         const QByteArray written = ProxyHost::listToJson(hosts, form);
         QList<ProxyHost> again;

@@ -1,4 +1,5 @@
 // The snake_case rule of the proxy server's keys, against a second writing of it as a regular expression.
+// Dictionaries: proxy
 #include "fuzzsupport.h"
 #include "proxy/proxyhost.h"
 

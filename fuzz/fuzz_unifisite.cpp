@@ -1,4 +1,5 @@
 // One site of the gateway's site list.
+// Dictionaries: json unifi
 #include "common/serviceerror.h"
 #include "fuzzsupport.h"
 #include "unifi/unifisite.h"

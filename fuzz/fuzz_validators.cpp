@@ -1,5 +1,6 @@
 // The four checks of DNS record fields against their rules; inet_pton judges both address forms (the IPv4
 // check accepts exactly the dotted quads without leading zeros that inet_pton(AF_INET) accepts).
+// Dictionaries: dnstext
 #include "dnsreference.h"
 #include "fuzzsupport.h"
 #include "unifi/dnsrecord.h"

@@ -1,0 +1,48 @@
+#pragma once
+
+// What the windows rely on in every decoded record, checked wherever a target decodes one: a host has a
+// name to show, a record whose port is out of range cannot be sent back unchanged, and writing a target
+// changes the kind's field only.
+
+#include "common/serviceerror.h"
+#include "fuzzsupport.h"
+#include "proxy/proxyhost.h"
+#include "unifi/dnsrecord.h"
+
+namespace norvane::fuzz {
+
+inline void checkHost(const ProxyHost& host)
+{
+    (void)qHash(host);
+    (void)host.destination();
+    // The host list, the inspector and the delete confirmation all name a host by domain().
+    expect(!host.domain().isEmpty(), "a host without a name to show");
+}
+
+inline void checkRecord(const DNSRecord& record)
+{
+    (void)qHash(record);
+    (void)record.recordType();
+    (void)record.domainName();
+    (void)record.value();
+    bool sendable = true;
+    try {
+        (void)record.payload();
+    } catch (const ServiceError&) {
+        sendable = false;
+    }
+    if (record.kind() == DNSRecordKind::srv && !(record.port && *record.port >= 1 && *record.port <= 65535))
+        expect(!sendable, "a service record with its port out of range can be sent");
+
+    DNSRecord changed = record;
+    changed.setTarget(QStringLiteral("fuzz.example"));
+    if (record.kind()) {
+        expect(changed.target() == QStringLiteral("fuzz.example"), "the target was not written");
+        changed.setTarget(record.target());
+        expect(changed == record, "a target write changed another field");
+    } else {
+        expect(changed == record, "a record without a kind changed on a target write");
+    }
+}
+
+} // namespace norvane::fuzz
