@@ -284,7 +284,8 @@ void TestCoreTranslations::rows()
     QTest::newRow("HTTP status") << Produce(refusedLogin)
                                  << u"The server returned HTTP 503. Check your connection and permissions."_s
                                  << u"⟦The server returned HTTP 503. Check your connection and permissions.⟧"_s
-                                 << u"The server returned HTTP %1. Check your connection and permissions."_s << store;
+                                 << u"The server returned HTTP %1. Check your connection and permissions."_s
+                                 << u"norvane::ProxyTransport"_s;
     QTest::newRow("host created") << Produce(createdTitle) << u"Proxy host created"_s << u"⟦Proxy host created⟧"_s
                                   << u"Proxy host created"_s << store;
     QTest::newRow("host deleted") << Produce(deletedTitle) << u"Proxy host deleted"_s << u"⟦Proxy host deleted⟧"_s

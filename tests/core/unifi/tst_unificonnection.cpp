@@ -165,11 +165,11 @@ private Q_SLOTS:
         const auto pending = startTask(store->connect(gateway().baseURL(), gateway().apiKey(), true, false));
         QTRY_COMPARE(gateway().requests().size(), 1);
         store.reset();
+        // The connect's session goes with its store: the connect ends at once and sends nothing more.
+        QVERIFY(pending->done);
+        QCOMPARE(pending->failure, QStringLiteral("Operation canceled"));
         gateway().releaseHeld();
-        // The connect runs to its end without touching the store it no longer has.
-        QTRY_VERIFY(pending->done);
-        QCOMPARE(pending->failure, QString());
-        QCOMPARE(gateway().requests().size(), 2);
+        QCOMPARE(gateway().requests().size(), 1);
     }
 
     void storeGoneWhileLoadingASite()
