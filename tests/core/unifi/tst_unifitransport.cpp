@@ -129,6 +129,10 @@ private Q_SLOTS:
         QTest::newRow("40 short page without totalCount") << 40 << 200 << true << QList<qint64>{ 0 };
         QTest::newRow("totalCount 250 in 100, 100, 50") << 250 << 100 << false << QList<qint64>{ 0, 100, 200 };
         QTest::newRow("totalCount read through short pages") << 120 << 50 << false << QList<qint64>{ 0, 50, 100 };
+        // The overlap asks for the next page only where page-by-page reading goes on.
+        QTest::newRow("totalCount 250 in pages of 40")
+            << 250 << 40 << false << QList<qint64>{ 0, 40, 80, 120, 160, 200, 240 };
+        QTest::newRow("totalCount 450 in full pages") << 450 << 100 << false << QList<qint64>{ 0, 100, 200, 300, 400 };
         QTest::newRow("short page without totalCount stops early") << 120 << 50 << true << QList<qint64>{ 0 };
         QTest::newRow("nothing at all") << 0 << 200 << false << QList<qint64>{ 0 };
     }
