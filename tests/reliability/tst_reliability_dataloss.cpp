@@ -23,12 +23,6 @@
 
 using namespace norvane;
 
-#define NORVANE_AWAIT(task)                                                                                            \
-    do {                                                                                                               \
-        const QString norvaneFailure_ = ::norvane::testing::failureOf(task);                                           \
-        QVERIFY2(norvaneFailure_.isEmpty(), qPrintable(norvaneFailure_));                                              \
-    } while (false)
-
 namespace {
 
 const QString unsavedMessage

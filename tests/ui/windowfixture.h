@@ -22,7 +22,7 @@
 #include <memory>
 #include <optional>
 
-namespace norvane::uitest {
+namespace norvane::test {
 
 // Keeps saved logins for the run of one test binary only. Test binaries run in parallel, and the GUI
 // tests must neither see nor disturb the logins another binary puts into the shared test keyring.
@@ -148,4 +148,4 @@ struct WindowFixture
     bool exposed = false;
 };
 
-} // namespace norvane::uitest
+} // namespace norvane::test

@@ -24,6 +24,7 @@
 #include <QTranslator>
 
 using namespace norvane;
+using norvane::test::FaultyKeychain;
 using namespace Qt::StringLiterals;
 using Operation = FaultyKeychain::Operation;
 
@@ -68,7 +69,7 @@ ProxyHost hostNamed(const QStringList& domainNames)
 
 QString failureOf(QCoro::Task<> task)
 {
-    return testing::failureOf(std::move(task));
+    return test::failureOf(std::move(task));
 }
 
 QString decodingFailure(void (*decode)())
@@ -90,11 +91,11 @@ QString invalidServerURL()
 QString refusedLogin()
 {
     test::FakeProxyManager fake;
-    if (!fake.listen())
+    if (!fake.start())
         return u"(no server)"_s;
     fake.setResponse("POST", u"tokens"_s, test::CannedResponse{ 503, {}, {} });
     DemoStore demo;
-    return failureOf(demo.store.connect(fake.rootUrl(), u"admin@home.arpa"_s, u"secret"_s, false));
+    return failureOf(demo.store.connect(fake.baseURL(), u"admin@home.arpa"_s, u"secret"_s, false));
 }
 
 QString createdTitle()
@@ -123,12 +124,12 @@ QString untitledDetail()
 QString timedOut()
 {
     test::FakeProxyManager fake;
-    if (!fake.listen())
+    if (!fake.start())
         return u"(no server)"_s;
     fake.setSilent(true);
     DemoStore demo;
     demo.store.setRequestTimeout(std::chrono::milliseconds(100));
-    return failureOf(demo.store.connect(fake.rootUrl(), u"admin@home.arpa"_s, u"secret"_s, false));
+    return failureOf(demo.store.connect(fake.baseURL(), u"admin@home.arpa"_s, u"secret"_s, false));
 }
 
 // A demo change on a settings path that is a folder.
@@ -257,7 +258,7 @@ QString invalidGatewayAddress()
 // A gateway whose every page of sites is full, without end.
 QString tooManyResults()
 {
-    testing::FakeGateway gateway;
+    test::FakeGateway gateway;
     if (!gateway.start())
         return u"(no gateway)"_s;
     gateway.setEndlessSites(true);
