@@ -66,15 +66,24 @@ QCoro::Task<QList<T>> pages(QString path, QString base, QString key, std::shared
     qint64 offset = 0;
     qint64 received = 0;
     const QByteArray method = QByteArrayLiteral("GET");
-    // As soon as a page's envelope tells where the listing goes on, the next page is requested, and this
-    // page's items are decoded while that request travels: the overlap never sends a request that reading
-    // page by page would not.
+    // Decoding overlaps the next round trip. Once a page's envelope tells where the listing goes on, the next
+    // page is requested before its items are decoded. Where the gateway serves full pages and reports its
+    // total, the next page is requested even before this one is parsed, at the offset a full page leads to;
+    // only a page that comes back short after full ones (a list that shrank meanwhile) leaves that request
+    // unused.
     const QString firstAddress = pagePath(path, 0);
     std::optional<QCoro::Task<QByteArray>> next;
     next.emplace(request(firstAddress, method, std::nullopt, base, key, session, timeout));
+    std::optional<qint64> total;
+    bool lastWasFull = false;
     for (;;) {
         const QByteArray bytes = co_await std::move(*next);
         next.reset();
+        const qint64 guessed = offset + pageSize;
+        if (lastWasFull && total && guessed < *total && guessed < maxItems) {
+            const QString aheadAddress = pagePath(path, guessed);
+            next.emplace(request(aheadAddress, method, std::nullopt, base, key, session, timeout));
+        }
         received += bytes.size();
         if (received > maxListingBytes)
             throw ServiceError(tooManyResultsMessage());
@@ -84,7 +93,9 @@ QCoro::Task<QList<T>> pages(QString path, QString base, QString key, std::shared
         const qint64 following = offset + page.data.size();
         const bool last
             = page.data.isEmpty() || (page.totalCount ? following >= *page.totalCount : page.data.size() < pageSize);
-        if (!last) {
+        if (last || following != guessed)
+            next.reset(); // an early request the listing does not need runs to its end unread
+        if (!last && !next) {
             if (following >= maxItems)
                 throw ServiceError(tooManyResultsMessage());
             const QString nextAddress = pagePath(path, following);
@@ -95,6 +106,8 @@ QCoro::Task<QList<T>> pages(QString path, QString base, QString key, std::shared
         if (last)
             co_return result;
         offset = following;
+        total = page.totalCount;
+        lastWasFull = page.data.size() == pageSize;
     }
 }
 
