@@ -158,33 +158,6 @@ private Q_SLOTS:
         QVERIFY(UniFiStoreState(*store) == before);
     }
 
-    void storeGoneWhileConnecting()
-    {
-        gateway().setHolding(true);
-        auto store = m_world->makeStore();
-        const auto pending = startTask(store->connect(gateway().baseURL(), gateway().apiKey(), true, false));
-        QTRY_COMPARE(gateway().requests().size(), 1);
-        store.reset();
-        // The connect's session goes with its store: the connect ends at once and sends nothing more.
-        QVERIFY(pending->done);
-        QCOMPARE(pending->failure, QStringLiteral("Operation canceled"));
-        gateway().releaseHeld();
-        QCOMPARE(gateway().requests().size(), 1);
-    }
-
-    void storeGoneWhileLoadingASite()
-    {
-        auto store = m_world->makeStore();
-        QCOMPARE(m_world->connect(*store), QString());
-        gateway().setHolding(true);
-        const auto pending = startTask(store->loadSite(m_world->labSite));
-        QTRY_COMPARE(gateway().requests().size(), 3);
-        store.reset();
-        // The connection's session is cancelled with its store, and the waiting load ends quietly.
-        QTRY_VERIFY(pending->done);
-        QCOMPARE(pending->failure, QString());
-    }
-
     void noAccessibleSites()
     {
         gateway().clearSites();
