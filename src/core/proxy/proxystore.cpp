@@ -349,11 +349,18 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
         QJsonObject credentials;
         credentials.insert(QLatin1StringView("identity"), email);
         credentials.insert(QLatin1StringView("secret"), password);
+        // Each step checks that the store is still there before it reads the store again.
         const QByteArray answer = co_await request(QStringLiteral("tokens"), "POST", credentials, false);
+        if (self.expired())
+            co_return;
         m_token = json::requireString(json::parseObject(answer), QLatin1StringView("token"));
 
         hosts = co_await fetch<ProxyHost>(QStringLiteral("nginx/proxy-hosts"));
+        if (self.expired())
+            co_return;
         certificates = co_await fetch<ProxyCertificate>(QStringLiteral("nginx/certificates"));
+        if (self.expired())
+            co_return;
 
         if (saveCredentials) {
             // A named record, not a braced temporary: g++ 12 destroys a braced temporary argument of an
@@ -444,6 +451,8 @@ QCoro::Task<> ProxyStore::refresh()
     });
     try {
         QList<ProxyHost> hosts = co_await fetch<ProxyHost>(QStringLiteral("nginx/proxy-hosts"));
+        if (self.expired())
+            co_return;
         QList<ProxyCertificate> certificates = co_await fetch<ProxyCertificate>(QStringLiteral("nginx/certificates"));
         if (self.expired())
             co_return;
