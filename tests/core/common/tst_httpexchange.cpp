@@ -86,7 +86,6 @@ private Q_SLOTS:
             cap = UniFiTransport::maxResponseBytes;
             QCOMPARE(failure, QStringLiteral("The gateway's answer is larger than 16 MB and was not read."));
         }
-        qInfo("streamed %lld bytes, %lld past the cap", streamed, streamed - cap);
         QVERIFY2(streamed > cap, "the answer was refused before it reached the cap");
         QVERIFY2(streamed <= cap + slackBytes, qPrintable(QString::number(streamed - cap)));
     }
