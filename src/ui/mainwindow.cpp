@@ -116,7 +116,8 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     QObject::connect(m_store, &ProxyStore::activityChanged, this, &MainWindow::updateActivity);
     QObject::connect(m_unifi, &UniFiStore::activityChanged, this, &MainWindow::updateActivity);
     QObject::connect(m_store, &ProxyStore::isBusyChanged, this, &MainWindow::updateToolbar);
-    for (auto signal : { &ProxyStore::isDemoChanged, &ProxyStore::serverNameChanged }) {
+    for (auto signal :
+         std::initializer_list<void (ProxyStore::*)()>{ &ProxyStore::isDemoChanged, &ProxyStore::serverNameChanged }) {
         QObject::connect(m_store, signal, this, [this] {
             updateTitle();
             updateSidebar();

@@ -22,12 +22,7 @@
 #include <unistd.h>
 
 using namespace norvane;
-
-#define NORVANE_AWAIT(task)                                                                                            \
-    do {                                                                                                               \
-        const QString norvaneFailure_ = ::norvane::testing::failureOf(task);                                           \
-        QVERIFY2(norvaneFailure_.isEmpty(), qPrintable(norvaneFailure_));                                              \
-    } while (false)
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -43,6 +38,16 @@ ProxyHost keptHost()
     host.forwardScheme = QStringLiteral("http");
     host.enabled = true;
     return host;
+}
+
+DNSRecord keptRecord()
+{
+    DNSRecord record;
+    record.type = QStringLiteral("TXT_RECORD");
+    record.enabled = true;
+    record.domain = QStringLiteral("kept.home.arpa");
+    record.text = QStringLiteral("kept");
+    return record;
 }
 
 std::optional<ProxyHost> findHost(const ProxyStore& store, qint64 id)
@@ -161,19 +166,25 @@ void TestReliabilityDataLoss::demoChangesSurviveSigkill()
 
 void TestReliabilityDataLoss::unwritableSettingsKeepTheStoresRunning_data()
 {
+    QTest::addColumn<QString>("side");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("settings path is a directory") << QStringLiteral("directory");
-    QTest::newRow("parent of the settings file is a file") << QStringLiteral("parent file");
-    QTest::newRow("read-only file") << QStringLiteral("read-only");
+    for (const char* side : { "proxy", "gateway" }) {
+        QTest::addRow("%s: settings path is a directory", side) << QString::fromLatin1(side) << u"directory"_s;
+        QTest::addRow("%s: parent of the settings file is a file", side)
+            << QString::fromLatin1(side) << u"parent file"_s;
+        QTest::addRow("%s: read-only file", side) << QString::fromLatin1(side) << u"read-only"_s;
+    }
 }
 
 void TestReliabilityDataLoss::unwritableSettingsKeepTheStoresRunning()
 {
+    QFETCH(QString, side);
     QFETCH(QString, kind);
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("settings.ini"));
     QByteArray bytesBefore;
     QList<ProxyHost> expectedHosts = ProxyHost::examples();
+    QList<DNSRecord> expectedRecords = DNSRecord::examples();
     if (kind == QLatin1StringView("directory")) {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("settings.ini")));
     } else if (kind == QLatin1StringView("parent file")) {
@@ -185,9 +196,11 @@ void TestReliabilityDataLoss::unwritableSettingsKeepTheStoresRunning()
         if (geteuid() == 0)
             QSKIP("file permissions do not bind root");
         expectedHosts = expectedHosts.mid(0, 2);
+        expectedRecords = expectedRecords.mid(0, 1);
         {
             QSettings seed(path, QSettings::IniFormat);
             seed.setValue(QStringLiteral("demoHosts"), ProxyHost::listToJson(expectedHosts, KeyForm::PropertyNames));
+            seed.setValue(QStringLiteral("demoDNSRecords"), DNSRecord::listToJson(expectedRecords));
         }
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
         QFile file(path);
@@ -196,25 +209,40 @@ void TestReliabilityDataLoss::unwritableSettingsKeepTheStoresRunning()
     }
 
     QSettings settings(path, QSettings::IniFormat);
-    ProxyStore proxy(&settings);
-    UniFiStore unifi(&settings);
-    QCOMPARE(proxy.hosts(), expectedHosts);
-    QVERIFY(proxy.isDemo());
-    QVERIFY(proxy.error().isEmpty());
-    QCOMPARE(unifi.records(), DNSRecord::examples());
-    QVERIFY(unifi.isDemo());
+    if (side == QLatin1StringView("proxy")) {
+        ProxyStore proxy(&settings);
+        QCOMPARE(proxy.hosts(), expectedHosts);
+        QVERIFY(proxy.isDemo());
+        QVERIFY(proxy.error().isEmpty());
 
-    // The change is made and shown, and the user learns it will not outlive the run.
-    NORVANE_AWAIT(proxy.save(keptHost(), true));
-    QCOMPARE(proxy.hosts().size(), expectedHosts.size() + 1);
-    QCOMPARE(proxy.activity().first().title, QStringLiteral("Proxy host created"));
-    QCOMPARE(proxy.error(), unsavedMessage);
-    proxy.clearError();
-    NORVANE_AWAIT(proxy.deleteHost(proxy.hosts().at(0)));
-    QCOMPARE(proxy.hosts().size(), expectedHosts.size());
-    QCOMPARE(proxy.error(), unsavedMessage);
-    NORVANE_AWAIT(proxy.refresh());
-    QVERIFY(!proxy.isBusy());
+        // The change is made and shown, and the user learns it will not outlive the run.
+        NORVANE_AWAIT(proxy.save(keptHost(), true));
+        QCOMPARE(proxy.hosts().size(), expectedHosts.size() + 1);
+        QCOMPARE(proxy.activity().first().title, QStringLiteral("Proxy host created"));
+        QCOMPARE(proxy.error(), unsavedMessage);
+        proxy.clearError();
+        NORVANE_AWAIT(proxy.deleteHost(proxy.hosts().at(0)));
+        QCOMPARE(proxy.hosts().size(), expectedHosts.size());
+        QCOMPARE(proxy.error(), unsavedMessage);
+        NORVANE_AWAIT(proxy.refresh());
+        QVERIFY(!proxy.isBusy());
+    } else {
+        UniFiStore gateway(&settings);
+        QCOMPARE(gateway.records(), expectedRecords);
+        QVERIFY(gateway.isDemo());
+        QVERIFY(gateway.error().isEmpty());
+
+        NORVANE_AWAIT(gateway.save(keptRecord(), true));
+        QCOMPARE(gateway.records().size(), expectedRecords.size() + 1);
+        QCOMPARE(gateway.activity().first().title, QStringLiteral("DNS record created"));
+        QCOMPARE(gateway.error(), unsavedMessage);
+        gateway.clearError();
+        NORVANE_AWAIT(gateway.deleteRecord(gateway.records().at(0)));
+        QCOMPARE(gateway.records().size(), expectedRecords.size());
+        QCOMPARE(gateway.error(), unsavedMessage);
+        NORVANE_AWAIT(gateway.loadSite(gateway.selectedSiteID()));
+        QVERIFY(!gateway.isBusy());
+    }
 
     if (kind == QLatin1StringView("read-only")) {
         QFile file(path);

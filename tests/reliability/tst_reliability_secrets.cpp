@@ -28,8 +28,8 @@
 
 using namespace norvane;
 using norvane::test::CannedResponse;
+using norvane::test::FakeGateway;
 using norvane::test::FakeProxyManager;
-using norvane::testing::FakeGateway;
 
 namespace {
 
@@ -69,22 +69,22 @@ int runChild()
     {
         ProxyStore proxy(settings.get());
         UniFiStore unifi(settings.get());
-        QString failure = testing::failureOf(proxy.connect(proxyURL, admin, password, true));
+        QString failure = test::failureOf(proxy.connect(proxyURL, admin, password, true));
         if (!failure.isEmpty())
             return report(QStringLiteral("proxy connect"), failure);
-        failure = testing::failureOf(unifi.connect(gatewayURL, apiKey, true, true));
+        failure = test::failureOf(unifi.connect(gatewayURL, apiKey, true, true));
         if (!failure.isEmpty())
             return report(QStringLiteral("UniFi connect"), failure);
-        testing::failureOf(proxy.refresh());
-        testing::failureOf(proxy.toggle(proxy.hosts().at(0)));
+        test::failureOf(proxy.refresh());
+        test::failureOf(proxy.toggle(proxy.hosts().at(0)));
         if (!proxy.error().isEmpty())
             return report(QStringLiteral("proxy"), proxy.error());
     }
     {
         ProxyStore proxy(settings.get());
         UniFiStore unifi(settings.get());
-        testing::failureOf(proxy.restoreConnection());
-        testing::failureOf(unifi.restoreConnection());
+        test::failureOf(proxy.restoreConnection());
+        test::failureOf(unifi.restoreConnection());
         if (proxy.isDemo() || !proxy.error().isEmpty())
             return report(QStringLiteral("proxy restore"), proxy.error());
         if (unifi.isDemo() || !unifi.error().isEmpty())
@@ -111,8 +111,8 @@ void TestReliabilitySecrets::cleanup()
 {
     // The child saved into the session keyring under the application's own service name.
     CredentialStore::setBackend(nullptr);
-    testing::failureOf(CredentialStore::remove(QString(CredentialStore::proxyAccount)));
-    testing::failureOf(CredentialStore::remove(QString(CredentialStore::unifiAccount)));
+    test::failureOf(CredentialStore::remove(QString(CredentialStore::proxyAccount)));
+    test::failureOf(CredentialStore::remove(QString(CredentialStore::unifiAccount)));
 }
 
 void TestReliabilitySecrets::noSecretOnDiskOrOutput()
@@ -120,7 +120,7 @@ void TestReliabilitySecrets::noSecretOnDiskOrOutput()
     const QString password = fresh("pw-");
     const QString apiKey = fresh("key-");
     FakeProxyManager proxyServer;
-    QVERIFY(proxyServer.listen());
+    QVERIFY(proxyServer.start());
     proxyServer.setAccount(admin, password);
     proxyServer.addHost(serverHost(1, QStringLiteral("a.example.test")));
     proxyServer.addCertificate(QStringLiteral("NAS custom"), { QStringLiteral("nas.example.test") },
@@ -136,7 +136,7 @@ void TestReliabilitySecrets::noSecretOnDiskOrOutput()
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-    environment.insert(QStringLiteral("NORVANE_SECRETS_PROXY_URL"), proxyServer.rootUrl());
+    environment.insert(QStringLiteral("NORVANE_SECRETS_PROXY_URL"), proxyServer.baseURL());
     environment.insert(QStringLiteral("NORVANE_SECRETS_PASSWORD"), password);
     environment.insert(QStringLiteral("NORVANE_SECRETS_GATEWAY_URL"), gateway.baseURL());
     environment.insert(QStringLiteral("NORVANE_SECRETS_API_KEY"), apiKey);
@@ -163,7 +163,7 @@ void TestReliabilitySecrets::noSecretOnDiskOrOutput()
         auto run = [](std::optional<ProxyCredentials>* into) -> QCoro::Task<> {
             *into = co_await CredentialStore::loadProxy();
         };
-        failure = testing::failureOf(run(&loaded));
+        failure = test::failureOf(run(&loaded));
         return std::pair{ loaded, failure };
     }();
     QVERIFY2(loadFailure.isEmpty(), qPrintable(loadFailure));
@@ -250,12 +250,12 @@ void TestReliabilitySecrets::loginAndTokenNeverFollowAnotherHost()
     QTemporaryDir dir;
     QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     FakeProxyManager server;
-    QVERIFY(server.listen());
+    QVERIFY(server.start());
     server.addHost(serverHost(1, QStringLiteral("a.example.test")));
     ProxyStore store(&settings);
     const QString password = QStringLiteral("changeme");
     if (path != QLatin1StringView("tokens")) {
-        QCOMPARE(testing::failureOf(store.connect(server.rootUrl(), admin, password, false)), QString());
+        QCOMPARE(test::failureOf(store.connect(server.baseURL(), admin, password, false)), QString());
     }
     const QByteArray target
         = "http://127.0.0.2:" + QByteArray::number(elsewhere.serverPort()) + "/api/" + path.toUtf8();
@@ -264,18 +264,18 @@ void TestReliabilitySecrets::loginAndTokenNeverFollowAnotherHost()
     const QString expected
         = QStringLiteral("The server returned HTTP %1. Check your connection and permissions.").arg(status);
     if (path == QLatin1StringView("tokens")) {
-        QCOMPARE(testing::failureOf(store.connect(server.rootUrl(), admin, password, false)), expected);
+        QCOMPARE(test::failureOf(store.connect(server.baseURL(), admin, password, false)), expected);
     } else if (method == "GET") {
-        QCOMPARE(testing::failureOf(store.refresh()), QString());
+        QCOMPARE(test::failureOf(store.refresh()), QString());
         QCOMPARE(store.error(), expected);
     } else if (method == "PUT") {
         ProxyHost edited = store.hosts().at(0);
-        QCOMPARE(testing::failureOf(store.save(edited, false)), expected);
+        QCOMPARE(test::failureOf(store.save(edited, false)), expected);
     } else if (method == "DELETE") {
-        QCOMPARE(testing::failureOf(store.deleteHost(store.hosts().at(0))), QString());
+        QCOMPARE(test::failureOf(store.deleteHost(store.hosts().at(0))), QString());
         QCOMPARE(store.error(), expected);
     } else {
-        QCOMPARE(testing::failureOf(store.toggle(store.hosts().at(0))), QString());
+        QCOMPARE(test::failureOf(store.toggle(store.hosts().at(0))), QString());
         QCOMPARE(store.error(), expected);
     }
     // A followed redirect would have been sent before the operation ended.

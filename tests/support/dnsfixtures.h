@@ -5,7 +5,7 @@
 #include <QString>
 
 // Builders for DNS records in tests: one valid record of each kind under home.arpa.
-namespace norvane::fixtures {
+namespace norvane::test {
 
 inline DNSRecord record(QString id, QString type, QString domain)
 {
@@ -75,4 +75,4 @@ inline DNSRecord forwardRecord(QString id, QString domain, QString server)
     return r;
 }
 
-} // namespace norvane::fixtures
+} // namespace norvane::test

@@ -18,7 +18,7 @@
 #include <sys/socket.h>
 #endif
 
-namespace norvane::testing {
+namespace norvane::test {
 
 namespace {
 
@@ -31,6 +31,21 @@ QByteArray readFile(const QString& path)
 QByteArray compact(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// The target before the query, still percent-encoded, as the gateway routes it.
+QByteArray rawPathOf(const RecordedRequest& request)
+{
+    const qsizetype question = request.target.indexOf('?');
+    return question < 0 ? request.target : request.target.left(question);
+}
+
+bool matches(const QByteArray& method, const QByteArray& path, const RecordedRequest& request)
+{
+    const QByteArray rawPath = rawPathOf(request);
+    const bool methodMatches = method.isEmpty() || method == request.method;
+    const bool pathMatches = path.endsWith('*') ? rawPath.startsWith(path.chopped(1)) : rawPath == path;
+    return methodMatches && pathMatches;
 }
 
 QString now()
@@ -156,23 +171,6 @@ const TestCertificate& TestCertificate::shared()
     return made;
 }
 
-std::optional<QByteArray> FakeGateway::Request::header(const QByteArray& name) const
-{
-    for (const auto& [key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return std::nullopt;
-}
-
-QList<QByteArray> FakeGateway::Request::headerNames() const
-{
-    QList<QByteArray> names;
-    for (const auto& header : headers)
-        names.append(header.first.toLower());
-    return names;
-}
-
 FakeGateway::FakeGateway(QObject* parent)
     : QObject(parent)
 {
@@ -240,12 +238,41 @@ void FakeGateway::removePolicy(const QString& siteID, const QString& policyID)
 
 void FakeGateway::releaseHeld()
 {
-    m_hold = false;
+    m_holding = false;
     const auto held = std::exchange(m_held, {});
-    for (const auto& [socket, request] : held) {
-        if (socket)
-            write(socket, answer(request));
+    for (const Held& entry : held) {
+        if (entry.socket)
+            write(entry.socket, respond(entry.request, takeCanned(entry.request, false)));
     }
+}
+
+void FakeGateway::setResponse(const QByteArray& method, const QByteArray& path, const CannedResponse& response)
+{
+    m_canned.removeIf([&](const CannedRule& rule) { return rule.method == method && rule.path == path; });
+    m_canned.append(CannedRule{ method, path, response });
+}
+
+std::optional<CannedResponse> FakeGateway::takeCanned(const RecordedRequest& request, bool misbehaviour)
+{
+    for (qsizetype i = 0; i < m_canned.size(); ++i) {
+        const CannedResponse& candidate = m_canned[i].response;
+        const bool misbehaves = candidate.silent || candidate.hangUp || candidate.cutAfter >= 0
+            || candidate.endless != CannedResponse::Endless::No;
+        if (misbehaves != misbehaviour || !matches(m_canned[i].method, m_canned[i].path, request))
+            continue;
+        const CannedResponse response = m_canned[i].response;
+        if (response.once)
+            m_canned.removeAt(i);
+        return response;
+    }
+    return std::nullopt;
+}
+
+FakeGateway::Response FakeGateway::respond(const RecordedRequest& request, const std::optional<CannedResponse>& canned)
+{
+    if (canned)
+        return { canned->status, canned->body, canned->headers };
+    return answer(request);
 }
 
 void FakeGateway::onConnection()
@@ -273,7 +300,7 @@ void FakeGateway::onReadyRead(QSslSocket* socket)
         if (headEnd < 0)
             return;
         const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
-        Request request;
+        RecordedRequest request;
         const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
         if (requestLine.size() < 2) {
             socket->disconnectFromHost();
@@ -281,18 +308,13 @@ void FakeGateway::onReadyRead(QSslSocket* socket)
         }
         request.method = requestLine[0];
         request.target = requestLine[1];
-        const qsizetype length = fakehttp::readHeaderFields(lines, request.headers);
+        const qsizetype length = readHeaderFields(lines, request.headers);
         if (buffer.size() < headEnd + 4 + length)
             return;
         request.body = buffer.mid(headEnd + 4, length);
         buffer.remove(0, headEnd + 4 + length);
         dispatch(socket, request);
     }
-}
-
-void FakeGateway::addFault(QByteArray method, QByteArray path, Fault fault, QByteArray body)
-{
-    m_faults.append(FaultRule{ std::move(method), std::move(path), fault, std::move(body) });
 }
 
 void FakeGateway::stop()
@@ -305,37 +327,13 @@ void FakeGateway::stop()
         socket->abort();
 }
 
-bool FakeGateway::misbehave(QSslSocket* socket, const Request& request)
+void FakeGateway::resetMidBody(QSslSocket* socket, const CannedResponse& canned)
 {
-    const QByteArray rawPath = request.path();
-    for (const FaultRule& rule : m_faults) {
-        const bool methodMatches = rule.method.isEmpty() || rule.method == request.method;
-        const bool pathMatches
-            = rule.path.endsWith('*') ? rawPath.startsWith(rule.path.chopped(1)) : rawPath == rule.path;
-        if (!methodMatches || !pathMatches)
-            continue;
-        switch (rule.fault) {
-        case Fault::Silent:
-            m_silenced.append(socket);
-            break;
-        case Fault::ResetMidBody:
-            resetMidBody(socket, rule.body);
-            break;
-        case Fault::EndlessBody:
-            streamEndlessly(socket);
-            break;
-        }
-        return true;
-    }
-    return false;
-}
-
-void FakeGateway::resetMidBody(QSslSocket* socket, const QByteArray& body)
-{
-    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                  + QByteArray::number(body.size()) + "\r\n\r\n" + body.left(body.size() / 2));
+    socket->write("HTTP/1.1 " + QByteArray::number(canned.status) + ' ' + reasonPhrase(canned.status)
+                  + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(canned.body.size())
+                  + "\r\n\r\n" + canned.body.left(canned.cutAfter));
     socket->flush();
-    // Give the half body time to arrive, then drop the connection with a reset instead of a close.
+    // Give the part time to arrive, then drop the connection with a reset instead of a close.
     QPointer<QSslSocket> guarded(socket);
     QTimer::singleShot(100, this, [guarded] {
         if (!guarded)
@@ -351,63 +349,49 @@ void FakeGateway::resetMidBody(QSslSocket* socket, const QByteArray& body)
     });
 }
 
-void FakeGateway::streamEndlessly(QSslSocket* socket)
-{
-    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
-    QByteArray record = R"({"id":"x","type":"TXT_RECORD","enabled":true,"domain":"a.home.arpa","text":"y"},)";
-    QByteArray chunk = "[";
-    while (chunk.size() < 60000)
-        chunk += record;
-    const QByteArray framed = QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
-    // Kept topped up as the client reads, so the server never buffers much. A client that never gives up
-    // meets a last chunk after 1 GiB and fails the test instead of the machine.
-    const auto sent = std::make_shared<qint64>(0);
-    const auto pump = [this, socket, framed, sent] {
-        while (*sent >= 0 && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 1 << 20
-               && socket->encryptedBytesToWrite() < 1 << 20) {
-            if (*sent > (qint64(1) << 30)) {
-                socket->write("0\r\n\r\n");
-                *sent = -1;
-                return;
-            }
-            socket->write(framed);
-            *sent += framed.size();
-            m_streamed += framed.size();
-        }
-    };
-    QObject::connect(socket, &QSslSocket::encryptedBytesWritten, socket, pump);
-    pump();
-}
-
-void FakeGateway::dispatch(QSslSocket* socket, const Request& request)
+void FakeGateway::dispatch(QSslSocket* socket, const RecordedRequest& request)
 {
     m_requests.append(request);
-    if (misbehave(socket, request))
+    // Misbehaviour comes before holding: a held answer is made when it is released.
+    if (const std::optional<CannedResponse> fault = takeCanned(request, true)) {
+        misbehave(socket, *fault);
         return;
-    if (m_hold) {
+    }
+    if (m_holding) {
         m_held.append({ socket, request });
         return;
     }
-    if (m_delayMs > 0) {
+    const std::optional<CannedResponse> canned = takeCanned(request, false);
+    const std::chrono::milliseconds delay = canned && canned->delay.count() > 0 ? canned->delay : m_delay;
+    if (delay.count() > 0) {
         QPointer<QSslSocket> guarded(socket);
-        QTimer::singleShot(m_delayMs, this, [this, guarded, request] {
+        QTimer::singleShot(delay, this, [this, guarded, request, canned] {
             if (guarded)
-                write(guarded, answer(request));
+                write(guarded, respond(request, canned));
         });
         return;
     }
-    write(socket, answer(request));
+    write(socket, respond(request, canned));
 }
 
-FakeGateway::Response FakeGateway::answer(const Request& request)
+void FakeGateway::misbehave(QSslSocket* socket, const CannedResponse& canned)
 {
-    const QByteArray rawPath = request.path();
-    for (const Override& o : m_overrides) {
-        const bool methodMatches = o.method.isEmpty() || o.method == request.method;
-        const bool pathMatches = o.path.endsWith('*') ? rawPath.startsWith(o.path.chopped(1)) : rawPath == o.path;
-        if (methodMatches && pathMatches)
-            return { o.status, o.body, o.headers };
+    if (canned.silent) {
+        m_silenced.append(socket);
+    } else if (canned.hangUp) {
+        socket->abort();
+    } else if (canned.cutAfter >= 0) {
+        resetMidBody(socket, canned);
+    } else {
+        ++m_openStreams;
+        streamEndlessly(
+            socket, canned.endless, [this](qint64 bytes) { m_streamed += bytes; }, [this] { --m_openStreams; });
     }
+}
+
+FakeGateway::Response FakeGateway::answer(const RecordedRequest& request)
+{
+    const QByteArray rawPath = rawPathOf(request);
 
     const std::optional<QByteArray> key = request.header("X-API-KEY");
     if (!key || key->isEmpty())
@@ -433,7 +417,7 @@ FakeGateway::Response FakeGateway::answer(const Request& request)
             return { 405,
                      errorBody(405, "METHOD_NOT_ALLOWED", "api.request.method-not-allowed",
                                QStringLiteral("Method not allowed"), rawPath) };
-        const QUrlQuery query(QString::fromUtf8(request.query()));
+        const QUrlQuery query(request.query());
         const qint64 offset = query.hasQueryItem(QStringLiteral("offset"))
             ? query.queryItemValue(QStringLiteral("offset")).toLongLong()
             : 0;
@@ -469,10 +453,10 @@ FakeGateway::Response FakeGateway::answer(const Request& request)
     return notFound;
 }
 
-FakeGateway::Response FakeGateway::answerPolicies(const Request& request, const QString& siteID,
+FakeGateway::Response FakeGateway::answerPolicies(const RecordedRequest& request, const QString& siteID,
                                                   const std::optional<QString>& policyID)
 {
-    const QByteArray rawPath = request.path();
+    const QByteArray rawPath = rawPathOf(request);
     QList<QJsonObject>& list = m_policies[siteID];
     const auto badRequest = [&](const char* code, const QString& message) {
         return Response{ 400, errorBody(400, "BAD_REQUEST", code, message, rawPath) };
@@ -518,7 +502,7 @@ FakeGateway::Response FakeGateway::answerPolicies(const Request& request, const 
 
     if (!policyID) {
         if (request.method == "GET") {
-            const QUrlQuery query(QString::fromUtf8(request.query()));
+            const QUrlQuery query(request.query());
             const qint64 offset = query.queryItemValue(QStringLiteral("offset")).toLongLong();
             const qint64 limit = std::min<qint64>({ query.hasQueryItem(QStringLiteral("limit"))
                                                         ? query.queryItemValue(QStringLiteral("limit")).toLongLong()
@@ -583,8 +567,7 @@ FakeGateway::Response FakeGateway::answerPolicies(const Request& request, const 
 
 void FakeGateway::write(QSslSocket* socket, const Response& response)
 {
-    QByteArray out
-        = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + fakehttp::reasonPhrase(response.status) + "\r\n";
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     bool hasContentType = false;
     for (const auto& [name, value] : response.headers) {
         out += name + ": " + value + "\r\n";
@@ -598,4 +581,4 @@ void FakeGateway::write(QSslSocket* socket, const Response& response)
     socket->write(out);
 }
 
-} // namespace norvane::testing
+} // namespace norvane::test

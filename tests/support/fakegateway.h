@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fakeserverbase.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -10,6 +12,7 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -17,7 +20,7 @@ class QSslServer;
 class QSslSocket;
 class QTemporaryDir;
 
-namespace norvane::testing {
+namespace norvane::test {
 
 // A self-signed certificate for CN localhost with the SANs localhost and 127.0.0.1, made once per test
 // process with the openssl command-line tool.
@@ -38,33 +41,6 @@ class FakeGateway : public QObject
     Q_OBJECT
 
 public:
-    struct Request
-    {
-        QByteArray method;
-        QByteArray target; // path and query exactly as sent
-        QList<std::pair<QByteArray, QByteArray>> headers;
-        QByteArray body;
-
-        QByteArray path() const { return target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?')); }
-        QByteArray query() const
-        {
-            return target.indexOf('?') < 0 ? QByteArray() : target.mid(target.indexOf('?') + 1);
-        }
-        // The value of a header (case-insensitive name), or none when absent.
-        std::optional<QByteArray> header(const QByteArray& name) const;
-        QList<QByteArray> headerNames() const;
-    };
-
-    // A fixed answer for requests whose method (empty: any) and path (before the query) match.
-    struct Override
-    {
-        QByteArray method;
-        QByteArray path;
-        int status = 500;
-        QByteArray body;
-        QList<std::pair<QByteArray, QByteArray>> headers;
-    };
-
     static constexpr const char* apiPrefix = "/proxy/network/integration/v1/";
 
     explicit FakeGateway(QObject* parent = nullptr);
@@ -92,31 +68,25 @@ public:
     void setPageCap(int cap) { m_pageCap = cap; } // largest page answered (real: 200)
     void setOmitTotalCount(bool omit) { m_omitTotalCount = omit; }
     void setEndlessSites(bool endless) { m_endlessSites = endless; } // every sites page full, no totalCount
-    void setResponseDelay(int ms) { m_delayMs = ms; }
-    // While held, requests are recorded but not answered until releaseHeld().
-    void setHoldResponses(bool hold) { m_hold = hold; }
+    // Every answer goes out only after this long (a slow gateway).
+    void setDelay(std::chrono::milliseconds delay) { m_delay = delay; }
+    // While holding, requests are recorded but not answered until releaseHeld(), which answers them and stops
+    // holding.
+    void setHolding(bool holding) { m_holding = holding; }
     void releaseHeld();
-    void addOverride(Override override) { m_overrides.append(std::move(override)); }
-    void clearOverrides()
-    {
-        m_overrides.clear();
-        m_faults.clear();
-    }
-
-    // Misbehaviour below HTTP's statuses, for requests whose method (empty: any) and path match.
-    enum class Fault
-    {
-        Silent, // read the request, never answer
-        ResetMidBody, // announce the whole body, send half of it, then reset the connection
-        EndlessBody, // a chunked 200 answer that goes on until the client gives up
-    };
-    void addFault(QByteArray method, QByteArray path, Fault fault, QByteArray body = QByteArray());
+    int heldCount() const { return static_cast<int>(m_held.size()); }
+    // Faults: the answer to requests of this method (empty: any) and path (a full path before the query, or a
+    // prefix ending in "*"), in place of the gateway's own; a later answer for the same pair replaces an
+    // earlier one.
+    void setResponse(const QByteArray& method, const QByteArray& path, const CannedResponse& response);
+    void clearResponses() { m_canned.clear(); }
     // Closes the listening socket and every open connection: later requests are refused.
     void stop();
-    // Bytes written by EndlessBody answers so far.
+    // Bytes handed out by endless answers so far, and those still streaming to a connected client.
     qint64 streamedBytes() const { return m_streamed; }
+    int openStreams() const { return m_openStreams; }
 
-    const QList<Request>& requests() const { return m_requests; }
+    const QList<RecordedRequest>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
     // Connections whose TLS handshake failed (the client refused the certificate).
     int failedHandshakes() const { return m_failedHandshakes; }
@@ -136,40 +106,48 @@ private:
         QList<std::pair<QByteArray, QByteArray>> headers;
     };
 
+    struct CannedRule
+    {
+        QByteArray method;
+        QByteArray path;
+        CannedResponse response;
+    };
+    struct Held
+    {
+        QPointer<QSslSocket> socket;
+        RecordedRequest request;
+    };
+
     void onConnection();
     void onReadyRead(QSslSocket* socket);
-    void dispatch(QSslSocket* socket, const Request& request);
-    Response answer(const Request& request);
-    Response answerPolicies(const Request& request, const QString& siteID, const std::optional<QString>& policyID);
+    void dispatch(QSslSocket* socket, const RecordedRequest& request);
+    // The first canned answer for the request that misbehaves (or, with false, that answers plainly).
+    std::optional<CannedResponse> takeCanned(const RecordedRequest& request, bool misbehaviour);
+    void misbehave(QSslSocket* socket, const CannedResponse& canned);
+    Response respond(const RecordedRequest& request, const std::optional<CannedResponse>& canned);
+    Response answer(const RecordedRequest& request);
+    Response answerPolicies(const RecordedRequest& request, const QString& siteID,
+                            const std::optional<QString>& policyID);
     void write(QSslSocket* socket, const Response& response);
-    bool misbehave(QSslSocket* socket, const Request& request);
-    void resetMidBody(QSslSocket* socket, const QByteArray& body);
-    void streamEndlessly(QSslSocket* socket);
+    void resetMidBody(QSslSocket* socket, const CannedResponse& canned);
 
     QSslServer* m_server = nullptr;
     QHash<QSslSocket*, QByteArray> m_buffers;
     QString m_apiKey = QStringLiteral("test-api-key");
     QList<QJsonObject> m_sites;
     QMap<QString, QList<QJsonObject>> m_policies;
-    QList<Override> m_overrides;
-    struct FaultRule
-    {
-        QByteArray method;
-        QByteArray path;
-        Fault fault;
-        QByteArray body;
-    };
-    QList<FaultRule> m_faults;
+    QList<CannedRule> m_canned;
     QList<QPointer<QSslSocket>> m_silenced;
     qint64 m_streamed = 0;
-    QList<Request> m_requests;
-    QList<std::pair<QPointer<QSslSocket>, Request>> m_held;
+    int m_openStreams = 0;
+    QList<RecordedRequest> m_requests;
+    QList<Held> m_held;
     int m_pageCap = 200;
     bool m_omitTotalCount = false;
     bool m_endlessSites = false;
-    int m_delayMs = 0;
-    bool m_hold = false;
+    std::chrono::milliseconds m_delay{ 0 };
+    bool m_holding = false;
     int m_failedHandshakes = 0;
 };
 
-} // namespace norvane::testing
+} // namespace norvane::test

@@ -27,27 +27,6 @@ bool isInteger(const QJsonValue& value)
 
 } // namespace
 
-bool RecordedRequest::hasHeader(QByteArrayView name) const
-{
-    for (const auto& [key, value] : headers)
-        if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-QByteArray RecordedRequest::header(QByteArrayView name) const
-{
-    for (const auto& [key, value] : headers)
-        if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    return {};
-}
-
-QJsonObject RecordedRequest::json() const
-{
-    return QJsonDocument::fromJson(body).object();
-}
-
 FakeProxyManager::FakeProxyManager(Version version, QObject* parent)
     : QObject(parent)
     , m_version(version)
@@ -61,7 +40,7 @@ FakeProxyManager::~FakeProxyManager()
         (*it)->disconnect(this);
 }
 
-void FakeProxyManager::shutDown()
+void FakeProxyManager::stop()
 {
     m_server.close();
     const QList<QTcpSocket*> sockets = m_connections.keys();
@@ -69,7 +48,7 @@ void FakeProxyManager::shutDown()
         socket->abort();
 }
 
-bool FakeProxyManager::listen()
+bool FakeProxyManager::start()
 {
     return m_server.listen(QHostAddress::LocalHost, 0);
 }
@@ -79,14 +58,14 @@ quint16 FakeProxyManager::port() const
     return m_server.serverPort();
 }
 
-QString FakeProxyManager::rootUrl() const
+QString FakeProxyManager::baseURL() const
 {
     return QStringLiteral("http://127.0.0.1:") + QString::number(port());
 }
 
 QString FakeProxyManager::apiUrl() const
 {
-    return rootUrl() + QStringLiteral("/api");
+    return baseURL() + QStringLiteral("/api");
 }
 
 void FakeProxyManager::setAccount(const QString& email, const QString& password)
@@ -213,6 +192,7 @@ void FakeProxyManager::setResponse(const QByteArray& method, const QString& path
 
 void FakeProxyManager::releaseHeld()
 {
+    m_holding = false;
     const QList<Held> held = std::exchange(m_held, {});
     for (const Held& entry : held)
         if (entry.socket)
@@ -224,7 +204,7 @@ QList<RecordedRequest> FakeProxyManager::requestsTo(const QByteArray& method, co
     QList<RecordedRequest> matching;
     const QString full = QStringLiteral("/api/") + path;
     for (const RecordedRequest& request : m_requests)
-        if (request.method == method && request.path == full)
+        if (request.method == method && request.path() == full)
             matching.append(request);
     return matching;
 }
@@ -253,11 +233,8 @@ std::optional<RecordedRequest> FakeProxyManager::takeRequest(QByteArray& buffer)
     RecordedRequest request;
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     request.method = requestLine.value(0);
-    const QByteArray target = requestLine.value(1);
-    const qsizetype question = target.indexOf('?');
-    request.path = QString::fromUtf8(question < 0 ? target : target.left(question));
-    request.query = question < 0 ? QString() : QString::fromUtf8(target.mid(question + 1));
-    const qsizetype contentLength = fakehttp::readHeaderFields(lines, request.headers);
+    request.target = requestLine.value(1);
+    const qsizetype contentLength = readHeaderFields(lines, request.headers);
     const qsizetype bodyStart = headerEnd + 4;
     if (buffer.size() < bodyStart + contentLength)
         return std::nullopt;
@@ -275,8 +252,8 @@ void FakeProxyManager::onReadyRead(QTcpSocket* socket)
     while (std::optional<RecordedRequest> request = takeRequest(connection->buffer)) {
         m_requests.append(*request);
         Q_EMIT requestReceived();
-        const QString apiPath
-            = request->path.startsWith(QLatin1StringView("/api/")) ? request->path.mid(5) : request->path;
+        const QString path = request->path();
+        const QString apiPath = path.startsWith(QLatin1StringView("/api/")) ? path.mid(5) : path;
         const QString cannedKey = QString::fromLatin1(request->method) + QLatin1Char(' ') + apiPath;
         std::optional<CannedResponse> canned;
         if (const auto it = m_canned.constFind(cannedKey); it != m_canned.constEnd()) {
@@ -288,6 +265,12 @@ void FakeProxyManager::onReadyRead(QTcpSocket* socket)
             continue;
         if (canned && canned->hangUp) {
             socket->abort();
+            return;
+        }
+        if (canned && canned->endless != CannedResponse::Endless::No) {
+            ++m_openStreams;
+            streamEndlessly(
+                socket, canned->endless, [this](qint64 bytes) { m_streamed += bytes; }, [this] { --m_openStreams; });
             return;
         }
         const Answer answer
@@ -308,8 +291,7 @@ void FakeProxyManager::onReadyRead(QTcpSocket* socket)
 
 void FakeProxyManager::send(QTcpSocket* socket, const Answer& answer)
 {
-    QByteArray out
-        = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + fakehttp::reasonPhrase(answer.status) + "\r\n";
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
     bool hasType = false;
     for (const auto& [name, value] : answer.headers) {
         out += name + ": " + value + "\r\n";
@@ -402,7 +384,7 @@ QJsonObject FakeProxyManager::renderHost(QJsonObject host, bool expand) const
 std::optional<FakeProxyManager::Answer> FakeProxyManager::checkAuth(const RecordedRequest& request,
                                                                     const QString& apiPath) const
 {
-    const QByteArray authorization = request.header("Authorization");
+    const QByteArray authorization = request.header("Authorization").value_or(QByteArray());
     if (!authorization.startsWith("Bearer ") || authorization.size() <= 7) {
         if (m_version == Version::V2_15)
             return error(404, QStringLiteral("Not Found - /") + apiPath);
@@ -429,9 +411,10 @@ FakeProxyManager::Answer FakeProxyManager::handle(const RecordedRequest& request
 {
     const QString notFoundPrefix
         = m_version == Version::V2_15 ? QStringLiteral("Not Found - ") : QStringLiteral("Item Not Found - ");
-    if (!request.path.startsWith(QLatin1StringView("/api/")))
+    const QString path = request.path();
+    if (!path.startsWith(QLatin1StringView("/api/")))
         return { 404, "<!doctype html><title>Nginx Proxy Manager</title>", { { "Content-Type", "text/html" } } };
-    const QString apiPath = request.path.mid(5);
+    const QString apiPath = path.mid(5);
     const QByteArray& method = request.method;
 
     if (apiPath == QLatin1StringView("tokens") && method == "POST")
@@ -518,7 +501,7 @@ FakeProxyManager::Answer FakeProxyManager::login(const RecordedRequest& request)
 
 FakeProxyManager::Answer FakeProxyManager::listHosts(const RecordedRequest& request) const
 {
-    const bool expand = request.query.contains(QLatin1StringView("expand="));
+    const bool expand = request.query().contains(QLatin1StringView("expand="));
     QJsonArray array;
     for (const QJsonObject& host : m_hosts)
         array.append(renderHost(host, expand));

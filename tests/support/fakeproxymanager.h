@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakeserverbase.h"
 #include "proxy/proxyhost.h"
 
 #include <QByteArray>
@@ -18,42 +19,6 @@
 class QTcpSocket;
 
 namespace norvane::test {
-
-using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
-
-// One request as the fake received it.
-struct RecordedRequest
-{
-    QByteArray method;
-    QString path; // without the query, e.g. "/api/tokens"
-    QString query; // without "?"
-    HeaderList headers; // in the order and spelling they arrived
-    QByteArray body;
-
-    bool hasHeader(QByteArrayView name) const;
-    // Case-insensitive; empty when absent.
-    QByteArray header(QByteArrayView name) const;
-    // The body as a JSON object; empty when it is none.
-    QJsonObject json() const;
-};
-
-// A canned answer that replaces what the fake would have said.
-struct CannedResponse
-{
-    int status = 200;
-    QByteArray body;
-    HeaderList headers;
-    // Answer nothing at all and keep the connection open (a silent server).
-    bool silent = false;
-    // Close the connection without answering.
-    bool hangUp = false;
-    // Used for the next matching request only; later ones get the fake's own answer again.
-    bool once = false;
-    // Answer only after this long.
-    std::chrono::milliseconds delay{ 0 };
-    // Announce the whole body but send only its first cutAfter bytes, then reset the connection.
-    qsizetype cutAfter = -1;
-};
 
 // A Nginx Proxy Manager for tests, on 127.0.0.1 and a free port, speaking plain HTTP/1.1. It validates what
 // it receives as the real server does (strict request schemas, bearer tokens, duplicate domains, enable and
@@ -77,12 +42,12 @@ public:
     ~FakeProxyManager() override;
 
     // Listens on 127.0.0.1, port 0. False when no socket could be opened.
-    bool listen();
+    bool start();
     // Stops listening and resets every open connection: the port refuses from now on.
-    void shutDown();
+    void stop();
     quint16 port() const;
-    // "http://127.0.0.1:<port>" and the same with "/api".
-    QString rootUrl() const;
+    // "http://127.0.0.1:<port>", the address a user types, and the same with "/api".
+    QString baseURL() const;
     QString apiUrl() const;
     Version version() const { return m_version; }
     void setVersion(Version version) { m_version = version; }
@@ -107,17 +72,23 @@ public:
     // The private key the fake puts into custom certificates' meta, for leak checks.
     static QByteArray privateKeyPem();
 
-    // Faults. path is relative to "/api" without a leading slash ("tokens", "nginx/proxy-hosts/3").
+    // Faults: the answer to requests of this method and path, in place of the fake's own. path is relative to
+    // "/api" without a leading slash ("tokens", "nginx/proxy-hosts/3"); a later answer for the same request
+    // replaces an earlier one.
     void setResponse(const QByteArray& method, const QString& path, const CannedResponse& response);
     void clearResponses() { m_canned.clear(); }
     // Reads every request and answers none.
     void setSilent(bool silent) { m_silent = silent; }
     // Every answer goes out only after this long (a slow server).
     void setDelay(std::chrono::milliseconds delay) { m_delay = delay; }
-    // Keeps answers back until releaseHeld(); the request is handled (and recorded) on arrival.
+    // Keeps answers back until releaseHeld(), which sends them and stops holding; the request is handled (and
+    // recorded) on arrival.
     void setHolding(bool holding) { m_holding = holding; }
     void releaseHeld();
     int heldCount() const { return static_cast<int>(m_held.size()); }
+    // Bytes handed out by endless answers so far, and those still streaming to a connected client.
+    qint64 streamedBytes() const { return m_streamed; }
+    int openStreams() const { return m_openStreams; }
 
     const QList<RecordedRequest>& requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QByteArray& method, const QString& path) const;
@@ -135,7 +106,7 @@ private:
     {
         int status = 200;
         QByteArray body;
-        HeaderList headers;
+        HeaderFields headers;
         qsizetype cutAfter = -1;
     };
     struct Held
@@ -179,6 +150,8 @@ private:
     bool m_holding = false;
     std::chrono::milliseconds m_delay{ 0 };
     QList<Held> m_held;
+    qint64 m_streamed = 0;
+    int m_openStreams = 0;
 
     QString m_email = QStringLiteral("admin@example.com");
     QString m_password = QStringLiteral("changeme");

@@ -2,7 +2,7 @@
 
 #include <QCoroSignal>
 
-namespace norvane {
+namespace norvane::test {
 
 namespace {
 // Emits opened() when held calls may go on.
@@ -98,6 +98,6 @@ QCoro::Task<KeychainResult> FaultyKeychain::remove(QString service, QString acco
     co_return co_await m_inner->remove(service, account);
 }
 
-} // namespace norvane
+} // namespace norvane::test
 
 #include "faultykeychain.moc"

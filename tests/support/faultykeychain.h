@@ -6,7 +6,7 @@
 #include <array>
 #include <optional>
 
-namespace norvane {
+namespace norvane::test {
 
 // A keychain that fails on purpose. Each operation reaches the keychain behind it (the system one unless
 // another is given) until a test sets a result for it; then every call of that operation returns that
@@ -61,4 +61,4 @@ private:
     std::unique_ptr<QObject> m_gate;
 };
 
-} // namespace norvane
+} // namespace norvane::test

@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <variant>
 
-namespace norvane::keychaintest {
+namespace norvane::test {
 
 // What became of a task that was given a bounded time to finish.
 template <typename T> struct Outcome
@@ -247,4 +247,4 @@ private:
     QString m_address;
 };
 
-} // namespace norvane::keychaintest
+} // namespace norvane::test

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-namespace norvane::testing {
+namespace norvane::test {
 
 // The real system keychain under a service name of this test process alone, so that test programs running
 // side by side in one keyring session never see each other's saved logins.
@@ -162,4 +162,4 @@ struct UniFiStoreState
     friend bool operator==(const UniFiStoreState&, const UniFiStoreState&) = default;
 };
 
-} // namespace norvane::testing
+} // namespace norvane::test

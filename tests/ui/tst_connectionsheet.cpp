@@ -12,7 +12,7 @@
 #include <QtTest>
 
 using namespace norvane;
-using namespace norvane::uitest;
+using namespace norvane::test;
 using norvane::test::FakeProxyManager;
 
 class ConnectionSheetTest : public QObject
@@ -156,12 +156,12 @@ private Q_SLOTS:
         QFETCH(QString, message);
         // 2.12 refuses a wrong password with 401, which the store words as the session message.
         FakeProxyManager fake(FakeProxyManager::Version::V2_12);
-        QVERIFY(fake.listen());
+        QVERIFY(fake.start());
         WindowFixture f;
         QVERIFY(f.exposed);
         const Sheet s = open(f);
         QVERIFY(s.sheet);
-        fill(s, url.isNull() ? fake.rootUrl() : url, QStringLiteral("admin@example.com"), password);
+        fill(s, url.isNull() ? fake.baseURL() : url, QStringLiteral("admin@example.com"), password);
         QTest::mouseClick(s.connect, Qt::LeftButton);
         QTRY_VERIFY(!s.sheet->isConnecting());
         QTRY_VERIFY(s.errorShown());
@@ -183,7 +183,7 @@ private Q_SLOTS:
     void aSuccessfulConnectClosesTheSheet()
     {
         FakeProxyManager fake(FakeProxyManager::Version::V2_15);
-        QVERIFY(fake.listen());
+        QVERIFY(fake.start());
         fake.addHost(makeHost(0, { QStringLiteral("server.example.com") }, QStringLiteral("10.0.0.9"), 9000));
         fake.addHost(makeHost(0, { QStringLiteral("wiki.example.com") }, QStringLiteral("10.0.0.10"), 3000, false));
         WindowFixture f;
@@ -191,7 +191,7 @@ private Q_SLOTS:
         Sheet s = open(f);
         QVERIFY(s.sheet);
         // Surrounding spaces and a trailing slash are the store's to clean.
-        fill(s, QStringLiteral(" ") + fake.rootUrl() + QStringLiteral("/ "), QStringLiteral("admin@example.com"),
+        fill(s, QStringLiteral(" ") + fake.baseURL() + QStringLiteral("/ "), QStringLiteral("admin@example.com"),
              QStringLiteral("changeme"));
         QPointer<ConnectionSheet> first = s.sheet;
         QTest::mouseClick(s.connect, Qt::LeftButton);
@@ -248,12 +248,12 @@ private Q_SLOTS:
     void closingTheWindowWhileConnecting()
     {
         FakeProxyManager fake(FakeProxyManager::Version::V2_15);
-        QVERIFY(fake.listen());
+        QVERIFY(fake.start());
         auto f = std::make_unique<WindowFixture>();
         QVERIFY(f->exposed);
         const Sheet s = open(*f);
         QVERIFY(s.sheet);
-        fill(s, fake.rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"));
+        fill(s, fake.baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"));
         fake.setHolding(true);
         QTest::mouseClick(s.connect, Qt::LeftButton);
         QTRY_COMPARE(fake.heldCount(), 1);
@@ -270,12 +270,12 @@ private Q_SLOTS:
     void whileConnectingTheSheetStays()
     {
         FakeProxyManager fake(FakeProxyManager::Version::V2_15);
-        QVERIFY(fake.listen());
+        QVERIFY(fake.start());
         WindowFixture f;
         QVERIFY(f.exposed);
         const Sheet s = open(f);
         QVERIFY(s.sheet);
-        fill(s, fake.rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"));
+        fill(s, fake.baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"));
         fake.setHolding(true);
         QTest::mouseClick(s.connect, Qt::LeftButton);
         QTRY_COMPARE(fake.heldCount(), 1);

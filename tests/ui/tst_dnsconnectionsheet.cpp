@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 using namespace norvane;
+using norvane::test::FaultyKeychain;
 
 namespace {
 
@@ -302,7 +303,7 @@ void TestUniFiConnectionSheet::refusedInputShownInRed()
 
 void TestUniFiConnectionSheet::untrustedCertificateNeedsTheToggle()
 {
-    testing::FakeGateway gateway;
+    test::FakeGateway gateway;
     QVERIFY(gateway.start());
     gateway.addSite(QStringLiteral("Default"));
     Fixture f;
@@ -319,7 +320,7 @@ void TestUniFiConnectionSheet::untrustedCertificateNeedsTheToggle()
 
 void TestUniFiConnectionSheet::rejectedKeyKeepsInput()
 {
-    testing::FakeGateway gateway;
+    test::FakeGateway gateway;
     QVERIFY(gateway.start());
     gateway.addSite(QStringLiteral("Default"));
     Fixture f;
@@ -347,7 +348,7 @@ void TestUniFiConnectionSheet::rejectedKeyKeepsInput()
 
 void TestUniFiConnectionSheet::connectClosesSheetAndShowsGateway()
 {
-    testing::FakeGateway gateway;
+    test::FakeGateway gateway;
     QVERIFY(gateway.start());
     const QString home = gateway.addSite(QStringLiteral("Home"));
     gateway.addSite(QStringLiteral("Lab"));
@@ -391,7 +392,7 @@ void TestUniFiConnectionSheet::connectClosesSheetAndShowsGateway()
 
 void TestUniFiConnectionSheet::busyStoreLocksTheSheet()
 {
-    testing::FakeGateway gateway;
+    test::FakeGateway gateway;
     QVERIFY(gateway.start());
     gateway.addSite(QStringLiteral("Home"));
     Fixture f;
@@ -401,7 +402,7 @@ void TestUniFiConnectionSheet::busyStoreLocksTheSheet()
     f.type(f.keyField(), gateway.apiKey());
     QTest::mouseClick(f.toggle(), Qt::LeftButton);
 
-    gateway.setHoldResponses(true);
+    gateway.setHolding(true);
     QTest::mouseClick(f.connectButton(), Qt::LeftButton);
     QTRY_VERIFY(f.store->isBusy());
     QVERIFY(!f.child<QWidget>("unifiConnectionForm")->isEnabled());
@@ -438,7 +439,7 @@ void TestUniFiConnectionSheet::forgetWithoutSavedLoginIsSilent()
 
 void TestUniFiConnectionSheet::forgetKeepsConnectionAndProxyLogin()
 {
-    testing::FakeGateway gateway;
+    test::FakeGateway gateway;
     QVERIFY(gateway.start());
     const QString home = gateway.addSite(QStringLiteral("Home"));
     gateway.addPolicy(home, aPolicy(QStringLiteral("nas.home.arpa"), QStringLiteral("10.0.0.2")));

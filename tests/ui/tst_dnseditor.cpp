@@ -21,7 +21,7 @@
 #include <QTest>
 
 using namespace norvane;
-using namespace norvane::fixtures;
+using namespace norvane::test;
 
 Q_DECLARE_METATYPE(norvane::DNSRecordKind)
 
@@ -625,7 +625,7 @@ void TestDNSRecordEditor::returnKeySaves()
 
 void TestDNSRecordEditor::busyStoreLocksTheSheet()
 {
-    testing::FakeGateway gateway;
+    test::FakeGateway gateway;
     QVERIFY(gateway.start());
     const QString site = gateway.addSite(QStringLiteral("Home"));
     Fixture f;
@@ -639,7 +639,7 @@ void TestDNSRecordEditor::busyStoreLocksTheSheet()
     QVERIFY(f.saveButton()->isEnabled());
 
     // Another request keeps the store busy.
-    gateway.setHoldResponses(true);
+    gateway.setHolding(true);
     [[maybe_unused]] auto load = f.store->loadSite(site);
     QTRY_VERIFY(f.store->isBusy());
     QVERIFY(!f.child<QWidget>("dnsEditorForm")->isEnabled());
@@ -662,7 +662,7 @@ void TestDNSRecordEditor::busyStoreLocksTheSheet()
 
 void TestDNSRecordEditor::savesOnGateway()
 {
-    testing::FakeGateway gateway;
+    test::FakeGateway gateway;
     QVERIFY(gateway.start());
     const QString site = gateway.addSite(QStringLiteral("Home"));
     Fixture f;
@@ -674,19 +674,18 @@ void TestDNSRecordEditor::savesOnGateway()
     f.type("dnsEditorValue", QStringLiteral("nas.home.arpa"));
 
     // The gateway rejects the first attempt; the message shows and the input stays.
-    testing::FakeGateway::Override refusal;
-    refusal.method = "POST";
-    refusal.path = QByteArray(testing::FakeGateway::apiPrefix) + "sites/" + site.toUtf8() + "/dns/policies";
+    test::CannedResponse refusal;
     refusal.status = 500;
     refusal.body = R"({"statusCode":500,"statusName":"INTERNAL_SERVER_ERROR","message":"Boom"})";
-    gateway.addOverride(refusal);
+    gateway.setResponse("POST", QByteArray(test::FakeGateway::apiPrefix) + "sites/" + site.toUtf8() + "/dns/policies",
+                        refusal);
     QTest::mouseClick(f.saveButton(), Qt::LeftButton);
     QTRY_VERIFY(f.child<QLabel>("dnsEditorError")->isVisible());
     QVERIFY(!f.child<QLabel>("dnsEditorError")->text().isEmpty());
     QVERIFY(editor->isVisible());
     QVERIFY(f.store->records().isEmpty());
 
-    gateway.clearOverrides();
+    gateway.clearResponses();
     QTest::mouseClick(f.saveButton(), Qt::LeftButton);
     QVERIFY(!f.child<QLabel>("dnsEditorError")->isVisible()); // cleared when the next attempt starts
     QTRY_VERIFY(!editor->isVisible());

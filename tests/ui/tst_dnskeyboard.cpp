@@ -35,7 +35,7 @@
 #include <functional>
 
 using namespace norvane;
-using namespace norvane::fixtures;
+using namespace norvane::test;
 
 Q_DECLARE_METATYPE(norvane::DNSRecordKind)
 
@@ -339,7 +339,7 @@ void TestDNSKeyboard::menuKeyOpensSelectedRowMenu()
 
 void TestDNSKeyboard::tableKeysWaitWhileBusy()
 {
-    testing::FakeGateway gateway;
+    test::FakeGateway gateway;
     QVERIFY(gateway.start());
     const QString home = gateway.addSite(QStringLiteral("Home"));
     gateway.addPolicy(home, aPolicy(QStringLiteral("nas.home.arpa"), QStringLiteral("10.0.0.2")));
@@ -349,7 +349,7 @@ void TestDNSKeyboard::tableKeysWaitWhileBusy()
     QCoro::waitFor(page.store->connect(gateway.baseURL(), gateway.apiKey(), true, false));
     SELECT_ROW(page, QStringLiteral("nas.home.arpa"));
 
-    gateway.setHoldResponses(true);
+    gateway.setHolding(true);
     QTest::keyClick(page.table(), Qt::Key_R, Qt::ControlModifier);
     QTRY_VERIFY(page.store->isBusy());
     QTest::keyClick(page.table(), Qt::Key_Return);
@@ -451,7 +451,7 @@ void TestDNSKeyboard::editorAddsRecordFromKeyboard()
 
 void TestDNSKeyboard::editorEscapeWaitsWhileBusy()
 {
-    testing::FakeGateway gateway;
+    test::FakeGateway gateway;
     QVERIFY(gateway.start());
     const QString home = gateway.addSite(QStringLiteral("Home"));
     gateway.addPolicy(home, aPolicy(QStringLiteral("nas.home.arpa"), QStringLiteral("10.0.0.2")));
@@ -470,7 +470,7 @@ void TestDNSKeyboard::editorEscapeWaitsWhileBusy()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_3);
 
-    gateway.setHoldResponses(true);
+    gateway.setHolding(true);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(page.store->isBusy());
     QTest::keyClick(editor, Qt::Key_Escape);
@@ -483,7 +483,7 @@ void TestDNSKeyboard::editorEscapeWaitsWhileBusy()
 
 void TestDNSKeyboard::connectionSheetByKeyboard()
 {
-    testing::FakeGateway gateway;
+    test::FakeGateway gateway;
     QVERIFY(gateway.start());
     gateway.addSite(QStringLiteral("Home"));
     Settings s;
@@ -512,7 +512,7 @@ void TestDNSKeyboard::connectionSheetByKeyboard()
     WALK({ QStringLiteral("unifiConnectButton"), QStringLiteral("unifiCancelButton") }, true);
 
     // Return connects from anywhere in the sheet; Escape waits while the request runs.
-    gateway.setHoldResponses(true);
+    gateway.setHolding(true);
     WALK({ QStringLiteral("unifiConnectButton"), QStringLiteral("unifiURLField") });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(page.store->isBusy());

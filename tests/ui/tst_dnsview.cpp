@@ -34,7 +34,7 @@
 #include <QVBoxLayout>
 
 using namespace norvane;
-using namespace norvane::fixtures;
+using namespace norvane::test;
 
 namespace {
 
@@ -642,7 +642,7 @@ void TestDNSView::resetViewState()
 
 void TestDNSView::connectedGatewayAndSiteChange()
 {
-    testing::FakeGateway gateway;
+    test::FakeGateway gateway;
     QVERIFY(gateway.start());
     const QString home = gateway.addSite(QStringLiteral("Home"));
     const QString lab = gateway.addSite(QStringLiteral("Lab"));
@@ -666,7 +666,7 @@ void TestDNSView::connectedGatewayAndSiteChange()
 
     // Choosing another site clears the selection at once; the picker keeps the store's site until the load
     // has succeeded.
-    gateway.setHoldResponses(true);
+    gateway.setHolding(true);
     picker->setFocus();
     QTest::keyClick(picker, Qt::Key_Down);
     QVERIFY(!page.view->selectedID());
@@ -687,12 +687,12 @@ void TestDNSView::connectedGatewayAndSiteChange()
     page.action("dnsRefreshAction")->trigger();
     QTRY_COMPARE(page.rowCount(), 3);
     QCOMPARE(gateway.requests().last().path(),
-             QByteArray("/proxy/network/integration/v1/sites/") + lab.toUtf8() + "/dns/policies");
+             QStringLiteral("/proxy/network/integration/v1/sites/") + lab + QStringLiteral("/dns/policies"));
 }
 
 void TestDNSView::busyStoreDisablesRequests()
 {
-    testing::FakeGateway gateway;
+    test::FakeGateway gateway;
     QVERIFY(gateway.start());
     const QString home = gateway.addSite(QStringLiteral("Home"));
     gateway.addPolicy(home, aPolicy(QStringLiteral("nas.home.arpa"), QStringLiteral("10.0.0.2")));
@@ -703,7 +703,7 @@ void TestDNSView::busyStoreDisablesRequests()
     page.clickRow(0);
     QVERIFY(page.action("dnsEditAction")->isEnabled());
 
-    gateway.setHoldResponses(true);
+    gateway.setHolding(true);
     page.action("dnsRefreshAction")->trigger();
     QTRY_VERIFY(page.store->isBusy());
     const int requestsWhileBusy = int(gateway.requests().size());
@@ -738,7 +738,7 @@ void TestDNSView::busyStoreDisablesRequests()
 
 void TestDNSView::failedDeleteShowsAlert()
 {
-    testing::FakeGateway gateway;
+    test::FakeGateway gateway;
     QVERIFY(gateway.start());
     const QString home = gateway.addSite(QStringLiteral("Home"));
     gateway.addPolicy(home, aPolicy(QStringLiteral("nas.home.arpa"), QStringLiteral("10.0.0.2")));

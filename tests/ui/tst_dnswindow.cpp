@@ -16,7 +16,7 @@
 #include <algorithm>
 
 using namespace norvane;
-using namespace norvane::uitest;
+using namespace norvane::test;
 
 class TestDNSWindow : public QObject
 {

@@ -11,7 +11,7 @@
 #include <QtTest>
 
 using namespace norvane;
-using namespace norvane::uitest;
+using namespace norvane::test;
 using norvane::test::CannedResponse;
 using norvane::test::FakeProxyManager;
 
@@ -240,7 +240,7 @@ private Q_SLOTS:
     void aFailedServerSaveKeepsTheSheetOpen()
     {
         FakeProxyManager fake(FakeProxyManager::Version::V2_15);
-        QVERIFY(fake.listen());
+        QVERIFY(fake.start());
         const qint64 id
             = fake.addHost(makeHost(0, { QStringLiteral("server.example.com") }, QStringLiteral("10.0.0.9"), 9000));
         ProxyStore store(m_settings.get());

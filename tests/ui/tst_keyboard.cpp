@@ -20,7 +20,7 @@
 #include <QtTest>
 
 using namespace norvane;
-using namespace norvane::uitest;
+using namespace norvane::test;
 using norvane::test::FakeProxyManager;
 using namespace Qt::StringLiterals;
 
@@ -427,7 +427,7 @@ private Q_SLOTS:
     void theConnectionSheetIsOperatedWithTheKeyboard()
     {
         FakeProxyManager fake(FakeProxyManager::Version::V2_15);
-        QVERIFY(fake.listen());
+        QVERIFY(fake.start());
         fake.addHost(makeHost(0, { u"server.example.com"_s }, u"10.0.0.9"_s, 9000));
         WindowFixture f(sampleHosts());
         QVERIFY(f.exposed);
@@ -439,7 +439,7 @@ private Q_SLOTS:
         QTRY_VERIFY(f.proxy()->connectionSheet());
         QPointer<ConnectionSheet> sheet = f.proxy()->connectionSheet();
         QTRY_COMPARE(nameOf(focused()), u"serverURLField"_s);
-        QTest::keyClicks(focused(), fake.rootUrl());
+        QTest::keyClicks(focused(), fake.baseURL());
         press(Qt::Key_Tab);
         QCOMPARE(nameOf(focused()), u"emailField"_s);
         QTest::keyClicks(focused(), u"admin@example.com"_s);
@@ -454,7 +454,7 @@ private Q_SLOTS:
         QTRY_VERIFY(f.proxy()->connectionSheet());
         sheet = f.proxy()->connectionSheet();
         QTRY_COMPARE(nameOf(focused()), u"serverURLField"_s);
-        QTest::keyClicks(focused(), fake.rootUrl());
+        QTest::keyClicks(focused(), fake.baseURL());
         press(Qt::Key_Tab);
         QTest::keyClicks(focused(), u"admin@example.com"_s);
         press(Qt::Key_Tab);

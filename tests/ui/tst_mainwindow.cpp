@@ -23,7 +23,7 @@
 #include <QtTest>
 
 using namespace norvane;
-using namespace norvane::uitest;
+using namespace norvane::test;
 using norvane::test::FakeProxyManager;
 
 class MainWindowTest : public QObject
@@ -528,7 +528,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, preview);
         QFETCH(bool, restores);
         FakeProxyManager fake(FakeProxyManager::Version::V2_15);
-        QVERIFY(fake.listen());
+        QVERIFY(fake.start());
         fake.addHost(makeHost(0, { QStringLiteral("server.example.com") }, QStringLiteral("10.0.0.9"), 9000));
         QCoro::waitFor(CredentialStore::save(
             ProxyCredentials{ fake.apiUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme") }));

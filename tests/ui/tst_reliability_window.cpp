@@ -15,7 +15,7 @@
 #include <QtTest>
 
 using namespace norvane;
-using namespace norvane::uitest;
+using namespace norvane::test;
 using norvane::test::FakeProxyManager;
 
 namespace {
@@ -50,7 +50,7 @@ private:
         ConnectionSheet* sheet = f.proxy()->connectionSheet();
         auto* url = sheet->findChild<QLineEdit*>(QStringLiteral("serverURLField"));
         url->clear();
-        QTest::keyClicks(url, fake.rootUrl());
+        QTest::keyClicks(url, fake.baseURL());
         QTest::keyClicks(sheet->findChild<QLineEdit*>(QStringLiteral("emailField")), admin);
         QTest::keyClicks(sheet->findChild<QLineEdit*>(QStringLiteral("passwordField")), password);
         QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("connectButton")), Qt::LeftButton);
@@ -72,7 +72,7 @@ private Q_SLOTS:
         m_keychain = std::make_shared<FaultyKeychain>(m_memory);
         CredentialStore::setBackend(m_keychain);
         m_fake = std::make_unique<FakeProxyManager>();
-        QVERIFY(m_fake->listen());
+        QVERIFY(m_fake->start());
         m_fake->addHost(makeHost(1, { QStringLiteral("a.example.test") }, QStringLiteral("10.0.0.1"), 80, true));
         m_fake->addHost(makeHost(2, { QStringLiteral("b.example.test") }, QStringLiteral("10.0.0.2"), 80, false));
         m_fake->addHost(makeHost(3, { QStringLiteral("c.example.test") }, QStringLiteral("10.0.0.3"), 80, true));
@@ -125,7 +125,7 @@ private Q_SLOTS:
     {
         // The saved login is for another server; the user connects by hand before the keyring answers.
         FakeProxyManager other;
-        QVERIFY(other.listen());
+        QVERIFY(other.start());
         QCoro::waitFor(CredentialStore::save(ProxyCredentials{ other.apiUrl(), admin, password }));
         m_keychain->hold();
         WindowFixture f;
@@ -236,7 +236,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QSettings otherSettings(dir.filePath(QStringLiteral("other.ini")), QSettings::IniFormat);
         ProxyStore other(&otherSettings);
-        QCoro::waitFor(other.connect(m_fake->rootUrl(), admin, password, false));
+        QCoro::waitFor(other.connect(m_fake->baseURL(), admin, password, false));
         QCoro::waitFor(other.deleteHost(other.hosts().at(1)));
         f.proxy()->refresh();
         QTRY_COMPARE(f.store()->hosts().size(), 2);

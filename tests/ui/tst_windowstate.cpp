@@ -20,7 +20,7 @@
 #include <functional>
 
 using namespace norvane;
-using namespace norvane::uitest;
+using namespace norvane::test;
 using namespace Qt::StringLiterals;
 
 namespace {

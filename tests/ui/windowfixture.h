@@ -24,7 +24,7 @@
 #include <memory>
 #include <optional>
 
-namespace norvane::uitest {
+namespace norvane::test {
 
 // Keeps saved logins for the run of one test binary only. Test binaries run in parallel, and the GUI
 // tests must neither see nor disturb the logins another binary puts into the shared test keyring.
@@ -152,4 +152,4 @@ struct WindowFixture
     bool exposed = false;
 };
 
-} // namespace norvane::uitest
+} // namespace norvane::test

@@ -102,18 +102,17 @@ void checkDuplicates(const QList<DNSRecord>& records, const DNSRecord& record)
 } // namespace
 
 UniFiStore::UniFiStore(QSettings* defaults, QObject* parent)
-    : QObject(parent)
-    , m_defaults(defaults)
+    : Store(defaults, parent)
     , m_sites(UniFiSite::examples())
     , m_selectedSiteID(QStringLiteral("demo"))
     , m_records(DNSRecord::examples())
 {
-    if (!m_defaults)
+    if (!defaults)
         return;
-    const QVariant url = m_defaults->value(gatewayURLKey);
+    const QVariant url = defaults->value(gatewayURLKey);
     if (url.typeId() == QMetaType::QString)
         m_gatewayURL = url.toString();
-    const QVariant stored = m_defaults->value(demoRecordsKey);
+    const QVariant stored = defaults->value(demoRecordsKey);
     if (stored.typeId() == QMetaType::QByteArray) {
         try {
             m_records = DNSRecord::listFromJson(stored.toByteArray());
@@ -125,19 +124,7 @@ UniFiStore::UniFiStore(QSettings* defaults, QObject* parent)
 
 UniFiStore::~UniFiStore()
 {
-    // Aborting a reply resumes its coroutine at once, inside this destructor: the coroutines see the store
-    // as gone before that happens.
-    m_lifetime.reset();
-    if (m_session)
-        m_session->cancel();
-}
-
-void UniFiStore::setError(const QString& error)
-{
-    if (m_error == error)
-        return;
-    m_error = error;
-    Q_EMIT errorChanged();
+    endOperations();
 }
 
 QString UniFiStore::connectionLabel() const
@@ -152,23 +139,8 @@ QString UniFiStore::connectionLabel() const
 
 void UniFiStore::persist()
 {
-    if (!m_isDemo || !m_defaults)
-        return;
-    writeThrough(*m_defaults, demoRecordsKey, DNSRecord::listToJson(m_records));
-}
-
-void UniFiStore::addActivity(const QString& title, const QString& detail)
-{
-    m_activity.prepend(ActivityEntry::make(title, detail));
-    Q_EMIT activityChanged();
-}
-
-void UniFiStore::setBusy(bool busy)
-{
-    if (m_isBusy == busy)
-        return;
-    m_isBusy = busy;
-    Q_EMIT isBusyChanged();
+    if (isDemo())
+        writeDemo(demoRecordsKey, DNSRecord::listToJson(m_records));
 }
 
 QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted, bool saveCredentials)
@@ -192,7 +164,7 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
     if (apiKey.isEmpty())
         throw ServiceError(tr("Enter your UniFi Network API key."));
 
-    setBusy(true);
+    const BusyScope busy = holdBusy();
     QString base = parsed.toString(QUrl::FullyEncoded);
     while (base.endsWith(u'/'))
         base.chop(1);
@@ -201,6 +173,7 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
     const QString host = parsed.host();
     const auto timeout = m_requestTimeout;
     auto session = std::make_shared<UniFiSession>(host, allowUntrusted);
+    endWithStore(session);
     const std::weak_ptr<const bool> self = m_lifetime;
 
     // Arguments of the awaited calls are named locals: g++ 12 destroys a braced temporary inside a co_await
@@ -227,8 +200,6 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
     }
     if (failure || self.expired()) {
         session->cancel();
-        if (!self.expired())
-            setBusy(false);
         if (failure)
             std::rethrow_exception(failure);
         co_return;
@@ -248,8 +219,8 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
     m_lastSynced = QDateTime::currentDateTime();
     const bool hadError = !m_error.isEmpty();
     m_error.clear();
-    if (m_defaults)
-        writeThrough(*m_defaults, gatewayURLKey, base);
+    if (settings())
+        writeThrough(*settings(), gatewayURLKey, base);
     m_activity.prepend(ActivityEntry::make(tr("Connected to UniFi"), host));
 
     Q_EMIT sitesChanged();
@@ -263,7 +234,6 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
         Q_EMIT errorChanged();
     Q_EMIT activityChanged();
     Q_EMIT connectionLabelChanged();
-    setBusy(false);
 }
 
 QCoro::Task<> UniFiStore::restoreConnection()
@@ -307,7 +277,7 @@ QCoro::Task<> UniFiStore::loadSite(QString siteID)
         = std::any_of(m_sites.cbegin(), m_sites.cend(), [&](const UniFiSite& site) { return site.id == siteID; });
     if (!known)
         co_return;
-    setBusy(true);
+    const BusyScope busy = holdBusy();
 
     if (m_isDemo || !m_session) {
         // The demo workspace has one record list for its one site.
@@ -318,7 +288,6 @@ QCoro::Task<> UniFiStore::loadSite(QString siteID)
             Q_EMIT selectedSiteIDChanged();
         Q_EMIT lastSyncedChanged();
         setError(QString());
-        setBusy(false);
         co_return;
     }
 
@@ -346,7 +315,6 @@ QCoro::Task<> UniFiStore::loadSite(QString siteID)
         Q_EMIT lastSyncedChanged();
         setError(QString());
     }
-    setBusy(false);
 }
 
 QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
@@ -355,7 +323,7 @@ QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
         throw ServiceError(busyMessage());
     const QByteArray body = record.payload();
     checkDuplicates(m_records, record);
-    setBusy(true);
+    const BusyScope busy = holdBusy();
 
     if (m_isDemo) {
         if (isNew)
@@ -364,14 +332,11 @@ QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
         Q_EMIT recordsChanged();
         addActivity(isNew ? tr("DNS record created") : tr("DNS record updated"), record.domainName());
         persist();
-        setBusy(false);
         co_return;
     }
 
-    if (!m_session) {
-        setBusy(false);
+    if (!m_session)
         throw ServiceError(notConnectedMessage());
-    }
     QString path = policiesPath(m_selectedSiteID);
     if (!isNew)
         path += u'/' + UniFiTransport::pathSegment(record.id);
@@ -392,22 +357,19 @@ QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
             std::rethrow_exception(failure);
         co_return;
     }
-    if (failure) {
-        setBusy(false);
+    if (failure)
         std::rethrow_exception(failure);
-    }
     upsert(m_records, stored);
     Q_EMIT recordsChanged();
     addActivity(isNew ? tr("DNS record created") : tr("DNS record updated"), stored.domainName());
     persist();
-    setBusy(false);
 }
 
 QCoro::Task<> UniFiStore::deleteRecord(DNSRecord record)
 {
     if (m_isBusy)
         co_return;
-    setBusy(true);
+    const BusyScope busy = holdBusy();
 
     const auto removeRecord = [this, &record] {
         m_records.removeIf([&](const DNSRecord& r) { return r.id == record.id; });
@@ -418,12 +380,10 @@ QCoro::Task<> UniFiStore::deleteRecord(DNSRecord record)
 
     if (m_isDemo) {
         removeRecord();
-        setBusy(false);
         co_return;
     }
     if (!m_session) {
         setError(notConnectedMessage());
-        setBusy(false);
         co_return;
     }
 
@@ -443,7 +403,6 @@ QCoro::Task<> UniFiStore::deleteRecord(DNSRecord record)
         setError(describe(failure));
     else
         removeRecord();
-    setBusy(false);
 }
 
 QCoro::Task<> UniFiStore::forgetCredentials()

@@ -1,11 +1,9 @@
 #include "unifi/unifitransport.h"
 
-#include "common/networkfailure.h"
+#include "common/httpexchange.h"
 #include "unifi/unifisession.h"
 
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
-#include <QNetworkReply>
 #include <QUrl>
 
 namespace norvane::UniFiTransport {
@@ -23,6 +21,11 @@ QString pagePath(const QString& path, qint64 offset)
 {
     return path + QStringLiteral("?offset=") + QString::number(offset) + QStringLiteral("&limit=")
         + QString::number(pageSize);
+}
+
+QString tooManyResultsMessage()
+{
+    return QCoreApplication::translate("norvane::UniFiTransport", "The gateway returned too many results.");
 }
 
 Page Page::fromJson(const QByteArray& bytes)
@@ -45,11 +48,6 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
         || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
-struct ReplyDeleter
-{
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
-
 } // namespace
 
 QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QByteArray> body, QString base,
@@ -65,60 +63,29 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
         throw ServiceError(QCoreApplication::translate("norvane::UniFiTransport", "Invalid gateway URL."));
 
     QNetworkRequest request(url);
-    request.setTransferTimeout(static_cast<int>(timeout.count()));
     request.setRawHeader(QByteArrayLiteral("X-API-KEY"), key.toUtf8());
     request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json"));
     if (body)
         request.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
 
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(session->send(request, method, body));
-    if (!reply)
-        throw ServiceError(QCoreApplication::translate("norvane::UniFiTransport", "Operation canceled"));
-    // The body is taken out of the reply as it arrives, and the reply may hold little of it, so the network
-    // thread reads no further ahead than that; once the body announces or reaches more than the bound,
-    // the reply is aborted. The abort is queued so that this coroutine never resumes inside the reply's
-    // own signal.
-    const auto received = std::make_shared<QByteArray>();
-    const auto oversized = std::make_shared<bool>(false);
-    QNetworkReply* const raw = reply.get();
-    raw->setReadBufferSize(readAheadBytes);
-    const auto collect = [raw, received, oversized] {
-        if (*oversized)
-            return;
-        const QVariant declared = raw->header(QNetworkRequest::ContentLengthHeader);
-        *received += raw->readAll();
-        if (received->size() > maxResponseBytes || (declared.isValid() && declared.toLongLong() > maxResponseBytes)) {
-            *oversized = true;
-            received->clear();
-            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
-        }
-    };
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, collect);
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, collect);
-    co_await raw;
-    collect();
-
-    if (*oversized)
+    const HttpLimits limits{ timeout, maxResponseBytes };
+    const std::shared_ptr<HttpSession> channel = session;
+    const HttpAnswer answer = co_await exchange(channel, request, method, body, limits);
+    if (answer.tooLarge)
         //: %1 is a number of megabytes.
         throw ServiceError(QCoreApplication::translate("norvane::UniFiTransport",
                                                        "The gateway's answer is larger than %1 MB and was not read.")
                                .arg(maxResponseBytes >> 20));
-
-    const QNetworkReply::NetworkError error = reply->error();
-    // Qt ends a silent transfer with the text of a cancellation; only a cancelled session is one.
-    if (error == QNetworkReply::OperationCanceledError && !session->isCancelled())
-        throw ServiceError(QCoreApplication::translate("norvane::UniFiTransport", "The request timed out."));
-    if (isTransportFailure(error))
-        throw ServiceError(networkFailureText(*reply));
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid())
+    if (isTransportFailure(answer.error))
+        throw ServiceError(answer.failure);
+    if (!answer.status)
         throw ServiceError(QCoreApplication::translate("norvane::UniFiTransport", "Invalid gateway response."));
-    const int status = statusAttribute.toInt();
+    const int status = *answer.status;
     if (status >= 200 && status <= 299) {
         // A 2xx whose body broke off or did not decompress is no answer at all.
-        if (error != QNetworkReply::NoError)
-            throw ServiceError(networkFailureText(*reply));
-        co_return std::move(*received);
+        if (answer.error != QNetworkReply::NoError)
+            throw ServiceError(answer.failure);
+        co_return answer.body;
     }
     if (status == 401 || status == 403)
         throw ServiceError(QCoreApplication::translate(

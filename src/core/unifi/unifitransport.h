@@ -29,8 +29,6 @@ inline constexpr qint64 maxItems = 100000;
 // gateway, and without a bound an endless answer would be buffered until memory runs out.
 inline constexpr qint64 maxResponseBytes = qint64(16) << 20;
 inline constexpr qint64 maxListingBytes = qint64(64) << 20;
-// How much of a body the network layer reads ahead of the transport.
-inline constexpr qint64 readAheadBytes = qint64(1) << 20;
 
 // One identifier as a single path segment: everything outside the unreserved set percent-encoded, and an
 // identifier of dots alone with its dots encoded, so that an id can never reach another resource. (QUrl
@@ -42,6 +40,9 @@ QString pathSegment(const QString& id);
 QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QByteArray> body, QString base,
                                 QString key, std::shared_ptr<UniFiSession> session,
                                 std::chrono::milliseconds timeout = defaultTimeout);
+
+// "The gateway returned too many results.": a listing past maxItems items or maxListingBytes bytes.
+QString tooManyResultsMessage();
 
 // One page of a list: its items and the total the gateway reports, if any.
 struct Page
@@ -64,49 +65,49 @@ QCoro::Task<QList<T>> pages(QString path, QString base, QString key, std::shared
     QList<T> result;
     qint64 offset = 0;
     qint64 received = 0;
-    std::optional<qint64> total;
     const QByteArray method = QByteArrayLiteral("GET");
-    // Once the gateway has reported its total, the next page is requested before this one is decoded
-    // whenever a full page would leave items to read, so decoding overlaps the next round trip.
-    std::optional<QCoro::Task<QByteArray>> ahead;
-    qint64 aheadOffset = -1;
+    // Decoding overlaps the next round trip. Once a page's envelope tells where the listing goes on, the next
+    // page is requested before its items are decoded. Where the gateway serves full pages and reports its
+    // total, the next page is requested even before this one is parsed, at the offset a full page leads to;
+    // only a page that comes back short after full ones (a list that shrank meanwhile) leaves that request
+    // unused.
+    const QString firstAddress = pagePath(path, 0);
+    std::optional<QCoro::Task<QByteArray>> next;
+    next.emplace(request(firstAddress, method, std::nullopt, base, key, session, timeout));
+    std::optional<qint64> total;
+    bool lastWasFull = false;
     for (;;) {
-        QByteArray bytes;
-        if (ahead && aheadOffset == offset) {
-            bytes = co_await std::move(*ahead);
-            ahead.reset();
-        } else {
-            if (ahead) { // a short page moved the offset; the early answer is not used
-                try {
-                    co_await std::move(*ahead);
-                } catch (...) {
-                }
-                ahead.reset();
-            }
-            const QString pageAddress = pagePath(path, offset);
-            bytes = co_await request(pageAddress, method, std::nullopt, base, key, session, timeout);
+        const QByteArray bytes = co_await std::move(*next);
+        next.reset();
+        const qint64 guessed = offset + pageSize;
+        if (lastWasFull && total && guessed < *total && guessed < maxItems) {
+            const QString aheadAddress = pagePath(path, guessed);
+            next.emplace(request(aheadAddress, method, std::nullopt, base, key, session, timeout));
         }
         received += bytes.size();
         if (received > maxListingBytes)
-            throw ServiceError(QStringLiteral("The gateway returned too many results."));
-        if (total && offset + pageSize < *total && offset + pageSize < maxItems) {
-            aheadOffset = offset + pageSize;
-            const QString aheadAddress = pagePath(path, aheadOffset);
-            ahead.emplace(request(aheadAddress, method, std::nullopt, base, key, session, timeout));
-        }
+            throw ServiceError(tooManyResultsMessage());
         const Page page = Page::fromJson(bytes);
-        if (!total && page.totalCount && *page.totalCount > 0) // one allocation, not a doubling series
+        if (offset == 0 && page.totalCount && *page.totalCount > 0) // one allocation, not a doubling series
             result.reserve(static_cast<qsizetype>(std::min(*page.totalCount, maxItems)));
-        total = page.totalCount;
+        const qint64 following = offset + page.data.size();
+        const bool last
+            = page.data.isEmpty() || (page.totalCount ? following >= *page.totalCount : page.data.size() < pageSize);
+        if (last || following != guessed)
+            next.reset(); // an early request the listing does not need runs to its end unread
+        if (!last && !next) {
+            if (following >= maxItems)
+                throw ServiceError(tooManyResultsMessage());
+            const QString nextAddress = pagePath(path, following);
+            next.emplace(request(nextAddress, method, std::nullopt, base, key, session, timeout));
+        }
         for (const QJsonValue& item : page.data)
             result.append(T::fromJson(json::requireObject(item, QLatin1StringView("data"))));
-        offset += page.data.size();
-        if (page.data.isEmpty())
+        if (last)
             co_return result;
-        if (page.totalCount ? offset >= *page.totalCount : page.data.size() < pageSize)
-            co_return result;
-        if (offset >= maxItems)
-            throw ServiceError(QStringLiteral("The gateway returned too many results."));
+        offset = following;
+        total = page.totalCount;
+        lastWasFull = page.data.size() == pageSize;
     }
 }
 

@@ -56,8 +56,9 @@ ServerOverview::ServerOverview(ProxyStore* store, QWidget* parent)
     layout->addWidget(form);
 
     QObject::connect(connect, &QPushButton::clicked, this, &ServerOverview::connectRequested);
-    for (auto signal : { &ProxyStore::hostsChanged, &ProxyStore::certificatesChanged, &ProxyStore::isDemoChanged,
-                         &ProxyStore::serverNameChanged, &ProxyStore::baseURLChanged }) {
+    for (auto signal : std::initializer_list<void (ProxyStore::*)()>{
+             &ProxyStore::hostsChanged, &ProxyStore::certificatesChanged, &ProxyStore::isDemoChanged,
+             &ProxyStore::serverNameChanged, &ProxyStore::baseURLChanged }) {
         QObject::connect(store, signal, this, &ServerOverview::update);
     }
     update();

@@ -4,6 +4,7 @@
 
 #include "common/json.h"
 #include "credentials/credentialstore.h"
+#include "fakegateway.h"
 #include "fakeproxymanager.h"
 #include "faultykeychain.h"
 #include "proxy/proxycertificate.h"
@@ -15,6 +16,7 @@
 #include "unifi/unifistore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QHash>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@
 #include <QTranslator>
 
 using namespace norvane;
+using norvane::test::FaultyKeychain;
 using namespace Qt::StringLiterals;
 using Operation = FaultyKeychain::Operation;
 
@@ -66,7 +69,7 @@ ProxyHost hostNamed(const QStringList& domainNames)
 
 QString failureOf(QCoro::Task<> task)
 {
-    return testing::failureOf(std::move(task));
+    return test::failureOf(std::move(task));
 }
 
 QString decodingFailure(void (*decode)())
@@ -88,11 +91,11 @@ QString invalidServerURL()
 QString refusedLogin()
 {
     test::FakeProxyManager fake;
-    if (!fake.listen())
+    if (!fake.start())
         return u"(no server)"_s;
     fake.setResponse("POST", u"tokens"_s, test::CannedResponse{ 503, {}, {} });
     DemoStore demo;
-    return failureOf(demo.store.connect(fake.rootUrl(), u"admin@home.arpa"_s, u"secret"_s, false));
+    return failureOf(demo.store.connect(fake.baseURL(), u"admin@home.arpa"_s, u"secret"_s, false));
 }
 
 QString createdTitle()
@@ -115,6 +118,30 @@ QString untitledDetail()
     DemoStore demo;
     QCoro::waitFor(demo.store.save(hostNamed({}), true));
     return demo.store.activity().isEmpty() ? QString() : demo.store.activity().constFirst().detail;
+}
+
+// A server that never answers, given a tenth of a second.
+QString timedOut()
+{
+    test::FakeProxyManager fake;
+    if (!fake.start())
+        return u"(no server)"_s;
+    fake.setSilent(true);
+    DemoStore demo;
+    demo.store.setRequestTimeout(std::chrono::milliseconds(100));
+    return failureOf(demo.store.connect(fake.baseURL(), u"admin@home.arpa"_s, u"secret"_s, false));
+}
+
+// A demo change on a settings path that is a folder.
+QString unsavedChange()
+{
+    QTemporaryDir dir;
+    if (!QDir(dir.path()).mkdir(u"settings.ini"_s))
+        return u"(no folder)"_s;
+    QSettings settings(dir.filePath(u"settings.ini"_s), QSettings::IniFormat);
+    ProxyStore store(&settings);
+    QCoro::waitFor(store.deleteHost(store.hosts().constFirst()));
+    return store.error();
 }
 
 QString demoServerName()
@@ -228,6 +255,17 @@ QString invalidGatewayAddress()
     return failureOf(demo.store.connect(u"http://192.168.1.1"_s, u"key"_s, false, false));
 }
 
+// A gateway whose every page of sites is full, without end.
+QString tooManyResults()
+{
+    test::FakeGateway gateway;
+    if (!gateway.start())
+        return u"(no gateway)"_s;
+    gateway.setEndlessSites(true);
+    DemoGateway demo;
+    return failureOf(demo.store.connect(gateway.baseURL(), gateway.apiKey(), true, false));
+}
+
 QString demoGatewayLabel()
 {
     DemoGateway demo;
@@ -284,7 +322,17 @@ void TestCoreTranslations::rows()
     QTest::newRow("HTTP status") << Produce(refusedLogin)
                                  << u"The server returned HTTP 503. Check your connection and permissions."_s
                                  << u"⟦The server returned HTTP 503. Check your connection and permissions.⟧"_s
-                                 << u"The server returned HTTP %1. Check your connection and permissions."_s << store;
+                                 << u"The server returned HTTP %1. Check your connection and permissions."_s
+                                 << u"norvane::ProxyTransport"_s;
+    QTest::newRow("request timed out") << Produce(timedOut) << u"The request timed out."_s
+                                       << u"⟦The request timed out.⟧"_s << u"The request timed out."_s
+                                       << u"norvane::HttpExchange"_s;
+    QTest::newRow("unsaved demo change")
+        << Produce(unsavedChange)
+        << u"The change could not be written to the settings file; it will be lost when Norvane quits."_s
+        << u"⟦The change could not be written to the settings file; it will be lost when Norvane quits.⟧"_s
+        << u"The change could not be written to the settings file; it will be lost when Norvane quits."_s
+        << u"norvane::Store"_s;
     QTest::newRow("host created") << Produce(createdTitle) << u"Proxy host created"_s << u"⟦Proxy host created⟧"_s
                                   << u"Proxy host created"_s << store;
     QTest::newRow("host deleted") << Produce(deletedTitle) << u"Proxy host deleted"_s << u"⟦Proxy host deleted⟧"_s
@@ -339,6 +387,9 @@ void TestCoreTranslations::rows()
         << u"Enter the gateway HTTPS address, such as https://192.168.1.1, without an API path."_s
         << u"⟦Enter the gateway HTTPS address, such as https://192.168.1.1, without an API path.⟧"_s
         << u"Enter the gateway HTTPS address, such as https://192.168.1.1, without an API path."_s << gateway;
+    QTest::newRow("too many results") << Produce(tooManyResults) << u"The gateway returned too many results."_s
+                                      << u"⟦The gateway returned too many results.⟧"_s
+                                      << u"The gateway returned too many results."_s << u"norvane::UniFiTransport"_s;
     QTest::newRow("demo gateway") << Produce(demoGatewayLabel) << u"Demo Gateway"_s << u"⟦Demo Gateway⟧"_s
                                   << u"Demo Gateway"_s << gateway;
 }

@@ -10,8 +10,9 @@
 #include <cstdio>
 
 using namespace norvane;
-using keychaintest::PrivateSession;
-using keychaintest::settle;
+using norvane::test::FaultyKeychain;
+using test::PrivateSession;
+using test::settle;
 using Operation = FaultyKeychain::Operation;
 
 namespace {

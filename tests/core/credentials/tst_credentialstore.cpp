@@ -4,7 +4,7 @@
 #include <QTest>
 
 using namespace norvane;
-using keychaintest::settle;
+using test::settle;
 
 namespace {
 const QString decodeMessage = QStringLiteral("The saved credentials could not be decoded. Please connect again.");
@@ -23,7 +23,7 @@ class TestCredentialStore : public QObject
     Q_OBJECT
 
 private:
-    keychaintest::PrivateSession m_session;
+    test::PrivateSession m_session;
 
     void forgetBoth()
     {
@@ -36,7 +36,7 @@ private:
 
     int itemCount(QLatin1StringView account)
     {
-        return keychaintest::secretServiceItemCount(CredentialStore::serviceName(), QString(account));
+        return test::secretServiceItemCount(CredentialStore::serviceName(), QString(account));
     }
 
 private Q_SLOTS:

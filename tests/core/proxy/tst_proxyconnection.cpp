@@ -14,6 +14,7 @@
 using namespace norvane;
 using norvane::test::CannedResponse;
 using norvane::test::FakeProxyManager;
+using norvane::test::FaultyKeychain;
 using norvane::test::RecordedRequest;
 
 namespace {
@@ -44,16 +45,13 @@ ProxyHost serverHost(qint64 id, const QString& name, bool enabled, bool secure)
     return host;
 }
 
-QString failureOf(QCoro::Task<> task)
-{
-    return test::failureOf(std::move(task)).value_or(QString());
-}
+using test::failureOf;
 
 // The saved login, read straight from the keychain; a failing read counts as none.
 bool hasSavedLogin(ProxyCredentials* login = nullptr)
 {
     auto [saved, failure] = test::resultOf(CredentialStore::loadProxy());
-    if (failure || !saved || !*saved)
+    if (!failure.isEmpty() || !saved || !*saved)
         return false;
     if (login)
         *login = **saved;
@@ -94,7 +92,7 @@ private:
     std::unique_ptr<ProxyStore> makeStore() { return std::make_unique<ProxyStore>(m_settings.get()); }
     QString connectTo(FakeProxyManager& fake, ProxyStore& store, bool save = false, const QString& secret = password)
     {
-        return failureOf(store.connect(fake.rootUrl(), admin, secret, save));
+        return failureOf(store.connect(fake.baseURL(), admin, secret, save));
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -108,7 +106,7 @@ void TestProxyConnection::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_settings = std::make_unique<QSettings>(m_dir->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     m_fake = std::make_unique<FakeProxyManager>();
-    QVERIFY(m_fake->listen());
+    QVERIFY(m_fake->start());
     m_fake->addCertificate(QStringLiteral("Homelab wildcard"), { QStringLiteral("*.example.test") },
                            QStringLiteral("letsencrypt"), QStringLiteral("2027-03-01 10:00:00"));
     m_fake->addCertificate(QStringLiteral("NAS custom"), { QStringLiteral("nas.example.test") },
@@ -176,8 +174,8 @@ void TestProxyConnection::addressCleaning()
 {
     QFETCH(QString, typed);
     QFETCH(QString, baseURL);
-    typed.replace(QStringLiteral("{root}"), m_fake->rootUrl());
-    baseURL.replace(QStringLiteral("{root}"), m_fake->rootUrl());
+    typed.replace(QStringLiteral("{root}"), m_fake->baseURL());
+    baseURL.replace(QStringLiteral("{root}"), m_fake->baseURL());
     m_settings->setValue(QStringLiteral("serverURL"), QStringLiteral("https://old.example/api"));
     auto store = makeStore();
     const QString failure = failureOf(store->connect(typed, admin, password, false));
@@ -190,7 +188,7 @@ void TestProxyConnection::addressCleaning()
     } else {
         QCOMPARE(failure, QString());
         QCOMPARE(store->baseURL(), baseURL);
-        QCOMPARE(m_fake->requests().first().path, QStringLiteral("/api/tokens"));
+        QCOMPARE(m_fake->requests().first().path(), QStringLiteral("/api/tokens"));
         QCOMPARE(m_settings->value(QStringLiteral("serverURL")).toString(), baseURL);
     }
     QVERIFY(!store->isBusy());
@@ -276,7 +274,7 @@ void TestProxyConnection::wrongPasswordKeepsPreviousSession()
     const QList<ProxyHost> hosts = store->hosts();
 
     FakeProxyManager other{ FakeProxyManager::Version(version) };
-    QVERIFY(other.listen());
+    QVERIFY(other.start());
     other.addHost(serverHost(9, QStringLiteral("z.example.test"), true, false));
     QSignalSpy activity(store.get(), &ProxyStore::activityChanged);
     QCOMPARE(connectTo(other, *store, false, QStringLiteral("wrong")), sessionMessage);
@@ -338,11 +336,11 @@ void TestProxyConnection::busyGuard()
     auto store = makeStore();
     m_fake->setHolding(true);
     QSignalSpy busy(store.get(), &ProxyStore::isBusyChanged);
-    QCoro::Task<> pending = store->connect(m_fake->rootUrl(), admin, password, false);
+    QCoro::Task<> pending = store->connect(m_fake->baseURL(), admin, password, false);
     QVERIFY(store->isBusy());
     QTRY_COMPARE(m_fake->heldCount(), 1);
 
-    QCOMPARE(failureOf(store->connect(m_fake->rootUrl(), admin, password, false)),
+    QCOMPARE(failureOf(store->connect(m_fake->baseURL(), admin, password, false)),
              QStringLiteral("Wait for the current request to finish."));
     NORVANE_AWAIT(store->refresh()); // skipped quietly
     NORVANE_AWAIT(store->restoreConnection()); // skipped quietly

@@ -182,7 +182,7 @@ void TestProxyFaults::faultLeavesStateAsBefore()
     const QString email = QStringLiteral("admin@example.com");
     const QString password = QStringLiteral("changeme");
     if (operation != Operation::Connect) {
-        NORVANE_AWAIT(m_store->connect(m_fake->rootUrl(), email, password, false));
+        NORVANE_AWAIT(m_store->connect(m_fake->baseURL(), email, password, false));
         QVERIFY(!m_store->isDemo());
     } else {
         // A demo change first, so the settings file has something to keep.
@@ -214,7 +214,7 @@ void TestProxyFaults::faultLeavesStateAsBefore()
     CannedResponse canned;
     switch (fault) {
     case Fault::Refused:
-        m_fake->shutDown();
+        m_fake->stop();
         break;
     case Fault::ResetMidBody:
         canned.body = validBody;
@@ -250,10 +250,10 @@ void TestProxyFaults::faultLeavesStateAsBefore()
     QSignalSpy errors(m_store.get(), &ProxyStore::errorChanged);
     QSignalSpy busy(m_store.get(), &ProxyStore::isBusyChanged);
 
-    std::optional<QString> thrown;
+    QString thrown;
     switch (operation) {
     case Operation::Connect:
-        thrown = test::failureOf(m_store->connect(m_fake->rootUrl(), email, password, true));
+        thrown = test::failureOf(m_store->connect(m_fake->baseURL(), email, password, true));
         break;
     case Operation::Refresh:
         thrown = test::failureOf(m_store->refresh());
@@ -276,12 +276,12 @@ void TestProxyFaults::faultLeavesStateAsBefore()
     const bool throws = operation == Operation::Connect || operation == Operation::Save;
     QString message;
     if (throws) {
-        QVERIFY2(thrown.has_value(), "the operation reported success");
+        QVERIFY2(!thrown.isEmpty(), "the operation reported success");
         QVERIFY(m_store->error().isEmpty());
         QCOMPARE(errors.size(), 0);
-        message = *thrown;
+        message = thrown;
     } else {
-        QVERIFY2(!thrown.has_value(), qPrintable(thrown.value_or(QString())));
+        QVERIFY2(thrown.isEmpty(), qPrintable(thrown));
         QCOMPARE(errors.size(), 1);
         message = m_store->error();
     }
@@ -311,7 +311,7 @@ void TestProxyFaults::faultLeavesStateAsBefore()
     m_store->setRequestTimeout(std::chrono::milliseconds(20000));
     m_store->clearError();
     if (operation == Operation::Connect) {
-        NORVANE_AWAIT(m_store->connect(m_fake->rootUrl(), email, password, false));
+        NORVANE_AWAIT(m_store->connect(m_fake->baseURL(), email, password, false));
         QVERIFY(!m_store->isDemo());
     } else {
         NORVANE_AWAIT(m_store->refresh());
@@ -346,7 +346,7 @@ void TestProxyFaults::hugeAnswerWithoutLengthIsCut()
             more();
         });
     });
-    const std::optional<QString> message
+    const QString message
         = test::failureOf(m_store->connect(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()),
                                            QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
     QCOMPARE(message, QStringLiteral("The server's answer is larger than 32 MB and was not read."));
@@ -362,7 +362,7 @@ void TestProxyFaults::answerJustBelowTheCapIsRead()
 {
     // A large but allowed list is read in full: the cap refuses only what is beyond it.
     NORVANE_AWAIT(
-        m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
+        m_store->connect(m_fake->baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
     QByteArray list = hugeHostList();
     const qsizetype stride = list.indexOf("},{") + 1; // one object and its comma
     const qsizetype count = (30 * 1024 * 1024) / stride; // just under 30 MB of whole objects

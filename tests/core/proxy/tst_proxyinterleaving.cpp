@@ -16,6 +16,7 @@
 
 using namespace norvane;
 using norvane::test::FakeProxyManager;
+using norvane::test::FaultyKeychain;
 using norvane::test::serverHost;
 
 namespace {
@@ -24,20 +25,20 @@ const QString admin = QStringLiteral("admin@example.com");
 const QString password = QStringLiteral("changeme");
 const QString waitMessage = QStringLiteral("Wait for the current request to finish.");
 
-// A task started now and watched until it ends; the failure it ended with, if any.
+// A task started now and watched until it ends; the failure it ended with, empty when none.
 struct Running
 {
     explicit Running(QCoro::Task<> task)
-        : wrapper(test::captureFailure(std::move(task), failure))
+        : pending(test::startTask(std::move(task)))
     {
     }
-    std::optional<QString> finish()
+    QString finish()
     {
-        QCoro::waitFor(std::move(wrapper));
-        return failure;
+        if (!QTest::qWaitFor([this] { return pending->done; }, 60000))
+            return QStringLiteral("(the task did not end)");
+        return pending->failure;
     }
-    std::optional<QString> failure;
-    QCoro::Task<> wrapper;
+    std::shared_ptr<test::PendingTask> pending;
 };
 
 } // namespace
@@ -83,7 +84,7 @@ void TestProxyInterleaving::cleanup()
 
 void TestProxyInterleaving::connectStore()
 {
-    NORVANE_AWAIT(m_store->connect(m_fake->rootUrl(), admin, password, false));
+    NORVANE_AWAIT(m_store->connect(m_fake->baseURL(), admin, password, false));
     QVERIFY(!m_store->isDemo());
     m_fake->clearRequests();
 }
@@ -104,16 +105,16 @@ void TestProxyInterleaving::waitForRequests(int count) const
 void TestProxyInterleaving::secondConnectIsRefusedWhileOneRuns()
 {
     m_fake->setHolding(true);
-    Running first(m_store->connect(m_fake->rootUrl(), admin, password, false));
+    Running first(m_store->connect(m_fake->baseURL(), admin, password, false));
     waitForRequests(1);
     QVERIFY(m_store->isBusy());
-    QCOMPARE(test::failureOf(m_store->connect(m_fake->rootUrl(), admin, password, false)), waitMessage);
+    QCOMPARE(test::failureOf(m_store->connect(m_fake->baseURL(), admin, password, false)), waitMessage);
     QVERIFY(m_store->isBusy()); // the refused one did not lower the flag of the running one
     QCOMPARE(m_fake->requests().size(), 1);
 
     m_fake->setHolding(false);
     m_fake->releaseHeld();
-    QCOMPARE(first.finish(), std::nullopt);
+    QCOMPARE(first.finish(), QString());
     QVERIFY(!m_store->isDemo());
     QVERIFY(!m_store->isBusy());
     QCOMPARE(m_store->activity().size(), 1);
@@ -127,11 +128,11 @@ void TestProxyInterleaving::connectDuringRefreshIsRefused()
     m_fake->setHolding(true);
     Running refresh(m_store->refresh());
     waitForRequests(1);
-    QCOMPARE(test::failureOf(m_store->connect(m_fake->rootUrl(), admin, password, false)), waitMessage);
+    QCOMPARE(test::failureOf(m_store->connect(m_fake->baseURL(), admin, password, false)), waitMessage);
     QCOMPARE(m_fake->requestsTo("POST", QStringLiteral("tokens")).size(), 0);
     m_fake->setHolding(false);
     m_fake->releaseHeld();
-    QCOMPARE(refresh.finish(), std::nullopt);
+    QCOMPARE(refresh.finish(), QString());
     QVERIFY(m_store->error().isEmpty());
     QVERIFY(!m_store->isBusy());
     QCOMPARE(m_store->hosts(), serverHosts());
@@ -140,7 +141,7 @@ void TestProxyInterleaving::connectDuringRefreshIsRefused()
 void TestProxyInterleaving::refreshDuringConnectIsSkipped()
 {
     m_fake->setHolding(true);
-    Running connect(m_store->connect(m_fake->rootUrl(), admin, password, false));
+    Running connect(m_store->connect(m_fake->baseURL(), admin, password, false));
     waitForRequests(1);
     const QDateTime synced = m_store->lastSynced();
     NORVANE_AWAIT(m_store->refresh()); // returns at once, without a message
@@ -149,7 +150,7 @@ void TestProxyInterleaving::refreshDuringConnectIsSkipped()
     QVERIFY(m_store->isBusy());
     m_fake->setHolding(false);
     m_fake->releaseHeld();
-    QCOMPARE(connect.finish(), std::nullopt);
+    QCOMPARE(connect.finish(), QString());
     QCOMPARE(m_fake->requests().size(), 3); // login and the two lists, nothing of the skipped refresh
     QVERIFY(!m_store->isBusy());
 }
@@ -199,8 +200,8 @@ void TestProxyInterleaving::changeDuringRefreshSurvivesIt()
     waitForRequests(2);
     m_fake->setHolding(false);
     m_fake->releaseHeld();
-    QCOMPARE(changing->finish(), std::nullopt);
-    QCOMPARE(refresh->finish(), std::nullopt);
+    QCOMPARE(changing->finish(), QString());
+    QCOMPARE(refresh->finish(), QString());
 
     QVERIFY2(m_store->error().isEmpty(), qPrintable(m_store->error()));
     QVERIFY(!m_store->isBusy());
@@ -222,10 +223,10 @@ void TestProxyInterleaving::twoSavesAtOnce()
     waitForRequests(4);
     m_fake->setHolding(false);
     m_fake->releaseHeld();
-    QCOMPARE(first.finish(), std::nullopt);
-    QCOMPARE(second.finish(), std::nullopt);
-    QCOMPARE(third.finish(), std::nullopt);
-    QCOMPARE(fourth.finish(), std::nullopt);
+    QCOMPARE(first.finish(), QString());
+    QCOMPARE(second.finish(), QString());
+    QCOMPARE(third.finish(), QString());
+    QCOMPARE(fourth.finish(), QString());
 
     QCOMPARE(m_fake->hostObjects().size(), 5);
     QCOMPARE(m_store->hosts(), serverHosts());
@@ -239,7 +240,7 @@ void TestProxyInterleaving::deleteOfHostARefreshRemoved()
     const ProxyHost gone = m_store->hosts().at(1);
     // Someone else removes it on the server, and a refresh takes it off the list.
     ProxyStore other(m_settings.get());
-    NORVANE_AWAIT(other.connect(m_fake->rootUrl(), admin, password, false));
+    NORVANE_AWAIT(other.connect(m_fake->baseURL(), admin, password, false));
     NORVANE_AWAIT(other.deleteHost(gone));
     NORVANE_AWAIT(m_store->refresh());
     QCOMPARE(m_store->hosts(), serverHosts());
@@ -266,7 +267,7 @@ void TestProxyInterleaving::connectDuringRestoreKeepsTheUsersServer()
     QFETCH(bool, connectFinishesFirst);
     // The saved login points at another server, which must not take over the user's connection.
     FakeProxyManager saved;
-    QVERIFY(saved.listen());
+    QVERIFY(saved.start());
     auto keychain = std::make_shared<FaultyKeychain>();
     keychain->setResult(FaultyKeychain::Operation::Read,
                         KeychainResult{ KeychainResult::Status::Success,
@@ -287,18 +288,18 @@ void TestProxyInterleaving::connectDuringRestoreKeepsTheUsersServer()
 
     if (!connectFinishesFirst)
         m_fake->setHolding(true);
-    Running connect(m_store->connect(m_fake->rootUrl(), admin, password, false));
+    Running connect(m_store->connect(m_fake->baseURL(), admin, password, false));
     if (connectFinishesFirst) {
-        QCOMPARE(connect.finish(), std::nullopt);
+        QCOMPARE(connect.finish(), QString());
         keychain->release();
-        QCOMPARE(restore.finish(), std::nullopt);
+        QCOMPARE(restore.finish(), QString());
     } else {
         waitForRequests(1);
         keychain->release();
-        QCOMPARE(restore.finish(), std::nullopt);
+        QCOMPARE(restore.finish(), QString());
         m_fake->setHolding(false);
         m_fake->releaseHeld();
-        QCOMPARE(connect.finish(), std::nullopt);
+        QCOMPARE(connect.finish(), QString());
     }
 
     QCOMPARE(shown, QStringList()); // not even for a moment

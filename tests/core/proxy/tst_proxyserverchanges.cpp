@@ -95,7 +95,7 @@ void TestProxyServerChanges::connectStore(FakeProxyManager::Version version)
 {
     m_fake->setVersion(version);
     NORVANE_AWAIT(
-        m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
+        m_store->connect(m_fake->baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
     QVERIFY(!m_store->isDemo());
     m_fake->clearRequests();
 }
@@ -119,7 +119,7 @@ void TestProxyServerChanges::createSendsSeventeenKeysAndAppendsServerCopy()
     QCOMPARE(m_fake->requests().size(), 1); // no reload afterwards
     const RecordedRequest& request = m_fake->requests().first();
     QCOMPARE(request.method, QByteArray("POST"));
-    QCOMPARE(request.path, QStringLiteral("/api/nginx/proxy-hosts"));
+    QCOMPARE(request.path(), QStringLiteral("/api/nginx/proxy-hosts"));
     QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
     const QJsonObject body = request.json();
     QStringList expectedKeys = updateKeys;
@@ -162,7 +162,7 @@ void TestProxyServerChanges::updateSendsTwelveKeysAndReplacesById()
     QCOMPARE(m_fake->requests().size(), 1);
     const RecordedRequest& request = m_fake->requests().first();
     QCOMPARE(request.method, QByteArray("PUT"));
-    QCOMPARE(request.path, QStringLiteral("/api/nginx/proxy-hosts/1"));
+    QCOMPARE(request.path(), QStringLiteral("/api/nginx/proxy-hosts/1"));
     QCOMPARE(sortedKeys(request.json()), updateKeys);
     QCOMPARE(request.json().value(QStringLiteral("forward_port")).toInteger(), qint64(9443));
     QCOMPARE(m_store->hosts().size(), 2);
@@ -207,12 +207,12 @@ void TestProxyServerChanges::saveFailuresReachCallerOnly()
     const QList<ProxyHost> hosts = m_store->hosts();
     const QList<ActivityEntry> activity = m_store->activity();
 
-    const std::optional<QString> failure = test::failureOf(m_store->save(host, isNew));
-    QVERIFY(failure);
+    const QString failure = test::failureOf(m_store->save(host, isNew));
+    QVERIFY(!failure.isEmpty());
     if (expected.isEmpty())
-        QVERIFY(!failure->isEmpty() && !failure->startsWith(QLatin1StringView("The server returned")));
+        QVERIFY(!failure.startsWith(QLatin1StringView("The server returned")));
     else
-        QCOMPARE(*failure, expected);
+        QCOMPARE(failure, expected);
     QCOMPARE(m_store->hosts(), hosts);
     QCOMPARE(m_store->activity().size(), activity.size());
     QVERIFY(m_store->error().isEmpty());
@@ -223,13 +223,13 @@ void TestProxyServerChanges::toggleFollowsGivenHostsFlag()
 {
     connectStore();
     NORVANE_AWAIT(m_store->toggle(m_store->hosts().at(0)));
-    QCOMPARE(m_fake->requests().last().path, QStringLiteral("/api/nginx/proxy-hosts/1/disable"));
+    QCOMPARE(m_fake->requests().last().path(), QStringLiteral("/api/nginx/proxy-hosts/1/disable"));
     QCOMPARE(m_store->hosts().at(0).enabled, false);
     QCOMPARE(m_store->activity().first().title, QStringLiteral("Proxy host disabled"));
     QCOMPARE(m_store->activity().first().detail, QStringLiteral("a.example.test"));
 
     NORVANE_AWAIT(m_store->toggle(m_store->hosts().at(1)));
-    QCOMPARE(m_fake->requests().last().path, QStringLiteral("/api/nginx/proxy-hosts/2/enable"));
+    QCOMPARE(m_fake->requests().last().path(), QStringLiteral("/api/nginx/proxy-hosts/2/enable"));
     QCOMPARE(m_store->hosts().at(1).enabled, true);
     QCOMPARE(m_store->activity().first().title, QStringLiteral("Proxy host enabled"));
     QCOMPARE(m_fake->hostObject(2)->value(QStringLiteral("enabled")), QJsonValue(true));
@@ -238,7 +238,7 @@ void TestProxyServerChanges::toggleFollowsGivenHostsFlag()
     ProxyHost stale = serverHost(1, QStringLiteral("a.example.test"), true);
     const QList<ProxyHost> hosts = m_store->hosts();
     NORVANE_AWAIT(m_store->toggle(stale));
-    QCOMPARE(m_fake->requests().last().path, QStringLiteral("/api/nginx/proxy-hosts/1/disable"));
+    QCOMPARE(m_fake->requests().last().path(), QStringLiteral("/api/nginx/proxy-hosts/1/disable"));
     QCOMPARE(m_store->error(), httpMessage(400));
     QCOMPARE(m_store->hosts(), hosts);
     QCOMPARE(m_store->activity().size(), 3);
@@ -251,7 +251,7 @@ void TestProxyServerChanges::deleteRemovesEveryCopy()
     NORVANE_AWAIT(m_store->deleteHost(m_store->hosts().at(1)));
     QCOMPARE(m_fake->requests().size(), 1);
     QCOMPARE(m_fake->requests().first().method, QByteArray("DELETE"));
-    QCOMPARE(m_fake->requests().first().path, QStringLiteral("/api/nginx/proxy-hosts/2"));
+    QCOMPARE(m_fake->requests().first().path(), QStringLiteral("/api/nginx/proxy-hosts/2"));
     QCOMPARE(m_store->hosts().size(), 1);
     QCOMPARE(m_store->hosts().first().id, qint64(1));
     QCOMPARE(m_store->activity().first().title, QStringLiteral("Proxy host deleted"));
@@ -295,7 +295,7 @@ void TestProxyServerChanges::toggleAndDeleteFailures()
         // Someone else deleted it on the server first.
         auto other = std::make_unique<ProxyStore>(m_settings.get());
         NORVANE_AWAIT(
-            other->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
+            other->connect(m_fake->baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
         NORVANE_AWAIT(other->deleteHost(target));
         QVERIFY(!m_fake->hostObject(1));
         m_fake->clearRequests();

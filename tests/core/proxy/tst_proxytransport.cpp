@@ -23,10 +23,7 @@ using norvane::test::sessionMessage;
 
 namespace {
 
-QString failureOf(QCoro::Task<> task)
-{
-    return test::failureOf(std::move(task)).value_or(QString());
-}
+using test::failureOf;
 
 } // namespace
 
@@ -76,7 +73,7 @@ void TestProxyTransport::cleanup()
 void TestProxyTransport::connectStore()
 {
     NORVANE_AWAIT(
-        m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
+        m_store->connect(m_fake->baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
     QVERIFY(!m_store->isDemo());
     m_fake->clearRequests();
 }
@@ -86,13 +83,13 @@ void TestProxyTransport::loginBodyAndBearerHeader()
     // Spaces belong to the password: nothing is trimmed.
     m_fake->setAccount(QStringLiteral("admin@example.com"), QStringLiteral(" pass word "));
     NORVANE_AWAIT(
-        m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral(" pass word "), false));
+        m_store->connect(m_fake->baseURL(), QStringLiteral("admin@example.com"), QStringLiteral(" pass word "), false));
 
     const QList<RecordedRequest>& requests = m_fake->requests();
     QCOMPARE(requests.size(), 3);
     const RecordedRequest& login = requests[0];
     QCOMPARE(login.method, QByteArray("POST"));
-    QCOMPARE(login.path, QStringLiteral("/api/tokens"));
+    QCOMPARE(login.path(), QStringLiteral("/api/tokens"));
     QVERIFY(!login.hasHeader("Authorization"));
     QCOMPARE(login.header("Content-Type"), QByteArray("application/json"));
     QCOMPARE(login.json(),
@@ -102,14 +99,14 @@ void TestProxyTransport::loginBodyAndBearerHeader()
     const QString token = m_fake->issuedTokens().value(0);
     QVERIFY(!token.isEmpty());
     QCOMPARE(requests[1].method, QByteArray("GET"));
-    QCOMPARE(requests[1].path, QStringLiteral("/api/nginx/proxy-hosts"));
+    QCOMPARE(requests[1].path(), QStringLiteral("/api/nginx/proxy-hosts"));
     QCOMPARE(requests[2].method, QByteArray("GET"));
-    QCOMPARE(requests[2].path, QStringLiteral("/api/nginx/certificates"));
+    QCOMPARE(requests[2].path(), QStringLiteral("/api/nginx/certificates"));
     for (const RecordedRequest& request : requests.mid(1)) {
         QCOMPARE(request.header("Authorization"), "Bearer " + token.toUtf8());
         QVERIFY(!request.hasHeader("Content-Type"));
         QVERIFY(request.body.isEmpty());
-        QVERIFY(request.query.isEmpty());
+        QVERIFY(request.query().isEmpty());
     }
     for (const RecordedRequest& request : requests)
         QVERIFY(!request.hasHeader("Accept"));
@@ -128,9 +125,10 @@ void TestProxyTransport::hostChangesCarryOnlyTheirHeaders()
 
     const QList<RecordedRequest>& requests = m_fake->requests();
     QCOMPARE(requests.size(), 3);
-    QCOMPARE(requests[0].method + ' ' + requests[0].path.toUtf8(), QByteArray("POST /api/nginx/proxy-hosts/1/disable"));
-    QCOMPARE(requests[1].method + ' ' + requests[1].path.toUtf8(), QByteArray("DELETE /api/nginx/proxy-hosts/2"));
-    QCOMPARE(requests[2].method + ' ' + requests[2].path.toUtf8(), QByteArray("PUT /api/nginx/proxy-hosts/1"));
+    QCOMPARE(requests[0].method + ' ' + requests[0].path().toUtf8(),
+             QByteArray("POST /api/nginx/proxy-hosts/1/disable"));
+    QCOMPARE(requests[1].method + ' ' + requests[1].path().toUtf8(), QByteArray("DELETE /api/nginx/proxy-hosts/2"));
+    QCOMPARE(requests[2].method + ' ' + requests[2].path().toUtf8(), QByteArray("PUT /api/nginx/proxy-hosts/1"));
     for (const RecordedRequest& request : requests) {
         QCOMPARE(request.header("Authorization"), bearer);
         QVERIFY(!request.hasHeader("Accept"));
@@ -288,7 +286,7 @@ void TestProxyTransport::silentServerTimesOut()
     m_store->setRequestTimeout(std::chrono::milliseconds(300));
     m_fake->setSilent(true);
     const QString message = failureOf(
-        m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
+        m_store->connect(m_fake->baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
     QCOMPARE(message, QStringLiteral("The request timed out."));
     QCOMPARE(m_fake->requests().size(), 1);
     QVERIFY(m_store->isDemo());
@@ -302,7 +300,7 @@ void TestProxyTransport::slowServerStillAnswers()
     m_store->setRequestTimeout(std::chrono::milliseconds(2000));
     m_fake->setDelay(std::chrono::milliseconds(100));
     NORVANE_AWAIT(
-        m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
+        m_store->connect(m_fake->baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
     QVERIFY(!m_store->isDemo());
 }
 
@@ -312,7 +310,7 @@ void TestProxyTransport::crossHostRedirectIsRefused()
     const QByteArray elsewhere = "http://localhost:" + QByteArray::number(m_fake->port()) + "/api/tokens";
     m_fake->setResponse("POST", QStringLiteral("tokens"), CannedResponse{ 307, {}, { { "Location", elsewhere } } });
     const QString message = failureOf(
-        m_store->connect(m_fake->rootUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
+        m_store->connect(m_fake->baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
     QCOMPARE(message, httpMessage(307));
     QCOMPARE(m_fake->requests().size(), 1);
     QVERIFY(m_store->isDemo());

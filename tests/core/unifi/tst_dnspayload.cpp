@@ -10,7 +10,7 @@
 #include <QTest>
 
 using namespace norvane;
-using namespace norvane::fixtures;
+using namespace norvane::test;
 
 Q_DECLARE_METATYPE(norvane::DNSRecord)
 

@@ -9,7 +9,7 @@
 #include <functional>
 
 using namespace norvane;
-using namespace norvane::fixtures;
+using namespace norvane::test;
 
 Q_DECLARE_METATYPE(norvane::DNSRecord)
 

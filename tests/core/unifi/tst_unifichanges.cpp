@@ -6,8 +6,7 @@
 #include <QTest>
 
 using namespace norvane;
-using namespace norvane::fixtures;
-using namespace norvane::testing;
+using namespace norvane::test;
 
 namespace {
 const QByteArray prefix = FakeGateway::apiPrefix;
@@ -51,7 +50,7 @@ private Q_SLOTS:
         QCOMPARE(busy.size(), 2);
 
         QCOMPARE(gateway().requests().size(), 1); // no reload of the site
-        const FakeGateway::Request& request = gateway().requests().first();
+        const RecordedRequest& request = gateway().requests().first();
         QCOMPARE(request.method, QByteArray("POST"));
         QCOMPARE(request.target, policiesPath());
         QCOMPARE(request.body, printer.payload());
@@ -112,7 +111,7 @@ private Q_SLOTS:
         nas.ttlSeconds = 600;
         QCOMPARE(failureOf(m_store->save(nas, false)), QString());
         QCOMPARE(gateway().requests().size(), 1);
-        const FakeGateway::Request& request = gateway().requests().first();
+        const RecordedRequest& request = gateway().requests().first();
         QCOMPARE(request.method, QByteArray("PUT"));
         QCOMPARE(request.target, policiesPath() + '/' + nas.id.toUtf8());
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
@@ -145,7 +144,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(bool, jsonFailure);
         QFETCH(QString, message);
-        gateway().addOverride({ "POST", policiesPath(), status, answer, {} });
+        gateway().setResponse("POST", policiesPath(), { status, answer, {} });
         const UniFiStoreState before(*m_store);
         const QString failure = failureOf(
             m_store->save(txtRecord(QStringLiteral("n"), QStringLiteral("x.home.arpa"), QStringLiteral("t")), true));
@@ -175,7 +174,7 @@ private Q_SLOTS:
         QCoro::waitFor(m_store->deleteRecord(txt));
         QCOMPARE(m_store->error(), QString());
         QCOMPARE(gateway().requests().size(), 1);
-        const FakeGateway::Request& request = gateway().requests().first();
+        const RecordedRequest& request = gateway().requests().first();
         QCOMPARE(request.method, QByteArray("DELETE"));
         QCOMPARE(request.target, policiesPath() + '/' + txt.id.toUtf8());
         QVERIFY(request.body.isEmpty());
@@ -203,7 +202,7 @@ private Q_SLOTS:
 
     void changesAreRefusedWhileASiteLoads()
     {
-        gateway().setHoldResponses(true);
+        gateway().setHolding(true);
         const auto load = startTask(m_store->loadSite(m_world->labSite));
         QTRY_COMPARE(gateway().requests().size(), 1);
         QVERIFY(m_store->isBusy());

@@ -6,7 +6,7 @@
 #include <QTest>
 
 using namespace norvane;
-using namespace norvane::testing;
+using namespace norvane::test;
 
 namespace {
 const QByteArray prefix = FakeGateway::apiPrefix;
@@ -50,7 +50,7 @@ private Q_SLOTS:
         QCOMPARE(gateway().requests()[0].target, prefix + "sites?offset=0&limit=100");
         QCOMPARE(gateway().requests()[1].target,
                  prefix + "sites/" + m_world->defaultSite.toUtf8() + "/dns/policies?offset=0&limit=100");
-        for (const FakeGateway::Request& request : gateway().requests())
+        for (const RecordedRequest& request : gateway().requests())
             QCOMPARE(request.header("X-API-KEY"), QByteArray("test-api-key"));
 
         QVERIFY(!store->isDemo());
@@ -132,7 +132,7 @@ private Q_SLOTS:
     void connectWhileBusyIsRefused()
     {
         auto store = m_world->makeStore();
-        gateway().setHoldResponses(true);
+        gateway().setHolding(true);
         const auto first = startTask(store->connect(gateway().baseURL(), gateway().apiKey(), true, false));
         QTRY_COMPARE(gateway().requests().size(), 1);
         QVERIFY(store->isBusy());
@@ -152,37 +152,10 @@ private Q_SLOTS:
     {
         auto store = m_world->makeStore();
         store->setRequestTimeout(std::chrono::milliseconds(200));
-        gateway().setResponseDelay(5000);
+        gateway().setDelay(std::chrono::milliseconds(5000));
         const UniFiStoreState before(*store);
         QCOMPARE(m_world->connect(*store), QStringLiteral("The request timed out."));
         QVERIFY(UniFiStoreState(*store) == before);
-    }
-
-    void storeGoneWhileConnecting()
-    {
-        gateway().setHoldResponses(true);
-        auto store = m_world->makeStore();
-        const auto pending = startTask(store->connect(gateway().baseURL(), gateway().apiKey(), true, false));
-        QTRY_COMPARE(gateway().requests().size(), 1);
-        store.reset();
-        gateway().releaseHeld();
-        // The connect runs to its end without touching the store it no longer has.
-        QTRY_VERIFY(pending->done);
-        QCOMPARE(pending->failure, QString());
-        QCOMPARE(gateway().requests().size(), 2);
-    }
-
-    void storeGoneWhileLoadingASite()
-    {
-        auto store = m_world->makeStore();
-        QCOMPARE(m_world->connect(*store), QString());
-        gateway().setHoldResponses(true);
-        const auto pending = startTask(store->loadSite(m_world->labSite));
-        QTRY_COMPARE(gateway().requests().size(), 3);
-        store.reset();
-        // The connection's session is cancelled with its store, and the waiting load ends quietly.
-        QTRY_VERIFY(pending->done);
-        QCOMPARE(pending->failure, QString());
     }
 
     void noAccessibleSites()
@@ -228,12 +201,10 @@ private Q_SLOTS:
         other.setApiKey(QStringLiteral("other-key"));
         const QString site = other.addSite(QStringLiteral("Other"));
         other.addPolicy(site, UniFiGatewayFixture::policy("A_RECORD", "o.home.arpa", "ipv4Address", "10.2.0.1", 60));
-        other.addOverride({ QByteArray(),
-                            failingPath == "sites" ? QByteArray(prefix + "sites")
-                                                   : QByteArray(prefix + "sites/" + site.toUtf8() + "/dns/policies"),
-                            status,
-                            R"({"error":{"code":401,"message":"Unauthorized"}})",
-                            {} });
+        other.setResponse(QByteArray(),
+                          failingPath == "sites" ? QByteArray(prefix + "sites")
+                                                 : QByteArray(prefix + "sites/" + site.toUtf8() + "/dns/policies"),
+                          { status, R"({"error":{"code":401,"message":"Unauthorized"}})", {} });
         const UniFiStoreState before(*store);
         QSignalSpy records(store.get(), &UniFiStore::recordsChanged);
         QCOMPARE(failureOf(store->connect(other.baseURL(), QStringLiteral("other-key"), true, true)), message);
@@ -435,8 +406,8 @@ private Q_SLOTS:
     {
         auto store = m_world->makeStore();
         QCOMPARE(m_world->connect(*store), QString());
-        gateway().addOverride(
-            { "GET", prefix + "sites/" + m_world->labSite.toUtf8() + "/dns/policies", 500, "{}", {} });
+        gateway().setResponse("GET", prefix + "sites/" + m_world->labSite.toUtf8() + "/dns/policies",
+                              { 500, "{}", {} });
         const QList<DNSRecord> records = store->records();
         const QDateTime synced = store->lastSynced();
         QCoro::waitFor(store->loadSite(m_world->labSite));
@@ -447,9 +418,9 @@ private Q_SLOTS:
         QVERIFY(!store->isBusy());
 
         // A site that vanished from the gateway answers 404.
-        gateway().clearOverrides();
-        gateway().addOverride(
-            { "GET", prefix + "sites/" + m_world->labSite.toUtf8() + "/dns/policies", 404, "{}", {} });
+        gateway().clearResponses();
+        gateway().setResponse("GET", prefix + "sites/" + m_world->labSite.toUtf8() + "/dns/policies",
+                              { 404, "{}", {} });
         QCoro::waitFor(store->loadSite(m_world->labSite));
         QCOMPARE(store->error(),
                  QStringLiteral("The site or DNS endpoint was not found. Check that your gateway "

@@ -11,7 +11,7 @@
 #include <QTest>
 
 using namespace norvane;
-using namespace norvane::testing;
+using namespace norvane::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -178,7 +178,7 @@ private Q_SLOTS:
         if (operation == Operation::Connect) {
             // A demo change first, so that the settings file has something to keep.
             const QString demoSave = failureOf(store->save(
-                fixtures::txtRecord(QString(), QStringLiteral("demo.home.arpa"), QStringLiteral("kept")), true));
+                test::txtRecord(QString(), QStringLiteral("demo.home.arpa"), QStringLiteral("kept")), true));
             QCOMPARE(demoSave, QString());
         } else {
             QCOMPARE(m_world->connect(*store), QString());
@@ -219,56 +219,56 @@ private Q_SLOTS:
         case Fault::Refused:
             gateway().stop();
             break;
-        case Fault::ResetMidBody:
-            gateway().addFault(method, path, FakeGateway::Fault::ResetMidBody, pageOf(100, 2000, true));
+        case Fault::ResetMidBody: {
+            const QByteArray body = pageOf(100, 2000, true);
+            gateway().setResponse(method, path, { .body = body, .cutAfter = body.size() / 2 });
             break;
+        }
         case Fault::TruncatedJSON:
-            gateway().addOverride({ method, path, 200, wellFormed.left(wellFormed.size() / 2), {} });
+            gateway().setResponse(method, path, { 200, wellFormed.left(wellFormed.size() / 2), {} });
             break;
         case Fault::HTMLPage:
-            gateway().addOverride({ method,
-                                    path,
-                                    200,
+            gateway().setResponse(method, path,
+                                  { 200,
                                     "<!DOCTYPE html><html><head><title>UniFi OS</title></head><body></body></html>",
                                     { { "Content-Type", "text/html" } } });
             break;
         case Fault::OtherShape:
-            gateway().addOverride(
-                { method, path, 200, lists ? QByteArray(R"([{"id":"a","name":"b"}])") : pageOf(1, 10, true), {} });
+            gateway().setResponse(method, path,
+                                  { 200, lists ? QByteArray(R"([{"id":"a","name":"b"}])") : pageOf(1, 10, true), {} });
             break;
         case Fault::Silent:
             store->setRequestTimeout(500ms);
-            gateway().addFault(method, path, FakeGateway::Fault::Silent);
+            gateway().setResponse(method, path, { .silent = true });
             break;
         case Fault::Huge:
-            gateway().addOverride({ method, path, 200, pageOf(100, 400 << 10, true), {} });
+            gateway().setResponse(method, path, { 200, pageOf(100, 400 << 10, true), {} });
             break;
         case Fault::Endless:
-            gateway().addFault(method, path, FakeGateway::Fault::EndlessBody);
+            gateway().setResponse(method, path, { .endless = CannedResponse::Endless::Chunked });
             break;
         case Fault::CompressionBomb:
-            gateway().addOverride({ method, path, 200, deflateBomb(), { { "Content-Encoding", "deflate" } } });
+            gateway().setResponse(method, path, { 200, deflateBomb(), { { "Content-Encoding", "deflate" } } });
             break;
         case Fault::BrokenCompression:
-            gateway().addOverride(
-                { method, path, 200, "this is not deflate data", { { "Content-Encoding", "deflate" } } });
+            gateway().setResponse(method, path,
+                                  { 200, "this is not deflate data", { { "Content-Encoding", "deflate" } } });
             break;
         case Fault::RedirectLoop:
-            gateway().addOverride(
-                { method, path, 302, QByteArray(), { { "Location", gateway().baseURL().toUtf8() + path } } });
+            gateway().setResponse(method, path,
+                                  { 302, QByteArray(), { { "Location", gateway().baseURL().toUtf8() + path } } });
             break;
         case Fault::RedirectElsewhere:
-            gateway().addOverride(
-                { method,
-                  path,
-                  307,
+            gateway().setResponse(
+                method, path,
+                { 307,
                   QByteArray(),
                   { { "Location",
                       QStringLiteral("https://127.0.0.1:%1").arg(elsewhere.serverPort()).toUtf8() + path } } });
             break;
         case Fault::FatPages:
             // Full pages of 10 MB, no totalCount, whatever the offset: the listing never ends by itself.
-            gateway().addOverride({ method, path, 200, pageOf(100, 100 << 10, false), {} });
+            gateway().setResponse(method, path, { 200, pageOf(100, 100 << 10, false), {} });
             break;
         }
 
@@ -289,7 +289,7 @@ private Q_SLOTS:
             break;
         case Operation::Save:
             failure = failureOf(store->save(
-                fixtures::txtRecord(QStringLiteral("n"), QStringLiteral("x.home.arpa"), QStringLiteral("t")), true));
+                test::txtRecord(QStringLiteral("n"), QStringLiteral("x.home.arpa"), QStringLiteral("t")), true));
             break;
         case Operation::Delete:
             QCoro::waitFor(store->deleteRecord(victim));
@@ -315,7 +315,7 @@ private Q_SLOTS:
         // The store is still good for the next request to a gateway that behaves.
         if (fault == Fault::Refused)
             return;
-        gateway().clearOverrides();
+        gateway().clearResponses();
         store->clearError();
         store->setRequestTimeout(UniFiTransport::defaultTimeout);
         if (operation == Operation::Connect) {
@@ -350,11 +350,8 @@ private Q_SLOTS:
     void largeAnswerWithinTheBoundIsRead()
     {
         // Big, but short of the bound: 100 policies of 100 kB each come through whole.
-        gateway().addOverride({ "GET",
-                                prefix + "sites/" + m_world->labSite.toUtf8() + "/dns/policies",
-                                200,
-                                pageOf(100, 100 << 10, true),
-                                {} });
+        gateway().setResponse("GET", prefix + "sites/" + m_world->labSite.toUtf8() + "/dns/policies",
+                              { 200, pageOf(100, 100 << 10, true), {} });
         auto store = m_world->makeStore();
         QCOMPARE(m_world->connect(*store), QString());
         QCoro::waitFor(store->loadSite(m_world->labSite));

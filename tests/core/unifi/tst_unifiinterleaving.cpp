@@ -6,7 +6,7 @@
 #include <QTest>
 
 using namespace norvane;
-using namespace norvane::testing;
+using namespace norvane::test;
 
 namespace {
 
@@ -47,7 +47,7 @@ const char* nameOf(Operation operation)
 
 DNSRecord newRecord(const QString& name)
 {
-    return fixtures::txtRecord(QStringLiteral("editor"), name + QStringLiteral(".home.arpa"), QStringLiteral("t"));
+    return test::txtRecord(QStringLiteral("editor"), name + QStringLiteral(".home.arpa"), QStringLiteral("t"));
 }
 
 } // namespace
@@ -124,7 +124,7 @@ private Q_SLOTS:
         const UniFiStoreState initial(*store);
         const DNSRecord first = store->records().first();
 
-        gateway().setHoldResponses(true);
+        gateway().setHolding(true);
         const qsizetype sent = gateway().requests().size();
         const auto task = start(*store, running, 1);
         QTRY_COMPARE(gateway().requests().size(), sent + 1);
@@ -194,7 +194,7 @@ private Q_SLOTS:
                         UniFiGatewayFixture::policy("A_RECORD", "branch.home.arpa", "ipv4Address", "10.1.0.1", 60));
 
         // The site picker still offers "Lab" while the reconnect runs: the load is skipped.
-        other.setHoldResponses(true);
+        other.setHolding(true);
         const auto reconnect = startTask(store->connect(other.baseURL(), other.apiKey(), true, false));
         QTRY_COMPARE(other.requests().size(), 1);
         const qsizetype sent = gateway().requests().size();

@@ -11,8 +11,8 @@
 #include <cstdio>
 
 using namespace norvane;
-using namespace norvane::testing;
-using keychaintest::PrivateSession;
+using namespace norvane::test;
+using test::PrivateSession;
 using Operation = FaultyKeychain::Operation;
 
 namespace {
@@ -47,12 +47,12 @@ int runChild(int argc, char** argv)
     {
         UniFiStore store(settings.get());
         const QString demoSave = failureOf(
-            store.save(fixtures::txtRecord(QString(), QStringLiteral("demo.home.arpa"), QStringLiteral("t")), true));
+            store.save(test::txtRecord(QString(), QStringLiteral("demo.home.arpa"), QStringLiteral("t")), true));
         if (!demoSave.isEmpty())
             return 4;
         const UniFiStoreState before(store);
         const QByteArray disk = settingsBytes(*settings);
-        const auto connect = keychaintest::settle(store.connect(gateway.baseURL(), gateway.apiKey(), true, true));
+        const auto connect = test::settle(store.connect(gateway.baseURL(), gateway.apiKey(), true, true));
         say(QStringLiteral("connect: ")
             + (connect.finished ? connect.error.value_or(QStringLiteral("ok")) : QStringLiteral("no answer")));
         const bool unchanged = UniFiStoreState(store) == before && settingsBytes(*settings) == disk;
@@ -60,7 +60,7 @@ int runChild(int argc, char** argv)
     }
     {
         UniFiStore store(settings.get());
-        const auto restore = keychaintest::settle(store.restoreConnection());
+        const auto restore = test::settle(store.restoreConnection());
         say(QStringLiteral("restore: ") + (restore.finished ? store.error() : QStringLiteral("no answer"))
             + (store.isDemo() ? QStringLiteral(" (demo)") : QStringLiteral(" (connected)")));
     }
@@ -92,9 +92,9 @@ class TestUniFiKeychain : public QObject
         QProcess child;
         child.setProcessEnvironment(session.environment());
         child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--unifi-keychain-child") });
-        if (!child.waitForFinished(keychaintest::processLimitMs)) {
+        if (!child.waitForFinished(test::processLimitMs)) {
             child.kill();
-            child.waitForFinished(keychaintest::processLimitMs);
+            child.waitForFinished(test::processLimitMs);
             return { QStringLiteral("no answer") };
         }
         return QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -132,7 +132,7 @@ private Q_SLOTS:
             QCOMPARE(m_world->connect(*store), QString());
         else
             QCOMPARE(failureOf(store->save(
-                         fixtures::txtRecord(QString(), QStringLiteral("demo.home.arpa"), QStringLiteral("t")), true)),
+                         test::txtRecord(QString(), QStringLiteral("demo.home.arpa"), QStringLiteral("t")), true)),
                      QString());
 
         FakeGateway other;
@@ -175,8 +175,8 @@ private Q_SLOTS:
         QVERIFY(!store->isBusy());
 
         // Meanwhile the demo workspace works as ever.
-        QCOMPARE(failureOf(store->save(
-                     fixtures::txtRecord(QString(), QStringLiteral("new.home.arpa"), QStringLiteral("t")), true)),
+        QCOMPARE(failureOf(store->save(test::txtRecord(QString(), QStringLiteral("new.home.arpa"), QStringLiteral("t")),
+                                       true)),
                  QString());
         QCoro::waitFor(store->deleteRecord(store->records().first()));
         QCoro::waitFor(store->loadSite(QStringLiteral("demo")));

@@ -13,8 +13,8 @@
 #include <cstdio>
 
 using namespace norvane;
-using namespace norvane::testing;
-using keychaintest::PrivateSession;
+using namespace norvane::test;
+using test::PrivateSession;
 
 namespace {
 
@@ -50,7 +50,7 @@ int runChild(int argc, char** argv)
             + outcome(failureOf(store.connect(gateway.baseURL(), QStringLiteral(" ") + secret + u'\n', true, true))));
         say(QStringLiteral("save: ")
             + outcome(failureOf(
-                store.save(fixtures::txtRecord(QString(), QStringLiteral("x.home.arpa"), QStringLiteral("t")), true))));
+                store.save(test::txtRecord(QString(), QStringLiteral("x.home.arpa"), QStringLiteral("t")), true))));
         QCoro::waitFor(store.deleteRecord(store.records().first()));
         say(QStringLiteral("delete: ") + outcome(store.error()));
         for (const ActivityEntry& entry : store.activity())
@@ -124,7 +124,7 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("TMPDIR"), temp.path());
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--secrets-child") });
-        QVERIFY(child.waitForFinished(keychaintest::processLimitMs));
+        QVERIFY(child.waitForFinished(test::processLimitMs));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         const QByteArray out = child.readAllStandardOutput();

@@ -12,7 +12,7 @@
 #include <QTest>
 
 using namespace norvane;
-using namespace norvane::fixtures;
+using namespace norvane::test;
 
 Q_DECLARE_METATYPE(norvane::DNSRecord)
 
@@ -20,7 +20,7 @@ namespace {
 
 QString saveFailure(UniFiStore& store, const DNSRecord& record, bool isNew)
 {
-    return testing::failureOf(store.save(record, isNew));
+    return test::failureOf(store.save(record, isNew));
 }
 
 } // namespace

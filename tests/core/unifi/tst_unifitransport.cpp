@@ -16,7 +16,7 @@
 #include <QUrlQuery>
 
 using namespace norvane;
-using namespace norvane::testing;
+using namespace norvane::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -64,12 +64,11 @@ Answer send(const QString& base, const QString& path, const QByteArray& method, 
     return answer;
 }
 
-QList<qint64> offsetsOf(const QList<FakeGateway::Request>& requests)
+QList<qint64> offsetsOf(const QList<RecordedRequest>& requests)
 {
     QList<qint64> offsets;
-    for (const FakeGateway::Request& request : requests)
-        offsets.append(
-            QUrlQuery(QString::fromUtf8(request.query())).queryItemValue(QStringLiteral("offset")).toLongLong());
+    for (const RecordedRequest& request : requests)
+        offsets.append(QUrlQuery(request.query()).queryItemValue(QStringLiteral("offset")).toLongLong());
     return offsets;
 }
 
@@ -112,7 +111,7 @@ private Q_SLOTS:
         QCOMPARE(listing.failure, QString());
         QCOMPARE(listing.sites.size(), 1);
         QCOMPARE(m_gateway->requests().size(), 1);
-        const FakeGateway::Request& request = m_gateway->requests().first();
+        const RecordedRequest& request = m_gateway->requests().first();
         QCOMPARE(request.method, QByteArray("GET"));
         QCOMPARE(request.target, prefix + "sites?offset=0&limit=100");
         QCOMPARE(request.header("Host"), QByteArray("127.0.0.1:") + QByteArray::number(m_gateway->port()));
@@ -129,6 +128,10 @@ private Q_SLOTS:
         QTest::newRow("40 short page without totalCount") << 40 << 200 << true << QList<qint64>{ 0 };
         QTest::newRow("totalCount 250 in 100, 100, 50") << 250 << 100 << false << QList<qint64>{ 0, 100, 200 };
         QTest::newRow("totalCount read through short pages") << 120 << 50 << false << QList<qint64>{ 0, 50, 100 };
+        // The overlap asks for the next page only where page-by-page reading goes on.
+        QTest::newRow("totalCount 250 in pages of 40")
+            << 250 << 40 << false << QList<qint64>{ 0, 40, 80, 120, 160, 200, 240 };
+        QTest::newRow("totalCount 450 in full pages") << 450 << 100 << false << QList<qint64>{ 0, 100, 200, 300, 400 };
         QTest::newRow("short page without totalCount stops early") << 120 << 50 << true << QList<qint64>{ 0 };
         QTest::newRow("nothing at all") << 0 << 200 << false << QList<qint64>{ 0 };
     }
@@ -146,7 +149,7 @@ private Q_SLOTS:
         const Listing listing = listSites(*m_gateway, trustingSession());
         QCOMPARE(listing.failure, QString());
         QCOMPARE(offsetsOf(m_gateway->requests()), offsets);
-        for (const FakeGateway::Request& request : m_gateway->requests())
+        for (const RecordedRequest& request : m_gateway->requests())
             QVERIFY(request.target.endsWith("&limit=100"));
         const qsizetype expected = omitTotalCount && pageCap < 100 ? pageCap : siteCount;
         QCOMPARE(listing.sites.size(), expected);
@@ -175,7 +178,7 @@ private Q_SLOTS:
     void undecodablePageFailsTheListing()
     {
         QFETCH(QByteArray, body);
-        m_gateway->addOverride({ "GET", prefix + "sites", 200, body, {} });
+        m_gateway->setResponse("GET", prefix + "sites", { 200, body, {} });
         const Listing listing = listSites(*m_gateway, trustingSession());
         QVERIFY(!listing.failure.isEmpty());
         QVERIFY(listing.sites.isEmpty());
@@ -195,14 +198,14 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, method);
         QFETCH(bool, withBody);
-        m_gateway->addOverride({ method, prefix + "sites/s/dns/policies", 200, QByteArray(), {} });
+        m_gateway->setResponse(method, prefix + "sites/s/dns/policies", { 200, QByteArray(), {} });
         const QByteArray body = R"({"type":"TXT_RECORD","domain":"a.home.arpa","enabled":true,"text":"x"})";
         const Answer answer = send(m_gateway->baseURL(), QStringLiteral("sites/s/dns/policies"), method,
                                    withBody ? std::optional<QByteArray>(body) : std::nullopt, trustingSession());
         QCOMPARE(answer.failure, QString());
         QCOMPARE(answer.body, QByteArray());
         QCOMPARE(m_gateway->requests().size(), 1);
-        const FakeGateway::Request& request = m_gateway->requests().first();
+        const RecordedRequest& request = m_gateway->requests().first();
         QCOMPARE(request.method, method);
         QCOMPARE(request.header("X-API-KEY"), key.toUtf8());
         QCOMPARE(request.header("Accept"), QByteArray("application/json"));
@@ -259,7 +262,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, failure);
-        m_gateway->addOverride({ QByteArray(), prefix + "sites", status, body, {} });
+        m_gateway->setResponse(QByteArray(), prefix + "sites", { status, body, {} });
         const Answer answer
             = send(m_gateway->baseURL(), QStringLiteral("sites"), "GET", std::nullopt, trustingSession());
         QCOMPARE(answer.failure, failure);
@@ -282,7 +285,7 @@ private Q_SLOTS:
         QVERIFY(target.start());
         target.addSite(QStringLiteral("Elsewhere"));
         const QByteArray location = target.baseURL().toUtf8() + prefix + "sites?offset=0&limit=100";
-        m_gateway->addOverride({ QByteArray(), prefix + "sites", status, QByteArray(), { { "Location", location } } });
+        m_gateway->setResponse(QByteArray(), prefix + "sites", { status, QByteArray(), { { "Location", location } } });
         const Listing listing = listSites(*m_gateway, trustingSession());
         QCOMPARE(listing.failure,
                  QStringLiteral("UniFi returned HTTP %1. The operation was not confirmed.").arg(status));
@@ -365,7 +368,7 @@ private Q_SLOTS:
         QCOMPARE(refused.failure, QStringLiteral("Connection refused"));
 
         // A gateway that stops answering is given up on after the transfer timeout.
-        m_gateway->setResponseDelay(5000);
+        m_gateway->setDelay(std::chrono::milliseconds(5000));
         const Answer silent
             = send(m_gateway->baseURL(), QStringLiteral("sites"), "GET", std::nullopt, trustingSession(), 200ms);
         QCOMPARE(silent.failure, QStringLiteral("The request timed out."));
@@ -373,7 +376,7 @@ private Q_SLOTS:
 
     void cancellingTheSessionAbortsItsRequests()
     {
-        m_gateway->setHoldResponses(true);
+        m_gateway->setHolding(true);
         auto session = trustingSession();
         QString failure;
         bool finished = false;

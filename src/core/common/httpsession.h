@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPointer>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace norvane {
+
+// The network manager of one side's connection and the replies running on it. Cancelling ends every running
+// exchange before the manager can go: a reply deleted with its manager never reports that it finished, and a
+// coroutine awaiting it would never resume. Redirects are never followed here; each transport has its own rule.
+class HttpSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit HttpSession(QObject* parent = nullptr);
+    ~HttpSession() override;
+
+    bool isCancelled() const { return m_cancelled; }
+
+    // Starts one request; the caller owns the reply. Returns nullptr once the session is cancelled.
+    QNetworkReply* send(QNetworkRequest request, const QByteArray& method, const std::optional<QByteArray>& body);
+
+    // Aborts every request still running (each reports finished) and refuses new ones.
+    void cancel();
+
+protected:
+    // A side's own rules: each request passes here before it goes out, each reply once it runs.
+    virtual void prepare(QNetworkRequest& request);
+    virtual void started(QNetworkReply* reply);
+
+private:
+    bool m_cancelled = false;
+    QNetworkAccessManager* m_manager;
+    QList<QPointer<QNetworkReply>> m_inFlight;
+};
+
+} // namespace norvane

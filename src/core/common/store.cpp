@@ -1,0 +1,107 @@
+#include "common/store.h"
+
+#include "common/httpsession.h"
+#include "common/settings.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+namespace norvane {
+
+Store::BusyScope::BusyScope(Store& store)
+    : m_store(&store)
+    , m_lifetime(store.m_lifetime)
+{
+    store.setBusy(true);
+}
+
+Store::BusyScope::BusyScope(BusyScope&& other) noexcept
+    : m_store(std::exchange(other.m_store, nullptr))
+    , m_lifetime(std::move(other.m_lifetime))
+{
+}
+
+Store::BusyScope::~BusyScope()
+{
+    if (m_store && !m_lifetime.expired())
+        m_store->setBusy(false);
+}
+
+Store::Store(QSettings* settings, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+{
+}
+
+Store::~Store()
+{
+    endOperations();
+}
+
+void Store::setError(const QString& error)
+{
+    if (m_error == error)
+        return;
+    m_error = error;
+    Q_EMIT errorChanged();
+}
+
+void Store::setBusy(bool busy)
+{
+    if (m_isBusy == busy)
+        return;
+    m_isBusy = busy;
+    Q_EMIT isBusyChanged();
+}
+
+void Store::addActivity(const QString& title, const QString& detail)
+{
+    m_activity.prepend(ActivityEntry::make(title, detail));
+    Q_EMIT activityChanged();
+}
+
+void Store::setLastSynced(const QDateTime& when)
+{
+    m_lastSynced = when;
+    Q_EMIT lastSyncedChanged();
+}
+
+void Store::leaveDemo()
+{
+    if (!m_isDemo)
+        return;
+    m_isDemo = false;
+    Q_EMIT isDemoChanged();
+}
+
+void Store::writeDemo(const QString& key, const QVariant& value)
+{
+    if (!m_isDemo || !m_settings)
+        return;
+    writeThrough(*m_settings, key, value);
+    // A read-only or vanished settings file: the change lives on in memory, and the user is told it will not last.
+    if (m_settings->status() == QSettings::AccessError)
+        setError(QCoreApplication::translate(
+            "norvane::Store",
+            "The change could not be written to the settings file; it will be lost when Norvane quits."));
+}
+
+void Store::endWithStore(const std::shared_ptr<HttpSession>& session)
+{
+    std::erase_if(m_sessions, [](const std::weak_ptr<HttpSession>& s) { return s.expired(); });
+    m_sessions.push_back(session);
+}
+
+void Store::endOperations()
+{
+    // Aborting a reply resumes its coroutine at once, inside this call: the coroutines see the store as gone
+    // before that happens.
+    m_lifetime.reset();
+    const auto sessions = std::exchange(m_sessions, {});
+    for (const std::weak_ptr<HttpSession>& weak : sessions) {
+        if (const std::shared_ptr<HttpSession> session = weak.lock())
+            session->cancel();
+    }
+}
+
+} // namespace norvane

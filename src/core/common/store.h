@@ -1,0 +1,107 @@
+#pragma once
+
+#include "common/activityentry.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QSettings;
+
+namespace norvane {
+
+class HttpSession;
+
+// What both sides' stores hold and change the same way: the demo flag, the busy flag, the error text, the
+// activity log, the time of the last sync, and the settings their demo workspace is written through to.
+//
+// An operation holds the busy flag through a BusyScope, so every way out of it lowers the flag. A store's
+// destructor calls endOperations() first: the store reads as gone from then on (an operation checks
+// `self.expired()` on a copy of m_lifetime after each suspension), and every session it uses is cancelled, so
+// no operation is left waiting for a reply that would never report.
+class Store : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isDemo READ isDemo NOTIFY isDemoChanged)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(QString error READ error WRITE setError NOTIFY errorChanged)
+    Q_PROPERTY(QDateTime lastSynced READ lastSynced NOTIFY lastSyncedChanged)
+
+public:
+    ~Store() override;
+
+    bool isDemo() const { return m_isDemo; }
+    bool isBusy() const { return m_isBusy; }
+    // Empty when there is none.
+    QString error() const { return m_error; }
+    void setError(const QString& error);
+    void clearError() { setError(QString()); }
+    const QList<ActivityEntry>& activity() const { return m_activity; }
+    // Invalid when never synced.
+    QDateTime lastSynced() const { return m_lastSynced; }
+
+Q_SIGNALS:
+    void isDemoChanged();
+    void isBusyChanged();
+    void errorChanged();
+    void activityChanged();
+    void lastSyncedChanged();
+
+protected:
+    // The busy flag, raised for as long as the scope lives; it is not lowered on a store that is gone.
+    class [[nodiscard]] BusyScope
+    {
+    public:
+        explicit BusyScope(Store& store);
+        BusyScope(BusyScope&& other) noexcept;
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+        BusyScope& operator=(BusyScope&&) = delete;
+        ~BusyScope();
+
+    private:
+        Store* m_store;
+        std::weak_ptr<const bool> m_lifetime;
+    };
+
+    // settings: where the demo workspace is written through to; nullptr writes nothing.
+    explicit Store(QSettings* settings, QObject* parent = nullptr);
+
+    QSettings* settings() const { return m_settings; }
+    void setSettings(QSettings* settings) { m_settings = settings; }
+
+    BusyScope holdBusy() { return BusyScope(*this); }
+    void setBusy(bool busy);
+    void addActivity(const QString& title, const QString& detail);
+    void setLastSynced(const QDateTime& when);
+    // Leaves the demo workspace, for good.
+    void leaveDemo();
+
+    // Writes a value of the demo workspace through to the settings at once; nothing once the store has left the
+    // demo. A file that cannot be written keeps the change in memory, and the user is told it will not last.
+    void writeDemo(const QString& key, const QVariant& value);
+
+    // Cancels this session when the store goes (a session is given up on by whoever holds it last).
+    void endWithStore(const std::shared_ptr<HttpSession>& session);
+    void endOperations();
+
+    // Expires when endOperations() runs; coroutines keep a weak copy and check it after every suspension.
+    std::shared_ptr<const bool> m_lifetime = std::make_shared<const bool>(true);
+
+    // Held here so that an operation can change several of them before it signals any: observers then never
+    // see a half-done change. The setters above signal at once.
+    QList<ActivityEntry> m_activity;
+    bool m_isDemo = true;
+    bool m_isBusy = false;
+    QString m_error;
+    QDateTime m_lastSynced;
+
+private:
+    QSettings* m_settings = nullptr;
+    std::vector<std::weak_ptr<HttpSession>> m_sessions;
+};
+
+} // namespace norvane

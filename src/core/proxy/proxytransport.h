@@ -1,0 +1,49 @@
+#pragma once
+
+#include "proxy/proxyhost.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace norvane {
+
+class HttpSession;
+
+// The exchange with the proxy manager's REST API. Address, token and session are passed in, as on the
+// gateway side, so that a connect can use them before it commits anything to the store.
+namespace ProxyTransport {
+
+inline constexpr std::chrono::milliseconds defaultTimeout{ 20000 };
+// Far more than any real server's lists; a larger answer is refused rather than held in memory.
+inline constexpr qint64 maxResponseBytes = qint64(32) << 20;
+inline constexpr int maxRedirects = 10;
+
+// Sends one request to base + "/" + path and returns the body of a 2xx answer; with a token it carries
+// "Authorization: Bearer " + token. Redirects are followed here, at most maxRedirects of them, and only on the
+// same host and never down to http, so the token and the login stay with this server. Other statuses, transport
+// failures and answers over maxResponseBytes throw ServiceError.
+QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QJsonObject> body, QString base,
+                                std::optional<QString> token, std::shared_ptr<HttpSession> session,
+                                std::chrono::milliseconds timeout = defaultTimeout);
+
+// An authenticated GET decoded from the wire form; T is ProxyHost or ProxyCertificate.
+template <typename T>
+QCoro::Task<QList<T>> fetch(QString path, QString base, QString token, std::shared_ptr<HttpSession> session,
+                            std::chrono::milliseconds timeout = defaultTimeout)
+{
+    const QByteArray method = QByteArrayLiteral("GET");
+    const std::optional<QString> bearer = std::move(token);
+    const QByteArray bytes
+        = co_await request(std::move(path), method, std::nullopt, std::move(base), bearer, std::move(session), timeout);
+    co_return T::listFromJson(bytes, KeyForm::SnakeCase);
+}
+
+} // namespace ProxyTransport
+
+} // namespace norvane
