@@ -15,7 +15,7 @@
 #include <QtTest>
 
 using namespace norvane;
-using namespace norvane::uitest;
+using namespace norvane::test;
 using namespace Qt::StringLiterals;
 
 namespace {
