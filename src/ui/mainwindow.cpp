@@ -13,6 +13,7 @@
 #include "sidebar.h"
 #include "unifi/unifistore.h"
 #include "widgets/detachedtask.h"
+#include "widgets/displaytext.h"
 #include "widgets/icons.h"
 #include "widgets/uistyle.h"
 #include "widgets/viewstate.h"
@@ -511,9 +512,9 @@ void MainWindow::updateTitle()
     const QString title = m_destination ? Destinations::title(*m_destination) : tr("Norvane");
     QString subtitle;
     if (m_destination == Destination::dns)
-        subtitle = m_unifi->connectionLabel();
+        subtitle = displayText(m_unifi->connectionLabel());
     else
-        subtitle = m_store->isDemo() ? tr("Demo Server") : m_store->serverName();
+        subtitle = m_store->isDemo() ? tr("Demo Server") : displayText(m_store->serverName());
     //: Window title: the page, then the server or gateway it shows.
     setWindowTitle(tr("%1 \u2014 %2").arg(title, subtitle));
 }

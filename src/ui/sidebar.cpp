@@ -1,5 +1,6 @@
 #include "sidebar.h"
 
+#include "widgets/displaytext.h"
 #include "widgets/icons.h"
 #include "widgets/uistyle.h"
 
@@ -49,7 +50,7 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
         switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            return row.destination == Destination::dns ? tr("UniFi Network") : m_proxyHeader;
+            return row.destination == Destination::dns ? tr("UniFi Network") : displayText(m_proxyHeader);
         case IsHeaderRole:
             return true;
         default:

@@ -1,5 +1,7 @@
 #include "proxy/certificatetablemodel.h"
 
+#include "widgets/displaytext.h"
+
 namespace norvane {
 
 CertificateTableModel::CertificateTableModel(QObject* parent)
@@ -44,8 +46,13 @@ QVariant CertificateTableModel::data(const QModelIndex& index, int role) const
         return QVariant();
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return QVariant();
-    const ProxyCertificate& certificate = m_certificates.at(index.row());
-    switch (index.column()) {
+    const QString text = cellText(m_certificates.at(index.row()), index.column());
+    return role == Qt::ToolTipRole ? toolTipText(text) : displayText(text);
+}
+
+QString CertificateTableModel::cellText(const ProxyCertificate& certificate, int column) const
+{
+    switch (column) {
     case NameColumn:
         return certificate.niceName;
     case DomainsColumn:
@@ -55,7 +62,7 @@ QVariant CertificateTableModel::data(const QModelIndex& index, int role) const
     case ExpirationColumn:
         return expirationText(certificate.expiresOn, m_isDemo);
     default:
-        return QVariant();
+        return QString();
     }
 }
 

@@ -36,6 +36,9 @@ public:
     static QString expirationText(const QString& expiresOn, bool isDemo);
 
 private:
+    // A cell's text as the certificate has it, before it is made fit to show.
+    QString cellText(const ProxyCertificate& certificate, int column) const;
+
     QList<ProxyCertificate> m_certificates;
     bool m_isDemo = true;
 };
