@@ -47,20 +47,20 @@ QVariant CertificateTableModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return QVariant();
     const QString text = cellText(m_certificates.at(index.row()), index.column());
-    return role == Qt::ToolTipRole ? toolTipText(text) : displayText(text);
+    return role == Qt::ToolTipRole ? toolTipText(text) : text;
 }
 
 QString CertificateTableModel::cellText(const ProxyCertificate& certificate, int column) const
 {
     switch (column) {
     case NameColumn:
-        return certificate.niceName;
+        return displayName(certificate.niceName);
     case DomainsColumn:
-        return certificate.domainNames.join(QStringLiteral(", "));
+        return displayText(certificate.domainNames.join(QStringLiteral(", ")));
     case ProviderColumn:
         return providerText(certificate.provider);
     case ExpirationColumn:
-        return expirationText(certificate.expiresOn, m_isDemo);
+        return displayText(expirationText(certificate.expiresOn, m_isDemo));
     default:
         return QString();
     }
