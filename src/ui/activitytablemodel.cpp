@@ -1,5 +1,6 @@
 #include "activitytablemodel.h"
 
+#include "widgets/displaytext.h"
 #include "widgets/timeformat.h"
 
 #include <algorithm>
@@ -43,16 +44,22 @@ QVariant ActivityTableModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return QVariant();
     const ActivityEntry& entry = m_entries.at(index.row());
+    QString text;
     switch (index.column()) {
     case TimeColumn:
-        return shortTimeText(entry.date);
+        text = shortTimeText(entry.date);
+        break;
     case ActionColumn:
-        return entry.title;
+        text = displayText(entry.title);
+        break;
     case HostColumn:
-        return entry.detail;
+        // Every entry's detail is the name of the host or record it concerns.
+        text = displayName(entry.detail);
+        break;
     default:
         return QVariant();
     }
+    return role == Qt::ToolTipRole ? toolTipText(text) : text;
 }
 
 QVariant ActivityTableModel::headerData(int section, Qt::Orientation orientation, int role) const

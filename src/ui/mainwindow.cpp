@@ -14,6 +14,7 @@
 #include "sidebar.h"
 #include "unifi/unifistore.h"
 #include "widgets/detachedtask.h"
+#include "widgets/displaytext.h"
 #include "widgets/icons.h"
 #include "widgets/uistyle.h"
 #include "widgets/viewstate.h"
@@ -21,14 +22,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -93,6 +98,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     buildMenus();
     addHelpMenu(this);
     buildKeyboard();
+    buildStatusBar();
 
     // Sidebar and pages.
     QObject::connect(m_sidebar, &Sidebar::destinationSelected, this, &MainWindow::setDestination);
@@ -125,6 +131,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
         });
     }
     QObject::connect(m_unifi, &UniFiStore::connectionLabelChanged, this, &MainWindow::updateTitle);
+    QObject::connect(m_unifi, &UniFiStore::errorChanged, this, &MainWindow::updateDNSAlert);
 
     m_sidebar->setDestination(m_destination);
     updatePage();
@@ -135,6 +142,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     updateSearchField();
     updateCertificates();
     updateActivity();
+    updateDNSAlert();
     restoreViewState();
 }
 
@@ -387,6 +395,52 @@ void MainWindow::buildKeyboard()
     }
 }
 
+void MainWindow::buildStatusBar()
+{
+    // Shown only while a failure waits on a page the user is not looking at (the DNS page shows its own
+    // alerts only once it is opened), so it costs no room otherwise.
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("windowStatusBar"));
+    bar->setSizeGripEnabled(false);
+    m_statusArea = new QWidget(bar);
+    m_statusArea->setObjectName(QStringLiteral("windowStatusArea"));
+    auto* row = new QHBoxLayout(m_statusArea);
+    row->setContentsMargins(8, 2, 8, 2);
+    row->setSpacing(6);
+    auto* icon = new QLabel(m_statusArea);
+    const int size = icon->fontMetrics().height();
+    icon->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle")).pixmap(size, size));
+    icon->setFixedSize(size, size);
+    m_statusMessage = new QLabel(m_statusArea);
+    m_statusMessage->setObjectName(QStringLiteral("windowStatusMessage"));
+    // The message quotes what failed, perhaps in a server's words: plain text, and never wider than the window.
+    m_statusMessage->setTextFormat(Qt::PlainText);
+    m_statusMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_statusMessage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* show = new QPushButton(tr("Show DNS Records"), m_statusArea);
+    show->setObjectName(QStringLiteral("windowStatusShowButton"));
+    show->setAutoDefault(false);
+    show->setAccessibleDescription(tr("Opens the DNS page, which shows the failure"));
+    QObject::connect(show, &QPushButton::clicked, this, [this] { setDestination(Destination::dns); });
+    row->addWidget(icon);
+    row->addWidget(m_statusMessage, 1);
+    row->addWidget(show);
+    bar->addWidget(m_statusArea, 1);
+    bar->hide();
+}
+
+void MainWindow::updateDNSAlert()
+{
+    // The DNS page shows the UniFi store's failures itself while it is open; elsewhere the sidebar row and
+    // the status area say one is waiting, until the page has shown it and the user has dismissed it.
+    const QString error = m_destination == Destination::dns ? QString() : m_unifi->error();
+    m_sidebar->model()->setDNSAlert(error);
+    m_statusMessage->setText(displayText(error));
+    m_statusMessage->setToolTip(toolTipText(error));
+    m_statusMessage->setAccessibleName(error.isEmpty() ? QString() : tr("Error: %1").arg(displayText(error)));
+    statusBar()->setVisible(!error.isEmpty());
+}
+
 void MainWindow::focusSearchField()
 {
     m_searchField->setFocus(Qt::ShortcutFocusReason);
@@ -409,6 +463,7 @@ void MainWindow::setDestination(std::optional<Destination> destination)
     updateToolbar();
     updateTitle();
     updateInspector();
+    updateDNSAlert();
 }
 
 QString MainWindow::search() const
@@ -514,9 +569,9 @@ void MainWindow::updateTitle()
     const QString title = m_destination ? Destinations::title(*m_destination) : tr("Norvane");
     QString subtitle;
     if (m_destination == Destination::dns)
-        subtitle = m_unifi->connectionLabel();
+        subtitle = displayText(m_unifi->connectionLabel());
     else
-        subtitle = m_store->isDemo() ? tr("Demo Server") : m_store->serverName();
+        subtitle = m_store->isDemo() ? tr("Demo Server") : displayText(m_store->serverName());
     //: Window title: the page, then the server or gateway it shows.
     setWindowTitle(tr("%1 \u2014 %2").arg(title, subtitle));
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 class QAction;
+class QLabel;
 class QLineEdit;
 class QSettings;
 class QSplitter;
@@ -85,6 +86,7 @@ private:
     void buildToolbar();
     void buildMenus();
     void buildKeyboard();
+    void buildStatusBar();
     void restoreViewState();
     void applyPaneWidths();
     void rememberPaneWidths();
@@ -99,6 +101,7 @@ private:
     void updateSearchField();
     void updateCertificates();
     void updateActivity();
+    void updateDNSAlert();
     void selectionChanged();
     void searchEdited(const QString& text);
 
@@ -137,6 +140,8 @@ private:
     QAction* m_connectAction = nullptr;
     QAction* m_findAction = nullptr;
     QLineEdit* m_searchField = nullptr;
+    QWidget* m_statusArea = nullptr;
+    QLabel* m_statusMessage = nullptr;
     QList<QAction*> m_shownDNSActions;
     bool m_updatingSearchField = false;
 };

@@ -1,5 +1,6 @@
 #include "sidebar.h"
 
+#include "widgets/displaytext.h"
 #include "widgets/icons.h"
 #include "widgets/uistyle.h"
 
@@ -49,17 +50,25 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
         switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            return row.destination == Destination::dns ? tr("UniFi Network") : m_proxyHeader;
+            return row.destination == Destination::dns ? tr("UniFi Network") : displayText(m_proxyHeader);
         case IsHeaderRole:
             return true;
         default:
             return QVariant();
         }
     }
+    const QString alert = row.destination == Destination::dns ? m_dnsAlert : QString();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return Destinations::sidebarLabel(row.destination);
+    case Qt::AccessibleTextRole:
+        //: A sidebar row whose page has a failure to show; %1 is the row's label.
+        return alert.isEmpty() ? Destinations::sidebarLabel(row.destination)
+                               : tr("%1, request failed").arg(Destinations::sidebarLabel(row.destination));
+    case Qt::ToolTipRole:
+        return toolTipText(alert);
+    case AlertRole:
+        return alert;
     case Qt::DecorationRole:
         return m_icons.at(static_cast<int>(row.destination));
     case IsHeaderRole:
@@ -80,6 +89,15 @@ void SidebarModel::setProxyHeader(const QString& header)
     m_proxyHeader = header;
     const QModelIndex first = index(0);
     Q_EMIT dataChanged(first, first, { Qt::DisplayRole, Qt::AccessibleTextRole });
+}
+
+void SidebarModel::setDNSAlert(const QString& message)
+{
+    if (message == m_dnsAlert)
+        return;
+    m_dnsAlert = message;
+    const QModelIndex dns = indexOf(Destination::dns);
+    Q_EMIT dataChanged(dns, dns, { AlertRole, Qt::ToolTipRole, Qt::AccessibleTextRole });
 }
 
 void SidebarModel::setHostCount(int count)
@@ -160,6 +178,13 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     icon.paint(painter, iconRect, Qt::AlignCenter, selected ? QIcon::Selected : QIcon::Normal);
 
     int right = pill.right() - 8;
+    if (!index.data(SidebarModel::AlertRole).toString().isEmpty()) {
+        // A failure waiting on the row's page: a warning sign where a count would be.
+        const int size = 16;
+        const QRect alertRect(right - size, pill.center().y() - size / 2 + 1, size, size);
+        m_alertIcon.paint(painter, alertRect, Qt::AlignCenter, selected ? QIcon::Selected : QIcon::Normal);
+        right = alertRect.left() - 6;
+    }
     const int badge = index.data(SidebarModel::BadgeRole).toInt();
     if (badge > 0) {
         QFont badgeFont = ui::captionFont(option.font);

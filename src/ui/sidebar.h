@@ -1,6 +1,7 @@
 #pragma once
 
 #include "destination.h"
+#include "widgets/icons.h"
 
 #include <QAbstractListModel>
 #include <QIcon>
@@ -24,6 +25,8 @@ public:
         IsHeaderRole = Qt::UserRole + 1,
         DestinationRole,
         BadgeRole,
+        // A failure the destination's page has yet to show; empty when there is none.
+        AlertRole,
     };
 
     explicit SidebarModel(QObject* parent = nullptr);
@@ -34,6 +37,8 @@ public:
 
     void setProxyHeader(const QString& header);
     void setHostCount(int count);
+    // Marks the DNS row with a warning until the message is shown on its page; empty clears it.
+    void setDNSAlert(const QString& message);
 
     QModelIndex indexOf(Destination destination) const;
     std::optional<Destination> destinationAt(const QModelIndex& index) const;
@@ -48,6 +53,7 @@ private:
     QList<QIcon> m_icons;
     QString m_proxyHeader;
     int m_hostCount = 0;
+    QString m_dnsAlert;
 };
 
 // Draws section headers in small secondary type and destination rows with their icon and count badge.
@@ -59,6 +65,9 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    QIcon m_alertIcon = symbolIcon(QStringLiteral("exclamationmark.triangle"));
 };
 
 // The window's sidebar: the destination list with the "Connect to Server…" button pinned below it.

@@ -3,6 +3,7 @@
 #include "unifi/unifistore.h"
 #include "widgets/busyindicator.h"
 #include "widgets/detachedtask.h"
+#include "widgets/displaytext.h"
 #include "widgets/errorlabel.h"
 #include "widgets/failuretext.h"
 #include "widgets/groupedform.h"
@@ -144,7 +145,7 @@ void DNSRecordEditor::buildForm()
     QString siteName;
     for (const UniFiSite& site : m_store->sites()) {
         if (site.id == m_store->selectedSiteID()) {
-            siteName = site.name;
+            siteName = displayName(site.name);
             break;
         }
     }

@@ -3,6 +3,7 @@
 #include "common/collation.h"
 #include "unifi/unifistore.h"
 #include "widgets/collationranks.h"
+#include "widgets/displaytext.h"
 #include "widgets/freedmemory.h"
 #include "widgets/icons.h"
 
@@ -128,11 +129,11 @@ QVariant DNSRecordTableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case DomainColumn:
-            return row.domainName;
+            return displayName(row.domainName);
         case TypeColumn:
-            return row.recordType;
+            return displayText(row.recordType);
         case ValueColumn:
-            return row.value;
+            return displayText(row.value);
         case TTLColumn:
             return row.ttl;
         case StatusColumn:
@@ -141,9 +142,9 @@ QVariant DNSRecordTableModel::data(const QModelIndex& index, int role) const
         break;
     case Qt::ToolTipRole:
         if (index.column() == DomainColumn)
-            return row.domainName;
+            return toolTipText(displayName(row.domainName));
         if (index.column() == ValueColumn)
-            return row.value;
+            return toolTipText(row.value);
         break;
     case Qt::DecorationRole:
         if (index.column() == StatusColumn)

@@ -8,6 +8,7 @@
 #include "widgets/busyindicator.h"
 #include "widgets/contentunavailableview.h"
 #include "widgets/detachedtask.h"
+#include "widgets/displaytext.h"
 #include "widgets/icons.h"
 #include "widgets/tablekeys.h"
 #include "widgets/uistyle.h"
@@ -199,6 +200,7 @@ void UniFiDNSView::buildFooter()
     m_countLabel->setObjectName(QStringLiteral("dnsRecordCount"));
     m_statusLabel = new QLabel(footer);
     m_statusLabel->setObjectName(QStringLiteral("dnsFooterStatus"));
+    m_statusLabel->setTextFormat(Qt::PlainText);
     for (QLabel* label : { m_countLabel, m_statusLabel }) {
         label->setFont(ui::calloutFont(font()));
         ui::makeSecondary(label);
@@ -288,7 +290,7 @@ void UniFiDNSView::reloadSites()
     QSignalBlocker blocker(m_sitePicker);
     m_sitePicker->clear();
     for (const UniFiSite& site : m_store->sites())
-        m_sitePicker->addItem(site.name, site.id);
+        m_sitePicker->addItem(displayName(site.name), site.id);
     syncSitePicker();
 }
 
@@ -397,7 +399,7 @@ void UniFiDNSView::updateRowState()
     const int count = m_rows->rowCount();
     // One word for every count in English; a translation may add plural forms.
     m_countLabel->setText(tr("%n records", nullptr, count));
-    m_statusLabel->setText(m_store->isDemo() ? demoStorageNote() : m_store->connectionLabel());
+    m_statusLabel->setText(m_store->isDemo() ? demoStorageNote() : displayText(m_store->connectionLabel()));
     m_emptyState->setVisible(count == 0);
     m_emptyState->setDescription(m_search.isEmpty() ? tr("Add a DNS record for the selected site.")
                                                     : tr("No records match your search."));
@@ -414,7 +416,7 @@ QMenu* UniFiDNSView::buildContextMenu(const QPoint& viewportPosition)
         return menu;
 
     const bool busy = m_store->isBusy();
-    QAction* edit = menu->addAction(tr("Edit %1 Record…").arg(record->recordType()));
+    QAction* edit = menu->addAction(tr("Edit %1 Record…").arg(menuText(record->recordType())));
     edit->setObjectName(QStringLiteral("dnsContextEditAction"));
     edit->setEnabled(record->kind() && !busy);
     connect(edit, &QAction::triggered, this, [this, r = *record] { openEditor(r, false); });
@@ -513,8 +515,9 @@ void UniFiDNSView::askToDelete(const DNSRecord& record)
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setIcon(QMessageBox::Warning);
     dialog->setWindowTitle(tr("Delete DNS Record"));
-    dialog->setText(tr("Delete %1?").arg(record.domainName()));
+    dialog->setText(tr("Delete %1?").arg(displayName(record.domainName())));
     dialog->setInformativeText(tr("Devices using this gateway for DNS may no longer resolve this domain."));
+    setPlainText(dialog);
     QPushButton* remove = dialog->addButton(tr("Delete DNS Record"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("dnsConfirmDeleteButton"));
     QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
@@ -543,7 +546,7 @@ void UniFiDNSView::showErrorIfNeeded()
     if (!isVisible())
         return;
     if (m_errorAlert) {
-        m_errorAlert->setInformativeText(error);
+        m_errorAlert->setInformativeText(displayText(error));
         return;
     }
     auto* alert = new QMessageBox(this);
@@ -553,7 +556,8 @@ void UniFiDNSView::showErrorIfNeeded()
     alert->setIcon(QMessageBox::Warning);
     alert->setWindowTitle(tr("UniFi Request Failed"));
     alert->setText(tr("UniFi Request Failed"));
-    alert->setInformativeText(error);
+    alert->setInformativeText(displayText(error));
+    setPlainText(alert);
     alert->addButton(QMessageBox::Ok)->setObjectName(QStringLiteral("dnsErrorOKButton"));
     QPointer<UniFiStore> store(m_store);
     // A closed alert no longer counts as shown: an error that comes before it is deleted gets a new one.

@@ -1,5 +1,7 @@
 #include "proxy/certificatetablemodel.h"
 
+#include "widgets/displaytext.h"
+
 namespace norvane {
 
 CertificateTableModel::CertificateTableModel(QObject* parent)
@@ -44,18 +46,23 @@ QVariant CertificateTableModel::data(const QModelIndex& index, int role) const
         return QVariant();
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return QVariant();
-    const ProxyCertificate& certificate = m_certificates.at(index.row());
-    switch (index.column()) {
+    const QString text = cellText(m_certificates.at(index.row()), index.column());
+    return role == Qt::ToolTipRole ? toolTipText(text) : text;
+}
+
+QString CertificateTableModel::cellText(const ProxyCertificate& certificate, int column) const
+{
+    switch (column) {
     case NameColumn:
-        return certificate.niceName;
+        return displayName(certificate.niceName);
     case DomainsColumn:
-        return certificate.domainNames.join(QStringLiteral(", "));
+        return displayText(certificate.domainNames.join(QStringLiteral(", ")));
     case ProviderColumn:
         return providerText(certificate.provider);
     case ExpirationColumn:
-        return expirationText(certificate.expiresOn, m_isDemo);
+        return displayText(expirationText(certificate.expiresOn, m_isDemo));
     default:
-        return QVariant();
+        return QString();
     }
 }
 

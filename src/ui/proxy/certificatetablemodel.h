@@ -36,6 +36,9 @@ public:
     static QString expirationText(const QString& expiresOn, bool isDemo);
 
 private:
+    // A cell's text as shown: the certificate's values with their hidden characters made visible.
+    QString cellText(const ProxyCertificate& certificate, int column) const;
+
     QList<ProxyCertificate> m_certificates;
     bool m_isDemo = true;
 };

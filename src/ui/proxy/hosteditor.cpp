@@ -4,6 +4,7 @@
 #include "proxy/proxystore.h"
 #include "widgets/busyindicator.h"
 #include "widgets/detachedtask.h"
+#include "widgets/displaytext.h"
 #include "widgets/errorlabel.h"
 #include "widgets/failuretext.h"
 #include "widgets/groupedform.h"
@@ -178,7 +179,7 @@ void HostEditor::fillCertificates()
     m_certificate->addItem(tr("None"), qint64(0));
     if (m_store) {
         for (const ProxyCertificate& certificate : m_store->certificates())
-            m_certificate->addItem(certificate.niceName, certificate.id);
+            m_certificate->addItem(displayName(certificate.niceName), certificate.id);
     }
     // An id that names no known certificate shows no choice and is kept until the user picks one.
     m_certificate->setCurrentIndex(m_certificate->findData(m_host.certificateId));

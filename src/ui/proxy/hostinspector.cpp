@@ -1,6 +1,7 @@
 #include "proxy/hostinspector.h"
 
 #include "widgets/contentunavailableview.h"
+#include "widgets/displaytext.h"
 #include "widgets/groupedform.h"
 #include "widgets/uistyle.h"
 
@@ -101,12 +102,12 @@ void HostInspector::setHost(const std::optional<ProxyHost>& host)
         return;
     }
     const ProxyHost& h = *host;
-    FormSection::setValue(m_domain, h.domain());
+    FormSection::setValue(m_domain, displayName(h.domain()));
     FormSection::setValue(m_status, h.enabled ? tr("Enabled") : tr("Disabled"));
     FormSection::setValue(m_id, QString::number(h.id));
-    FormSection::setValue(m_forwardHost, h.forwardHost);
+    FormSection::setValue(m_forwardHost, displayText(h.forwardHost));
     FormSection::setValue(m_port, QString::number(h.forwardPort));
-    FormSection::setValue(m_scheme, h.forwardScheme.toUpper());
+    FormSection::setValue(m_scheme, displayText(h.forwardScheme.toUpper()));
     FormSection::setValue(m_certificate, h.certificateId >= 1 ? tr("#%1").arg(h.certificateId) : tr("None"));
     FormSection::setValue(m_forceHTTPS, onOff(h.sslForced));
     FormSection::setValue(m_blockExploits, onOff(h.blockExploits));

@@ -3,6 +3,7 @@
 #include "common/collation.h"
 #include "proxy/proxystore.h"
 #include "widgets/collationranks.h"
+#include "widgets/displaytext.h"
 #include "widgets/freedmemory.h"
 #include "widgets/icons.h"
 
@@ -92,14 +93,18 @@ QVariant HostTableModel::data(const QModelIndex& index, int role) const
         return r.host.id;
     switch (index.column()) {
     case DomainColumn:
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-            return r.domain;
+        if (role == Qt::DisplayRole)
+            return displayName(r.domain);
+        if (role == Qt::ToolTipRole)
+            return toolTipText(displayName(r.domain));
         if (role == Qt::DecorationRole)
             return m_domainIcon;
         break;
     case DestinationColumn:
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-            return r.destination;
+        if (role == Qt::DisplayRole)
+            return displayText(r.destination);
+        if (role == Qt::ToolTipRole)
+            return toolTipText(r.destination);
         break;
     case SSLColumn:
         if (role == Qt::DisplayRole)

@@ -4,6 +4,7 @@
 #include "proxy/hosteditor.h"
 #include "proxy/proxystore.h"
 #include "widgets/detachedtask.h"
+#include "widgets/displaytext.h"
 #include "widgets/uistyle.h"
 
 #include <QMessageBox>
@@ -76,7 +77,7 @@ ProxyHost ProxyPresenter::blankHost()
 QString ProxyPresenter::deleteTitle(const std::optional<ProxyHost>& host)
 {
     //: %1 is the host's domain, or the word for a host when there is none.
-    return tr("Delete %1?").arg(host ? host->domain() : tr("host"));
+    return tr("Delete %1?").arg(host ? displayName(host->domain()) : tr("host"));
 }
 
 void ProxyPresenter::openConnection()
@@ -140,6 +141,7 @@ void ProxyPresenter::askToDeleteHost(const ProxyHost& host)
     box->setWindowTitle(deleteTitle(host));
     box->setText(deleteTitle(host));
     box->setInformativeText(tr("This removes the proxy configuration. Your upstream service is not affected."));
+    setPlainText(box);
     QPushButton* remove = box->addButton(tr("Delete Proxy Host"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("deleteButton"));
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
@@ -171,7 +173,7 @@ void ProxyPresenter::showErrorIfNeeded()
         return;
     }
     if (m_errorAlert) {
-        m_errorAlert->setInformativeText(error);
+        m_errorAlert->setInformativeText(displayText(error));
         return;
     }
     auto* alert = new QMessageBox(m_window);
@@ -180,7 +182,8 @@ void ProxyPresenter::showErrorIfNeeded()
     alert->setWindowModality(Qt::WindowModal);
     alert->setWindowTitle(tr("Unable to Complete Request"));
     alert->setText(tr("Unable to Complete Request"));
-    alert->setInformativeText(error);
+    alert->setInformativeText(displayText(error));
+    setPlainText(alert);
     QPushButton* ok = alert->addButton(QMessageBox::Ok);
     ok->setObjectName(QStringLiteral("okButton"));
     alert->setDefaultButton(ok);

@@ -1,6 +1,7 @@
 #include "proxy/serveroverview.h"
 
 #include "proxy/proxystore.h"
+#include "widgets/displaytext.h"
 #include "widgets/groupedform.h"
 #include "widgets/icons.h"
 #include "widgets/uistyle.h"
@@ -70,9 +71,9 @@ void ServerOverview::update()
         return;
     const QList<ProxyHost>& hosts = m_store->hosts();
     const bool demo = m_store->isDemo();
-    FormSection::setValue(m_name, m_store->serverName());
+    FormSection::setValue(m_name, displayText(m_store->serverName()));
     FormSection::setValue(m_connection, demo ? tr("Demo") : tr("Connected"));
-    FormSection::setValue(m_url, m_store->baseURL());
+    FormSection::setValue(m_url, displayText(m_store->baseURL()));
     m_urlRow->setVisible(!demo);
     FormSection::setValue(m_hosts, QString::number(hosts.size()));
     FormSection::setValue(m_enabled, QString::number(std::count_if(hosts.begin(), hosts.end(), [](const ProxyHost& h) {

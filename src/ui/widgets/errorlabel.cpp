@@ -1,5 +1,6 @@
 #include "widgets/errorlabel.h"
 
+#include "widgets/displaytext.h"
 #include "widgets/icons.h"
 #include "widgets/uistyle.h"
 
@@ -17,6 +18,8 @@ ErrorLabel::ErrorLabel(QWidget* parent)
     m_icon->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle")).pixmap(size, size));
     m_icon->setFixedSize(size, size);
     m_text->setObjectName(QStringLiteral("errorText"));
+    // A message may quote the server; it is never taken for markup.
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ui::makeError(m_text);
@@ -30,7 +33,7 @@ ErrorLabel::ErrorLabel(QWidget* parent)
 
 void ErrorLabel::setText(const QString& text)
 {
-    m_text->setText(text);
+    m_text->setText(displayText(text));
     // The red colour is not the only sign: the triangle, and for assistive technology the word "Error".
     m_text->setAccessibleName(text.isEmpty() ? QString() : tr("Error: %1").arg(text));
     setVisible(!text.isEmpty());

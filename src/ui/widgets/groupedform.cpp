@@ -99,6 +99,8 @@ QLabel* FormSection::addValueRow(const QString& label, const QString& valueObjec
 {
     auto* value = new QLabel;
     value->setObjectName(valueObjectName);
+    // Values are data, often a server's: never taken for markup.
+    value->setTextFormat(Qt::PlainText);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setCursor(Qt::IBeamCursor);
