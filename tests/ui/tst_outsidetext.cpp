@@ -28,10 +28,10 @@
 #include <QtTest>
 
 using namespace norvane;
-using namespace norvane::uitest;
+using namespace norvane::test;
+using norvane::test::failureOf;
+using norvane::test::FakeGateway;
 using norvane::test::FakeProxyManager;
-using norvane::testing::failureOf;
-using norvane::testing::FakeGateway;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -151,7 +151,7 @@ void OutsideTextTest::namesShowAsText()
     QFETCH(QString, shownText);
 
     FakeProxyManager proxyServer;
-    QVERIFY(proxyServer.listen());
+    QVERIFY(proxyServer.start());
     const qint64 certificateID = proxyServer.addCertificate(name, { name }, u"letsencrypt"_s, u"2030-01-01 00:00:00"_s);
     const qint64 hostID = proxyServer.addHost(makeHost(0, { name }, name + u".lan"_s, 8080, true, certificateID));
     FakeGateway gateway;
@@ -176,7 +176,7 @@ void OutsideTextTest::namesShowAsText()
 
     WindowFixture f;
     QVERIFY(f.exposed);
-    QCOMPARE(failureOf(f.store()->connect(proxyServer.rootUrl(), admin, password, false)), QString());
+    QCOMPARE(failureOf(f.store()->connect(proxyServer.baseURL(), admin, password, false)), QString());
     UniFiStore* unifi = f.window->unifiStore();
     QCOMPARE(failureOf(unifi->connect(gateway.baseURL(), gateway.apiKey(), true, false)), QString());
 
