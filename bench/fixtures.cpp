@@ -4,6 +4,7 @@
 #include "proxy/proxyhost.h"
 #include "unifi/dnsrecord.h"
 
+#include <QDateTime>
 #include <QUuid>
 #include <array>
 #include <random>
@@ -38,9 +39,7 @@ const QByteArray owner = QByteArrayLiteral(
     R"({"id":1,"created_on":"2026-12-01 09:12:03","modified_on":"2026-12-01 09:12:03","is_disabled":false,)"
     R"("email":"admin@example.com","name":"Administrator","nickname":"Admin","avatar":"","roles":["admin"]})");
 
-} // namespace
-
-QByteArray proxyHostList215(int count)
+QByteArray hostList215(int count, bool expanded)
 {
     std::mt19937 random(215);
     QByteArray out;
@@ -70,8 +69,12 @@ QByteArray proxyHostList215(int count)
             + R"(,"allow_websocket_upgrade":)" + boolText(random() % 2) + R"(,"http2_support":)"
             + boolText(certificate > 0) + R"(,"forward_scheme":)" + (random() % 5 == 0 ? "\"https\"" : "\"http\"")
             + R"(,"enabled":)" + boolText(random() % 6 != 0)
-            + R"(,"locations":[],"hsts_enabled":false,"hsts_subdomains":false,"trust_forwarded_proto":false,)"
-            + R"("owner":)" + owner + R"(,"certificate":)"
+            + R"(,"locations":[],"hsts_enabled":false,"hsts_subdomains":false,"trust_forwarded_proto":false)";
+        if (!expanded) {
+            out += '}';
+            continue;
+        }
+        out += R"(,"owner":)" + owner + R"(,"certificate":)"
             + (certificate > 0
                    ? QByteArray(R"({"id":)" + QByteArray::number(certificate)
                                 + R"(,"created_on":"2026-11-02 10:00:00","modified_on":"2026-11-02 10:00:00",)"
@@ -84,6 +87,18 @@ QByteArray proxyHostList215(int count)
     }
     out += ']';
     return out;
+}
+
+} // namespace
+
+QByteArray proxyHostList215(int count)
+{
+    return hostList215(count, true);
+}
+
+QByteArray plainProxyHostList215(int count)
+{
+    return hostList215(count, false);
 }
 
 QByteArray demoHosts(int count)
@@ -193,6 +208,30 @@ QHash<QByteArray, QByteArray> proxyManagerResponses(const QByteArray& hostList)
             R"("provider":"letsencrypt","nice_name":"Wildcard 1","domain_names":["*.lab.example.net"],)"
             R"("expires_on":"2027-03-01 10:00:00","meta":{"letsencrypt_agree":true,"dns_challenge":true}}])"));
     return responses;
+}
+
+QHash<QByteArray, QByteArray> gzipProxyManagerResponses(const QByteArray& hostList)
+{
+    // A day left, as a fresh login gets: a saved token with more than an hour left is worth reusing.
+    const QByteArray expires = QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODateWithMs).toLatin1();
+    QHash<QByteArray, QByteArray> responses = proxyManagerResponses(QByteArray());
+    for (auto it = responses.begin(); it != responses.end(); ++it) {
+        const QByteArray body = it.value().mid(it.value().indexOf("\r\n\r\n") + 4);
+        it.value() = BenchServer::gzipJsonResponse(body);
+    }
+    // The login and a token renewal (GET with the token) answer alike.
+    responses.insert("/api/tokens",
+                     BenchServer::jsonResponse(R"({"token":"bench-token","expires":")" + expires + R"("})"));
+    responses.insert("/api/nginx/proxy-hosts", BenchServer::gzipJsonResponse(hostList));
+    return responses;
+}
+
+QHash<QByteArray, int> proxyManagerAnswerTimes(int hosts)
+{
+    return { { "POST /api/tokens", 475 },
+             { "GET /api/tokens", 20 },
+             { "GET /api/nginx/proxy-hosts", int(qint64(hosts) * 403 / 10000) },
+             { "GET /api/nginx/certificates", 31 } };
 }
 
 QString searchWord()
