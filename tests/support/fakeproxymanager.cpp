@@ -419,6 +419,12 @@ FakeProxyManager::Answer FakeProxyManager::handle(const RecordedRequest& request
 
     if (apiPath == QLatin1StringView("tokens") && method == "POST")
         return login(request);
+    if (FakeNginxObjects::owns(apiPath)) {
+        if (const std::optional<Answer> refused = checkAuth(request, apiPath))
+            return *refused;
+        const FakeNginxObjects::Reply reply = m_objects.handle(request, apiPath);
+        return { reply.status, reply.body, {} };
+    }
 
     static const QRegularExpression hostPattern(QStringLiteral("^nginx/proxy-hosts/(\\d+)(?:/(enable|disable))?$"));
     const bool known = apiPath == QLatin1StringView("nginx/proxy-hosts")

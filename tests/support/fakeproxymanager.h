@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakenginxobjects.h"
 #include "fakeserverbase.h"
 #include "proxy/proxyhost.h"
 
@@ -69,6 +70,8 @@ public:
     // The stored objects in the server's own shape (JSON booleans whatever the version).
     QList<QJsonObject> hostObjects() const { return m_hosts; }
     std::optional<QJsonObject> hostObject(qint64 id) const;
+    // Redirection hosts, streams, 404 hosts, access lists and the audit log.
+    FakeNginxObjects& objects() { return m_objects; }
     // The private key the fake puts into custom certificates' meta, for leak checks.
     static QByteArray privateKeyPem();
 
@@ -162,6 +165,9 @@ private:
     QList<QJsonObject> m_certificates;
     qint64 m_nextHostId = 1;
     qint64 m_nextCertificateId = 1;
+    FakeNginxObjects m_objects{ [this] {
+        return m_version == Version::V2_11 ? 11 : m_version == Version::V2_12 ? 12 : 15;
+    } };
 };
 
 } // namespace norvane::test
