@@ -95,7 +95,19 @@ public:
 
     const QList<RecordedRequest>& requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QByteArray& method, const QString& path) const;
-    void clearRequests() { m_requests.clear(); }
+    void clearRequests()
+    {
+        m_requests.clear();
+        m_kindRequests.clear();
+    }
+    // The requests to the other kinds' endpoints (redirection hosts, streams, 404 hosts, access lists, audit
+    // log) are kept apart from those above, and held apart: the lists load beside the hosts, and the hosts'
+    // exchanges stay countable on their own.
+    const QList<RecordedRequest>& kindRequests() const { return m_kindRequests; }
+    QList<RecordedRequest> kindRequestsTo(const QByteArray& method, const QString& path) const;
+    void setHoldingKinds(bool holding) { m_holdingKinds = holding; }
+    void releaseHeldKinds();
+    int heldKindsCount() const { return static_cast<int>(m_heldKinds.size()); }
 
 Q_SIGNALS:
     void requestReceived();
@@ -153,6 +165,9 @@ private:
     bool m_holding = false;
     std::chrono::milliseconds m_delay{ 0 };
     QList<Held> m_held;
+    QList<RecordedRequest> m_kindRequests;
+    bool m_holdingKinds = false;
+    QList<Held> m_heldKinds;
     qint64 m_streamed = 0;
     int m_openStreams = 0;
 

@@ -5,6 +5,7 @@
 #include "proxy/proxystore.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 namespace norvane {
 
@@ -294,9 +295,9 @@ template <typename T> QString NginxCollection<T>::apply(Loaded loaded, bool clea
             m_items.clear();
             Q_EMIT itemsChanged();
         }
-        //: %1 names the list ("Streams"), %2 says why it failed, a sentence of its own.
-        return QCoreApplication::translate("norvane::NginxCollection", "%1 could not be loaded. %2")
-            .arg(T::pluralTitle(), loaded.error);
+        return loaded.error.isEmpty()
+            ? QCoreApplication::translate("norvane::ProxyKinds", "The server's answer could not be read.")
+            : loaded.error;
     }
     QList<T> items = std::move(*loaded.items);
     if (changes)
@@ -342,16 +343,33 @@ QCoro::Task<ProxyKinds::Loaded> ProxyKinds::load()
     co_return loaded;
 }
 
-QString ProxyKinds::apply(Loaded loaded, bool clear)
+QString ProxyKinds::apply(Loaded loaded, bool clear, const QString& shownError)
 {
-    QStringList failures;
-    for (QString failure :
-         { redirectionHosts.apply(std::move(loaded.redirectionHosts), clear),
-           streams.apply(std::move(loaded.streams), clear), deadHosts.apply(std::move(loaded.deadHosts), clear),
-           accessLists.apply(std::move(loaded.accessLists), clear) })
-        if (!failure.isEmpty())
-            failures.append(failure);
-    return failures.join(u' ');
+    const std::pair<QString, QString> outcomes[] = {
+        { RedirectionHost::pluralTitle(), redirectionHosts.apply(std::move(loaded.redirectionHosts), clear) },
+        { ProxyStream::pluralTitle(), streams.apply(std::move(loaded.streams), clear) },
+        { DeadHost::pluralTitle(), deadHosts.apply(std::move(loaded.deadHosts), clear) },
+        { AccessList::pluralTitle(), accessLists.apply(std::move(loaded.accessLists), clear) },
+    };
+    QStringList reasons;
+    QList<QStringList> titles;
+    for (const auto& [title, reason] : outcomes) {
+        if (reason.isEmpty() || reason == shownError)
+            continue;
+        const qsizetype at = reasons.indexOf(reason);
+        if (at >= 0) {
+            titles[at].append(title);
+        } else {
+            reasons.append(reason);
+            titles.append({ title });
+        }
+    }
+    QStringList sentences;
+    for (qsizetype i = 0; i < reasons.size(); ++i)
+        //: %1 names the lists ("Streams and Access Lists"), %2 says why they failed, a sentence of its own.
+        sentences.append(QCoreApplication::translate("norvane::ProxyKinds", "%1 could not be loaded. %2")
+                             .arg(QLocale().createSeparatedList(titles.at(i)), reasons.at(i)));
+    return sentences.join(u' ');
 }
 
 } // namespace norvane

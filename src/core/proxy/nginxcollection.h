@@ -98,8 +98,9 @@ public:
 
     // Starts loading the list from the server; changes made meanwhile are applied again to what arrives.
     QCoro::Task<Loaded> load();
-    // Shows a load's records and returns the failure of a failed one, which leaves the list as it was, or
-    // empty when clear (a first load from a newly connected server, where the old list is another's).
+    // Shows a load's records and returns why a failed one failed (empty on success). A failed load leaves the
+    // list as it was, or empty when clear (a first load from a newly connected server, where the old list is
+    // another's).
     QString apply(Loaded loaded, bool clear);
 
     static QList<T> fromWire(const QByteArray& bytes);
@@ -165,9 +166,10 @@ public:
     };
     // The four requests go out together.
     QCoro::Task<Loaded> load();
-    // Shows what loaded; the lists that failed keep what they showed, and their failures are returned as
-    // one text for the store's alert (empty when all loaded).
-    QString apply(Loaded loaded, bool clear);
+    // Shows what loaded; the lists that failed keep what they showed (or none, when clear). Their failures
+    // are returned as one text for the store's alert, empty when all loaded: one sentence per reason, and
+    // none for a reason the alert already gives (a refused session fails every list the same way).
+    QString apply(Loaded loaded, bool clear, const QString& shownError);
 };
 
 } // namespace norvane

@@ -399,7 +399,7 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
         ProxyKinds::Loaded loaded = co_await std::move(*others);
         if (self.expired())
             co_return;
-        noteKindFailures(m_kinds->apply(std::move(loaded), true));
+        noteKindFailures(m_kinds->apply(std::move(loaded), true, m_error));
     }
 }
 
@@ -480,7 +480,7 @@ QCoro::Task<> ProxyStore::refresh()
         co_return;
     ProxyKinds::Loaded loaded = co_await std::move(others);
     if (!self.expired())
-        noteKindFailures(m_kinds->apply(std::move(loaded), false));
+        noteKindFailures(m_kinds->apply(std::move(loaded), false, m_error));
 }
 
 void ProxyStore::noteKindFailures(const QString& failures)

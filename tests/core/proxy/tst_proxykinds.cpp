@@ -137,7 +137,7 @@ private:
         for (const QString& path : { QStringLiteral("nginx/proxy-hosts"), QStringLiteral("nginx/redirection-hosts"),
                                      QStringLiteral("nginx/streams"), QStringLiteral("nginx/dead-hosts"),
                                      QStringLiteral("nginx/access-lists") })
-            if (m_fake->requestsTo("GET", path).size() != 1)
+            if (m_fake->requestsTo("GET", path).size() + m_fake->kindRequestsTo("GET", path).size() != 1)
                 return false;
         return true;
     }
@@ -237,14 +237,14 @@ void TestProxyKinds::redirectionHostRoundTrip()
         QJsonValue(302));
     QCOMPARE(hosts.items().last().forwardHttpCode, 302);
     const QJsonObject body
-        = m_fake->requestsTo("PUT", QStringLiteral("nginx/redirection-hosts/%1").arg(created.id)).first().json();
+        = m_fake->kindRequestsTo("PUT", QStringLiteral("nginx/redirection-hosts/%1").arg(created.id)).first().json();
     QVERIFY(!body.contains(QStringLiteral("id")));
     QVERIFY(!body.contains(QStringLiteral("enabled")));
 
     NORVANE_AWAIT(hosts.toggle(hosts.items().last()));
     QVERIFY(!hosts.items().last().enabled);
-    QCOMPARE(m_fake->requestsTo("POST", QStringLiteral("nginx/redirection-hosts/%1/disable").arg(created.id)).size(),
-             1);
+    QCOMPARE(
+        m_fake->kindRequestsTo("POST", QStringLiteral("nginx/redirection-hosts/%1/disable").arg(created.id)).size(), 1);
     NORVANE_AWAIT(hosts.toggle(hosts.items().last()));
     QVERIFY(hosts.items().last().enabled);
 
@@ -277,7 +277,7 @@ void TestProxyKinds::streamRoundTrip()
     QVERIFY(created.udpForwarding);
     QVERIFY(!created.tcpForwarding);
     // No certificate is no key at all: 2.11 knows none.
-    QVERIFY(!m_fake->requestsTo("POST", QStringLiteral("nginx/streams"))
+    QVERIFY(!m_fake->kindRequestsTo("POST", QStringLiteral("nginx/streams"))
                  .first()
                  .json()
                  .contains(QStringLiteral("certificate_id")));
@@ -340,7 +340,7 @@ void TestProxyKinds::accessListRoundTrip()
     QVERIFY(created.items.first().password.isEmpty());
     QCOMPARE(created.clients.first().directive, QStringLiteral("deny"));
     // The password reached the server, and a creation carries no meta (2.15 refuses it).
-    const QJsonObject sent = m_fake->requestsTo("POST", QStringLiteral("nginx/access-lists")).first().json();
+    const QJsonObject sent = m_fake->kindRequestsTo("POST", QStringLiteral("nginx/access-lists")).first().json();
     QVERIFY(!sent.contains(QStringLiteral("meta")));
     const auto storedPassword = [&] {
         const QJsonObject stored = *m_fake->objects().object(ObjectKind::AccessLists, created.id);
@@ -359,7 +359,7 @@ void TestProxyKinds::accessListRoundTrip()
     edited.items.append({ QStringLiteral("second"), secondSecret });
     NORVANE_AWAIT(lists.save(edited, false));
     const QJsonObject update
-        = m_fake->requestsTo("PUT", QStringLiteral("nginx/access-lists/%1").arg(created.id)).first().json();
+        = m_fake->kindRequestsTo("PUT", QStringLiteral("nginx/access-lists/%1").arg(created.id)).first().json();
     const QJsonObject keptUser = update.value(QStringLiteral("items")).toArray().first().toObject();
     QVERIFY(!keptUser.contains(QStringLiteral("password")));
     QCOMPARE(storedPassword(), secret);
@@ -375,7 +375,7 @@ void TestProxyKinds::accessListRoundTrip()
     NORVANE_AWAIT(lists.deleteRecord(lists.items().last()));
     QCOMPARE(lists.items().size(), 1);
     QVERIFY(m_store->error().isEmpty());
-    for (const RecordedRequest& request : m_fake->requests())
+    for (const RecordedRequest& request : m_fake->kindRequests())
         QVERIFY2(!request.path().endsWith(QStringLiteral("/enable"))
                      && !request.path().endsWith(QStringLiteral("/disable")),
                  request.target.constData());
@@ -483,7 +483,7 @@ void TestProxyKinds::demoPasswordGoesNowhere()
     const QByteArray onDisk = file.readAll();
     QVERIFY(onDisk.contains("Demo list"));
     QVERIFY(!onDisk.contains(secret.toUtf8()));
-    QVERIFY(m_fake->requests().isEmpty());
+    QVERIFY(m_fake->requests().isEmpty() && m_fake->kindRequests().isEmpty());
 }
 
 void TestProxyKinds::refreshLoadsEveryListTogether()
@@ -493,16 +493,18 @@ void TestProxyKinds::refreshLoadsEveryListTogether()
     m_fake->objects().add(ObjectKind::DeadHosts, serverDeadHost());
     // Held answers: every list is asked for before any answer arrives.
     m_fake->setHolding(true);
+    m_fake->setHoldingKinds(true);
     const auto pending = test::startTask(m_store->refresh());
     QTRY_VERIFY(everyKindAsked());
     QVERIFY(!pending->done);
     m_fake->releaseHeld();
+    m_fake->releaseHeldKinds();
     QTRY_VERIFY(pending->done);
     QVERIFY(pending->failure.isEmpty());
     for (const QString& path : { QStringLiteral("nginx/proxy-hosts"), QStringLiteral("nginx/certificates"),
                                  QStringLiteral("nginx/redirection-hosts"), QStringLiteral("nginx/streams"),
                                  QStringLiteral("nginx/dead-hosts"), QStringLiteral("nginx/access-lists") })
-        QCOMPARE(m_fake->requestsTo("GET", path).size(), 1);
+        QCOMPARE(m_fake->requestsTo("GET", path).size() + m_fake->kindRequestsTo("GET", path).size(), 1);
     QCOMPARE(m_store->kinds().streams.items().size(), 2);
     QCOMPARE(m_store->kinds().deadHosts.items().size(), 2);
     QVERIFY(m_store->error().isEmpty());
@@ -551,15 +553,15 @@ void TestProxyKinds::changeDuringRefreshSurvivesIt()
     m_fake->setResponse(
         "GET", QStringLiteral("nginx/dead-hosts"),
         CannedResponse{ 200, QByteArrayLiteral("[]"), {}, false, false, true, std::chrono::milliseconds(0) });
-    m_fake->setHolding(true);
+    m_fake->setHoldingKinds(true);
     const auto refreshing = test::startTask(m_store->refresh());
     QTRY_VERIFY(everyKindAsked());
     // A host created while the stale (empty) list is on its way stays in the list that arrives.
-    m_fake->setHolding(false);
+    m_fake->setHoldingKinds(false);
     DeadHost fresh;
     fresh.domainNames = { QStringLiteral("during.example.test") };
     NORVANE_AWAIT(hosts.save(fresh, true));
-    m_fake->releaseHeld();
+    m_fake->releaseHeldKinds();
     QTRY_VERIFY(refreshing->done);
     QCOMPARE(hosts.items().size(), 1);
     QCOMPARE(hosts.items().first().domainNames, QStringList{ QStringLiteral("during.example.test") });
@@ -594,7 +596,7 @@ void TestProxyKinds::demoChangesWriteThrough()
     QCOMPARE(m_store->kinds().redirectionHosts.items().first().forwardDomainName,
              QStringLiteral("elsewhere.home.arpa"));
     QCOMPARE(m_store->kinds().accessLists.items(), AccessList::examples());
-    QVERIFY(m_fake->requests().isEmpty());
+    QVERIFY(m_fake->requests().isEmpty() && m_fake->kindRequests().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestProxyKinds)
