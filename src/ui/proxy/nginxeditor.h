@@ -1,6 +1,8 @@
 #pragma once
 
+#include "proxy/nginxcollection.h"
 #include "proxy/nginxfield.h"
+#include "proxy/proxystore.h"
 
 #include <QDialog>
 #include <QHash>

@@ -126,8 +126,13 @@ void NginxInspector::setRecord(const std::optional<QVariantMap>& values)
     const int row = m_collection->indexOf(values->value(QStringLiteral("id")).toLongLong());
     m_title->setText(displayText(row >= 0 ? m_collection->nameAt(row) : QString()));
     for (const NginxField& field : m_collection->fields()) {
-        if (QLabel* label = valueLabel(field.key))
-            label->setText(displayText(valueText(field, values->value(field.key), m_store)));
+        if (QLabel* label = valueLabel(field.key)) {
+            // Line by line: the lines are the text's own, what is hidden in each is made visible.
+            QStringList lines = valueText(field, values->value(field.key), m_store).split(u'\n');
+            for (QString& line : lines)
+                line = displayText(line);
+            label->setText(lines.join(u'\n'));
+        }
     }
     const bool enabled = values->value(QStringLiteral("enabled"), true).toBool();
     m_toggle->setText(enabled ? tr("Disable") : tr("Enable"));

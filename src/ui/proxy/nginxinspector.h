@@ -1,5 +1,8 @@
 #pragma once
 
+#include "proxy/nginxcollection.h"
+#include "proxy/proxystore.h"
+
 #include <QPointer>
 #include <QVariantMap>
 #include <QWidget>

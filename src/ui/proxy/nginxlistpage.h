@@ -1,5 +1,10 @@
 #pragma once
 
+#include "proxy/nginxcollection.h"
+#include "proxy/nginxeditor.h"
+#include "proxy/proxystore.h"
+
+#include <QMessageBox>
 #include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
