@@ -66,6 +66,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     m_hostList = new HostListPage(m_store);
     m_certificates = new CertificateTable;
     m_activity = new ActivityTable;
+    m_activity->setServerLog(&m_store->kinds().auditLog, m_store);
     m_dnsView = new UniFiDNSView(m_unifi);
     // The DNS page keeps its own column widths beside the window's.
     m_dnsView->setViewSettings(settings);

@@ -152,6 +152,10 @@ private Q_SLOTS:
         press(Qt::Key_Up);
         QCOMPARE(f.window->destination(), Destination::overview);
         const std::pair<Destination, QString> down[] = { { Destination::hosts, u"hostListPage"_s },
+                                                         { Destination::redirectionHosts, u"redirectionHostsPage"_s },
+                                                         { Destination::streams, u"streamsPage"_s },
+                                                         { Destination::deadHosts, u"deadHostsPage"_s },
+                                                         { Destination::accessLists, u"accessListsPage"_s },
                                                          { Destination::certificates, u"certificatesPage"_s },
                                                          { Destination::activity, u"activityPage"_s },
                                                          { Destination::dns, QString() } };
@@ -191,7 +195,7 @@ private Q_SLOTS:
         QTest::newRow("certificates") << Destination::certificates << false
                                       << QStringList{ sidebar, u"certificateTable"_s, search };
         QTest::newRow("activity") << Destination::activity << false
-                                  << QStringList{ sidebar, u"activityTable"_s, search };
+                                  << QStringList{ sidebar, u"activityViews"_s, u"activityTable"_s, search };
     }
     void tabGoesThroughEachPage()
     {

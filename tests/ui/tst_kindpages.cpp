@@ -17,10 +17,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QJsonArray>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QtTest>
 
 using namespace norvane;
@@ -136,7 +138,7 @@ private Q_SLOTS:
         f.typeSearch(QString());
         QTRY_COMPARE(table->model()->rowCount(), 2);
 
-        auto* filter = page->findChild<QComboBox*>(QStringLiteral("statusFilter"));
+        auto* filter = page->findChild<QComboBox*>(QStringLiteral("kindStatusFilter"));
         QVERIFY(filter->isVisible());
         filter->setCurrentIndex(2); // Disabled
         QCOMPARE(tableColumn(table, 0), QStringList{ QStringLiteral("wiki-old.home.arpa") });
@@ -155,7 +157,7 @@ private Q_SLOTS:
         // Access lists cannot be switched off: no status filter and no status column.
         NginxListPage* lists = open(f, Destination::accessLists);
         QTRY_VERIFY(lists->isVisible());
-        QVERIFY(!lists->findChild<QComboBox*>(QStringLiteral("statusFilter"))->isVisible());
+        QVERIFY(!lists->findChild<QComboBox*>(QStringLiteral("kindStatusFilter"))->isVisible());
         QVERIFY(!tableColumn(lists->table(), lists->table()->model()->columnCount() - 1)
                      .contains(QStringLiteral("Enabled")));
     }
@@ -166,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(f.exposed);
         NginxListPage* page = open(f, Destination::streams);
         QTRY_VERIFY(page->isVisible());
-        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("addButton")), Qt::LeftButton);
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("streamsAddButton")), Qt::LeftButton);
         QTRY_VERIFY(page->editor() && page->editor()->isVisible());
         NginxEditor* editor = page->editor();
         QVERIFY(editor->isNew());
@@ -305,6 +307,47 @@ private Q_SLOTS:
         NginxListPage* lists = open(f, Destination::accessLists);
         QTRY_VERIFY(lists->isVisible());
         QCOMPARE(lists->table()->model()->rowCount(), 0);
+    }
+
+    void serverLogIsTheActivityPagesSecondView()
+    {
+        FakeProxyManager fake;
+        QVERIFY(fake.start());
+        fake.objects().addAuditEntry(
+            QStringLiteral("redirection-host"), 3, QStringLiteral("created"),
+            { { QStringLiteral("domain_names"), QJsonArray{ QStringLiteral("<b>go</b>.example.test") } } },
+            QStringLiteral("Robin"));
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        f.clickDestination(Destination::activity);
+        auto* tabs = f.child<QTabBar>(QStringLiteral("activityViews"));
+        QVERIFY(tabs && tabs->isVisible());
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Server Log"));
+        // In the demo there is no server to ask.
+        tabs->setCurrentIndex(1);
+        QTRY_VERIFY(f.child<QWidget>(QStringLiteral("serverLogPlaceholder"))->isVisible());
+        QVERIFY(fake.kindRequests().isEmpty());
+        tabs->setCurrentIndex(0);
+
+        NORVANE_AWAIT(
+            f.store()->connect(fake.baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
+        QVERIFY(fake.kindRequestsTo("GET", QStringLiteral("audit-log")).isEmpty());
+        tabs->setCurrentIndex(1);
+        auto* table = f.child<QTableView>(QStringLiteral("serverLogTable"));
+        QTRY_COMPARE(table->model()->rowCount(), 1);
+        QCOMPARE(fake.kindRequestsTo("GET", QStringLiteral("audit-log")).size(), 1);
+        QCOMPARE(table->model()->index(0, 1).data().toString(), QStringLiteral("Robin"));
+        QCOMPARE(table->model()->index(0, 2).data().toString(), QStringLiteral("Redirection host"));
+        QCOMPARE(table->model()->index(0, 3).data().toString(), QStringLiteral("Created"));
+        QCOMPARE(table->model()->index(0, 4).data().toString(), QStringLiteral("<b>go</b>.example.test"));
+        QAbstractItemModelTester tester(table->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        // The refresh brings the newer entries.
+        fake.objects().addAuditEntry(QStringLiteral("stream"), 1, QStringLiteral("deleted"),
+                                     { { QStringLiteral("incoming_port"), 2222 } }, QStringLiteral("Robin"));
+        f.action("refreshAction")->trigger();
+        QTRY_COMPARE(table->model()->rowCount(), 2);
+        QCOMPARE(table->model()->index(0, 4).data().toString(), QStringLiteral("Port 2222"));
     }
 };
 

@@ -320,6 +320,7 @@ ProxyKinds::ProxyKinds(ProxyStore& store)
     , streams(NginxCollectionBase::Kind::Streams, store)
     , deadHosts(NginxCollectionBase::Kind::DeadHosts, store)
     , accessLists(NginxCollectionBase::Kind::AccessLists, store)
+    , auditLog(store)
 {
 }
 
@@ -328,8 +329,11 @@ QList<NginxCollectionBase*> ProxyKinds::all()
     return { &redirectionHosts, &streams, &deadHosts, &accessLists };
 }
 
-QCoro::Task<ProxyKinds::Loaded> ProxyKinds::load()
+QCoro::Task<ProxyKinds::Loaded> ProxyKinds::load(bool reloadLog)
 {
+    std::optional<QCoro::Task<>> log;
+    if (reloadLog && auditLog.isRequested())
+        log.emplace(auditLog.load());
     // Tasks start when called: all four requests are out before the first answer is awaited.
     auto redirections = redirectionHosts.load();
     auto streamList = streams.load();
@@ -340,11 +344,15 @@ QCoro::Task<ProxyKinds::Loaded> ProxyKinds::load()
     loaded.streams = co_await std::move(streamList);
     loaded.deadHosts = co_await std::move(deadList);
     loaded.accessLists = co_await std::move(accessList);
+    if (log)
+        co_await std::move(*log);
     co_return loaded;
 }
 
 QString ProxyKinds::apply(Loaded loaded, bool clear, const QString& shownError)
 {
+    if (clear)
+        auditLog.reset();
     const std::pair<QString, QString> outcomes[] = {
         { RedirectionHost::pluralTitle(), redirectionHosts.apply(std::move(loaded.redirectionHosts), clear) },
         { ProxyStream::pluralTitle(), streams.apply(std::move(loaded.streams), clear) },

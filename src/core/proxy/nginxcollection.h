@@ -2,6 +2,7 @@
 
 #include "proxy/nginxfield.h"
 #include "proxy/nginxkinds.h"
+#include "proxy/serverauditlog.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -154,6 +155,8 @@ public:
     NginxCollection<ProxyStream> streams;
     NginxCollection<DeadHost> deadHosts;
     NginxCollection<AccessList> accessLists;
+    // The server's audit log, beside the lists.
+    ServerAuditLog auditLog;
 
     QList<NginxCollectionBase*> all();
 
@@ -164,8 +167,9 @@ public:
         NginxCollection<DeadHost>::Loaded deadHosts;
         NginxCollection<AccessList>::Loaded accessLists;
     };
-    // The four requests go out together.
-    QCoro::Task<Loaded> load();
+    // The four requests go out together; with reloadLog, the audit log reloads beside them once it has been
+    // asked for.
+    QCoro::Task<Loaded> load(bool reloadLog = false);
     // Shows what loaded; the lists that failed keep what they showed (or none, when clear). Their failures
     // are returned as one text for the store's alert, empty when all loaded: one sentence per reason, and
     // none for a reason the alert already gives (a refused session fails every list the same way).

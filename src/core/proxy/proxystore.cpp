@@ -459,7 +459,7 @@ QCoro::Task<> ProxyStore::refresh()
         if (!self.expired())
             m_changesDuringRefresh.reset();
     });
-    QCoro::Task<ProxyKinds::Loaded> others = m_kinds->load();
+    QCoro::Task<ProxyKinds::Loaded> others = m_kinds->load(true);
     try {
         QList<ProxyHost> hosts = co_await fetch<ProxyHost>(QStringLiteral("nginx/proxy-hosts"));
         if (self.expired())

@@ -61,6 +61,7 @@ Q_SIGNALS:
 
 private:
     friend class NginxCollectionBase;
+    friend class ServerAuditLog;
     // Adds the other lists' load failures to error().
     void noteKindFailures(const QString& failures);
 

@@ -54,19 +54,20 @@ NginxInspector::NginxInspector(NginxCollectionBase* collection, const ProxyStore
     , m_collection(collection)
     , m_store(store)
 {
-    setObjectName(QStringLiteral("nginxInspector"));
+    setObjectName(QStringLiteral("kindInspector"));
     setAccessibleName(tr("Inspector"));
     m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("inspectorTitle"));
+    m_title->setObjectName(QStringLiteral("kindInspectorTitle"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(ui::headlineFont(font()));
     m_title->setWordWrap(true);
     m_empty = new QLabel(tr("No Selection"), this);
-    m_empty->setObjectName(QStringLiteral("inspectorEmpty"));
+    m_empty->setObjectName(QStringLiteral("kindInspectorEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     ui::makeSecondary(m_empty);
 
     m_details = new QWidget(this);
+    m_details->setObjectName(QStringLiteral("kindInspectorDetails"));
     m_form = new QFormLayout(m_details);
     m_form->setContentsMargins(0, 0, 0, 0);
     for (const NginxField& field : collection->fields()) {
@@ -81,12 +82,12 @@ NginxInspector::NginxInspector(NginxCollectionBase* collection, const ProxyStore
     }
 
     m_edit = new QPushButton(tr("Edit\u2026"), this);
-    m_edit->setObjectName(QStringLiteral("inspectorEdit"));
-    m_toggle = new QPushButton(this);
-    m_toggle->setObjectName(QStringLiteral("inspectorToggle"));
+    m_edit->setObjectName(QStringLiteral("kindInspectorEdit"));
+    m_toggle = new QPushButton(tr("Disable"), this);
+    m_toggle->setObjectName(QStringLiteral("kindInspectorToggle"));
     m_toggle->setVisible(collection->canToggle());
     m_delete = new QPushButton(tr("Delete\u2026"), this);
-    m_delete->setObjectName(QStringLiteral("inspectorDelete"));
+    m_delete->setObjectName(QStringLiteral("kindInspectorDelete"));
     for (QPushButton* button : { m_edit, m_toggle, m_delete })
         button->setAutoDefault(false);
     QObject::connect(m_edit, &QPushButton::clicked, this, &NginxInspector::editRequested);

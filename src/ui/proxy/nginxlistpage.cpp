@@ -67,7 +67,7 @@ NginxListPage::NginxListPage(ProxyStore* store, NginxCollectionBase* collection,
     filterBar->setSpacing(8);
     auto* showLabel = new QLabel(tr("Show"), this);
     showLabel->setBuddy(m_filter);
-    m_filter->setObjectName(QStringLiteral("statusFilter"));
+    m_filter->setObjectName(QStringLiteral("kindStatusFilter"));
     m_filter->addItem(tr("All"), int(NginxFilterModel::Status::All));
     m_filter->addItem(tr("Enabled"), int(NginxFilterModel::Status::Enabled));
     m_filter->addItem(tr("Disabled"), int(NginxFilterModel::Status::Disabled));
@@ -76,7 +76,7 @@ NginxListPage::NginxListPage(ProxyStore* store, NginxCollectionBase* collection,
     m_filter->setAccessibleDescription(tr("Which of the %1 the table lists").arg(collection->title()));
     showLabel->setVisible(collection->canToggle());
     m_filter->setVisible(collection->canToggle());
-    m_add->setObjectName(QStringLiteral("addButton"));
+    m_add->setObjectName(name + QStringLiteral("AddButton"));
     m_add->setText(tr("Add\u2026"));
     m_add->setAutoDefault(false);
     //: %1 is the list ("Streams").
@@ -127,7 +127,7 @@ NginxListPage::NginxListPage(ProxyStore* store, NginxCollectionBase* collection,
     auto* statusBar = new QHBoxLayout;
     statusBar->setContentsMargins(12, 7, 12, 7);
     m_count->setObjectName(name + QStringLiteral("Count"));
-    m_sync->setObjectName(QStringLiteral("syncText"));
+    m_sync->setObjectName(name + QStringLiteral("SyncText"));
     for (QLabel* label : { m_count, m_sync }) {
         label->setFont(ui::calloutFont(font()));
         ui::makeSecondary(label);
@@ -325,7 +325,7 @@ void NginxListPage::askToDeleteSelected()
         m_deleteConfirmation->done(QMessageBox::Cancel);
     const QString name = displayName(m_collection->nameAt(m_collection->indexOf(*m_selectedID)));
     auto* box = new QMessageBox(window());
-    box->setObjectName(QStringLiteral("deleteConfirmation"));
+    box->setObjectName(QStringLiteral("kindDeleteConfirmation"));
     box->setIcon(QMessageBox::Warning);
     box->setWindowModality(Qt::WindowModal);
     //: %1 is the name of what is deleted.

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -128,6 +129,10 @@ private Q_SLOTS:
     void failingListLeavesTheOthers();
     void changeDuringRefreshSurvivesIt();
     void demoChangesWriteThrough();
+    void serverLogNewestFirstWithoutSecrets();
+    void serverLogLoadsOnDemandThenWithRefresh();
+    void serverLogReadsEveryDateForm_data();
+    void serverLogReadsEveryDateForm();
 
 private:
     void connectStore(int version);
@@ -597,6 +602,95 @@ void TestProxyKinds::demoChangesWriteThrough()
              QStringLiteral("elsewhere.home.arpa"));
     QCOMPARE(m_store->kinds().accessLists.items(), AccessList::examples());
     QVERIFY(m_fake->requests().isEmpty() && m_fake->kindRequests().isEmpty());
+}
+
+void TestProxyKinds::serverLogNewestFirstWithoutSecrets()
+{
+    connectStore(15);
+    m_fake->objects().addAuditEntry(
+        QStringLiteral("proxy-host"), 9, QStringLiteral("deleted"),
+        { { QStringLiteral("domain_names"), QJsonArray{ QStringLiteral("x.example.test") } } },
+        QStringLiteral("Another Admin"));
+    AccessList list;
+    list.name = QStringLiteral("Logged");
+    list.items = { { QStringLiteral("someone"), secret } };
+    NORVANE_AWAIT(m_store->kinds().accessLists.save(list, true));
+    NORVANE_AWAIT(m_store->kinds().streams.toggle(m_store->kinds().streams.items().first()));
+
+    ServerAuditLog& log = m_store->kinds().auditLog;
+    QSignalSpy changed(&log, &ServerAuditLog::changed);
+    NORVANE_AWAIT(log.load());
+    QVERIFY(log.error().isEmpty());
+    QCOMPARE(m_fake->kindRequestsTo("GET", QStringLiteral("audit-log")).size(), 1);
+    QCOMPARE(m_fake->kindRequestsTo("GET", QStringLiteral("audit-log")).first().query(), QStringLiteral("expand=user"));
+    QCOMPARE(log.entries().size(), 3);
+    const AuditLogEntry& newest = log.entries().first();
+    QCOMPARE(newest.objectType, QStringLiteral("stream"));
+    QCOMPARE(newest.action, QStringLiteral("disabled"));
+    QCOMPARE(newest.objectName, QStringLiteral("Port 2222"));
+    QCOMPARE(newest.user, QStringLiteral("Administrator"));
+    QCOMPARE(log.entries().at(1).objectName, QStringLiteral("Logged"));
+    QCOMPARE(AuditLogEntry::objectTypeText(log.entries().at(1).objectType), QStringLiteral("Access list"));
+    QCOMPARE(log.entries().last().user, QStringLiteral("Another Admin"));
+    QCOMPARE(log.entries().last().objectName, QStringLiteral("x.example.test"));
+    QCOMPARE(AuditLogEntry::actionText(log.entries().last().action), QStringLiteral("Deleted"));
+    QVERIFY(changed.size() >= 2);
+    const QString hint = secret.left(1) + QString(secret.size() - 1, u'*');
+    for (const AuditLogEntry& entry : log.entries())
+        for (const QString& text : { entry.user, entry.objectName, entry.objectType, entry.action })
+            QVERIFY(!text.contains(secret) && !text.contains(hint));
+}
+
+void TestProxyKinds::serverLogLoadsOnDemandThenWithRefresh()
+{
+    connectStore(12);
+    // Not asked for: a refresh leaves it alone.
+    NORVANE_AWAIT(m_store->refresh());
+    QVERIFY(m_fake->kindRequestsTo("GET", QStringLiteral("audit-log")).isEmpty());
+    ServerAuditLog& log = m_store->kinds().auditLog;
+    NORVANE_AWAIT(log.load());
+    QVERIFY(log.entries().isEmpty());
+    NORVANE_AWAIT(m_store->kinds().deadHosts.deleteRecord(m_store->kinds().deadHosts.items().first()));
+    NORVANE_AWAIT(m_store->refresh());
+    QCOMPARE(m_fake->kindRequestsTo("GET", QStringLiteral("audit-log")).size(), 2);
+    QCOMPARE(log.entries().size(), 1);
+    QCOMPARE(log.entries().first().objectName, QStringLiteral("gone.example.test"));
+    // A failure is the log's own; the lists and the store's alert are untouched.
+    m_fake->setResponse("GET", QStringLiteral("audit-log"), CannedResponse{ 403, {}, {} });
+    NORVANE_AWAIT(m_store->refresh());
+    QVERIFY(!log.error().isEmpty());
+    QCOMPARE(log.entries().size(), 1);
+    QVERIFY(m_store->error().isEmpty());
+    // Another connection forgets the old server's log.
+    NORVANE_AWAIT(
+        m_store->connect(m_fake->baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
+    QVERIFY(log.entries().isEmpty());
+    QVERIFY(!log.isRequested());
+}
+
+void TestProxyKinds::serverLogReadsEveryDateForm_data()
+{
+    QTest::addColumn<QString>("createdOn");
+    QTest::newRow("2.15, ISO 8601") << QStringLiteral("2026-12-31T04:38:27.000Z");
+    QTest::newRow("2.11, SQL") << QStringLiteral("2026-12-31 04:38:27");
+}
+
+void TestProxyKinds::serverLogReadsEveryDateForm()
+{
+    QFETCH(QString, createdOn);
+    const QJsonArray list{ QJsonObject{
+        { QStringLiteral("id"), 1 },
+        { QStringLiteral("created_on"), createdOn },
+        { QStringLiteral("user_id"), 4 },
+        { QStringLiteral("object_type"), QStringLiteral("certificate") },
+        { QStringLiteral("object_id"), 2 },
+        { QStringLiteral("action"), QStringLiteral("renewed") },
+        { QStringLiteral("meta"), QJsonObject{ { QStringLiteral("nice_name"), QStringLiteral("Wildcard") } } } } };
+    const QList<AuditLogEntry> entries = AuditLogEntry::listFromJson(QJsonDocument(list).toJson());
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().when, QDateTime(QDate(2026, 12, 31), QTime(4, 38, 27), Qt::UTC));
+    QCOMPARE(entries.first().user, QStringLiteral("User 4"));
+    QCOMPARE(entries.first().objectName, QStringLiteral("Wildcard"));
 }
 
 QTEST_GUILESS_MAIN(TestProxyKinds)
