@@ -192,6 +192,12 @@ private Q_SLOTS:
                                                              u"inspectorToggleButton"_s,
                                                              u"inspectorDeleteButton"_s,
                                                              search };
+        QTest::newRow("streams") << Destination::streams << false
+                                 << QStringList{ sidebar, u"kindStatusFilter"_s, u"streamsAddButton"_s,
+                                                 u"streamsTable"_s, search };
+        QTest::newRow("access lists (no status filter)")
+            << Destination::accessLists << false
+            << QStringList{ sidebar, u"accessListsAddButton"_s, u"accessListsTable"_s, search };
         QTest::newRow("certificates") << Destination::certificates << false
                                       << QStringList{ sidebar, u"certificateTable"_s, search };
         QTest::newRow("activity") << Destination::activity << false
