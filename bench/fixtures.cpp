@@ -195,6 +195,45 @@ QList<QByteArray> gatewayTargets(int policyCount)
     return targets;
 }
 
+namespace {
+// The other kinds a proxy manager lists beside its hosts, count of each, in 2.15's shape.
+QByteArray otherKindList(const QByteArray& kind, int count)
+{
+    QByteArray list = "[";
+    for (int i = 1; i <= count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        if (i > 1)
+            list += ',';
+        list += R"({"id":)" + n
+            + R"(,"created_on":"2026-11-02T10:00:00.000Z","modified_on":"2026-11-02T10:00:00.000Z",)"
+            + R"("owner_user_id":1,"meta":{"nginx_online":true,"nginx_err":null},)";
+        if (kind == "redirection-hosts")
+            list += R"("domain_names":["old-)" + n
+                + R"(.lab.example.net"],"forward_http_code":301,)"
+                  R"("forward_scheme":"auto","forward_domain_name":"new-)"
+                + n
+                + R"(.lab.example.net","preserve_path":true,"certificate_id":0,"ssl_forced":false,)"
+                  R"("hsts_enabled":false,"hsts_subdomains":false,"http2_support":false,"block_exploits":true,)"
+                  R"("advanced_config":"","enabled":true,"certificate":null})";
+        else if (kind == "streams")
+            list += R"("incoming_port":)" + QByteArray::number(10000 + i) + R"(,"forwarding_host":"10.0.0.)"
+                + QByteArray::number(i % 250 + 1)
+                + R"(","forwarding_port":22,"tcp_forwarding":true,"udp_forwarding":false,"certificate_id":0,)"
+                  R"("enabled":true,"certificate":null})";
+        else if (kind == "dead-hosts")
+            list += R"("domain_names":["gone-)" + n
+                + R"(.lab.example.net"],"certificate_id":0,"ssl_forced":false,"hsts_enabled":false,)"
+                  R"("hsts_subdomains":false,"http2_support":false,"advanced_config":"","enabled":true,"certificate":null})";
+        else
+            list += R"("name":"List )" + n
+                + R"(","satisfy_any":false,"pass_auth":false,"proxy_host_count":0,)"
+                  R"("items":[{"id":1,"username":"user","password":"","hint":"p*******"}],)"
+                  R"("clients":[{"id":1,"address":"10.0.0.0/8","directive":"allow"}]})";
+    }
+    return list + ']';
+}
+} // namespace
+
 QHash<QByteArray, QByteArray> proxyManagerResponses(const QByteArray& hostList)
 {
     QHash<QByteArray, QByteArray> responses;
@@ -207,6 +246,13 @@ QHash<QByteArray, QByteArray> proxyManagerResponses(const QByteArray& hostList)
             R"([{"id":1,"created_on":"2026-11-02 10:00:00","modified_on":"2026-11-02 10:00:00","owner_user_id":1,)"
             R"("provider":"letsencrypt","nice_name":"Wildcard 1","domain_names":["*.lab.example.net"],)"
             R"("expires_on":"2027-03-01 10:00:00","meta":{"letsencrypt_agree":true,"dns_challenge":true}}])"));
+    // Beside the hosts, a thousand of each other kind, loaded with the same connect.
+    responses.insert("/api/nginx/redirection-hosts",
+                     BenchServer::jsonResponse(otherKindList("redirection-hosts", 1000)));
+    responses.insert("/api/nginx/streams", BenchServer::jsonResponse(otherKindList("streams", 1000)));
+    responses.insert("/api/nginx/dead-hosts", BenchServer::jsonResponse(otherKindList("dead-hosts", 1000)));
+    responses.insert("/api/nginx/access-lists?expand=items,clients",
+                     BenchServer::jsonResponse(otherKindList("access-lists", 1000)));
     return responses;
 }
 

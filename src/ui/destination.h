@@ -14,13 +14,21 @@ enum class Destination
     certificates,
     activity,
     dns,
+    // The proxy manager's other kinds; the sidebar lists them between the hosts and the certificates.
+    redirectionHosts,
+    streams,
+    deadHosts,
+    accessLists,
 };
 
 namespace Destinations {
 
-inline constexpr std::array<Destination, 5> allCases{ Destination::overview, Destination::hosts,
-                                                      Destination::certificates, Destination::activity,
-                                                      Destination::dns };
+// In the order of the enumeration.
+inline constexpr std::array<Destination, 9> allCases{
+    Destination::overview, Destination::hosts,     Destination::certificates,
+    Destination::activity, Destination::dns,       Destination::redirectionHosts,
+    Destination::streams,  Destination::deadHosts, Destination::accessLists,
+};
 
 // The page title, also the destination's identity: "Overview", "Proxy Hosts", ..., "UniFi DNS".
 inline QString rawValue(Destination destination)
@@ -36,6 +44,14 @@ inline QString rawValue(Destination destination)
         return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "Activity"));
     case Destination::dns:
         return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "UniFi DNS"));
+    case Destination::redirectionHosts:
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "Redirection Hosts"));
+    case Destination::streams:
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "Streams"));
+    case Destination::deadHosts:
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "404 Hosts"));
+    case Destination::accessLists:
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "Access Lists"));
     }
     return QString();
 }
@@ -67,6 +83,14 @@ inline QString symbolName(Destination destination)
         return QStringLiteral("clock");
     case Destination::dns:
         return QStringLiteral("globe");
+    case Destination::redirectionHosts:
+        return QStringLiteral("arrow.clockwise");
+    case Destination::streams:
+        return QStringLiteral("doc.on.doc");
+    case Destination::deadHosts:
+        return QStringLiteral("minus.circle");
+    case Destination::accessLists:
+        return QStringLiteral("lock");
     }
     return QString();
 }

@@ -8,6 +8,8 @@
 #include "proxy/certificatetable.h"
 #include "proxy/hostinspector.h"
 #include "proxy/hostlistpage.h"
+#include "proxy/nginxcollection.h"
+#include "proxy/nginxlistpage.h"
 #include "proxy/proxypresenter.h"
 #include "proxy/proxystore.h"
 #include "proxy/serveroverview.h"
@@ -64,6 +66,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     m_hostList = new HostListPage(m_store);
     m_certificates = new CertificateTable;
     m_activity = new ActivityTable;
+    m_activity->setServerLog(&m_store->kinds().auditLog, m_store);
     m_dnsView = new UniFiDNSView(m_unifi);
     // The DNS page keeps its own column widths beside the window's.
     m_dnsView->setViewSettings(settings);
@@ -71,6 +74,12 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
          { static_cast<QWidget*>(m_overview), static_cast<QWidget*>(m_hostList), static_cast<QWidget*>(m_certificates),
            static_cast<QWidget*>(m_activity), static_cast<QWidget*>(m_dnsView) })
         m_pages->addWidget(page);
+    for (NginxCollectionBase* collection : m_store->kinds().all()) {
+        auto* page = new NginxListPage(m_store, collection);
+        m_kindPages.append(page);
+        m_pages->addWidget(page);
+        QObject::connect(collection, &NginxCollectionBase::itemsChanged, this, &MainWindow::updateSidebar);
+    }
 
     m_inspectorPane = new QWidget;
     m_inspectorPane->setObjectName(QStringLiteral("inspectorPane"));
@@ -535,9 +544,29 @@ void MainWindow::updatePage()
         case Destination::dns:
             page = m_dnsView;
             break;
+        case Destination::redirectionHosts:
+        case Destination::streams:
+        case Destination::deadHosts:
+        case Destination::accessLists:
+            page = kindPage(m_destination);
+            break;
         }
     }
     m_pages->setCurrentWidget(page);
+}
+
+namespace {
+// The destinations of the other kinds, in the order of ProxyKinds::all().
+constexpr std::array<Destination, 4> kindDestinations{ Destination::redirectionHosts, Destination::streams,
+                                                       Destination::deadHosts, Destination::accessLists };
+} // namespace
+
+NginxListPage* MainWindow::kindPage(std::optional<Destination> destination) const
+{
+    for (std::size_t i = 0; i < kindDestinations.size(); ++i)
+        if (destination == kindDestinations[i] && qsizetype(i) < m_kindPages.size())
+            return m_kindPages.at(qsizetype(i));
+    return nullptr;
 }
 
 void MainWindow::updateToolbar()
@@ -580,6 +609,9 @@ void MainWindow::updateSidebar()
 {
     m_sidebar->model()->setProxyHeader(m_store->isDemo() ? tr("Demo Server") : m_store->serverName());
     m_sidebar->model()->setHostCount(static_cast<int>(m_store->hosts().size()));
+    const QList<NginxCollectionBase*> kinds = m_store->kinds().all();
+    for (qsizetype i = 0; i < kinds.size() && i < qsizetype(kindDestinations.size()); ++i)
+        m_sidebar->model()->setCount(kindDestinations[std::size_t(i)], int(kinds.at(i)->size()));
 }
 
 void MainWindow::updateInspector()
@@ -598,6 +630,11 @@ void MainWindow::updateSearchField()
         m_searchField->setPlaceholderText(tr("Search DNS Records"));
         m_searchField->setAccessibleName(tr("Search DNS Records"));
         m_searchField->setText(m_dnsView->search());
+    } else if (NginxListPage* page = kindPage(m_destination)) {
+        //: The search field's text on a page such as Streams; %1 is the page.
+        m_searchField->setPlaceholderText(tr("Search %1").arg(Destinations::title(*m_destination)));
+        m_searchField->setAccessibleName(m_searchField->placeholderText());
+        m_searchField->setText(page->search());
     } else {
         m_searchField->setPlaceholderText(tr("Search Hosts"));
         m_searchField->setAccessibleName(tr("Search Hosts"));
@@ -611,6 +648,8 @@ void MainWindow::searchEdited(const QString& text)
         return;
     if (m_destination == Destination::dns)
         m_dnsView->setSearch(text);
+    else if (NginxListPage* page = kindPage(m_destination))
+        page->setSearch(text);
     else
         m_hostList->setSearch(text);
 }

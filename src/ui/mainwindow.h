@@ -25,6 +25,7 @@ class ActivityTable;
 class CertificateTable;
 class HostInspector;
 class HostListPage;
+class NginxListPage;
 class ProxyPresenter;
 class ProxyStore;
 class ServerOverview;
@@ -48,6 +49,9 @@ public:
     UniFiStore* unifiStore() const { return m_unifi; }
     // The proxy side's sheets and alerts.
     ProxyPresenter* proxyPresenter() const { return m_proxy; }
+    // The page of one of the other kinds (redirection hosts, streams, 404 hosts, access lists); none for the
+    // other destinations.
+    NginxListPage* kindPage(std::optional<Destination> destination) const;
 
     std::optional<Destination> destination() const { return m_destination; }
     void setDestination(std::optional<Destination> destination);
@@ -125,6 +129,8 @@ private:
     QStackedWidget* m_pages = nullptr;
     ServerOverview* m_overview = nullptr;
     HostListPage* m_hostList = nullptr;
+    // In the order of ProxyKinds::all().
+    QList<NginxListPage*> m_kindPages;
     CertificateTable* m_certificates = nullptr;
     ActivityTable* m_activity = nullptr;
     UniFiDNSView* m_dnsView = nullptr;

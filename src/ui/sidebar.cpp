@@ -18,8 +18,11 @@ SidebarModel::SidebarModel(QObject* parent)
     : QAbstractListModel(parent)
 {
     m_rows = {
-        Row{ true, Destination::overview },      Row{ false, Destination::overview }, Row{ false, Destination::hosts },
-        Row{ false, Destination::certificates }, Row{ false, Destination::activity }, Row{ true, Destination::dns },
+        Row{ true, Destination::overview },     Row{ false, Destination::overview },
+        Row{ false, Destination::hosts },       Row{ false, Destination::redirectionHosts },
+        Row{ false, Destination::streams },     Row{ false, Destination::deadHosts },
+        Row{ false, Destination::accessLists }, Row{ false, Destination::certificates },
+        Row{ false, Destination::activity },    Row{ true, Destination::dns },
         Row{ false, Destination::dns },
     };
     for (Destination destination : Destinations::allCases)
@@ -76,7 +79,7 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
     case DestinationRole:
         return static_cast<int>(row.destination);
     case BadgeRole:
-        return row.destination == Destination::hosts ? m_hostCount : 0;
+        return row.destination == Destination::hosts ? m_hostCount : m_counts.value(int(row.destination));
     default:
         return QVariant();
     }
@@ -107,6 +110,15 @@ void SidebarModel::setHostCount(int count)
     m_hostCount = count;
     const QModelIndex hosts = indexOf(Destination::hosts);
     Q_EMIT dataChanged(hosts, hosts, { BadgeRole });
+}
+
+void SidebarModel::setCount(Destination destination, int count)
+{
+    if (m_counts.value(int(destination)) == count)
+        return;
+    m_counts.insert(int(destination), count);
+    const QModelIndex row = indexOf(destination);
+    Q_EMIT dataChanged(row, row, { BadgeRole });
 }
 
 QModelIndex SidebarModel::indexOf(Destination destination) const

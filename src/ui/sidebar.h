@@ -4,6 +4,7 @@
 #include "widgets/icons.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QIcon>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -37,6 +38,8 @@ public:
 
     void setProxyHeader(const QString& header);
     void setHostCount(int count);
+    // The badge of one of the other kinds' rows.
+    void setCount(Destination destination, int count);
     // Marks the DNS row with a warning until the message is shown on its page; empty clears it.
     void setDNSAlert(const QString& message);
 
@@ -53,6 +56,7 @@ private:
     QList<QIcon> m_icons;
     QString m_proxyHeader;
     int m_hostCount = 0;
+    QHash<int, int> m_counts;
     QString m_dnsAlert;
 };
 

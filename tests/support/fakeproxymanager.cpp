@@ -199,6 +199,25 @@ void FakeProxyManager::releaseHeld()
             send(entry.socket, entry.answer);
 }
 
+void FakeProxyManager::releaseHeldKinds()
+{
+    m_holdingKinds = false;
+    const QList<Held> held = std::exchange(m_heldKinds, {});
+    for (const Held& entry : held)
+        if (entry.socket)
+            send(entry.socket, entry.answer);
+}
+
+QList<RecordedRequest> FakeProxyManager::kindRequestsTo(const QByteArray& method, const QString& path) const
+{
+    QList<RecordedRequest> matching;
+    const QString full = QStringLiteral("/api/") + path;
+    for (const RecordedRequest& request : m_kindRequests)
+        if (request.method == method && request.path() == full)
+            matching.append(request);
+    return matching;
+}
+
 QList<RecordedRequest> FakeProxyManager::requestsTo(const QByteArray& method, const QString& path) const
 {
     QList<RecordedRequest> matching;
@@ -250,10 +269,15 @@ void FakeProxyManager::onReadyRead(QTcpSocket* socket)
         return;
     connection->buffer += socket->readAll();
     while (std::optional<RecordedRequest> request = takeRequest(connection->buffer)) {
-        m_requests.append(*request);
-        Q_EMIT requestReceived();
         const QString path = request->path();
         const QString apiPath = path.startsWith(QLatin1StringView("/api/")) ? path.mid(5) : path;
+        const bool otherKind = FakeNginxObjects::owns(apiPath);
+        if (otherKind) {
+            m_kindRequests.append(*request);
+        } else {
+            m_requests.append(*request);
+            Q_EMIT requestReceived();
+        }
         const QString cannedKey = QString::fromLatin1(request->method) + QLatin1Char(' ') + apiPath;
         std::optional<CannedResponse> canned;
         if (const auto it = m_canned.constFind(cannedKey); it != m_canned.constEnd()) {
@@ -276,8 +300,8 @@ void FakeProxyManager::onReadyRead(QTcpSocket* socket)
         const Answer answer
             = canned ? Answer{ canned->status, canned->body, canned->headers, canned->cutAfter } : handle(*request);
         const std::chrono::milliseconds delay = canned && canned->delay.count() > 0 ? canned->delay : m_delay;
-        if (m_holding) {
-            m_held.append({ socket, answer });
+        if (otherKind ? m_holdingKinds : m_holding) {
+            (otherKind ? m_heldKinds : m_held).append({ socket, answer });
         } else if (delay.count() > 0) {
             QTimer::singleShot(delay, socket, [this, socket, answer] { send(socket, answer); });
         } else {
@@ -419,6 +443,12 @@ FakeProxyManager::Answer FakeProxyManager::handle(const RecordedRequest& request
 
     if (apiPath == QLatin1StringView("tokens") && method == "POST")
         return login(request);
+    if (FakeNginxObjects::owns(apiPath)) {
+        if (const std::optional<Answer> refused = checkAuth(request, apiPath))
+            return *refused;
+        const FakeNginxObjects::Reply reply = m_objects.handle(request, apiPath);
+        return { reply.status, reply.body, {} };
+    }
 
     static const QRegularExpression hostPattern(QStringLiteral("^nginx/proxy-hosts/(\\d+)(?:/(enable|disable))?$"));
     const bool known = apiPath == QLatin1StringView("nginx/proxy-hosts")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakenginxobjects.h"
 #include "fakeserverbase.h"
 #include "proxy/proxyhost.h"
 
@@ -69,6 +70,8 @@ public:
     // The stored objects in the server's own shape (JSON booleans whatever the version).
     QList<QJsonObject> hostObjects() const { return m_hosts; }
     std::optional<QJsonObject> hostObject(qint64 id) const;
+    // Redirection hosts, streams, 404 hosts, access lists and the audit log.
+    FakeNginxObjects& objects() { return m_objects; }
     // The private key the fake puts into custom certificates' meta, for leak checks.
     static QByteArray privateKeyPem();
 
@@ -92,7 +95,19 @@ public:
 
     const QList<RecordedRequest>& requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QByteArray& method, const QString& path) const;
-    void clearRequests() { m_requests.clear(); }
+    void clearRequests()
+    {
+        m_requests.clear();
+        m_kindRequests.clear();
+    }
+    // The requests to the other kinds' endpoints (redirection hosts, streams, 404 hosts, access lists, audit
+    // log) are kept apart from those above, and held apart: the lists load beside the hosts, and the hosts'
+    // exchanges stay countable on their own.
+    const QList<RecordedRequest>& kindRequests() const { return m_kindRequests; }
+    QList<RecordedRequest> kindRequestsTo(const QByteArray& method, const QString& path) const;
+    void setHoldingKinds(bool holding) { m_holdingKinds = holding; }
+    void releaseHeldKinds();
+    int heldKindsCount() const { return static_cast<int>(m_heldKinds.size()); }
 
 Q_SIGNALS:
     void requestReceived();
@@ -150,6 +165,9 @@ private:
     bool m_holding = false;
     std::chrono::milliseconds m_delay{ 0 };
     QList<Held> m_held;
+    QList<RecordedRequest> m_kindRequests;
+    bool m_holdingKinds = false;
+    QList<Held> m_heldKinds;
     qint64 m_streamed = 0;
     int m_openStreams = 0;
 
@@ -162,6 +180,9 @@ private:
     QList<QJsonObject> m_certificates;
     qint64 m_nextHostId = 1;
     qint64 m_nextCertificateId = 1;
+    FakeNginxObjects m_objects{ [this] {
+        return m_version == Version::V2_11 ? 11 : m_version == Version::V2_12 ? 12 : 15;
+    } };
 };
 
 } // namespace norvane::test

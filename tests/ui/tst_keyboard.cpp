@@ -152,6 +152,10 @@ private Q_SLOTS:
         press(Qt::Key_Up);
         QCOMPARE(f.window->destination(), Destination::overview);
         const std::pair<Destination, QString> down[] = { { Destination::hosts, u"hostListPage"_s },
+                                                         { Destination::redirectionHosts, u"redirectionHostsPage"_s },
+                                                         { Destination::streams, u"streamsPage"_s },
+                                                         { Destination::deadHosts, u"deadHostsPage"_s },
+                                                         { Destination::accessLists, u"accessListsPage"_s },
                                                          { Destination::certificates, u"certificatesPage"_s },
                                                          { Destination::activity, u"activityPage"_s },
                                                          { Destination::dns, QString() } };
@@ -188,10 +192,16 @@ private Q_SLOTS:
                                                              u"inspectorToggleButton"_s,
                                                              u"inspectorDeleteButton"_s,
                                                              search };
+        QTest::newRow("streams") << Destination::streams << false
+                                 << QStringList{ sidebar, u"kindStatusFilter"_s, u"streamsAddButton"_s,
+                                                 u"streamsTable"_s, search };
+        QTest::newRow("access lists (no status filter)")
+            << Destination::accessLists << false
+            << QStringList{ sidebar, u"accessListsAddButton"_s, u"accessListsTable"_s, search };
         QTest::newRow("certificates") << Destination::certificates << false
                                       << QStringList{ sidebar, u"certificateTable"_s, search };
         QTest::newRow("activity") << Destination::activity << false
-                                  << QStringList{ sidebar, u"activityTable"_s, search };
+                                  << QStringList{ sidebar, u"activityViews"_s, u"activityTable"_s, search };
     }
     void tabGoesThroughEachPage()
     {

@@ -165,7 +165,7 @@ private Q_SLOTS:
         WindowFixture f;
         QVERIFY(f.exposed);
         auto* model = f.window->findChild<SidebarModel*>();
-        const QRect header = f.sidebarList()->visualRect(model->index(5));
+        const QRect header = f.sidebarList()->visualRect(model->index(model->indexOf(Destination::dns).row() - 1));
         QTest::mouseClick(f.sidebarList()->viewport(), Qt::LeftButton, {}, header.center());
         QCOMPARE(f.window->destination(), Destination::hosts);
         f.clickDestination(Destination::activity);
@@ -191,7 +191,8 @@ private Q_SLOTS:
         QCOMPARE(f.table()->model()->rowCount(), 0);
         QCOMPARE(hosts.data(SidebarModel::BadgeRole).toInt(), 6);
         QCOMPARE(model->index(0).data().toString(), QStringLiteral("Demo Server"));
-        QCOMPARE(model->index(5).data().toString(), QStringLiteral("UniFi Network"));
+        QCOMPARE(model->index(model->indexOf(Destination::dns).row() - 1).data().toString(),
+                 QStringLiteral("UniFi Network"));
         QCOMPARE(model->indexOf(Destination::dns).data().toString(), QStringLiteral("DNS Records"));
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 

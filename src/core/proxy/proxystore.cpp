@@ -5,6 +5,7 @@
 #include "common/serviceerror.h"
 #include "common/settings.h"
 #include "credentials/credentialstore.h"
+#include "proxy/nginxcollection.h"
 #include "proxy/proxytransport.h"
 
 #include <QCoreApplication>
@@ -125,6 +126,7 @@ ProxyStore::ProxyStore(QSettings* settings, QObject* parent)
             // Unreadable demo data: keep the samples, as on a first run.
         }
     }
+    m_kinds = std::make_unique<ProxyKinds>(*this);
 }
 
 ProxyStore::~ProxyStore()
@@ -345,6 +347,7 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
 
     QList<ProxyHost> hosts;
     QList<ProxyCertificate> certificates;
+    std::optional<QCoro::Task<ProxyKinds::Loaded>> others;
     try {
         QJsonObject credentials;
         credentials.insert(QLatin1StringView("identity"), email);
@@ -354,6 +357,7 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
         if (self.expired())
             co_return;
         m_token = json::requireString(json::parseObject(answer), QLatin1StringView("token"));
+        others.emplace(m_kinds->load());
 
         hosts = co_await fetch<ProxyHost>(QStringLiteral("nginx/proxy-hosts"));
         if (self.expired())
@@ -391,6 +395,12 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
     writeThrough(*settings(), serverURLKey, m_baseURL);
     m_activity = { ActivityEntry::make(tr("Connected to server"), m_serverName) };
     Q_EMIT activityChanged();
+    if (others) {
+        ProxyKinds::Loaded loaded = co_await std::move(*others);
+        if (self.expired())
+            co_return;
+        noteKindFailures(m_kinds->apply(std::move(loaded), true, m_error));
+    }
 }
 
 QCoro::Task<> ProxyStore::restoreConnection()
@@ -449,6 +459,7 @@ QCoro::Task<> ProxyStore::refresh()
         if (!self.expired())
             m_changesDuringRefresh.reset();
     });
+    QCoro::Task<ProxyKinds::Loaded> others = m_kinds->load(true);
     try {
         QList<ProxyHost> hosts = co_await fetch<ProxyHost>(QStringLiteral("nginx/proxy-hosts"));
         if (self.expired())
@@ -465,6 +476,17 @@ QCoro::Task<> ProxyStore::refresh()
         if (!self.expired())
             setError(describe(failure));
     }
+    if (self.expired())
+        co_return;
+    ProxyKinds::Loaded loaded = co_await std::move(others);
+    if (!self.expired())
+        noteKindFailures(m_kinds->apply(std::move(loaded), false, m_error));
+}
+
+void ProxyStore::noteKindFailures(const QString& failures)
+{
+    if (!failures.isEmpty())
+        setError(m_error.isEmpty() ? failures : m_error + u' ' + failures);
 }
 
 // ---- Transport ------------------------------------------------------------------------------------------

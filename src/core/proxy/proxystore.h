@@ -13,6 +13,7 @@
 namespace norvane {
 
 class HttpSession;
+class ProxyKinds;
 
 // The observable state of the proxy-manager side: the demo workspace until a server is connected, then the
 // server's hosts and certificates. All of it lives on the main thread.
@@ -34,6 +35,8 @@ public:
     const QList<ProxyCertificate>& certificates() const { return m_certificates; }
     QString baseURL() const { return m_baseURL; }
     QString serverName() const { return m_serverName; }
+    // Redirection hosts, streams, 404 hosts and access lists; they load with connect() and refresh().
+    ProxyKinds& kinds() const { return *m_kinds; }
 
     // Host changes; demo branch locally, else on the server.
     QCoro::Task<> save(ProxyHost host, bool isNew); // throws
@@ -57,6 +60,11 @@ Q_SIGNALS:
     void serverNameChanged();
 
 private:
+    friend class NginxCollectionBase;
+    friend class ServerAuditLog;
+    // Adds the other lists' load failures to error().
+    void noteKindFailures(const QString& failures);
+
     // One request to the server at baseURL, with the current token when authenticated.
     QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QJsonObject> body,
                                     bool authenticated);
@@ -101,6 +109,7 @@ private:
     quint64 m_connectAttempts = 0;
     // Set while a refresh loads the lists.
     std::optional<QList<HostChange>> m_changesDuringRefresh;
+    std::unique_ptr<ProxyKinds> m_kinds;
 };
 
 } // namespace norvane

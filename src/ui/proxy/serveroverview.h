@@ -35,6 +35,8 @@ private:
     QLabel* m_enabled = nullptr;
     QLabel* m_ssl = nullptr;
     QLabel* m_certificates = nullptr;
+    // One count per other kind, in the order of ProxyKinds::all().
+    QList<QLabel*> m_kindCounts;
     FormSection* m_demoNote = nullptr;
 };
 
