@@ -6,7 +6,8 @@
 
 namespace norvane {
 
-// The sidebar destinations of the main window, in sidebar order.
+// The sidebar destinations of the main window. The Domains page came last and keeps its value after the
+// others; allCases lists them in sidebar order, where it comes first.
 enum class Destination
 {
     overview,
@@ -14,13 +15,14 @@ enum class Destination
     certificates,
     activity,
     dns,
+    domains,
 };
 
 namespace Destinations {
 
-inline constexpr std::array<Destination, 5> allCases{ Destination::overview, Destination::hosts,
-                                                      Destination::certificates, Destination::activity,
-                                                      Destination::dns };
+inline constexpr std::array<Destination, 6> allCases{ Destination::domains,  Destination::overview,
+                                                      Destination::hosts,    Destination::certificates,
+                                                      Destination::activity, Destination::dns };
 
 // The page title, also the destination's identity: "Overview", "Proxy Hosts", ..., "UniFi DNS".
 inline QString rawValue(Destination destination)
@@ -36,6 +38,8 @@ inline QString rawValue(Destination destination)
         return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "Activity"));
     case Destination::dns:
         return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "UniFi DNS"));
+    case Destination::domains:
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "Domains"));
     }
     return QString();
 }
@@ -67,6 +71,8 @@ inline QString symbolName(Destination destination)
         return QStringLiteral("clock");
     case Destination::dns:
         return QStringLiteral("globe");
+    case Destination::domains:
+        return QStringLiteral("link");
     }
     return QString();
 }

@@ -4,6 +4,9 @@
 #include "activitytablemodel.h"
 #include "common/settings.h"
 #include "dns/unifidnsview.h"
+#include "domains/domainspage.h"
+#include "domains/domainstore.h"
+#include "domains/domaintablemodel.h"
 #include "proxy/certificatetable.h"
 #include "proxy/connectionsheet.h"
 #include "proxy/hosteditor.h"
@@ -48,6 +51,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     m_settings = settings;
     m_store = new ProxyStore(settings, this);
     m_unifi = new UniFiStore(settings, this);
+    m_domains = new DomainStore(m_store, m_unifi, settings, this);
 
     m_sidebar = new Sidebar;
     m_sidebar->setMinimumWidth(180);
@@ -76,6 +80,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     auto* inspectorLayout = new QVBoxLayout(m_inspectorPane);
     inspectorLayout->setContentsMargins(0, 0, 0, 0);
     inspectorLayout->addWidget(m_inspector);
+    buildDomainsPage();
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("mainSplitter"));
@@ -151,6 +156,7 @@ MainWindow::~MainWindow()
     delete m_deleteConfirmation;
     delete takeCentralWidget();
     // The stores may still write to the settings store, which this window may own.
+    delete m_domains;
     delete m_store;
     delete m_unifi;
 }
@@ -517,6 +523,9 @@ void MainWindow::updatePage()
         case Destination::dns:
             page = m_dnsView;
             break;
+        case Destination::domains:
+            page = m_domainsPage;
+            break;
         }
     }
     m_pages->setCurrentWidget(page);
@@ -534,8 +543,10 @@ void MainWindow::updateToolbar()
     m_inspectorAction->setEnabled(hosts);
     m_inspectorAction->setChecked(m_showInspector);
 
-    // The DNS page brings its own group while it is shown.
-    const QList<QAction*> wanted = dns ? m_dnsView->toolbarActions() : QList<QAction*>();
+    // The DNS and Domains pages bring their own groups while they are shown.
+    const QList<QAction*> wanted = dns          ? m_dnsView->toolbarActions()
+        : m_destination == Destination::domains ? m_domainsPage->toolbarActions()
+                                                : QList<QAction*>();
     if (wanted != m_shownDNSActions) {
         for (QAction* action : std::as_const(m_shownDNSActions)) {
             if (action)
@@ -580,6 +591,10 @@ void MainWindow::updateSearchField()
         m_searchField->setPlaceholderText(tr("Search DNS Records"));
         m_searchField->setAccessibleName(tr("Search DNS Records"));
         m_searchField->setText(m_dnsSearch);
+    } else if (m_destination == Destination::domains) {
+        m_searchField->setPlaceholderText(tr("Search Domains"));
+        m_searchField->setAccessibleName(tr("Search Domains"));
+        m_searchField->setText(m_domainSearch);
     } else {
         m_searchField->setPlaceholderText(tr("Search Hosts"));
         m_searchField->setAccessibleName(tr("Search Hosts"));
@@ -594,6 +609,9 @@ void MainWindow::searchEdited(const QString& text)
     if (m_destination == Destination::dns) {
         m_dnsSearch = text;
         m_dnsView->setSearch(text);
+    } else if (m_destination == Destination::domains) {
+        m_domainSearch = text;
+        m_domainsPage->setSearch(text);
     } else {
         m_search = text;
         m_hostList->setSearch(text);
@@ -633,6 +651,7 @@ void MainWindow::newHost()
     m_creating = true;
     m_editor = blankHost();
     auto* sheet = new HostEditor(m_store, *m_editor, true, this);
+    sheet->offerDNSRecords(m_domains);
     m_editorSheet = sheet;
     QObject::connect(sheet, &QDialog::finished, this, [this, sheet] {
         m_editor.reset();
@@ -640,6 +659,18 @@ void MainWindow::newHost()
         sheet->deleteLater();
     });
     sheet->open();
+}
+
+void MainWindow::buildDomainsPage()
+{
+    m_domainsPage = new DomainsPage(m_domains);
+    m_pages->addWidget(m_domainsPage);
+    DomainTableModel* rows = m_domains->model();
+    m_sidebar->model()->setDomainAttentionCount(rows->attentionCount());
+    QObject::connect(rows, &DomainTableModel::attentionCountChanged, m_sidebar->model(),
+                     &SidebarModel::setDomainAttentionCount);
+    m_inspector->setDomainStore(m_domains);
+    QObject::connect(m_inspector, &HostInspector::domainActionRequested, m_domainsPage, &DomainsPage::requestAction);
 }
 
 void MainWindow::editHost(const ProxyHost& host)

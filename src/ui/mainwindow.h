@@ -25,6 +25,8 @@ namespace norvane {
 class ActivityTable;
 class CertificateTable;
 class ConnectionSheet;
+class DomainStore;
+class DomainsPage;
 class HostEditor;
 class HostInspector;
 class HostListPage;
@@ -48,11 +50,13 @@ public:
 
     ProxyStore* proxyStore() const { return m_store; }
     UniFiStore* unifiStore() const { return m_unifi; }
+    DomainStore* domainStore() const { return m_domains; }
 
     std::optional<Destination> destination() const { return m_destination; }
     void setDestination(std::optional<Destination> destination);
     QString search() const { return m_search; }
     QString dnsSearch() const { return m_dnsSearch; }
+    QString domainSearch() const { return m_domainSearch; }
     QString filter() const { return m_filter; }
     std::optional<qint64> selectedID() const { return m_selectedID; }
     void setSelectedID(std::optional<qint64> id);
@@ -105,6 +109,7 @@ private:
     void buildToolbar();
     void buildMenus();
     void buildKeyboard();
+    void buildDomainsPage();
     void restoreViewState();
     void applyPaneWidths();
     void rememberPaneWidths();
@@ -126,11 +131,13 @@ private:
     QSettings* m_settings = nullptr;
     ProxyStore* m_store = nullptr;
     UniFiStore* m_unifi = nullptr;
+    DomainStore* m_domains = nullptr;
 
     // Window state.
     std::optional<Destination> m_destination = Destination::hosts;
     QString m_search;
     QString m_dnsSearch;
+    QString m_domainSearch;
     QString m_filter = HostStatusFilter::all();
     std::optional<qint64> m_selectedID;
     QList<HostSortKey> m_sortOrder{ HostSortKey{} };
@@ -152,6 +159,7 @@ private:
     CertificateTable* m_certificates = nullptr;
     ActivityTable* m_activity = nullptr;
     UniFiDNSView* m_dnsView = nullptr;
+    DomainsPage* m_domainsPage = nullptr;
     QWidget* m_inspectorPane = nullptr;
     HostInspector* m_inspector = nullptr;
     QToolBar* m_toolbar = nullptr;

@@ -13,7 +13,7 @@ class QPushButton;
 
 namespace norvane {
 
-// The sidebar's rows: two section headers, each followed by its destinations.
+// The sidebar's rows: three section headers, each followed by its destinations.
 class SidebarModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -34,6 +34,8 @@ public:
 
     void setProxyHeader(const QString& header);
     void setHostCount(int count);
+    // The Domains badge: the rows that need attention.
+    void setDomainAttentionCount(int count);
 
     QModelIndex indexOf(Destination destination) const;
     std::optional<Destination> destinationAt(const QModelIndex& index) const;
@@ -48,6 +50,7 @@ private:
     QList<QIcon> m_icons;
     QString m_proxyHeader;
     int m_hostCount = 0;
+    int m_domainAttentionCount = 0;
 };
 
 // Draws section headers in small secondary type and destination rows with their icon and count badge.

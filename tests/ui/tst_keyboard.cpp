@@ -148,8 +148,13 @@ private Q_SLOTS:
         press(Qt::Key_Up);
         QCOMPARE(f.window->destination(), Destination::overview);
         QCOMPARE(nameOf(currentPage(f)), u"overviewPage"_s);
-        // Up at the top stays; the section header above is never a stop.
+        // The section headers are never a stop; Up at the top stays.
         press(Qt::Key_Up);
+        QCOMPARE(f.window->destination(), Destination::domains);
+        QCOMPARE(nameOf(currentPage(f)), u"domainsPage"_s);
+        press(Qt::Key_Up);
+        QCOMPARE(f.window->destination(), Destination::domains);
+        press(Qt::Key_Down);
         QCOMPARE(f.window->destination(), Destination::overview);
         const std::pair<Destination, QString> down[] = { { Destination::hosts, u"hostListPage"_s },
                                                          { Destination::certificates, u"certificatesPage"_s },
@@ -164,7 +169,7 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<UniFiDNSView*>(currentPage(f)));
         QCOMPARE(focused(), f.sidebarList());
         press(Qt::Key_Home);
-        QCOMPARE(f.window->destination(), Destination::overview);
+        QCOMPARE(f.window->destination(), Destination::domains);
         press(Qt::Key_End);
         QCOMPARE(f.window->destination(), Destination::dns);
     }
@@ -296,6 +301,8 @@ private Q_SLOTS:
         press(Qt::Key_Tab);
         press(Qt::Key_Tab);
         QCOMPARE(nameOf(focused()), u"websocketField"_s);
+        press(Qt::Key_Tab);
+        QCOMPARE(nameOf(focused()), u"createDNSField"_s);
         press(Qt::Key_Tab);
         QCOMPARE(nameOf(focused()), u"cancelButton"_s);
         press(Qt::Key_Tab);

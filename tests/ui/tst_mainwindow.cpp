@@ -165,7 +165,7 @@ private Q_SLOTS:
         WindowFixture f;
         QVERIFY(f.exposed);
         auto* model = f.window->findChild<SidebarModel*>();
-        const QRect header = f.sidebarList()->visualRect(model->index(5));
+        const QRect header = f.sidebarList()->visualRect(model->index(model->indexOf(Destination::dns).row() - 1));
         QTest::mouseClick(f.sidebarList()->viewport(), Qt::LeftButton, {}, header.center());
         QCOMPARE(f.window->destination(), Destination::hosts);
         f.clickDestination(Destination::activity);
@@ -175,7 +175,7 @@ private Q_SLOTS:
         QTest::keyClick(f.sidebarList(), Qt::Key_Up);
         QCOMPARE(f.window->destination(), Destination::activity);
         QTest::keyClick(f.sidebarList(), Qt::Key_Home);
-        QCOMPARE(f.window->destination(), Destination::overview);
+        QCOMPARE(f.window->destination(), Destination::domains);
     }
 
     void theBadgeCountsAllHosts()
@@ -190,8 +190,9 @@ private Q_SLOTS:
         f.child<QComboBox>(QStringLiteral("statusFilter"))->setCurrentText(QStringLiteral("Disabled"));
         QCOMPARE(f.table()->model()->rowCount(), 0);
         QCOMPARE(hosts.data(SidebarModel::BadgeRole).toInt(), 6);
-        QCOMPARE(model->index(0).data().toString(), QStringLiteral("Demo Server"));
-        QCOMPARE(model->index(5).data().toString(), QStringLiteral("UniFi Network"));
+        QCOMPARE(model->index(0).data().toString(), QStringLiteral("Home Network"));
+        QCOMPARE(model->index(2).data().toString(), QStringLiteral("Demo Server"));
+        QCOMPARE(model->index(7).data().toString(), QStringLiteral("UniFi Network"));
         QCOMPARE(model->indexOf(Destination::dns).data().toString(), QStringLiteral("DNS Records"));
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
@@ -367,9 +368,11 @@ private Q_SLOTS:
 
         f.clickDestination(Destination::activity);
         auto* activity = f.child<QTableView>(QStringLiteral("activityTable"));
-        QCOMPARE(activity->model()->rowCount(), 1);
-        QCOMPARE(activity->model()->index(0, 1).data().toString(), QStringLiteral("Proxy host created"));
-        QCOMPARE(activity->model()->index(0, 2).data().toString(), QStringLiteral("cloud.home.arpa"));
+        // The editor also made the new name's DNS record in the demo gateway (its option is on there).
+        QCOMPARE(activity->model()->rowCount(), 2);
+        QCOMPARE(activity->model()->index(0, 1).data().toString(), QStringLiteral("DNS record created"));
+        QCOMPARE(activity->model()->index(1, 1).data().toString(), QStringLiteral("Proxy host created"));
+        QCOMPARE(activity->model()->index(1, 2).data().toString(), QStringLiteral("cloud.home.arpa"));
         QVERIFY(!f.child<QWidget>(QStringLiteral("activityPlaceholder"))->isVisible());
     }
 
@@ -549,7 +552,7 @@ private Q_SLOTS:
             QCOMPARE(f.text("overviewURL"), fake.apiUrl());
             QVERIFY(f.child<QLabel>(QStringLiteral("overviewURL"))->isVisible());
             QVERIFY(!f.child<QLabel>(QStringLiteral("overviewDemoNote"))->isVisible());
-            QCOMPARE(f.window->findChild<SidebarModel*>()->index(0).data().toString(), QStringLiteral("127.0.0.1"));
+            QCOMPARE(f.window->findChild<SidebarModel*>()->index(2).data().toString(), QStringLiteral("127.0.0.1"));
         } else {
             QTest::qWait(200);
             QVERIFY(fake.requests().isEmpty());

@@ -46,6 +46,16 @@ DomainStore::DomainStore(ProxyStore* proxy, UniFiStore* unifi, QSettings* settin
 
 DomainStore::~DomainStore() = default;
 
+ProxyStore* DomainStore::proxyStore() const
+{
+    return m_proxy;
+}
+
+UniFiStore* DomainStore::unifiStore() const
+{
+    return m_unifi;
+}
+
 QString DomainStore::siteName() const
 {
     if (!m_unifi)

@@ -29,8 +29,8 @@ public:
     DomainStore(ProxyStore* proxy, UniFiStore* unifi, QSettings* settings, QObject* parent = nullptr);
     ~DomainStore() override;
 
-    ProxyStore* proxyStore() const { return m_proxy; }
-    UniFiStore* unifiStore() const { return m_unifi; }
+    ProxyStore* proxyStore() const;
+    UniFiStore* unifiStore() const;
     ProxyAddressSource* proxyAddress() const { return m_address; }
     DomainTableModel* model() const { return m_model; }
 

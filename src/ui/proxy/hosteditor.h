@@ -16,6 +16,7 @@ class QPushButton;
 namespace norvane {
 
 class BusyIndicator;
+class DomainStore;
 class ErrorLabel;
 class GroupedForm;
 class ProxyStore;
@@ -37,6 +38,13 @@ public:
     bool isSaving() const { return m_saving; }
     QString error() const { return m_error; }
 
+    // A new host's sheet offers "Create DNS records on <site>": on when the proxy's address is known and a site
+    // is selected. The records are made after the host was created; a failure is shown in the sheet, which
+    // then only closes.
+    void offerDNSRecords(DomainStore* domains);
+    // The host was created but a record was not: the sheet shows why and only closes.
+    bool isCreatedWithProblems() const { return m_createdWithProblems; }
+
     // The form's rules, usable without a sheet.
     // The domain names of the text: split at ",", empty pieces dropped, each trimmed.
     static QStringList domainPieces(const QString& domains);
@@ -53,6 +61,9 @@ private:
     void setError(const QString& error);
     void updateEnablement();
     void fillCertificates();
+    void updateDNSOffer();
+    // Makes the new host's records; the failures as the sheet shows them, one line per name.
+    QCoro::Task<QString> createRecords(ProxyHost host);
 
     QPointer<ProxyStore> m_store;
     bool m_isNew = false;
@@ -76,6 +87,9 @@ private:
     QLabel* m_demoNote = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_save = nullptr;
+    QPointer<DomainStore> m_domainStore;
+    QCheckBox* m_createDNS = nullptr;
+    bool m_createdWithProblems = false;
 };
 
 } // namespace norvane

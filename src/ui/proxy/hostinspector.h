@@ -1,7 +1,9 @@
 #pragma once
 
+#include "domains/domainchange.h"
 #include "proxy/proxyhost.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -12,6 +14,8 @@ class QStackedWidget;
 namespace norvane {
 
 class ContentUnavailableView;
+class DomainStore;
+class FormSection;
 
 // The inspector pane's content: every setting of the selected host as read-only values and the three
 // host actions, or the "No Selection" placeholder when no host is selected.
@@ -24,12 +28,19 @@ public:
 
     void setHost(const std::optional<ProxyHost>& host);
     const std::optional<ProxyHost>& host() const { return m_host; }
+    // Adds the DNS group: each of the host's names with its status and the one action that fixes it.
+    void setDomainStore(DomainStore* domains);
 
 Q_SIGNALS:
     // Each carries the host the inspector shows.
     void editRequested(const norvane::ProxyHost& host);
     void toggleRequested(const norvane::ProxyHost& host);
     void deleteRequested(const norvane::ProxyHost& host);
+    // A name's DNS action, such as creating its record (the window asks the Domains page to carry it out).
+    void domainActionRequested(norvane::DomainAction action, const QStringList& names);
+
+private:
+    void updateDNS();
 
 private:
     std::optional<ProxyHost> m_host;
@@ -50,6 +61,9 @@ private:
     QPushButton* m_edit = nullptr;
     QPushButton* m_toggle = nullptr;
     QPushButton* m_delete = nullptr;
+    QPointer<DomainStore> m_domains;
+    FormSection* m_dnsSection = nullptr;
+    QWidget* m_dnsRows = nullptr;
 };
 
 } // namespace norvane
