@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace norvane {
 
@@ -191,6 +192,8 @@ void HostInspector::updateDNS()
         line->addWidget(status);
         column->addLayout(line);
         rows->addWidget(row);
+        // Shown now rather than when the layout gets to it, so that the group's height below counts it.
+        row->show();
 
         const int index = join.rowOf(key);
         if (isWildcardKey(key) || index < 0) {
@@ -227,7 +230,11 @@ void HostInspector::updateDNS()
         unknown->setWordWrap(true);
         ui::makeSecondary(unknown);
         rows->addWidget(unknown);
+        unknown->show();
     }
+    // The form's rows keep a fixed minimum height, which would squeeze a group of several names into one row.
+    if (QWidget* group = FormSection::rowOf(m_dnsRows))
+        group->setMinimumHeight(std::max(30, group->sizeHint().height()));
 }
 
 } // namespace norvane
