@@ -44,7 +44,7 @@ int main(int argc, char* argv[])
                                    QStringLiteral("Tiny sizes and one repetition: shows that every workload runs."));
     const QCommandLineOption only(
         QStringLiteral("only"),
-        QStringLiteral("Comma-separated workloads: decode, hosts, paging, dns, startup, memory."),
+        QStringLiteral("Comma-separated workloads: decode, hosts, paging, dns, domains, startup, memory."),
         QStringLiteral("names"));
     const QCommandLineOption child(QStringLiteral("memory-child"),
                                    QStringLiteral("Internal: the memory workload's child."),
@@ -91,7 +91,8 @@ int main(int argc, char* argv[])
         QList<Result> (*run)(const Sizes&);
     } workloads[] = {
         { "decode", decodeWorkload }, { "hosts", hostListWorkload },  { "paging", dnsPagingWorkload },
-        { "dns", dnsListWorkload },   { "startup", startupWorkload }, { "memory", memoryWorkload },
+        { "dns", dnsListWorkload },   { "domains", domainsWorkload }, { "startup", startupWorkload },
+        { "memory", memoryWorkload },
     };
     for (const auto& workload : workloads) {
         if (!wanted(workload.name))

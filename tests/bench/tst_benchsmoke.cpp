@@ -43,6 +43,11 @@ void BenchSmokeTest::tableHasWorkload_data()
     QTest::newRow("host sort") << QStringLiteral("Host list: sort column change") << QStringLiteral("target");
     QTest::newRow("dns paging") << QStringLiteral("DNS paging") << QStringLiteral("floor");
     QTest::newRow("dns search") << QStringLiteral("DNS list: search keystroke") << QStringLiteral("target");
+    QTest::newRow("domains join update") << QStringLiteral("Domains: join after one host changed")
+                                         << QStringLiteral("target");
+    QTest::newRow("domains page update") << QStringLiteral("Domains page: rows after one host changed")
+                                         << QStringLiteral("target");
+    QTest::newRow("domains search") << QStringLiteral("Domains page: search keystroke") << QStringLiteral("target");
     QTest::newRow("start-up") << QStringLiteral("Start-up") << QStringLiteral("target");
     QTest::newRow("memory") << QStringLiteral("Memory") << QStringLiteral("target");
 }

@@ -24,10 +24,8 @@ struct DomainRow
     int host = -1;
     // The host serves the name through a wildcard name such as *.home.arpa.
     bool throughWildcard = false;
-    // The name's own records as the DNS Record column shows them ("A 192.168.1.2"); empty without one.
-    QString recordText;
-    // Why the records do not reach the proxy, when they do not; empty otherwise.
-    QString recordNote;
+    // The name's records in the join, -1 without any; DomainJoin::recordText() and recordNote() describe them.
+    int records = -1;
 };
 
 // Joins the proxy hosts of the proxy manager with the DNS records of the selected site by domain name.
@@ -57,6 +55,11 @@ public:
     int rowOf(const QString& name) const;
     // The name's own A, AAAA, CNAME and forward-domain records, as indexes into records(), in the store's order.
     QList<int> recordsOf(const QString& name) const;
+    // A row's records as the DNS Record column shows them ("A 192.168.1.2"); empty without any. Made when
+    // first asked for, so that rows nobody looks at cost no text.
+    QString recordText(const DomainRow& row) const;
+    // Why a row's records do not reach the proxy, when they do not; empty otherwise.
+    QString recordNote(const DomainRow& row) const;
 
 private:
     enum class Verdict
@@ -87,6 +90,8 @@ private:
         int forward = -1; // the first enabled forward-domain record
         bool hasAddress = false; // an enabled A or AAAA record
         Verdict verdict = Verdict::elsewhere;
+        int hostName = -1; // the name's entry in m_hostNames when a host lists it exactly
+        int row = -1; // the name's row when only records give it one
         // Made when a row first shows the name.
         mutable bool described = false;
         mutable QString text;
@@ -96,36 +101,73 @@ private:
     {
         Verdict verdict = Verdict::elsewhere;
         Reason reason = Reason::none;
-        const NameEntry* end = nullptr;
         QString answer; // the address that is not the proxy's, or the CNAME target left unresolved
     };
     struct Slot
     {
         int index = -1;
     };
+    // An exact name of the hosts: the host that serves it (the first enabled one listing it, else the first),
+    // its records and its row.
+    struct HostName
+    {
+        int host = -1;
+        int entry = -1;
+        int row = -1;
+    };
+    // A name as a host first lists it, in the hosts' order.
+    struct FirstName
+    {
+        int hostName = -1;
+        QString domain;
+        QString key;
+    };
+    // Every name of every host in the hosts' order, with the exact name or wildcard slot it counts for.
+    struct ListedName
+    {
+        int host = -1;
+        int hostName = -1;
+        int wildcard = -1;
+    };
 
     Outcome resolve(const NameEntry& entry) const;
     Outcome judgeAddresses(const NameEntry& entry) const;
     void describe(const NameEntry& entry) const;
     const NameEntry* entryOf(const QString& key) const;
+    std::optional<DNSRecordKind> kindOf(int record) const;
+    std::optional<QString> targetOf(int record) const;
     // The host serving a name: an enabled exact name, else an enabled wildcard (the longest suffix first),
     // else a disabled exact name, else a disabled wildcard.
-    std::pair<int, bool> servingHost(const QString& key) const;
+    std::pair<int, bool> servingHost(const QString& key, int exactHost) const;
+    // The names of the hosts indexed anew, and which host serves each; preferHosts() only does the latter,
+    // for hosts whose names are the ones indexed.
+    void indexHostNames();
+    void preferHosts();
+    // Which host names have records.
+    void linkNames();
     void rebuildRows();
-    void addRow(const QString& domain, const QString& key);
+    DomainRow makeRow(const QString& domain, const QString& key, int exactHost, const NameEntry* entry) const;
 
     QList<ProxyHost> m_hosts;
     QList<DNSRecord> m_records;
     ProxyAddress m_address;
+    // The DNS Record column's formats, translated once per list of records rather than once per row.
+    QString m_recordFormat;
+    QString m_forwardedFormat;
+    QString m_disabledFormat;
 
     std::vector<NameEntry> m_entries; // in the order of each name's first record
     QHash<QString, Slot> m_entryOfKey;
     std::vector<int> m_nextOfRecord;
+    std::vector<qint8> m_kindOfRecord; // a DNSRecordKind, or -1 for none
 
-    QHash<QString, Slot> m_exactHosts;
-    QHash<QString, Slot> m_wildcardHosts; // by suffix
+    QHash<QString, Slot> m_hostNameOfKey; // into m_hostNames
+    std::vector<HostName> m_hostNames;
+    std::vector<FirstName> m_firstNames;
+    std::vector<ListedName> m_listedNames;
+    QHash<QString, Slot> m_wildcardOfSuffix; // into m_wildcardHosts
+    std::vector<int> m_wildcardHosts;
     std::vector<DomainRow> m_rows;
-    QHash<QString, Slot> m_rowOfKey;
 };
 
 } // namespace norvane

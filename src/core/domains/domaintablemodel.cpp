@@ -66,6 +66,43 @@ std::vector<int> rankTexts(const std::vector<QString>& texts, QHash<QString, QCo
     return rank;
 }
 
+// Appends a text in caseInsensitiveSearchForm(). Nearly every text here is ASCII, whose form is its lower-case
+// copy (NFC changes no ASCII text), so those are folded in place instead of through Unicode tables.
+void appendSearchForm(QString& out, QStringView text)
+{
+    const qsizetype start = out.size();
+    out += text;
+    char16_t* const data = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = start; i < out.size(); ++i) {
+        const char16_t c = data[i];
+        if (c >= 0x80) {
+            out.truncate(start);
+            out += caseInsensitiveSearchForm(text.toString());
+            return;
+        }
+        if (c >= u'A' && c <= u'Z')
+            data[i] = char16_t(c + (u'a' - u'A'));
+    }
+}
+
+// A host's destination ("10.0.0.1:8080") as the Proxy Host column shows it, straight into the search text.
+void appendDestination(QString& out, const ProxyHost& host)
+{
+    appendSearchForm(out, host.forwardHost);
+    out += u':';
+    char16_t digits[24];
+    qsizetype count = 0;
+    quint64 port = host.forwardPort < 0 ? quint64(-host.forwardPort) : quint64(host.forwardPort);
+    do {
+        digits[count++] = char16_t(u'0' + port % 10);
+        port /= 10;
+    } while (port != 0);
+    if (host.forwardPort < 0)
+        out += u'-';
+    while (count > 0)
+        out += QChar(digits[--count]);
+}
+
 // The wildcard name of a host that serves a name, such as *.home.arpa for nas.home.arpa.
 QString wildcardServing(const ProxyHost& host, const QString& key)
 {
@@ -178,8 +215,9 @@ QString DomainTableModel::statusNote(int row) const
     if (row < 0 || size_t(row) >= m_join.rows().size())
         return QString();
     const DomainRow& r = m_join.rows()[size_t(row)];
-    if (r.status == DomainStatus::pointsElsewhere && !r.recordNote.isEmpty())
-        return r.recordNote;
+    const QString recordNote = m_join.recordNote(r);
+    if (r.status == DomainStatus::pointsElsewhere && !recordNote.isEmpty())
+        return recordNote;
     return DomainStatuses::explanation(r.status);
 }
 
@@ -192,7 +230,7 @@ QString DomainTableModel::displayText(int row, int column) const
     case ProxyHostColumn:
         return hostText(row);
     case DNSRecordColumn:
-        return r.recordText;
+        return m_join.recordText(r);
     case StatusColumn:
         return DomainStatuses::title(r.status);
     }
@@ -212,8 +250,8 @@ QVariant DomainTableModel::data(const QModelIndex& index, int role) const
         QString tip;
         if (index.column() == StatusColumn)
             tip = statusNote(index.row());
-        else if (index.column() == DNSRecordColumn && !r.recordNote.isEmpty())
-            tip = r.recordText + u'\n' + r.recordNote;
+        else if (index.column() == DNSRecordColumn && !m_join.recordNote(r).isEmpty())
+            tip = m_join.recordText(r) + u'\n' + m_join.recordNote(r);
         else
             tip = displayText(index.row(), index.column());
         return tip.isEmpty() ? QVariant() : QVariant(tip.toHtmlEscaped());
@@ -243,7 +281,7 @@ QVariant DomainTableModel::headerData(int section, Qt::Orientation orientation, 
     return {};
 }
 
-const std::vector<int>& DomainTableModel::ranks(int column) const
+const std::vector<int>& DomainTableModel::sortRanks(int column) const
 {
     std::vector<int>& ranks = m_ranks[size_t(column)];
     if (m_ranked[size_t(column)])
@@ -253,13 +291,34 @@ const std::vector<int>& DomainTableModel::ranks(int column) const
         ranks.resize(count);
         for (size_t i = 0; i < count; ++i)
             ranks[i] = int(m_join.rows()[i].status);
+    } else if (column == DomainColumn) {
+        // Positions of a set of names still order any part of it: a change without new names needs no collation.
+        ranks.resize(count);
+        bool known = !m_domainRankOf.isEmpty();
+        for (size_t i = 0; i < count && known; ++i) {
+            const auto found = m_domainRankOf.constFind(m_join.rows()[i].key);
+            if (found == m_domainRankOf.cend())
+                known = false;
+            else
+                ranks[i] = found.value();
+        }
+        if (!known) {
+            std::vector<QString> keys(count);
+            for (size_t i = 0; i < count; ++i)
+                keys[i] = m_join.rows()[i].key;
+            ranks = rankTexts(keys, &m_domainSortKeys);
+            m_domainRankOf.clear();
+            m_domainRankOf.reserve(qsizetype(count));
+            for (size_t i = 0; i < count; ++i)
+                m_domainRankOf.insert(keys[i], ranks[i]);
+        }
     } else {
         std::vector<QString> texts(count);
         for (size_t i = 0; i < count; ++i) {
             const DomainRow& r = m_join.rows()[i];
-            texts[i] = column == DomainColumn ? r.key : column == DNSRecordColumn ? r.recordText : hostText(int(i));
+            texts[i] = column == DNSRecordColumn ? m_join.recordText(r) : hostText(int(i));
         }
-        ranks = rankTexts(texts, column == DomainColumn ? &m_domainSortKeys : nullptr);
+        ranks = rankTexts(texts, nullptr);
     }
     m_ranked[size_t(column)] = true;
     return ranks;
@@ -269,7 +328,7 @@ int DomainTableModel::compare(int leftRow, int rightRow, int column) const
 {
     if (column < 0 || column >= ColumnCount)
         return 0;
-    const std::vector<int>& r = ranks(column);
+    const std::vector<int>& r = sortRanks(column);
     return r[size_t(leftRow)] - r[size_t(rightRow)];
 }
 
@@ -291,12 +350,19 @@ void DomainTableModel::findMatches(const QString& foldedSearch, std::vector<char
     }
     if (!m_searchTextMade) {
         m_searchStarts.reserve(count);
+        m_searchText.reserve(qsizetype(count) * 64);
         for (size_t row = 0; row < count; ++row) {
             const DomainRow& r = m_join.rows()[row];
             m_searchStarts.push_back(m_searchText.size());
-            m_searchText += caseInsensitiveSearchForm(r.domain) + QChar(u'\0')
-                + caseInsensitiveSearchForm(hostText(int(row))) + QChar(u'\0') + caseInsensitiveSearchForm(r.recordText)
-                + QChar(u'\0');
+            appendSearchForm(m_searchText, r.domain);
+            m_searchText += QChar(u'\0');
+            if (r.host >= 0 && !r.throughWildcard)
+                appendDestination(m_searchText, m_join.hosts().at(r.host));
+            else
+                appendSearchForm(m_searchText, hostText(int(row)));
+            m_searchText += QChar(u'\0');
+            appendSearchForm(m_searchText, m_join.recordText(r));
+            m_searchText += QChar(u'\0');
         }
         m_searchText.squeeze();
         m_searchTextMade = true;

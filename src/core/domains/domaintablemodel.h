@@ -63,6 +63,8 @@ public:
     // The localized standard order of a column's texts (Status: the order of DomainStatus); negative, zero or
     // positive.
     int compare(int leftRow, int rightRow, int column) const;
+    // Each row's position in that order (equal texts share one), for sorting many rows at once.
+    const std::vector<int>& sortRanks(int column) const;
 
 Q_SIGNALS:
     void attentionCountChanged(int count);
@@ -71,7 +73,6 @@ private:
     void reloadHosts();
     void reloadRecords();
     void rowsChanged();
-    const std::vector<int>& ranks(int column) const;
     QString displayText(int row, int column) const;
 
     QPointer<ProxyStore> m_proxy;
@@ -88,8 +89,9 @@ private:
     mutable QString m_searchText;
     mutable std::vector<qsizetype> m_searchStarts;
     mutable bool m_searchTextMade = false;
-    // The names' collation keys outlive a change of the rows, so that after one host changes only new names
-    // are collated again.
+    // The names' positions and collation keys outlive a change of the rows: after a change that brings no new
+    // name the positions still order the rows, and otherwise only new names are collated.
+    mutable QHash<QString, int> m_domainRankOf;
     mutable QHash<QString, QCollatorSortKey> m_domainSortKeys;
 };
 

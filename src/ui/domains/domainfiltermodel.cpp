@@ -39,8 +39,10 @@ DomainFilterModel::DomainFilterModel(DomainTableModel* rows, QObject* parent)
 
 void DomainFilterModel::activate()
 {
-    if (!sourceModel())
+    if (!sourceModel()) {
+        m_active = true;
         setSourceModel(m_rows);
+    }
 }
 
 void DomainFilterModel::setSearch(const QString& search)
@@ -63,6 +65,11 @@ void DomainFilterModel::setStatusFilter(const QString& filter)
     if (filter == m_statusFilter)
         return;
     m_statusFilter = filter;
+    m_statusCode = filter == DomainStatusFilter::needsAttention() ? -1 : -2;
+    for (DomainStatus status : DomainStatuses::allCases) {
+        if (DomainStatuses::rawValue(status) == filter)
+            m_statusCode = int(status);
+    }
     if (isActive())
         refilter();
 }
@@ -91,20 +98,16 @@ QList<DomainFilterModel::SortKey> DomainFilterModel::clickedHeader(QList<SortKey
 
 bool DomainFilterModel::acceptsSourceRow(int sourceRow) const
 {
-    if (!sourceModel() || sourceRow < 0 || sourceRow >= m_rows->rowCount())
+    if (!m_active || sourceRow < 0 || size_t(sourceRow) >= m_rows->join().rows().size())
         return false;
-    if (m_statusFilter != DomainStatusFilter::all()) {
+    if (m_statusCode != -2) {
         const DomainStatus status = m_rows->row(sourceRow).status;
-        if (m_statusFilter == DomainStatusFilter::needsAttention()) {
-            if (!DomainStatuses::needsAttention(status))
-                return false;
-        } else if (DomainStatuses::rawValue(status) != m_statusFilter) {
+        if (m_statusCode == -1 ? !DomainStatuses::needsAttention(status) : int(status) != m_statusCode)
             return false;
-        }
     }
     if (m_search.isEmpty())
         return true;
-    if (m_matches.size() != size_t(m_rows->rowCount()))
+    if (m_matches.size() != m_rows->join().rows().size())
         matchSearch();
     return m_matches[size_t(sourceRow)] != 0;
 }
@@ -115,11 +118,14 @@ std::vector<int> DomainFilterModel::sourceOrder() const
         return {};
     std::vector<int> order(size_t(m_rows->rowCount()));
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this](int left, int right) {
-        for (const SortKey& key : m_sortKeys) {
-            const int c = m_rows->compare(left, right, key.column);
+    std::vector<std::pair<const std::vector<int>*, bool>> keys;
+    for (const SortKey& key : m_sortKeys)
+        keys.emplace_back(&m_rows->sortRanks(key.column), key.order == Qt::AscendingOrder);
+    std::stable_sort(order.begin(), order.end(), [&keys](int left, int right) {
+        for (const auto& [ranks, ascending] : keys) {
+            const int c = (*ranks)[size_t(left)] - (*ranks)[size_t(right)];
             if (c != 0)
-                return key.order == Qt::AscendingOrder ? c < 0 : c > 0;
+                return ascending ? c < 0 : c > 0;
         }
         return false;
     });

@@ -43,7 +43,7 @@ public:
     // Lists nothing until activate(): a page not shown yet does not sort its rows.
     explicit DomainFilterModel(DomainTableModel* rows, QObject* parent = nullptr);
     void activate();
-    bool isActive() const { return sourceModel() != nullptr; }
+    bool isActive() const { return m_active; }
 
     QString search() const { return m_search; }
     void setSearch(const QString& search);
@@ -73,9 +73,12 @@ private:
     void matchSearch() const;
 
     DomainTableModel* m_rows = nullptr;
+    bool m_active = false;
     QString m_search;
     mutable std::vector<char> m_matches;
     QString m_statusFilter = DomainStatusFilter::all();
+    // The filter as a number, so that a row test compares no text: -2 all, -1 needs attention, else a status.
+    int m_statusCode = -2;
     QList<SortKey> m_sortKeys{ SortKey{} };
     QIcon m_publishedIcon;
     QIcon m_attentionIcon;

@@ -203,8 +203,9 @@ void HostInspector::updateDNS()
         }
         const DomainRow& domain = join.rows()[size_t(index)];
         status->setText(DomainStatuses::title(domain.status));
-        const QString note = domain.status == DomainStatus::pointsElsewhere && !domain.recordNote.isEmpty()
-            ? domain.recordNote
+        const QString recordNote = join.recordNote(domain);
+        const QString note = domain.status == DomainStatus::pointsElsewhere && !recordNote.isEmpty()
+            ? recordNote
             : DomainStatuses::explanation(domain.status);
         status->setToolTip(note.toHtmlEscaped());
         if (!canAct)

@@ -131,8 +131,8 @@ struct Shown
 Shown shown(const DomainJoin& join, const DomainRow& row)
 {
     return { row.domain,          row.host < 0 ? 0 : join.hosts().at(row.host).id,
-             row.throughWildcard, row.recordText,
-             row.status,          row.recordNote };
+             row.throughWildcard, join.recordText(row),
+             row.status,          join.recordNote(row) };
 }
 
 } // namespace
@@ -250,25 +250,43 @@ void TestDomainJoin::rowsAreTheNamesOfHostsAndOfRecordsThatReachTheProxy()
 
 void TestDomainJoin::aHostChangeGivesTheRowsOfAFreshJoin()
 {
+    const auto sameAsFresh = [](const DomainJoin& join) {
+        DomainJoin fresh;
+        fresh.setHosts(join.hosts());
+        fresh.setRecords(fixtureRecords(), proxy);
+        if (join.rows().size() != fresh.rows().size())
+            return false;
+        for (size_t i = 0; i < join.rows().size(); ++i) {
+            const Shown a = shown(join, join.rows()[i]);
+            const Shown b = shown(fresh, fresh.rows()[i]);
+            if (a.domain != b.domain || a.hostID != b.hostID || a.throughWildcard != b.throughWildcard
+                || a.status != b.status || a.record != b.record)
+                return false;
+        }
+        return true;
+    };
+
+    // Only enabled states change, so the hosts keep their very name lists: which host serves a name is asked
+    // again without indexing the names anew, the wildcard and the duplicate name included.
     DomainJoin join = fixtureJoin();
+    QList<ProxyHost> toggled = join.hosts();
+    toggled[4].enabled = false; // *.lab.home.arpa
+    toggled[14].enabled = true; // the disabled twice.home.arpa
+    toggled[15].enabled = false; // the enabled TWICE.home.arpa
+    join.setHosts(toggled);
+    QVERIFY(sameAsFresh(join));
+    QCOMPARE(join.rows()[size_t(join.rowOf(QStringLiteral("grafana.lab.home.arpa")))].status,
+             DomainStatus::hostDisabled);
+    QCOMPARE(join.rows()[size_t(join.rowOf(QStringLiteral("deep.down.lab.home.arpa")))].status,
+             DomainStatus::hostDisabled);
+    QCOMPARE(join.hosts().at(join.rows()[size_t(join.rowOf(QStringLiteral("twice.home.arpa")))].host).id, 15);
+
     QList<ProxyHost> hosts = fixtureHosts();
     hosts[3].enabled = true; // old.home.arpa
     hosts[1].domainNames = { QStringLiteral("git.home.arpa"), QStringLiteral("leftover.home.arpa") };
     hosts.removeAt(4); // *.lab.home.arpa
     join.setHosts(hosts);
-
-    DomainJoin fresh;
-    fresh.setHosts(hosts);
-    fresh.setRecords(fixtureRecords(), proxy);
-    QCOMPARE(join.rows().size(), fresh.rows().size());
-    for (size_t i = 0; i < join.rows().size(); ++i) {
-        const Shown a = shown(join, join.rows()[i]);
-        const Shown b = shown(fresh, fresh.rows()[i]);
-        QCOMPARE(a.domain, b.domain);
-        QCOMPARE(a.hostID, b.hostID);
-        QCOMPARE(a.status, b.status);
-        QCOMPARE(a.record, b.record);
-    }
+    QVERIFY(sameAsFresh(join));
     QCOMPARE(join.rows()[size_t(join.rowOf(QStringLiteral("old.home.arpa")))].status, DomainStatus::published);
     QCOMPARE(join.rows()[size_t(join.rowOf(QStringLiteral("leftover.home.arpa")))].status, DomainStatus::published);
     // Without the wildcard its names are the disabled exact host's, or nobody's.
@@ -286,7 +304,7 @@ void TestDomainJoin::withoutAnIPv6AddressAAAARecordsAreNotJudged()
     // The A record decides; an AAAA record alone can be neither confirmed nor faulted.
     QCOMPARE(status("dual.home.arpa"), DomainStatus::published);
     QCOMPARE(status("v6.home.arpa"), DomainStatus::pointsElsewhere);
-    QCOMPARE(join.rows()[size_t(join.rowOf(QStringLiteral("v6.home.arpa")))].recordNote,
+    QCOMPARE(join.recordNote(join.rows()[size_t(join.rowOf(QStringLiteral("v6.home.arpa")))]),
              QStringLiteral("The name answers only in an address family whose proxy address is not set."));
 }
 
@@ -309,6 +327,12 @@ void TestDomainJoin::domainKeys_data()
     QTest::newRow("trailing dot") << QStringLiteral("nas.home.arpa.") << QStringLiteral("nas.home.arpa");
     QTest::newRow("only ASCII is folded") << QStringLiteral("Ärger.Home.arpa") << QStringLiteral("Ärger.home.arpa");
     QTest::newRow("wildcard") << QStringLiteral("*.Lab.home.arpa") << QStringLiteral("*.lab.home.arpa");
+    // Four units are looked at together: a capital in each position of a group, and the neighbours of A and Z.
+    QTest::newRow("capital last in a group") << QStringLiteral("abcDefghiJ") << QStringLiteral("abcdefghij");
+    QTest::newRow("capital first in a group") << QStringLiteral("abcdEfgh") << QStringLiteral("abcdefgh");
+    QTest::newRow("around A and Z") << QStringLiteral("@[`{az@[") << QStringLiteral("@[`{az@[");
+    QTest::newRow("above U+8000 beside a capital")
+        << QStringLiteral("\u65e5\u672cXy.jp") << QStringLiteral("\u65e5\u672cxy.jp");
 }
 
 void TestDomainJoin::domainKeys()
