@@ -7,6 +7,7 @@
 #include "unifi/unifistore.h"
 
 #include <QStringMatcher>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <numeric>
 
@@ -66,42 +67,60 @@ std::vector<int> rankTexts(const std::vector<QString>& texts, QHash<QString, QCo
     return rank;
 }
 
-// Appends a text in caseInsensitiveSearchForm(). Nearly every text here is ASCII, whose form is its lower-case
-// copy (NFC changes no ASCII text), so those are folded in place instead of through Unicode tables.
-void appendSearchForm(QString& out, QStringView text)
+// One row's texts in caseInsensitiveSearchForm(), each followed by a NUL. Nearly every text here is ASCII,
+// whose form is its lower-case copy (NFC changes no ASCII text): those are folded while they are copied into
+// one buffer, and a row with any other character goes the long way through the Unicode tables.
+class SearchSegment
 {
-    const qsizetype start = out.size();
-    out += text;
-    char16_t* const data = reinterpret_cast<char16_t*>(out.data());
-    for (qsizetype i = start; i < out.size(); ++i) {
-        const char16_t c = data[i];
-        if (c >= 0x80) {
-            out.truncate(start);
-            out += caseInsensitiveSearchForm(text.toString());
-            return;
+public:
+    // False once a character outside ASCII was met; the segment is then incomplete.
+    bool add(QStringView text)
+    {
+        for (const QChar c : text) {
+            char16_t u = c.unicode();
+            if (u >= 0x80)
+                return false;
+            if (u >= u'A' && u <= u'Z')
+                u = char16_t(u + (u'a' - u'A'));
+            m_units.append(u);
         }
-        if (c >= u'A' && c <= u'Z')
-            data[i] = char16_t(c + (u'a' - u'A'));
+        m_units.append(u'\0');
+        return true;
     }
-}
+    // A host's destination as the Proxy Host column shows it: "10.0.0.1:8080".
+    bool addDestination(const ProxyHost& host)
+    {
+        for (const QChar c : host.forwardHost) {
+            char16_t u = c.unicode();
+            if (u >= 0x80)
+                return false;
+            if (u >= u'A' && u <= u'Z')
+                u = char16_t(u + (u'a' - u'A'));
+            m_units.append(u);
+        }
+        m_units.append(u':');
+        if (host.forwardPort < 0)
+            m_units.append(u'-');
+        char16_t digits[24];
+        qsizetype count = 0;
+        quint64 port = host.forwardPort < 0 ? 0 - quint64(host.forwardPort) : quint64(host.forwardPort);
+        do {
+            digits[count++] = char16_t(u'0' + port % 10);
+            port /= 10;
+        } while (port != 0);
+        while (count > 0)
+            m_units.append(digits[--count]);
+        m_units.append(u'\0');
+        return true;
+    }
+    void appendTo(QString& out) const
+    {
+        out.append(reinterpret_cast<const QChar*>(m_units.constData()), m_units.size());
+    }
 
-// A host's destination ("10.0.0.1:8080") as the Proxy Host column shows it, straight into the search text.
-void appendDestination(QString& out, const ProxyHost& host)
-{
-    appendSearchForm(out, host.forwardHost);
-    out += u':';
-    char16_t digits[24];
-    qsizetype count = 0;
-    quint64 port = host.forwardPort < 0 ? quint64(-host.forwardPort) : quint64(host.forwardPort);
-    do {
-        digits[count++] = char16_t(u'0' + port % 10);
-        port /= 10;
-    } while (port != 0);
-    if (host.forwardPort < 0)
-        out += u'-';
-    while (count > 0)
-        out += QChar(digits[--count]);
-}
+private:
+    QVarLengthArray<char16_t, 256> m_units;
+};
 
 // The wildcard name of a host that serves a name, such as *.home.arpa for nas.home.arpa.
 QString wildcardServing(const ProxyHost& host, const QString& key)
@@ -353,16 +372,19 @@ void DomainTableModel::findMatches(const QString& foldedSearch, std::vector<char
         m_searchText.reserve(qsizetype(count) * 64);
         for (size_t row = 0; row < count; ++row) {
             const DomainRow& r = m_join.rows()[row];
+            const QString records = m_join.recordText(r);
             m_searchStarts.push_back(m_searchText.size());
-            appendSearchForm(m_searchText, r.domain);
-            m_searchText += QChar(u'\0');
-            if (r.host >= 0 && !r.throughWildcard)
-                appendDestination(m_searchText, m_join.hosts().at(r.host));
-            else
-                appendSearchForm(m_searchText, hostText(int(row)));
-            m_searchText += QChar(u'\0');
-            appendSearchForm(m_searchText, m_join.recordText(r));
-            m_searchText += QChar(u'\0');
+            SearchSegment segment;
+            const bool ascii = segment.add(r.domain)
+                && (r.host >= 0 && !r.throughWildcard ? segment.addDestination(m_join.hosts().at(r.host))
+                                                      : segment.add(hostText(int(row))))
+                && segment.add(records);
+            if (ascii) {
+                segment.appendTo(m_searchText);
+                continue;
+            }
+            for (const QString& text : { r.domain, hostText(int(row)), records })
+                m_searchText += caseInsensitiveSearchForm(text) + QChar(u'\0');
         }
         m_searchText.squeeze();
         m_searchTextMade = true;

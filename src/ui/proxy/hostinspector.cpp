@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace norvane {
 
@@ -59,8 +58,10 @@ HostInspector::HostInspector(QWidget* parent)
     m_dnsRows = new QWidget;
     m_dnsRows->setObjectName(QStringLiteral("inspectorDNSRows"));
     new QVBoxLayout(m_dnsRows);
-    m_dnsRows->layout()->setContentsMargins(12, 6, 12, 6);
-    m_dnsSection->addWideRow(m_dnsRows);
+    m_dnsRows->layout()->setContentsMargins(0, 0, 0, 0);
+    // The form's rows keep a fixed minimum height, which would squeeze a group of several names into one row:
+    // this one takes the height of its names.
+    m_dnsSection->addWideRow(m_dnsRows)->setMinimumHeight(0);
     m_dnsSection->setVisible(false);
 
     FormSection* actions = form->addSection();
@@ -233,9 +234,6 @@ void HostInspector::updateDNS()
         rows->addWidget(unknown);
         unknown->show();
     }
-    // The form's rows keep a fixed minimum height, which would squeeze a group of several names into one row.
-    if (QWidget* group = FormSection::rowOf(m_dnsRows))
-        group->setMinimumHeight(std::max(30, group->sizeHint().height()));
 }
 
 } // namespace norvane

@@ -2,6 +2,7 @@
 // address, a name lookup), the table model following every change of both stores and of the address, and a
 // plan run through the UniFi store against the fake gateway.
 
+#include "common/collation.h"
 #include "common/serviceerror.h"
 #include "domains/domainstore.h"
 #include "domains/domaintablemodel.h"
@@ -105,6 +106,8 @@ private Q_SLOTS:
     void connectedServerGivesTheAddress_data();
     void connectedServerGivesTheAddress();
     void rowsFollowBothStoresAndTheAddress();
+    void searchLooksAtTheThreeTextColumns_data();
+    void searchLooksAtTheThreeTextColumns();
     void runGoesThroughTheStoreAndSummarisesFailures();
 };
 
@@ -254,6 +257,40 @@ void TestDomainStore::rowsFollowBothStoresAndTheAddress()
                  .data()
                  .toString(),
              QStringLiteral("A 192.168.1.24"));
+}
+
+void TestDomainStore::searchLooksAtTheThreeTextColumns_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("domain") << QStringLiteral("PHOTOS") << QStringList{ QStringLiteral("photos.home.arpa") };
+    QTest::newRow("proxy host") << QStringLiteral("192.168.1.24:2283")
+                                << QStringList{ QStringLiteral("photos.home.arpa") };
+    QTest::newRow("DNS record") << QStringLiteral("a 192.168.1.2")
+                                << QStringList{ QStringLiteral("home.home.arpa"), QStringLiteral("photos.home.arpa") };
+    // Names outside ASCII are folded as the search field's text is.
+    QTest::newRow("non-ASCII name") << QStringLiteral("\u00c4RGER")
+                                    << QStringList{ QStringLiteral("\u00e4rger.home.arpa") };
+    QTest::newRow("across columns") << QStringLiteral("arpa\u0000") << QStringList();
+}
+
+void TestDomainStore::searchLooksAtTheThreeTextColumns()
+{
+    QFETCH(QString, search);
+    Stores s;
+    ProxyHost host = ProxyHost::examples().at(0);
+    host.domainNames = { QStringLiteral("\u00e4rger.home.arpa") };
+    QCOMPARE(failureOf(s.proxy->save(host, true)), QString());
+    DomainTableModel* model = s.domains->model();
+    std::vector<char> matches;
+    model->findMatches(caseInsensitiveSearchForm(search), matches);
+    QStringList found;
+    for (size_t row = 0; row < matches.size(); ++row) {
+        if (matches[row])
+            found << model->row(int(row)).domain;
+    }
+    found.sort();
+    QTEST(found, "found");
 }
 
 void TestDomainStore::runGoesThroughTheStoreAndSummarisesFailures()
