@@ -542,6 +542,7 @@ void TestDomainsWindow::inspectorShowsEachNameAndItsFix()
     QList<QPushButton*> fixes = inspector->findChildren<QPushButton*>(QStringLiteral("inspectorDNSAction"));
     QCOMPARE(fixes.size(), 1);
     QCOMPARE(fixes.first()->text(), QStringLiteral("Create DNS Records"));
+    QTRY_VERIFY(!fixes.first()->geometry().isEmpty());
     QTest::mouseClick(fixes.first(), Qt::LeftButton);
     x.confirm();
     QTRY_COMPARE(texts("inspectorDNSStatus").value(0), QStringLiteral("Host Disabled"));
@@ -552,7 +553,7 @@ void TestDomainsWindow::inspectorShowsEachNameAndItsFix()
     fixes = inspector->findChildren<QPushButton*>(QStringLiteral("inspectorDNSAction"));
     QCOMPARE(fixes.size(), 1);
     QCOMPARE(fixes.first()->text(), QStringLiteral("Enable Host"));
-    // The group's rows were made anew; the button is clickable once laid out.
+    // The group's rows were made anew; a button is clickable once laid out.
     QTRY_VERIFY(!fixes.first()->geometry().isEmpty());
     QTest::mouseClick(fixes.first(), Qt::LeftButton);
     QTRY_COMPARE(texts("inspectorDNSStatus").value(0), QStringLiteral("Published"));

@@ -189,6 +189,7 @@ private Q_SLOTS:
                                              << QStringList{ sidebar,
                                                              u"statusFilter"_s,
                                                              u"hostTable"_s,
+                                                             u"inspectorDNSAction"_s,
                                                              u"inspectorEditButton"_s,
                                                              u"inspectorToggleButton"_s,
                                                              u"inspectorDeleteButton"_s,
@@ -412,6 +413,10 @@ private Q_SLOTS:
         WindowFixture f(sampleHosts());
         QVERIFY(f.exposed);
         QVERIFY(arrowToDomain(f, u"beta.home.arpa"_s));
+        // The DNS group's fix comes first, where it is shown.
+        press(Qt::Key_Tab);
+        QCOMPARE(nameOf(focused()), u"inspectorDNSAction"_s);
+        QCOMPARE(accessibleName(focused()), u"Create DNS Records"_s);
         press(Qt::Key_Tab);
         QCOMPARE(nameOf(focused()), u"inspectorEditButton"_s);
         press(Qt::Key_Tab);

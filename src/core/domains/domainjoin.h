@@ -32,9 +32,10 @@ struct DomainRow
 //
 // The record side (which name answers what, following CNAME records) depends on the records and the proxy's
 // address only and is worked out by setRecords(); setHosts() then only matches names, so a change of one host
-// does not walk the records again. Names compare in domainKey() form. A host's wildcard name (*.home.arpa)
-// serves every name below it but is no row of its own, since no record is made for it; an enabled host wins
-// over a disabled one, and an exact name over a wildcard.
+// does not walk the records again, and a change that leaves every host its names (enabling, disabling, another
+// destination) does not index the names again either. Names compare in domainKey() form. A host's wildcard name
+// (*.home.arpa) serves every name below it but is no row of its own, since no record is made for it; an enabled host
+// wins over a disabled one, and an exact name over a wildcard.
 class DomainJoin
 {
 public:

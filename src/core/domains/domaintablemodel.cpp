@@ -302,6 +302,8 @@ QVariant DomainTableModel::headerData(int section, Qt::Orientation orientation, 
 
 const std::vector<int>& DomainTableModel::sortRanks(int column) const
 {
+    if (column < 0 || column >= ColumnCount)
+        column = DomainColumn;
     std::vector<int>& ranks = m_ranks[size_t(column)];
     if (m_ranked[size_t(column)])
         return ranks;
@@ -341,14 +343,6 @@ const std::vector<int>& DomainTableModel::sortRanks(int column) const
     }
     m_ranked[size_t(column)] = true;
     return ranks;
-}
-
-int DomainTableModel::compare(int leftRow, int rightRow, int column) const
-{
-    if (column < 0 || column >= ColumnCount)
-        return 0;
-    const std::vector<int>& r = sortRanks(column);
-    return r[size_t(leftRow)] - r[size_t(rightRow)];
 }
 
 void DomainTableModel::findMatches(const QString& foldedSearch, std::vector<char>& rows) const

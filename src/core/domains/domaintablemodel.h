@@ -60,10 +60,8 @@ public:
     // Marks (1) every row whose Domain, Proxy Host or DNS Record text contains a search text given in
     // caseInsensitiveSearchForm() (collation.h).
     void findMatches(const QString& foldedSearch, std::vector<char>& rows) const;
-    // The localized standard order of a column's texts (Status: the order of DomainStatus); negative, zero or
-    // positive.
-    int compare(int leftRow, int rightRow, int column) const;
-    // Each row's position in that order (equal texts share one), for sorting many rows at once.
+    // Each row's position in the localized standard order of a column's texts (Status: the order of
+    // DomainStatus); equal texts share one. Made on first use after a change.
     const std::vector<int>& sortRanks(int column) const;
 
 Q_SIGNALS:

@@ -1,12 +1,8 @@
 #include "proxy/hosteditor.h"
 
 #include "common/serviceerror.h"
-#include "domains/domainname.h"
-#include "domains/domainstore.h"
-#include "domains/domaintablemodel.h"
-#include "domains/proxyaddresssource.h"
+#include "domains/newhostdnsoption.h"
 #include "proxy/proxystore.h"
-#include "unifi/unifistore.h"
 #include "widgets/busyindicator.h"
 #include "widgets/errorlabel.h"
 #include "widgets/failuretext.h"
@@ -252,63 +248,17 @@ bool HostEditor::valid() const
 
 void HostEditor::offerDNSRecords(DomainStore* domains)
 {
-    if (!m_isNew || !domains || m_createDNS)
+    if (!m_isNew || !domains || m_dnsOption)
         return;
-    m_domainStore = domains;
     FormSection* dns = m_form->addSection(tr("DNS"));
-    m_createDNS = makeToggle(QStringLiteral("createDNSField"), QString());
-    dns->addControlRow(QString(), m_createDNS);
-    m_createDNS->setChecked(domains->canCreateRecords());
-    setTabOrder(m_websockets, m_createDNS);
-    setTabOrder(m_createDNS, m_cancel);
-    if (UniFiStore* unifi = domains->unifiStore()) {
-        QObject::connect(unifi, &UniFiStore::selectedSiteIDChanged, this, &HostEditor::updateDNSOffer);
-        QObject::connect(unifi, &UniFiStore::sitesChanged, this, &HostEditor::updateDNSOffer);
-    }
-    QObject::connect(domains->proxyAddress(), &ProxyAddressSource::addressChanged, this, &HostEditor::updateDNSOffer);
-    updateDNSOffer();
-}
-
-void HostEditor::updateDNSOffer()
-{
-    if (!m_createDNS || !m_domainStore)
-        return;
-    const bool possible = m_domainStore->canCreateRecords();
-    const QString site = m_domainStore->siteName();
-    //: %1 is the UniFi site's name.
-    const QString text = site.isEmpty() ? tr("Create DNS records") : tr("Create DNS records on %1").arg(site);
-    m_createDNS->setAccessibleName(text);
-    if (auto* label
-        = qobject_cast<QLabel*>(FormSection::rowOf(m_createDNS)->findChild<QLabel*>(QStringLiteral("rowLabel"))))
-        label->setText(text);
-    if (!possible)
-        m_createDNS->setChecked(false);
-    m_createDNS->setEnabled(possible && !m_saving && !m_createdWithProblems);
-    m_createDNS->setToolTip(possible ? QString() : tr("Needs the proxy's address and a UniFi site"));
-}
-
-QCoro::Task<QString> HostEditor::createRecords(ProxyHost host)
-{
-    QPointer<DomainStore> domains = m_domainStore;
-    QStringList lines;
-    const auto failed = [&lines](const QString& name, const QString& reason) {
-        //: %1 is a domain name, %2 why its DNS record was not created.
-        const QString line = tr("The proxy host was created, but the DNS record for %1 was not: %2").arg(name, reason);
-        if (!lines.contains(line))
-            lines.append(line);
-    };
-    // Names that already have a record keep it; one that answers elsewhere is worth a word.
-    const DomainJoin& join = domains->model()->join();
-    for (const QString& name : std::as_const(host.domainNames)) {
-        const int row = join.rowOf(name);
-        if (row >= 0 && join.rows()[size_t(row)].status == DomainStatus::pointsElsewhere)
-            failed(name, tr("The name already has a DNS record that does not point to the proxy."));
-    }
-    const DomainPlan plan = domains->planForHost(host);
-    const DomainRunResult result = co_await domains->run(plan);
-    for (const DomainFailure& failure : result.failures)
-        failed(failure.domain, failure.reason);
-    co_return lines.join(u'\n');
+    QCheckBox* toggle = makeToggle(QStringLiteral("createDNSField"), QString());
+    QWidget* row = dns->addControlRow(QString(), toggle);
+    auto* label = row->findChild<QLabel*>(QStringLiteral("rowLabel"));
+    m_dnsOption = new NewHostDNSOption(domains, toggle, this);
+    label->setText(m_dnsOption->label());
+    QObject::connect(m_dnsOption, &NewHostDNSOption::labelChanged, label, &QLabel::setText);
+    setTabOrder(m_websockets, toggle);
+    setTabOrder(toggle, m_cancel);
 }
 
 void HostEditor::updateEnablement()
@@ -318,6 +268,8 @@ void HostEditor::updateEnablement()
     m_cancel->setEnabled(!m_saving);
     m_cancel->setVisible(!m_createdWithProblems);
     m_save->setEnabled((valid() || m_createdWithProblems) && !m_saving);
+    if (m_dnsOption)
+        m_dnsOption->setLocked(m_saving || m_createdWithProblems);
     m_busy->setVisible(m_saving);
     m_demoNote->setVisible(m_store && m_store->isDemo());
 }
@@ -361,8 +313,8 @@ QCoro::Task<> HostEditor::save()
     }
     if (!self)
         co_return;
-    if (!failed && isNew && m_createDNS && m_createDNS->isChecked() && m_domainStore) {
-        const QString problems = co_await createRecords(host);
+    if (!failed && isNew && m_dnsOption && m_dnsOption->isWanted()) {
+        const QString problems = co_await m_dnsOption->createRecords(host);
         if (!self)
             co_return;
         if (!problems.isEmpty()) {
@@ -371,7 +323,6 @@ QCoro::Task<> HostEditor::save()
             self->m_save->setText(tr("Close"));
             self->setError(problems);
             self->setSaving(false);
-            self->updateDNSOffer();
             co_return;
         }
     }

@@ -17,6 +17,7 @@ namespace norvane {
 
 class BusyIndicator;
 class DomainStore;
+class NewHostDNSOption;
 class ErrorLabel;
 class GroupedForm;
 class ProxyStore;
@@ -38,9 +39,8 @@ public:
     bool isSaving() const { return m_saving; }
     QString error() const { return m_error; }
 
-    // A new host's sheet offers "Create DNS records on <site>": on when the proxy's address is known and a site
-    // is selected. The records are made after the host was created; a failure is shown in the sheet, which
-    // then only closes.
+    // A new host's sheet offers "Create DNS records on <site>" (NewHostDNSOption). The records are made after the
+    // host was created; a failure is shown in the sheet, which then only closes.
     void offerDNSRecords(DomainStore* domains);
     // The host was created but a record was not: the sheet shows why and only closes.
     bool isCreatedWithProblems() const { return m_createdWithProblems; }
@@ -61,9 +61,6 @@ private:
     void setError(const QString& error);
     void updateEnablement();
     void fillCertificates();
-    void updateDNSOffer();
-    // Makes the new host's records; the failures as the sheet shows them, one line per name.
-    QCoro::Task<QString> createRecords(ProxyHost host);
 
     QPointer<ProxyStore> m_store;
     bool m_isNew = false;
@@ -87,8 +84,7 @@ private:
     QLabel* m_demoNote = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_save = nullptr;
-    QPointer<DomainStore> m_domainStore;
-    QCheckBox* m_createDNS = nullptr;
+    NewHostDNSOption* m_dnsOption = nullptr;
     bool m_createdWithProblems = false;
 };
 

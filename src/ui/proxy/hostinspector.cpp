@@ -1,14 +1,10 @@
 #include "proxy/hostinspector.h"
 
-#include "domains/domainname.h"
-#include "domains/domainstore.h"
-#include "domains/domaintablemodel.h"
-#include "domains/proxyaddresssource.h"
+#include "domains/hostdnsgroup.h"
 #include "widgets/contentunavailableview.h"
 #include "widgets/groupedform.h"
 #include "widgets/uistyle.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -52,17 +48,28 @@ HostInspector::HostInspector(QWidget* parent)
     m_http2 = options->addValueRow(tr("HTTP/2"), QStringLiteral("inspectorHTTP2"));
     m_websockets = options->addValueRow(tr("WebSockets"), QStringLiteral("inspectorWebSockets"));
 
-    // Filled in once there is a Domains store to ask.
-    m_dnsSection = form->addSection(tr("DNS"));
-    m_dnsSection->setObjectName(QStringLiteral("inspectorDNSSection"));
-    m_dnsRows = new QWidget;
-    m_dnsRows->setObjectName(QStringLiteral("inspectorDNSRows"));
-    new QVBoxLayout(m_dnsRows);
-    m_dnsRows->layout()->setContentsMargins(0, 0, 0, 0);
-    // The form's rows keep a fixed minimum height, which would squeeze a group of several names into one row:
-    // this one takes the height of its names.
-    m_dnsSection->addWideRow(m_dnsRows)->setMinimumHeight(0);
-    m_dnsSection->setVisible(false);
+    // Shown once there is a Domains store to ask. The form's rows keep a fixed minimum height, which would
+    // squeeze several names into one row: this one takes the height of its names.
+    FormSection* dns = form->addSection(tr("DNS"));
+    dns->setObjectName(QStringLiteral("inspectorDNSSection"));
+    m_dns = new HostDNSGroup;
+    dns->addWideRow(m_dns)->setMinimumHeight(0);
+    dns->setVisible(false);
+    QObject::connect(m_dns, &HostDNSGroup::shownChanged, dns, &QWidget::setVisible);
+    QObject::connect(m_dns, &HostDNSGroup::domainActionRequested, this, &HostInspector::domainActionRequested);
+    QObject::connect(m_dns, &HostDNSGroup::enableHostRequested, this, [this] {
+        if (m_host)
+            Q_EMIT toggleRequested(*m_host);
+    });
+    // New buttons join the end of the window's tab chain; Tab reaches them where they are shown, after the
+    // value above the group (selectable by click, so it can anchor them, yet no tab stop itself) and before Edit.
+    QObject::connect(m_dns, &HostDNSGroup::rebuilt, this, [this] {
+        QWidget* previous = m_websockets;
+        for (QWidget* action : m_dns->actions()) {
+            QWidget::setTabOrder(previous, action);
+            previous = action;
+        }
+    });
 
     FormSection* actions = form->addSection();
     m_edit = new QPushButton(tr("Edit Host\u2026"));
@@ -110,9 +117,15 @@ HostInspector::HostInspector(QWidget* parent)
     setHost(std::nullopt);
 }
 
+void HostInspector::setDomainStore(DomainStore* domains)
+{
+    m_dns->setDomainStore(domains);
+}
+
 void HostInspector::setHost(const std::optional<ProxyHost>& host)
 {
     m_host = host;
+    m_dns->setHost(host);
     if (!host) {
         m_stack->setCurrentWidget(m_placeholder);
         return;
@@ -132,108 +145,6 @@ void HostInspector::setHost(const std::optional<ProxyHost>& host)
     FormSection::setValue(m_websockets, onOff(h.allowWebsocketUpgrade));
     m_toggle->setText(h.enabled ? tr("Disable Host") : tr("Enable Host"));
     m_stack->setCurrentWidget(m_stack->widget(1));
-    updateDNS();
-}
-
-void HostInspector::setDomainStore(DomainStore* domains)
-{
-    m_domains = domains;
-    if (domains) {
-        QObject::connect(domains->model(), &QAbstractItemModel::modelReset, this, &HostInspector::updateDNS);
-        QObject::connect(domains, &DomainStore::isRunningChanged, this, &HostInspector::updateDNS);
-    }
-    updateDNS();
-}
-
-void HostInspector::updateDNS()
-{
-    m_dnsSection->setVisible(m_domains && m_host);
-    if (!m_domains || !m_host)
-        return;
-    // The rows are few (one per name) and made afresh: the names, their statuses and their actions all change.
-    // A row's button may be the one whose click led here: it goes once its signal has returned.
-    for (QWidget* old : m_dnsRows->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        old->hide();
-        old->setParent(nullptr);
-        old->deleteLater();
-    }
-    auto* rows = static_cast<QVBoxLayout*>(m_dnsRows->layout());
-    const DomainJoin& join = m_domains->model()->join();
-    const bool canAct = !m_domains->isRunning();
-    const auto addLink = [this](QWidget* row, const QString& text, auto onClick) {
-        auto* button = new QPushButton(text, row);
-        button->setObjectName(QStringLiteral("inspectorDNSAction"));
-        button->setFlat(true);
-        button->setAutoDefault(true);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 0px; border: none; }"
-                                             "QPushButton:focus { text-decoration: underline; }"));
-        ui::makeLink(button);
-        QObject::connect(button, &QPushButton::clicked, this, onClick);
-        static_cast<QVBoxLayout*>(row->layout())->addWidget(button);
-    };
-    for (const QString& name : m_host->domainNames) {
-        const QString key = domainKey(name);
-        if (key.isEmpty())
-            continue;
-        auto* row = new QWidget(m_dnsRows);
-        auto* column = new QVBoxLayout(row);
-        column->setContentsMargins(0, 3, 0, 3);
-        column->setSpacing(2);
-        auto* line = new QHBoxLayout;
-        line->setSpacing(12);
-        auto* nameLabel = new QLabel(name, row);
-        nameLabel->setObjectName(QStringLiteral("inspectorDNSName"));
-        nameLabel->setTextFormat(Qt::PlainText);
-        auto* status = new QLabel(row);
-        status->setObjectName(QStringLiteral("inspectorDNSStatus"));
-        status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        ui::makeSecondary(status);
-        line->addWidget(nameLabel, 1);
-        line->addWidget(status);
-        column->addLayout(line);
-        rows->addWidget(row);
-        // Shown now rather than when the layout gets to it, so that the group's height below counts it.
-        row->show();
-
-        const int index = join.rowOf(key);
-        if (isWildcardKey(key) || index < 0) {
-            status->setText(tr("Wildcard"));
-            status->setToolTip(tr("Serves every name below it that has a DNS record; no record is made for it."));
-            continue;
-        }
-        const DomainRow& domain = join.rows()[size_t(index)];
-        status->setText(DomainStatuses::title(domain.status));
-        const QString recordNote = join.recordNote(domain);
-        const QString note = domain.status == DomainStatus::pointsElsewhere && !recordNote.isEmpty()
-            ? recordNote
-            : DomainStatuses::explanation(domain.status);
-        status->setToolTip(note.toHtmlEscaped());
-        if (!canAct)
-            continue;
-        if (domain.status == DomainStatus::hostDisabled && join.hosts().at(domain.host).id == m_host->id) {
-            addLink(row, tr("Enable Host"), [this] {
-                if (m_host)
-                    Q_EMIT toggleRequested(*m_host);
-            });
-            continue;
-        }
-        const std::optional<DomainAction> fix = DomainActions::fixing(domain.status);
-        if (!fix || (*fix == DomainAction::createRecords && !m_domains->canCreateRecords()))
-            continue;
-        // Only an action that would change something is offered.
-        if (m_domains->plan(*fix, { key }).changes.isEmpty())
-            continue;
-        addLink(row, DomainActions::title(*fix), [this, fix, key] { Q_EMIT domainActionRequested(*fix, { key }); });
-    }
-    if (!m_domains->proxyAddress()->isKnown()) {
-        auto* unknown = new QLabel(tr("Enter the proxy's address on the Domains page."), m_dnsRows);
-        unknown->setObjectName(QStringLiteral("inspectorDNSNote"));
-        unknown->setWordWrap(true);
-        ui::makeSecondary(unknown);
-        rows->addWidget(unknown);
-        unknown->show();
-    }
 }
 
 } // namespace norvane

@@ -3,7 +3,6 @@
 #include "domains/domainchange.h"
 #include "proxy/proxyhost.h"
 
-#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -15,7 +14,7 @@ namespace norvane {
 
 class ContentUnavailableView;
 class DomainStore;
-class FormSection;
+class HostDNSGroup;
 
 // The inspector pane's content: every setting of the selected host as read-only values and the three
 // host actions, or the "No Selection" placeholder when no host is selected.
@@ -28,7 +27,7 @@ public:
 
     void setHost(const std::optional<ProxyHost>& host);
     const std::optional<ProxyHost>& host() const { return m_host; }
-    // Adds the DNS group: each of the host's names with its status and the one action that fixes it.
+    // Shows the DNS group: each of the host's names with its status and the one action that fixes it.
     void setDomainStore(DomainStore* domains);
 
 Q_SIGNALS:
@@ -38,9 +37,6 @@ Q_SIGNALS:
     void deleteRequested(const norvane::ProxyHost& host);
     // A name's DNS action, such as creating its record (the window asks the Domains page to carry it out).
     void domainActionRequested(norvane::DomainAction action, const QStringList& names);
-
-private:
-    void updateDNS();
 
 private:
     std::optional<ProxyHost> m_host;
@@ -61,9 +57,7 @@ private:
     QPushButton* m_edit = nullptr;
     QPushButton* m_toggle = nullptr;
     QPushButton* m_delete = nullptr;
-    QPointer<DomainStore> m_domains;
-    FormSection* m_dnsSection = nullptr;
-    QWidget* m_dnsRows = nullptr;
+    HostDNSGroup* m_dns = nullptr;
 };
 
 } // namespace norvane
