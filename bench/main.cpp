@@ -63,7 +63,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption only(
         QStringLiteral("only"),
         QStringLiteral("Comma-separated workloads: decode, hosts, paging, dns, connect, stall, keystroke, startup, "
-                       "restore, memory."),
+                       "restore, memory, domains."),
         QStringLiteral("names"));
     const QCommandLineOption child(QStringLiteral("memory-child"),
                                    QStringLiteral("Internal: the memory workload's child."),
@@ -135,6 +135,7 @@ int main(int argc, char* argv[])
         { "stall", proxyStallWorkload },
         { "keystroke", keystrokeWorkload },
         { "restore", restoreStartupWorkload },
+        { "domains", domainsWorkload },
     };
     for (const auto& workload : workloads) {
         if (!wanted(workload.name))

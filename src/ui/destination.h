@@ -6,7 +6,8 @@
 
 namespace norvane {
 
-// The sidebar destinations of the main window, in sidebar order.
+// The sidebar destinations of the main window. The Domains page came last and keeps its value after the
+// others; allCases lists them in sidebar order, where it comes first.
 enum class Destination
 {
     overview,
@@ -19,15 +20,18 @@ enum class Destination
     streams,
     deadHosts,
     accessLists,
+    // The join of both services by domain name, in a section of its own above them.
+    domains,
 };
 
 namespace Destinations {
 
 // In the order of the enumeration.
-inline constexpr std::array<Destination, 9> allCases{
+inline constexpr std::array<Destination, 10> allCases{
     Destination::overview, Destination::hosts,     Destination::certificates,
     Destination::activity, Destination::dns,       Destination::redirectionHosts,
     Destination::streams,  Destination::deadHosts, Destination::accessLists,
+    Destination::domains,
 };
 
 // The page title, also the destination's identity: "Overview", "Proxy Hosts", ..., "UniFi DNS".
@@ -52,6 +56,8 @@ inline QString rawValue(Destination destination)
         return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "404 Hosts"));
     case Destination::accessLists:
         return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "Access Lists"));
+    case Destination::domains:
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "Domains"));
     }
     return QString();
 }
@@ -91,6 +97,8 @@ inline QString symbolName(Destination destination)
         return QStringLiteral("minus.circle");
     case Destination::accessLists:
         return QStringLiteral("lock");
+    case Destination::domains:
+        return QStringLiteral("link");
     }
     return QString();
 }

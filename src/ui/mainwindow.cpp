@@ -5,6 +5,9 @@
 #include "activitytablemodel.h"
 #include "common/settings.h"
 #include "dns/unifidnsview.h"
+#include "domains/domainspage.h"
+#include "domains/domainstore.h"
+#include "domains/domaintablemodel.h"
 #include "proxy/certificatetable.h"
 #include "proxy/hostinspector.h"
 #include "proxy/hostlistpage.h"
@@ -54,6 +57,8 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     m_store = new ProxyStore(settings, this);
     m_unifi = new UniFiStore(settings, this);
     m_proxy = new ProxyPresenter(m_store, this);
+    m_domains = new DomainStore(m_store, m_unifi, settings, this);
+    m_proxy->setDomainStore(m_domains);
 
     m_sidebar = new Sidebar;
     m_sidebar->setMinimumWidth(180);
@@ -89,6 +94,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     auto* inspectorLayout = new QVBoxLayout(m_inspectorPane);
     inspectorLayout->setContentsMargins(0, 0, 0, 0);
     inspectorLayout->addWidget(m_inspector);
+    buildDomainsPage();
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("mainSplitter"));
@@ -161,6 +167,7 @@ MainWindow::~MainWindow()
     delete m_proxy;
     delete takeCentralWidget();
     // The stores may still write to the settings store, which this window may own.
+    delete m_domains;
     delete m_store;
     delete m_unifi;
 }
@@ -485,6 +492,11 @@ QString MainWindow::dnsSearch() const
     return m_dnsView->search();
 }
 
+QString MainWindow::domainSearch() const
+{
+    return m_domainsPage->search();
+}
+
 QString MainWindow::filter() const
 {
     return m_hostList->filter();
@@ -550,6 +562,9 @@ void MainWindow::updatePage()
         case Destination::accessLists:
             page = kindPage(m_destination);
             break;
+        case Destination::domains:
+            page = m_domainsPage;
+            break;
         }
     }
     m_pages->setCurrentWidget(page);
@@ -581,8 +596,10 @@ void MainWindow::updateToolbar()
     m_inspectorAction->setEnabled(hosts);
     m_inspectorAction->setChecked(m_showInspector);
 
-    // The DNS page brings its own group while it is shown.
-    const QList<QAction*> wanted = dns ? m_dnsView->toolbarActions() : QList<QAction*>();
+    // The DNS and Domains pages bring their own groups while they are shown.
+    const QList<QAction*> wanted = dns          ? m_dnsView->toolbarActions()
+        : m_destination == Destination::domains ? m_domainsPage->toolbarActions()
+                                                : QList<QAction*>();
     if (wanted != m_shownDNSActions) {
         for (QAction* action : std::as_const(m_shownDNSActions)) {
             if (action)
@@ -635,6 +652,10 @@ void MainWindow::updateSearchField()
         m_searchField->setPlaceholderText(tr("Search %1").arg(Destinations::title(*m_destination)));
         m_searchField->setAccessibleName(m_searchField->placeholderText());
         m_searchField->setText(page->search());
+    } else if (m_destination == Destination::domains) {
+        m_searchField->setPlaceholderText(tr("Search Domains"));
+        m_searchField->setAccessibleName(tr("Search Domains"));
+        m_searchField->setText(m_domainsPage->search());
     } else {
         m_searchField->setPlaceholderText(tr("Search Hosts"));
         m_searchField->setAccessibleName(tr("Search Hosts"));
@@ -648,6 +669,8 @@ void MainWindow::searchEdited(const QString& text)
         return;
     if (m_destination == Destination::dns)
         m_dnsView->setSearch(text);
+    else if (m_destination == Destination::domains)
+        m_domainsPage->setSearch(text);
     else if (NginxListPage* page = kindPage(m_destination))
         page->setSearch(text);
     else
@@ -662,6 +685,18 @@ void MainWindow::updateCertificates()
 void MainWindow::updateActivity()
 {
     m_activity->setEntries(ActivityTableModel::merged(m_store->activity(), m_unifi->activity()));
+}
+
+void MainWindow::buildDomainsPage()
+{
+    m_domainsPage = new DomainsPage(m_domains);
+    m_pages->addWidget(m_domainsPage);
+    DomainTableModel* rows = m_domains->model();
+    m_sidebar->model()->setDomainAttentionCount(rows->attentionCount());
+    QObject::connect(rows, &DomainTableModel::attentionCountChanged, m_sidebar->model(),
+                     &SidebarModel::setDomainAttentionCount);
+    m_inspector->setDomainStore(m_domains);
+    QObject::connect(m_inspector, &HostInspector::domainActionRequested, m_domainsPage, &DomainsPage::requestAction);
 }
 
 void MainWindow::toggleInspector()

@@ -23,6 +23,8 @@ namespace norvane {
 
 class ActivityTable;
 class CertificateTable;
+class DomainStore;
+class DomainsPage;
 class HostInspector;
 class HostListPage;
 class NginxListPage;
@@ -49,6 +51,7 @@ public:
     UniFiStore* unifiStore() const { return m_unifi; }
     // The proxy side's sheets and alerts.
     ProxyPresenter* proxyPresenter() const { return m_proxy; }
+    DomainStore* domainStore() const { return m_domains; }
     // The page of one of the other kinds (redirection hosts, streams, 404 hosts, access lists); none for the
     // other destinations.
     NginxListPage* kindPage(std::optional<Destination> destination) const;
@@ -58,6 +61,7 @@ public:
     // The host list's and the DNS page's search texts, which the search field edits by turns.
     QString search() const;
     QString dnsSearch() const;
+    QString domainSearch() const;
     QString filter() const;
     std::optional<qint64> selectedID() const;
     void setSelectedID(std::optional<qint64> id);
@@ -91,6 +95,7 @@ private:
     void buildMenus();
     void buildKeyboard();
     void buildStatusBar();
+    void buildDomainsPage();
     void restoreViewState();
     void applyPaneWidths();
     void rememberPaneWidths();
@@ -113,6 +118,7 @@ private:
     QSettings* m_settings = nullptr;
     ProxyStore* m_store = nullptr;
     UniFiStore* m_unifi = nullptr;
+    DomainStore* m_domains = nullptr;
 
     ProxyPresenter* m_proxy = nullptr;
 
@@ -134,6 +140,7 @@ private:
     CertificateTable* m_certificates = nullptr;
     ActivityTable* m_activity = nullptr;
     UniFiDNSView* m_dnsView = nullptr;
+    DomainsPage* m_domainsPage = nullptr;
     QWidget* m_inspectorPane = nullptr;
     HostInspector* m_inspector = nullptr;
     QToolBar* m_toolbar = nullptr;

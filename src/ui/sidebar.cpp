@@ -18,6 +18,7 @@ SidebarModel::SidebarModel(QObject* parent)
     : QAbstractListModel(parent)
 {
     m_rows = {
+        Row{ true, Destination::domains },      Row{ false, Destination::domains },
         Row{ true, Destination::overview },     Row{ false, Destination::overview },
         Row{ false, Destination::hosts },       Row{ false, Destination::redirectionHosts },
         Row{ false, Destination::streams },     Row{ false, Destination::deadHosts },
@@ -25,8 +26,10 @@ SidebarModel::SidebarModel(QObject* parent)
         Row{ false, Destination::activity },    Row{ true, Destination::dns },
         Row{ false, Destination::dns },
     };
+    // Icons by the destination's value, which is not its place in the sidebar.
+    m_icons.resize(qsizetype(Destinations::allCases.size()));
     for (Destination destination : Destinations::allCases)
-        m_icons.append(symbolIcon(Destinations::symbolName(destination)));
+        m_icons[static_cast<int>(destination)] = symbolIcon(Destinations::symbolName(destination));
 }
 
 int SidebarModel::rowCount(const QModelIndex& parent) const
@@ -53,6 +56,8 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
         switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
+            if (row.destination == Destination::domains)
+                return tr("Home Network");
             return row.destination == Destination::dns ? tr("UniFi Network") : displayText(m_proxyHeader);
         case IsHeaderRole:
             return true;
@@ -79,6 +84,8 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
     case DestinationRole:
         return static_cast<int>(row.destination);
     case BadgeRole:
+        if (row.destination == Destination::domains)
+            return m_domainAttentionCount;
         return row.destination == Destination::hosts ? m_hostCount : m_counts.value(int(row.destination));
     default:
         return QVariant();
@@ -90,8 +97,8 @@ void SidebarModel::setProxyHeader(const QString& header)
     if (header == m_proxyHeader)
         return;
     m_proxyHeader = header;
-    const QModelIndex first = index(0);
-    Q_EMIT dataChanged(first, first, { Qt::DisplayRole, Qt::AccessibleTextRole });
+    const QModelIndex proxyHeader = index(indexOf(Destination::overview).row() - 1);
+    Q_EMIT dataChanged(proxyHeader, proxyHeader, { Qt::DisplayRole, Qt::AccessibleTextRole });
 }
 
 void SidebarModel::setDNSAlert(const QString& message)
@@ -119,6 +126,15 @@ void SidebarModel::setCount(Destination destination, int count)
     m_counts.insert(int(destination), count);
     const QModelIndex row = indexOf(destination);
     Q_EMIT dataChanged(row, row, { BadgeRole });
+}
+
+void SidebarModel::setDomainAttentionCount(int count)
+{
+    if (count == m_domainAttentionCount)
+        return;
+    m_domainAttentionCount = count;
+    const QModelIndex domains = indexOf(Destination::domains);
+    Q_EMIT dataChanged(domains, domains, { BadgeRole });
 }
 
 QModelIndex SidebarModel::indexOf(Destination destination) const

@@ -60,6 +60,10 @@ void BenchSmokeTest::tableHasWorkload_data()
                                       << floor << false;
     QTest::newRow("restore, token") << QStringLiteral("Start-up with a saved login to painted host rows: saved token")
                                     << floor << true;
+    QTest::newRow("domains join update") << QStringLiteral("Domains: join after one host changed") << target << false;
+    QTest::newRow("domains page update") << QStringLiteral("Domains page: rows after one host changed") << target
+                                         << false;
+    QTest::newRow("domains search") << QStringLiteral("Domains page: search keystroke") << target << false;
 }
 
 void BenchSmokeTest::tableHasWorkload()

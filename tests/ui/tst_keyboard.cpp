@@ -148,8 +148,13 @@ private Q_SLOTS:
         press(Qt::Key_Up);
         QCOMPARE(f.window->destination(), Destination::overview);
         QCOMPARE(nameOf(currentPage(f)), u"overviewPage"_s);
-        // Up at the top stays; the section header above is never a stop.
+        // The section headers are never a stop; Up at the top stays.
         press(Qt::Key_Up);
+        QCOMPARE(f.window->destination(), Destination::domains);
+        QCOMPARE(nameOf(currentPage(f)), u"domainsPage"_s);
+        press(Qt::Key_Up);
+        QCOMPARE(f.window->destination(), Destination::domains);
+        press(Qt::Key_Down);
         QCOMPARE(f.window->destination(), Destination::overview);
         const std::pair<Destination, QString> down[] = { { Destination::hosts, u"hostListPage"_s },
                                                          { Destination::redirectionHosts, u"redirectionHostsPage"_s },
@@ -168,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<UniFiDNSView*>(currentPage(f)));
         QCOMPARE(focused(), f.sidebarList());
         press(Qt::Key_Home);
-        QCOMPARE(f.window->destination(), Destination::overview);
+        QCOMPARE(f.window->destination(), Destination::domains);
         press(Qt::Key_End);
         QCOMPARE(f.window->destination(), Destination::dns);
     }
@@ -188,6 +193,7 @@ private Q_SLOTS:
                                              << QStringList{ sidebar,
                                                              u"statusFilter"_s,
                                                              u"hostTable"_s,
+                                                             u"inspectorDNSAction"_s,
                                                              u"inspectorEditButton"_s,
                                                              u"inspectorToggleButton"_s,
                                                              u"inspectorDeleteButton"_s,
@@ -307,6 +313,8 @@ private Q_SLOTS:
         press(Qt::Key_Tab);
         QCOMPARE(nameOf(focused()), u"websocketField"_s);
         press(Qt::Key_Tab);
+        QCOMPARE(nameOf(focused()), u"createDNSField"_s);
+        press(Qt::Key_Tab);
         QCOMPARE(nameOf(focused()), u"cancelButton"_s);
         press(Qt::Key_Tab);
         QCOMPARE(nameOf(focused()), u"saveButton"_s);
@@ -415,6 +423,10 @@ private Q_SLOTS:
         WindowFixture f(sampleHosts());
         QVERIFY(f.exposed);
         QVERIFY(arrowToDomain(f, u"beta.home.arpa"_s));
+        // The DNS group's fix comes first, where it is shown.
+        press(Qt::Key_Tab);
+        QCOMPARE(nameOf(focused()), u"inspectorDNSAction"_s);
+        QCOMPARE(accessibleName(focused()), u"Create DNS Records"_s);
         press(Qt::Key_Tab);
         QCOMPARE(nameOf(focused()), u"inspectorEditButton"_s);
         press(Qt::Key_Tab);

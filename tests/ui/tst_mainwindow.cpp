@@ -175,7 +175,7 @@ private Q_SLOTS:
         QTest::keyClick(f.sidebarList(), Qt::Key_Up);
         QCOMPARE(f.window->destination(), Destination::activity);
         QTest::keyClick(f.sidebarList(), Qt::Key_Home);
-        QCOMPARE(f.window->destination(), Destination::overview);
+        QCOMPARE(f.window->destination(), Destination::domains);
     }
 
     void theBadgeCountsAllHosts()
@@ -190,7 +190,9 @@ private Q_SLOTS:
         f.child<QComboBox>(QStringLiteral("statusFilter"))->setCurrentText(QStringLiteral("Disabled"));
         QCOMPARE(f.table()->model()->rowCount(), 0);
         QCOMPARE(hosts.data(SidebarModel::BadgeRole).toInt(), 6);
-        QCOMPARE(model->index(0).data().toString(), QStringLiteral("Demo Server"));
+        QCOMPARE(model->index(0).data().toString(), QStringLiteral("Home Network"));
+        QCOMPARE(model->index(model->indexOf(Destination::domains).row() + 1).data().toString(),
+                 QStringLiteral("Demo Server"));
         QCOMPARE(model->index(model->indexOf(Destination::dns).row() - 1).data().toString(),
                  QStringLiteral("UniFi Network"));
         QCOMPARE(model->indexOf(Destination::dns).data().toString(), QStringLiteral("DNS Records"));
@@ -371,9 +373,11 @@ private Q_SLOTS:
 
         f.clickDestination(Destination::activity);
         auto* activity = f.child<QTableView>(QStringLiteral("activityTable"));
-        QCOMPARE(activity->model()->rowCount(), 1);
-        QCOMPARE(activity->model()->index(0, 1).data().toString(), QStringLiteral("Proxy host created"));
-        QCOMPARE(activity->model()->index(0, 2).data().toString(), QStringLiteral("cloud.home.arpa"));
+        // The editor also made the new name's DNS record in the demo gateway (its option is on there).
+        QCOMPARE(activity->model()->rowCount(), 2);
+        QCOMPARE(activity->model()->index(0, 1).data().toString(), QStringLiteral("DNS record created"));
+        QCOMPARE(activity->model()->index(1, 1).data().toString(), QStringLiteral("Proxy host created"));
+        QCOMPARE(activity->model()->index(1, 2).data().toString(), QStringLiteral("cloud.home.arpa"));
         QVERIFY(!f.child<QWidget>(QStringLiteral("activityPlaceholder"))->isVisible());
     }
 
@@ -553,7 +557,7 @@ private Q_SLOTS:
             QCOMPARE(f.text("overviewURL"), fake.apiUrl());
             QVERIFY(f.child<QLabel>(QStringLiteral("overviewURL"))->isVisible());
             QVERIFY(!f.child<QLabel>(QStringLiteral("overviewDemoNote"))->isVisible());
-            QCOMPARE(f.window->findChild<SidebarModel*>()->index(0).data().toString(), QStringLiteral("127.0.0.1"));
+            QCOMPARE(f.window->findChild<SidebarModel*>()->index(2).data().toString(), QStringLiteral("127.0.0.1"));
         } else {
             QTest::qWait(200);
             QVERIFY(fake.requests().isEmpty());

@@ -1,6 +1,7 @@
 #include "proxy/hosteditor.h"
 
 #include "common/serviceerror.h"
+#include "domains/newhostdnsoption.h"
 #include "proxy/proxystore.h"
 #include "widgets/busyindicator.h"
 #include "widgets/detachedtask.h"
@@ -160,6 +161,10 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     QObject::connect(m_websockets, &QCheckBox::toggled, this, [this](bool on) { m_host.allowWebsocketUpgrade = on; });
     QObject::connect(m_cancel, &QPushButton::clicked, this, &HostEditor::reject);
     QObject::connect(m_save, &QPushButton::clicked, this, [this] {
+        if (m_createdWithProblems) {
+            accept();
+            return;
+        }
         if (valid() && !m_saving)
             runDetached(save());
     });
@@ -243,12 +248,30 @@ bool HostEditor::valid() const
     return isValid(m_domains->text(), m_host.forwardHost, m_port->text());
 }
 
+void HostEditor::offerDNSRecords(DomainStore* domains)
+{
+    if (!m_isNew || !domains || m_dnsOption)
+        return;
+    FormSection* dns = m_form->addSection(tr("DNS"));
+    QCheckBox* toggle = makeToggle(QStringLiteral("createDNSField"), QString());
+    QWidget* row = dns->addControlRow(QString(), toggle);
+    auto* label = row->findChild<QLabel*>(QStringLiteral("rowLabel"));
+    m_dnsOption = new NewHostDNSOption(domains, toggle, this);
+    label->setText(m_dnsOption->label());
+    QObject::connect(m_dnsOption, &NewHostDNSOption::labelChanged, label, &QLabel::setText);
+    setTabOrder(m_websockets, toggle);
+    setTabOrder(toggle, m_cancel);
+}
+
 void HostEditor::updateEnablement()
 {
-    m_form->setEnabled(!m_saving);
+    m_form->setEnabled(!m_saving && !m_createdWithProblems);
     m_sslForced->setEnabled(m_host.certificateId != 0);
     m_cancel->setEnabled(!m_saving);
-    m_save->setEnabled(valid() && !m_saving);
+    m_cancel->setVisible(!m_createdWithProblems);
+    m_save->setEnabled((valid() || m_createdWithProblems) && !m_saving);
+    if (m_dnsOption)
+        m_dnsOption->setLocked(m_saving || m_createdWithProblems);
     m_busy->setVisible(m_saving);
     m_demoNote->setVisible(m_store && m_store->isDemo());
 }
@@ -292,6 +315,19 @@ QCoro::Task<> HostEditor::save()
     }
     if (!self)
         co_return;
+    if (!failed && isNew && m_dnsOption && m_dnsOption->isWanted()) {
+        const QString problems = co_await m_dnsOption->createRecords(host);
+        if (!self)
+            co_return;
+        if (!problems.isEmpty()) {
+            // The host exists now: saving again would make a second one, so the sheet only closes.
+            self->m_createdWithProblems = true;
+            self->m_save->setText(tr("Close"));
+            self->setError(problems);
+            self->setSaving(false);
+            co_return;
+        }
+    }
     if (!failed) {
         self->m_saving = false;
         self->accept();

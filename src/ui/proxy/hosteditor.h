@@ -16,6 +16,8 @@ class QPushButton;
 namespace norvane {
 
 class BusyIndicator;
+class DomainStore;
+class NewHostDNSOption;
 class ErrorLabel;
 class GroupedForm;
 class ProxyStore;
@@ -36,6 +38,12 @@ public:
     bool valid() const;
     bool isSaving() const { return m_saving; }
     QString error() const { return m_error; }
+
+    // A new host's sheet offers "Create DNS records on <site>" (NewHostDNSOption). The records are made after the
+    // host was created; a failure is shown in the sheet, which then only closes.
+    void offerDNSRecords(DomainStore* domains);
+    // The host was created but a record was not: the sheet shows why and only closes.
+    bool isCreatedWithProblems() const { return m_createdWithProblems; }
 
     // The form's rules, usable without a sheet.
     // The domain names of the text: split at ",", empty pieces dropped, each trimmed.
@@ -76,6 +84,8 @@ private:
     QLabel* m_demoNote = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_save = nullptr;
+    NewHostDNSOption* m_dnsOption = nullptr;
+    bool m_createdWithProblems = false;
 };
 
 } // namespace norvane

@@ -1,5 +1,6 @@
 #include "proxy/hostinspector.h"
 
+#include "domains/hostdnsgroup.h"
 #include "widgets/contentunavailableview.h"
 #include "widgets/displaytext.h"
 #include "widgets/groupedform.h"
@@ -48,6 +49,29 @@ HostInspector::HostInspector(QWidget* parent)
     m_http2 = options->addValueRow(tr("HTTP/2"), QStringLiteral("inspectorHTTP2"));
     m_websockets = options->addValueRow(tr("WebSockets"), QStringLiteral("inspectorWebSockets"));
 
+    // Shown once there is a Domains store to ask. The form's rows keep a fixed minimum height, which would
+    // squeeze several names into one row: this one takes the height of its names.
+    FormSection* dns = form->addSection(tr("DNS"));
+    dns->setObjectName(QStringLiteral("inspectorDNSSection"));
+    m_dns = new HostDNSGroup;
+    dns->addWideRow(m_dns)->setMinimumHeight(0);
+    dns->setVisible(false);
+    QObject::connect(m_dns, &HostDNSGroup::shownChanged, dns, &QWidget::setVisible);
+    QObject::connect(m_dns, &HostDNSGroup::domainActionRequested, this, &HostInspector::domainActionRequested);
+    QObject::connect(m_dns, &HostDNSGroup::enableHostRequested, this, [this] {
+        if (m_host)
+            Q_EMIT toggleRequested(*m_host);
+    });
+    // New buttons join the end of the window's tab chain; Tab reaches them where they are shown, after the
+    // value above the group (selectable by click, so it can anchor them, yet no tab stop itself) and before Edit.
+    QObject::connect(m_dns, &HostDNSGroup::rebuilt, this, [this] {
+        QWidget* previous = m_websockets;
+        for (QWidget* action : m_dns->actions()) {
+            QWidget::setTabOrder(previous, action);
+            previous = action;
+        }
+    });
+
     FormSection* actions = form->addSection();
     m_edit = new QPushButton(tr("Edit Host\u2026"));
     m_edit->setObjectName(QStringLiteral("inspectorEditButton"));
@@ -94,9 +118,15 @@ HostInspector::HostInspector(QWidget* parent)
     setHost(std::nullopt);
 }
 
+void HostInspector::setDomainStore(DomainStore* domains)
+{
+    m_dns->setDomainStore(domains);
+}
+
 void HostInspector::setHost(const std::optional<ProxyHost>& host)
 {
     m_host = host;
+    m_dns->setHost(host);
     if (!host) {
         m_stack->setCurrentWidget(m_placeholder);
         return;

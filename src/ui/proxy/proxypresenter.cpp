@@ -110,6 +110,8 @@ void ProxyPresenter::openEditor(const ProxyHost& host, bool isNew)
     if (m_editor)
         return;
     auto* sheet = new HostEditor(m_store, host, isNew, m_window);
+    if (isNew && m_domains)
+        sheet->offerDNSRecords(m_domains);
     m_editor = sheet;
     // A closed sheet no longer counts as open, though it is deleted only later.
     QObject::connect(sheet, &QDialog::finished, this, [this, sheet] {
