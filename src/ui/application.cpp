@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "mainwindow.h"
+#include "translations.h"
 #include "widgets/icons.h"
 #include "widgets/theme.h"
 
@@ -14,6 +15,7 @@ int runApplication(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Norvane"));
     QApplication::setDesktopFileName(QStringLiteral("org.norvane.Norvane"));
     QApplication app(argc, argv);
+    installTranslations();
     followPlatformColorScheme();
     // The same icon as the desktop entry's; the entry finds this window by its class, "Norvane".
     QApplication::setWindowIcon(applicationIcon());

@@ -9,6 +9,7 @@
 #include "dns/unifidnsview.h"
 #include "dnsfixtures.h"
 #include "fakegateway.h"
+#include "translations.h"
 #include "unifi/unifistore.h"
 #include "widgets/contentunavailableview.h"
 
@@ -129,11 +130,19 @@ QJsonObject aPolicy(const QString& domain, const QString& address)
 
 } // namespace
 
+// The count text of the footer: English has a singular.
+static QString recordCountText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 record") : QString::number(count) + QStringLiteral(" records");
+}
+
 class TestDNSView : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    // As the application starts: with its English plural forms.
+    void initTestCase() { QVERIFY(installTranslations()); }
     void demoPage();
     void modelsStayConsistent();
     void search_data();
@@ -264,7 +273,7 @@ void TestDNSView::search()
     page.view->setSearch(search);
     QCOMPARE(page.view->search(), search);
     QCOMPARE(page.column(DNSRecordTableModel::DomainColumn), domains);
-    QCOMPARE(page.text("dnsRecordCount"), QString::number(domains.size()) + QStringLiteral(" records"));
+    QCOMPARE(page.text("dnsRecordCount"), recordCountText(domains.size()));
     QCOMPARE(page.emptyState()->isVisibleTo(page.view), domains.isEmpty());
     if (domains.isEmpty()) {
         QCOMPARE(page.emptyState()->title(), QStringLiteral("No DNS Records"));
@@ -311,13 +320,13 @@ void TestDNSView::emptySite()
     QCoro::waitFor(page.store->save(
         aRecord(QStringLiteral("x"), QStringLiteral("new.home.arpa"), QStringLiteral("10.0.0.9")), true));
     QVERIFY(!page.emptyState()->isVisible());
-    QCOMPARE(page.text("dnsRecordCount"), QStringLiteral("1 records"));
+    QCOMPARE(page.text("dnsRecordCount"), QStringLiteral("1 record"));
 }
 
 void TestDNSView::oneRecordCount()
 {
     Page page({ { aRecord(QStringLiteral("1"), QStringLiteral("one.home.arpa"), QStringLiteral("10.0.0.1")) } });
-    QCOMPARE(page.text("dnsRecordCount"), QStringLiteral("1 records"));
+    QCOMPARE(page.text("dnsRecordCount"), QStringLiteral("1 record"));
 }
 
 void TestDNSView::columns()

@@ -395,7 +395,7 @@ void UniFiDNSView::updateActions()
 void UniFiDNSView::updateRowState()
 {
     const int count = m_rows->rowCount();
-    // One word for every count in English; a translation may add plural forms.
+    //: The number of listed DNS records.
     m_countLabel->setText(tr("%n records", nullptr, count));
     m_statusLabel->setText(m_store->isDemo() ? demoStorageNote() : m_store->connectionLabel());
     m_emptyState->setVisible(count == 0);

@@ -316,8 +316,8 @@ void HostListPage::applySelection()
 void HostListPage::updateDerived()
 {
     const int count = m_proxy->rowCount();
-    //: The number of listed hosts; the word stays the same for every count.
-    m_count->setText(tr("%1 hosts").arg(count));
+    //: The number of listed hosts.
+    m_count->setText(tr("%n hosts", nullptr, count));
     m_placeholder->setVisible(count == 0);
     m_placeholder->setDescription(m_proxy->search().isEmpty() ? tr("Add a proxy host or change the status filter.")
                                                               : tr("No hosts match your search."));
