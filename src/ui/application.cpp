@@ -2,6 +2,7 @@
 
 #include "mainwindow.h"
 #include "translations.h"
+#include "widgets/applicationstyle.h"
 #include "widgets/icons.h"
 #include "widgets/theme.h"
 
@@ -16,6 +17,8 @@ int runApplication(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("org.norvane.Norvane"));
     QApplication app(argc, argv);
     installTranslations();
+    // The style first: the palette of the desktop's light/dark preference goes on top of it.
+    ui::installApplicationStyle();
     followPlatformColorScheme();
     // The same icon as the desktop entry's; the entry finds this window by its class, "Norvane".
     QApplication::setWindowIcon(applicationIcon());

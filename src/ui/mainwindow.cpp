@@ -12,6 +12,7 @@
 #include "proxy/serveroverview.h"
 #include "sidebar.h"
 #include "unifi/unifistore.h"
+#include "widgets/applicationstyle.h"
 #include "widgets/detachedtask.h"
 #include "widgets/icons.h"
 #include "widgets/uistyle.h"
@@ -38,6 +39,8 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("mainWindow"));
+    // The window's fields and destructive entries are drawn as the application draws them.
+    ui::installApplicationStyle();
     if (!settings) {
         m_ownSettings = makeAppSettings();
         settings = m_ownSettings.get();

@@ -198,7 +198,7 @@ void TestDNSView::demoPage()
     QCOMPARE(actions[2]->text(), QStringLiteral("Edit DNS Record"));
     QVERIFY(actions[2]->shortcut().isEmpty());
     for (QAction* action : actions)
-        QCOMPARE(action->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+        QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
     QVERIFY(actions[0]->isEnabled());
     QVERIFY(actions[1]->isEnabled());
     QVERIFY(!actions[2]->isEnabled()); // nothing selected

@@ -228,10 +228,11 @@ void UniFiDNSView::buildActions()
     m_editAction->setToolTip(tr("Edit DNS Record"));
     connect(m_editAction, &QAction::triggered, this, &UniFiDNSView::editSelectedRecord);
 
-    // The proxy pages bind the same keys; these fire only while focus is on this page or on the toolbar
-    // buttons the window makes for them, and never while the page is hidden.
+    // The proxy pages bind the same keys. These answer wherever focus is in the window (the sidebar, the
+    // search field, the table) while the page is shown: a hidden page and the toolbar that no longer
+    // holds them do not count, and the window hides its own actions of these keys here.
     for (QAction* action : { m_refreshAction, m_addAction, m_editAction }) {
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
     }
 }
@@ -421,6 +422,7 @@ QMenu* UniFiDNSView::buildContextMenu(const QPoint& viewportPosition)
     menu->addSeparator();
     QAction* remove = menu->addAction(symbolIcon(QStringLiteral("trash")), tr("Delete Record…"));
     remove->setObjectName(QStringLiteral("dnsContextDeleteAction"));
+    ui::markDestructive(remove);
     remove->setEnabled(!busy);
     connect(remove, &QAction::triggered, this, [this, r = *record] { askToDelete(r); });
     return menu;
@@ -512,8 +514,10 @@ void UniFiDNSView::askToDelete(const DNSRecord& record)
     dialog->setObjectName(QStringLiteral("dnsDeleteConfirmation"));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setIcon(QMessageBox::Warning);
-    dialog->setWindowTitle(tr("Delete DNS Record"));
-    dialog->setText(tr("Delete %1?").arg(record.domainName()));
+    //: %1 is the record's domain name.
+    const QString title = tr("Delete %1?").arg(record.domainName());
+    dialog->setWindowTitle(title);
+    dialog->setText(title);
     dialog->setInformativeText(tr("Devices using this gateway for DNS may no longer resolve this domain."));
     QPushButton* remove = dialog->addButton(tr("Delete DNS Record"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("dnsConfirmDeleteButton"));
@@ -521,6 +525,7 @@ void UniFiDNSView::askToDelete(const DNSRecord& record)
     cancel->setObjectName(QStringLiteral("dnsCancelDeleteButton"));
     dialog->setDefaultButton(cancel);
     dialog->setEscapeButton(cancel);
+    ui::styleAlert(dialog);
     connect(dialog, &QMessageBox::finished, this, [this, dialog, remove, record] {
         if (dialog->clickedButton() == remove)
             runDetached(m_store, m_store->deleteRecord(record));
@@ -554,7 +559,11 @@ void UniFiDNSView::showErrorIfNeeded()
     alert->setWindowTitle(tr("UniFi Request Failed"));
     alert->setText(tr("UniFi Request Failed"));
     alert->setInformativeText(error);
-    alert->addButton(QMessageBox::Ok)->setObjectName(QStringLiteral("dnsErrorOKButton"));
+    QPushButton* ok = alert->addButton(QMessageBox::Ok);
+    ok->setObjectName(QStringLiteral("dnsErrorOKButton"));
+    alert->setDefaultButton(ok);
+    alert->setEscapeButton(ok);
+    ui::styleAlert(alert);
     QPointer<UniFiStore> store(m_store);
     // A closed alert no longer counts as shown: an error that comes before it is deleted gets a new one.
     connect(alert, &QMessageBox::finished, this, [this, store, alert] {

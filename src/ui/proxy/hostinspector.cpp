@@ -67,7 +67,7 @@ HostInspector::HostInspector(QWidget* parent)
     // The destructive action reads in red, as the platform marks a destructive role.
     ui::makeLink(m_edit);
     ui::makeLink(m_toggle);
-    ui::makeError(m_delete);
+    ui::markDestructive(m_delete);
     m_edit->setAccessibleDescription(tr("Opens the editor for this host"));
     m_delete->setAccessibleDescription(tr("Asks before deleting this host"));
 

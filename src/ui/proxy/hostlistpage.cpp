@@ -359,6 +359,7 @@ QMenu* HostListPage::openContextMenu(const QPoint& viewportPos)
     menu->addSeparator();
     QAction* remove = menu->addAction(tr("Delete Host\u2026"));
     remove->setObjectName(QStringLiteral("contextDeleteHost"));
+    ui::markDestructive(remove);
     QObject::connect(remove, &QAction::triggered, this, [this, host] { Q_EMIT deleteHostRequested(host); });
     m_contextMenu = menu;
     menu->popup(m_table->viewport()->mapToGlobal(viewportPos));

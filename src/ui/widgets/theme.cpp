@@ -193,16 +193,24 @@ bool isDark(const QPalette& palette)
 
 QColor secondaryTextColor(const QPalette& palette)
 {
-    const QColor over = palette.color(QPalette::PlaceholderText);
-    const QColor under = palette.color(QPalette::Window);
-    const qreal a = over.alphaF();
-    return QColor::fromRgbF(over.redF() * a + under.redF() * (1 - a), over.greenF() * a + under.greenF() * (1 - a),
-                            over.blueF() * a + under.blueF() * (1 - a));
+    return blend(palette.color(QPalette::PlaceholderText), palette.color(QPalette::Window), 1);
 }
 
 QColor errorTextColor(const QPalette& palette)
 {
     return isDark(palette) ? QColor(0xff, 0x7b, 0x63) : QColor(0xc0, 0x1c, 0x28);
+}
+
+QColor blend(const QColor& over, const QColor& under, qreal amount)
+{
+    const qreal a = amount * over.alphaF();
+    return QColor::fromRgbF(over.redF() * a + under.redF() * (1 - a), over.greenF() * a + under.greenF() * (1 - a),
+                            over.blueF() * a + under.blueF() * (1 - a));
+}
+
+QColor fieldBorderColor(const QPalette& palette)
+{
+    return blend(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.55);
 }
 
 } // namespace norvane

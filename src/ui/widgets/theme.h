@@ -40,4 +40,11 @@ QColor secondaryTextColor(const QPalette& palette);
 // A red for error messages that stays readable on the palette's window colour.
 QColor errorTextColor(const QPalette& palette);
 
+// The border of text fields: the text colour blended into the window colour far enough to stand out
+// (3:1) from the window and from the field's own base colour.
+QColor fieldBorderColor(const QPalette& palette);
+
+// A colour blended over another: amount 0 gives under, 1 gives over.
+QColor blend(const QColor& over, const QColor& under, qreal amount);
+
 } // namespace norvane

@@ -1,6 +1,7 @@
 #include "widgets/uistyle.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -115,13 +116,36 @@ void makeLink(QWidget* widget)
     new RoleColorKeeper(widget, LabelRole::Link);
 }
 
+namespace {
+const char* const destructiveProperty = "norvaneDestructive";
+} // namespace
+
+void markDestructive(QAbstractButton* button)
+{
+    button->setProperty(destructiveProperty, true);
+    makeError(button);
+}
+
+void markDestructive(QAction* action)
+{
+    action->setProperty(destructiveProperty, true);
+}
+
+bool isDestructive(const QObject* object)
+{
+    return object && object->property(destructiveProperty).toBool();
+}
+
 void styleAlert(QMessageBox* box)
 {
     if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         title->setFont(headlineFont(box->font()));
     }
-    for (QAbstractButton* button : box->buttons())
+    for (QAbstractButton* button : box->buttons()) {
         button->setIcon(QIcon());
+        if (box->buttonRole(button) == QMessageBox::DestructiveRole)
+            markDestructive(button);
+    }
     // QMessageBox sizes itself to its text; a spacer in its grid keeps longer messages from wrapping early.
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
         grid->addItem(new QSpacerItem(380, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
