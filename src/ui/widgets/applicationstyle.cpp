@@ -22,7 +22,7 @@ void drawFieldOutline(const QStyleOption* option, QPainter* painter, qreal radiu
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    const QColor color = option->state & QStyle::State_HasFocus ? option->palette.color(QPalette::Highlight)
+    const QColor color = option->state & QStyle::State_HasFocus ? focusBorderColor(option->palette)
                                                                 : fieldBorderColor(option->palette);
     painter->setPen(QPen(color, 1));
     painter->setBrush(Qt::NoBrush);

@@ -3,6 +3,7 @@
 #include "widgets/icons.h"
 #include "widgets/uistyle.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -14,8 +15,8 @@ ErrorLabel::ErrorLabel(QWidget* parent)
     , m_text(new QLabel(this))
 {
     const int size = fontMetrics().height();
-    m_icon->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle")).pixmap(size, size));
     m_icon->setFixedSize(size, size);
+    updateIcon();
     m_text->setObjectName(QStringLiteral("errorText"));
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -34,6 +35,20 @@ void ErrorLabel::setText(const QString& text)
     // The red colour is not the only sign: the triangle, and for assistive technology the word "Error".
     m_text->setAccessibleName(text.isEmpty() ? QString() : tr("Error: %1").arg(text));
     setVisible(!text.isEmpty());
+}
+
+void ErrorLabel::updateIcon()
+{
+    const int size = m_icon->width();
+    m_icon->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle")).pixmap(size, size));
+}
+
+void ErrorLabel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The symbol is drawn in the palette's text colour: draw it anew when the palette changes.
+    if (event->type() == QEvent::PaletteChange)
+        updateIcon();
 }
 
 QString ErrorLabel::text() const

@@ -29,7 +29,7 @@ void FormCard::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& pal = palette();
     const bool dark = isDark(pal);
-    const QColor fill = dark ? pal.color(QPalette::Window).lighter(125) : pal.color(QPalette::Base);
+    const QColor fill = cardColor(pal);
     QColor border = pal.color(QPalette::WindowText);
     border.setAlphaF(dark ? 0.16f : 0.12f);
     QPainterPath path;

@@ -31,15 +31,19 @@ enum class LabelRole
 };
 
 // Re-applies a label's role colour whenever its palette changes (for example on a switch to dark mode).
+// One keeper per widget: a later role replaces the earlier one.
 class RoleColorKeeper : public QObject
 {
 public:
-    RoleColorKeeper(QWidget* label, LabelRole role)
-        : QObject(label)
-        , m_role(role)
+    static void keep(QWidget* widget, LabelRole role)
     {
-        apply(label);
-        label->installEventFilter(this);
+        auto* keeper = widget->findChild<RoleColorKeeper*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!keeper) {
+            keeper = new RoleColorKeeper(widget);
+            widget->installEventFilter(keeper);
+        }
+        keeper->m_role = role;
+        keeper->apply(widget);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -50,6 +54,11 @@ public:
     }
 
 private:
+    explicit RoleColorKeeper(QWidget* widget)
+        : QObject(widget)
+    {
+    }
+
     void apply(QWidget* label)
     {
         m_applying = true;
@@ -65,17 +74,19 @@ private:
             color = errorTextColor(palette);
             break;
         case LabelRole::Link:
-            color = isDark(palette) ? QColor(0x4d, 0xa3, 0xff) : QColor(0x0a, 0x5f, 0xc8);
+            color = palette.color(QPalette::Link);
             break;
         }
-        palette.setColor(QPalette::WindowText, color);
-        palette.setColor(QPalette::Text, color);
-        palette.setColor(QPalette::ButtonText, color);
+        // Disabled text keeps the palette's disabled colour.
+        for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+            for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+                palette.setColor(group, role, color);
+        }
         label->setPalette(palette);
         m_applying = false;
     }
 
-    LabelRole m_role;
+    LabelRole m_role = LabelRole::Secondary;
     bool m_applying = false;
 };
 
@@ -103,17 +114,17 @@ QFont captionFont(const QFont& base)
 
 void makeSecondary(QWidget* widget)
 {
-    new RoleColorKeeper(widget, LabelRole::Secondary);
+    RoleColorKeeper::keep(widget, LabelRole::Secondary);
 }
 
 void makeError(QWidget* widget)
 {
-    new RoleColorKeeper(widget, LabelRole::Error);
+    RoleColorKeeper::keep(widget, LabelRole::Error);
 }
 
 void makeLink(QWidget* widget)
 {
-    new RoleColorKeeper(widget, LabelRole::Link);
+    RoleColorKeeper::keep(widget, LabelRole::Link);
 }
 
 namespace {
