@@ -21,6 +21,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -56,7 +58,6 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
 
     m_pages = new QStackedWidget;
     m_pages->setObjectName(QStringLiteral("detailPages"));
-    m_pages->setMinimumSize(520, 550);
     m_overview = new ServerOverview(m_store);
     m_hostList = new HostListPage(m_store);
     m_certificates = new CertificateTable;
@@ -68,6 +69,8 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
          { static_cast<QWidget*>(m_overview), static_cast<QWidget*>(m_hostList), static_cast<QWidget*>(m_certificates),
            static_cast<QWidget*>(m_activity), static_cast<QWidget*>(m_dnsView) })
         m_pages->addWidget(page);
+    // The middle column keeps the widest minimum of its pages, so that no page is cut when shown.
+    m_pages->setMinimumWidth(middleMinimumWidth());
 
     m_inspectorPane = new QWidget;
     m_inspectorPane->setObjectName(QStringLiteral("inspectorPane"));
@@ -77,6 +80,23 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     auto* inspectorLayout = new QVBoxLayout(m_inspectorPane);
     inspectorLayout->setContentsMargins(0, 0, 0, 0);
     inspectorLayout->addWidget(m_inspector);
+
+    // Where the inspector goes while folded away and asked for: a pane over the right of the content,
+    // outside the window's layout.
+    m_inspectorOverlay = new QWidget(this);
+    m_inspectorOverlay->setObjectName(QStringLiteral("inspectorOverlay"));
+    m_inspectorOverlay->setAutoFillBackground(true);
+    m_inspectorOverlay->setBackgroundRole(QPalette::Window);
+    auto* overlayLayout = new QHBoxLayout(m_inspectorOverlay);
+    overlayLayout->setContentsMargins(0, 0, 0, 0);
+    overlayLayout->setSpacing(0);
+    auto* edge = new QFrame(m_inspectorOverlay);
+    edge->setFrameShape(QFrame::VLine);
+    edge->setFrameShadow(QFrame::Plain);
+    edge->setFixedWidth(1);
+    edge->setForegroundRole(QPalette::Mid);
+    overlayLayout->addWidget(edge);
+    m_inspectorOverlay->hide();
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("mainSplitter"));
@@ -90,6 +110,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     m_splitter->setStretchFactor(2, 0);
     m_splitter->setSizes({ 210, 680, 290 });
     setCentralWidget(m_splitter);
+    updateMinimumWidth();
 
     buildToolbar();
     buildMenus();
@@ -228,6 +249,8 @@ void MainWindow::buildMenus()
     QObject::connect(m_sidebarAction, &QAction::toggled, this, [this](bool shown) {
         rememberPaneWidths();
         m_sidebar->setVisible(shown);
+        updateMinimumWidth();
+        updateInspectorFold();
     });
     view->addAction(m_inspectorAction);
     view->addSeparator();
@@ -258,6 +281,51 @@ void MainWindow::showEvent(QShowEvent* event)
     // Two independent tasks; neither waits for the other, and both report only through their store.
     runDetached(m_store, m_store->restoreConnection());
     runDetached(m_unifi, m_unifi->restoreConnection());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    updateInspectorFold();
+    placeInspectorOverlay();
+}
+
+int MainWindow::middleMinimumWidth() const
+{
+    return qMax(520, m_pages->QStackedWidget::minimumSizeHint().width());
+}
+
+void MainWindow::updateMinimumWidth()
+{
+    // The inspector does not count: below the width it needs it folds away instead.
+    const bool sidebarShown = !m_sidebarAction || m_sidebarAction->isChecked();
+    const int sidebar = sidebarShown ? m_sidebar->minimumWidth() + m_splitter->handleWidth() : 0;
+    m_splitter->setMinimumWidth(sidebar + m_pages->minimumWidth());
+}
+
+void MainWindow::updateInspectorFold()
+{
+    int needed = m_pages->minimumWidth() + m_splitter->handleWidth() + m_inspectorPane->minimumWidth();
+    if (!m_sidebarAction || m_sidebarAction->isChecked())
+        needed += m_sidebar->minimumWidth() + m_splitter->handleWidth();
+    const bool folded = m_splitter->width() < needed;
+    if (folded == m_inspectorFolded)
+        return;
+    m_inspectorFolded = folded;
+    // Folding puts the overlay away; unfolding brings back the docked pane as the user left it.
+    m_overlayShown = false;
+    updateInspector();
+}
+
+void MainWindow::placeInspectorOverlay()
+{
+    if (!m_inspectorOverlay->isVisible())
+        return;
+    const QRect content = m_splitter->geometry();
+    const int width = qBound(m_inspectorPane->minimumWidth(), m_inspectorWidth, m_inspectorPane->maximumWidth());
+    m_inspectorOverlay->setGeometry(content.right() + 1 - qMin(width, content.width()), content.top(),
+                                    qMin(width, content.width()), content.height());
+    m_inspectorOverlay->raise();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -366,6 +434,18 @@ void MainWindow::buildKeyboard()
     QObject::connect(m_findAction, &QAction::triggered, this, &MainWindow::focusSearchField);
     addAction(m_findAction);
 
+    // Escape puts the inspector away while it lies over the content.
+    m_closeOverlayAction = new QAction(tr("Hide Inspector"), this);
+    m_closeOverlayAction->setObjectName(QStringLiteral("closeInspectorOverlayAction"));
+    m_closeOverlayAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_closeOverlayAction->setShortcutContext(Qt::WindowShortcut);
+    m_closeOverlayAction->setEnabled(false);
+    QObject::connect(m_closeOverlayAction, &QAction::triggered, this, [this] {
+        if (isInspectorOverlaid())
+            toggleInspector();
+    });
+    addAction(m_closeOverlayAction);
+
     QObject::connect(m_splitter, &QSplitter::splitterMoved, this, &MainWindow::rememberPaneWidths);
 
     // Sidebar, then the page, then the inspector, then the search field; the pages are chained in
@@ -457,7 +537,14 @@ std::optional<ProxyHost> MainWindow::selectedHost() const
 
 bool MainWindow::isInspectorPresented() const
 {
-    return m_showInspector && m_destination == Destination::hosts;
+    if (m_destination != Destination::hosts)
+        return false;
+    return m_inspectorFolded ? m_overlayShown : m_showInspector;
+}
+
+bool MainWindow::isInspectorOverlaid() const
+{
+    return m_inspectorFolded && isInspectorPresented();
 }
 
 void MainWindow::updatePage()
@@ -495,7 +582,7 @@ void MainWindow::updateToolbar()
     m_editAction->setVisible(hosts);
     m_editAction->setEnabled(selectedHost().has_value());
     m_inspectorAction->setEnabled(hosts);
-    m_inspectorAction->setChecked(m_showInspector);
+    m_inspectorAction->setChecked(isInspectorPresented());
 
     // The DNS page brings its own group while it is shown.
     const QList<QAction*> wanted = dns ? m_dnsView->toolbarActions() : QList<QAction*>();
@@ -531,9 +618,20 @@ void MainWindow::updateInspector()
 {
     // The pane may be about to hide: its width is kept for when it comes back and for the next run.
     rememberPaneWidths();
-    m_inspectorPane->setVisible(isInspectorPresented());
+    const bool overlaid = isInspectorOverlaid();
+    QWidget* home = overlaid ? m_inspectorOverlay : m_inspectorPane;
+    if (m_inspector->parentWidget() != home) {
+        m_inspector->setParent(home);
+        home->layout()->addWidget(m_inspector);
+        m_inspector->show();
+    }
+    m_inspectorPane->setVisible(isInspectorPresented() && !overlaid);
+    m_inspectorOverlay->setVisible(overlaid);
+    if (m_closeOverlayAction)
+        m_closeOverlayAction->setEnabled(overlaid);
+    placeInspectorOverlay();
     m_inspector->setHost(selectedHost());
-    m_inspectorAction->setChecked(m_showInspector);
+    m_inspectorAction->setChecked(isInspectorPresented());
 }
 
 void MainWindow::updateSearchField()
@@ -572,7 +670,10 @@ void MainWindow::updateActivity()
 
 void MainWindow::toggleInspector()
 {
-    m_showInspector = !m_showInspector;
+    if (m_inspectorFolded)
+        m_overlayShown = !m_overlayShown;
+    else
+        m_showInspector = !m_showInspector;
     updateInspector();
 }
 

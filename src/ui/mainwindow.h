@@ -59,8 +59,14 @@ public:
     QList<HostSortKey> sortOrder() const;
     // The host of the store whose id is selected, looked up in the full list.
     std::optional<ProxyHost> selectedHost() const;
+    // Whether the user wants the inspector beside the host list (kept while it is folded away).
     bool showInspector() const { return m_showInspector; }
+    // Whether the inspector is on screen: docked beside the host list, or over it while folded.
     bool isInspectorPresented() const;
+    // Below the width the three columns need, the inspector folds away; asked for, it comes back as a pane
+    // over the content.
+    bool isInspectorFolded() const { return m_inspectorFolded; }
+    bool isInspectorOverlaid() const;
     void toggleInspector();
 
     // Whether the start-up reconnection runs: not inside a design-time preview host.
@@ -78,6 +84,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     QMenu* createPopupMenu() override;
 
@@ -88,6 +95,11 @@ private:
     void restoreViewState();
     void applyPaneWidths();
     void rememberPaneWidths();
+    // The narrowest the middle column may be: the widest minimum of its pages.
+    int middleMinimumWidth() const;
+    void updateMinimumWidth();
+    void updateInspectorFold();
+    void placeInspectorOverlay();
     // Each table whose column widths the window keeps, with its settings key.
     std::array<std::pair<QTableView*, QString>, 3> columnTables() const;
     void focusSearchField();
@@ -112,6 +124,8 @@ private:
     // Window state.
     std::optional<Destination> m_destination = Destination::hosts;
     bool m_showInspector = true;
+    bool m_inspectorFolded = false;
+    bool m_overlayShown = false;
     bool m_started = false;
     int m_sidebarWidth = 210;
     int m_inspectorWidth = 290;
@@ -126,6 +140,7 @@ private:
     ActivityTable* m_activity = nullptr;
     UniFiDNSView* m_dnsView = nullptr;
     QWidget* m_inspectorPane = nullptr;
+    QWidget* m_inspectorOverlay = nullptr;
     HostInspector* m_inspector = nullptr;
     QToolBar* m_toolbar = nullptr;
     QAction* m_refreshAction = nullptr;
@@ -136,6 +151,7 @@ private:
     QAction* m_sidebarAction = nullptr;
     QAction* m_connectAction = nullptr;
     QAction* m_findAction = nullptr;
+    QAction* m_closeOverlayAction = nullptr;
     QLineEdit* m_searchField = nullptr;
     QList<QAction*> m_shownDNSActions;
     bool m_updatingSearchField = false;
