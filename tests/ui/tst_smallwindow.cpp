@@ -3,16 +3,19 @@
 // inspector folds away and, asked for, comes back as a pane over the content.
 
 #include "dns/unifidnsview.h"
+#include "widgets/valuelabel.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace norvane;
@@ -185,6 +188,44 @@ private Q_SLOTS:
         QVERIFY(!overlay->isVisible());
         QVERIFY(toggle->isChecked());
         QCOMPARE(f.text("inspectorDomain"), f.store()->hosts().first().domain());
+    }
+
+    void aLongValueStaysInsideTheInspector()
+    {
+        const QString domain = u"a-very-long-subdomain-name-that-goes-on-and-on."_s.repeated(4) + u"home.arpa"_s;
+        const QString forwardHost = u"backend-service-with-a-name-longer-than-any-pane.internal.example"_s;
+        WindowFixture f({ { makeHost(1, { domain }, forwardHost, 8080) } });
+        QVERIFY(f.exposed);
+        auto* pane = f.child<QWidget>(u"inspectorPane"_s);
+        const int before = pane->width();
+        f.window->setSelectedID(1);
+        QCoreApplication::processEvents();
+        // The pane keeps its width and the values stay inside it.
+        QCOMPARE(pane->width(), before);
+        QVERIFY(pane->width() <= pane->maximumWidth());
+        for (const char* name : { "inspectorDomain", "inspectorForwardHost" }) {
+            auto* label = f.child<QLabel>(QLatin1StringView(name));
+            QVERIFY(label);
+            const QRect inPane(label->mapTo(pane, QPoint(0, 0)), label->size());
+            QVERIFY2(pane->rect().contains(inPane), name);
+            QVERIFY(label->visibleRegion().boundingRect() == label->rect());
+            auto* value = qobject_cast<ValueLabel*>(label);
+            QVERIFY(value);
+            // Shortened where it is drawn, whole in its text, its tooltip and for assistive technology.
+            QVERIFY(value->isElided());
+            QVERIFY(value->shownText().contains(u'\u2026'));
+            QVERIFY(value->fontMetrics().horizontalAdvance(value->shownText()) <= value->contentsRect().width());
+            const QString whole = QLatin1StringView(name) == "inspectorDomain"_L1 ? domain : forwardHost;
+            QCOMPARE(value->text(), whole);
+            QCOMPARE(value->accessibleDescription(), whole);
+            QHelpEvent help(QEvent::ToolTip, value->rect().center(), value->mapToGlobal(value->rect().center()));
+            QCoreApplication::sendEvent(value, &help);
+            QTRY_COMPARE(QToolTip::text(), whole);
+        }
+        // A short value is drawn whole and needs no tooltip.
+        auto* port = f.child<ValueLabel>(u"inspectorPort"_s);
+        QVERIFY(!port->isElided());
+        QCOMPARE(port->shownText(), u"8080"_s);
     }
 
     void withoutTheSidebarTheInspectorNeedsLessRoom()

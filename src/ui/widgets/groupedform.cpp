@@ -1,6 +1,7 @@
 #include "widgets/groupedform.h"
 
 #include "widgets/uistyle.h"
+#include "widgets/valuelabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,7 +98,7 @@ QWidget* FormSection::addRow(QWidget* row)
 
 QLabel* FormSection::addValueRow(const QString& label, const QString& valueObjectName)
 {
-    auto* value = new QLabel;
+    auto* value = new ValueLabel;
     value->setObjectName(valueObjectName);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
