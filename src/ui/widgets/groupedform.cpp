@@ -113,9 +113,14 @@ QLabel* FormSection::addValueRow(const QString& label, const QString& valueObjec
 QWidget* FormSection::addControlRow(const QString& label, QWidget* control)
 {
     auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 5, 12, 5);
+    // The line of label and control, with room under it for the control's problem (addProblemLabel()).
+    auto* lines = new QVBoxLayout(row);
+    lines->setContentsMargins(12, 5, 12, 5);
+    lines->setSpacing(3);
+    auto* layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
+    lines->addLayout(layout);
     auto* title = new QLabel(label, row);
     title->setObjectName(QStringLiteral("rowLabel"));
     title->setBuddy(control);
@@ -131,6 +136,24 @@ void FormSection::setValue(QLabel* value, const QString& text)
 {
     value->setText(text);
     value->setAccessibleDescription(text);
+}
+
+QLabel* FormSection::addProblemLabel(QWidget* control)
+{
+    QWidget* row = rowOf(control);
+    auto* lines = row ? qobject_cast<QVBoxLayout*>(row->layout()) : nullptr;
+    if (!lines)
+        return nullptr;
+    auto* problem = new QLabel(row);
+    problem->setObjectName(control->objectName() + QStringLiteral("Problem"));
+    problem->setTextFormat(Qt::PlainText);
+    problem->setWordWrap(true);
+    problem->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    problem->setFont(ui::captionFont(problem->font()));
+    ui::makeError(problem);
+    problem->hide();
+    lines->addWidget(problem);
+    return problem;
 }
 
 QWidget* FormSection::addWideRow(QWidget* widget)
