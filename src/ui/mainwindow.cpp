@@ -5,12 +5,14 @@
 #include "common/settings.h"
 #include "dns/unifidnsview.h"
 #include "proxy/certificatetable.h"
+#include "proxy/hostactions.h"
 #include "proxy/hostinspector.h"
 #include "proxy/hostlistpage.h"
 #include "proxy/proxypresenter.h"
 #include "proxy/proxystore.h"
 #include "proxy/serveroverview.h"
 #include "sidebar.h"
+#include "unifi/dnsrecord.h"
 #include "unifi/unifistore.h"
 #include "widgets/applicationstyle.h"
 #include "widgets/detachedtask.h"
@@ -24,7 +26,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScopedValueRollback>
@@ -127,6 +131,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     QObject::connect(m_inspector, &HostInspector::editRequested, m_proxy, &ProxyPresenter::editHost);
     QObject::connect(m_inspector, &HostInspector::toggleRequested, m_proxy, &ProxyPresenter::toggleHost);
     QObject::connect(m_inspector, &HostInspector::deleteRequested, m_proxy, &ProxyPresenter::askToDeleteHost);
+    QObject::connect(m_dnsView, &UniFiDNSView::selectedRecordChanged, this, &MainWindow::updateEditActions);
 
     // Store state shown by the window itself.
     QObject::connect(m_store, &ProxyStore::hostsChanged, this, [this] {
@@ -182,19 +187,20 @@ void MainWindow::buildToolbar()
 
     m_refreshAction = new QAction(symbolIcon(QStringLiteral("arrow.clockwise")), tr("Refresh"), this);
     m_refreshAction->setObjectName(QStringLiteral("refreshAction"));
-    m_refreshAction->setToolTip(tr("Refresh"));
     m_refreshAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    ui::setToolTipWithShortcut(m_refreshAction, tr("Refresh"));
     QObject::connect(m_refreshAction, &QAction::triggered, m_proxy, &ProxyPresenter::refresh);
 
     m_addAction = new QAction(symbolIcon(QStringLiteral("plus")), tr("Add Proxy Host"), this);
     m_addAction->setObjectName(QStringLiteral("addHostAction"));
-    m_addAction->setToolTip(tr("Add Proxy Host"));
     m_addAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    ui::setToolTipWithShortcut(m_addAction, tr("Add Proxy Host"));
     QObject::connect(m_addAction, &QAction::triggered, m_proxy, &ProxyPresenter::newHost);
 
     m_editAction = new QAction(symbolIcon(QStringLiteral("square.and.pencil")), tr("Edit Host"), this);
     m_editAction->setObjectName(QStringLiteral("editHostAction"));
-    m_editAction->setToolTip(tr("Edit Selected Host"));
+    m_editAction->setShortcut(QKeySequence(Qt::Key_F2));
+    ui::setToolTipWithShortcut(m_editAction, tr("Edit Selected Host"));
     QObject::connect(m_editAction, &QAction::triggered, this, [this] {
         if (const std::optional<ProxyHost> host = selectedHost())
             m_proxy->editHost(*host);
@@ -202,8 +208,8 @@ void MainWindow::buildToolbar()
 
     m_inspectorAction = new QAction(symbolIcon(QStringLiteral("sidebar.right")), tr("Inspector"), this);
     m_inspectorAction->setObjectName(QStringLiteral("inspectorAction"));
-    m_inspectorAction->setToolTip(tr("Show or Hide Inspector"));
     m_inspectorAction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
+    ui::setToolTipWithShortcut(m_inspectorAction, tr("Show or Hide Inspector"));
     m_inspectorAction->setCheckable(true);
     QObject::connect(m_inspectorAction, &QAction::triggered, this, &MainWindow::toggleInspector);
 
@@ -213,6 +219,8 @@ void MainWindow::buildToolbar()
     m_searchField->setFixedWidth(240);
     m_searchField->addAction(symbolIcon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
     QObject::connect(m_searchField, &QLineEdit::textChanged, this, &MainWindow::searchEdited);
+    // Escape clears the search, as in any search field.
+    m_searchField->installEventFilter(this);
 
     auto* spacer = new QWidget(m_toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -239,6 +247,25 @@ void MainWindow::buildMenus()
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
     QObject::connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    m_copyAction = edit->addAction(symbolIcon(QStringLiteral("doc.on.doc")), tr("Copy"));
+    m_copyAction->setObjectName(QStringLiteral("copyAction"));
+    m_copyAction->setShortcut(QKeySequence::Copy);
+    QObject::connect(m_copyAction, &QAction::triggered, this, &MainWindow::copySelection);
+    m_copyDestinationAction = edit->addAction(tr("Copy Destination"));
+    m_copyDestinationAction->setObjectName(QStringLiteral("copyDestinationAction"));
+    QObject::connect(m_copyDestinationAction, &QAction::triggered, this, [this] {
+        if (const std::optional<ProxyHost> host = selectedHost())
+            HostActions::copyToClipboard(host->destination());
+    });
+    m_openInBrowserAction = edit->addAction(symbolIcon(QStringLiteral("globe")), tr("Open in Browser"));
+    m_openInBrowserAction->setObjectName(QStringLiteral("openInBrowserAction"));
+    QObject::connect(m_openInBrowserAction, &QAction::triggered, this, [this] {
+        if (const std::optional<ProxyHost> host = selectedHost())
+            HostActions::openInBrowser(*host);
+    });
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
     m_sidebarAction = view->addAction(tr("Show Sidebar"));
@@ -583,6 +610,7 @@ void MainWindow::updateToolbar()
     m_editAction->setEnabled(selectedHost().has_value());
     m_inspectorAction->setEnabled(hosts);
     m_inspectorAction->setChecked(isInspectorPresented());
+    updateEditActions();
 
     // The DNS page brings its own group while it is shown.
     const QList<QAction*> wanted = dns ? m_dnsView->toolbarActions() : QList<QAction*>();
@@ -666,6 +694,50 @@ void MainWindow::updateCertificates()
 void MainWindow::updateActivity()
 {
     m_activity->setEntries(ActivityTableModel::merged(m_store->activity(), m_unifi->activity()));
+}
+
+void MainWindow::updateEditActions()
+{
+    if (!m_copyAction)
+        return;
+    const bool hosts = m_destination == Destination::hosts;
+    const std::optional<ProxyHost> host = hosts ? selectedHost() : std::nullopt;
+    const std::optional<DNSRecord> record
+        = m_destination == Destination::dns ? m_dnsView->selectedRecord() : std::nullopt;
+    m_copyAction->setEnabled((host && !HostActions::copiedDomain(*host).isEmpty()) || record.has_value());
+    m_copyDestinationAction->setEnabled(host.has_value());
+    m_openInBrowserAction->setEnabled(host && HostActions::browserURL(*host).isValid());
+}
+
+void MainWindow::copySelection()
+{
+    // Text selected in a value of the inspector is what the user means to copy.
+    if (auto* label = qobject_cast<QLabel*>(QApplication::focusWidget()); label && label->hasSelectedText()) {
+        HostActions::copyToClipboard(label->selectedText());
+        return;
+    }
+    if (m_destination == Destination::hosts) {
+        if (const std::optional<ProxyHost> host = selectedHost(); host && !HostActions::copiedDomain(*host).isEmpty())
+            HostActions::copyToClipboard(HostActions::copiedDomain(*host));
+    } else if (m_destination == Destination::dns) {
+        if (const std::optional<DNSRecord> record = m_dnsView->selectedRecord())
+            HostActions::copyToClipboard(record->domainName());
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_searchField && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !m_searchField->text().isEmpty()) {
+            // Claimed before the window's shortcuts, so that Escape clears the text first.
+            if (event->type() == QEvent::KeyPress)
+                m_searchField->clear();
+            event->accept();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::toggleInspector()

@@ -82,6 +82,8 @@ public:
     // Writes the window's size, position, pane widths and column widths to the settings store.
     void saveViewState();
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -112,6 +114,9 @@ private:
     void updateCertificates();
     void updateActivity();
     void selectionChanged();
+    void updateEditActions();
+    // Edit > Copy: the selected row's domain, or the text selected in an inspector value.
+    void copySelection();
     void searchEdited(const QString& text);
 
     std::unique_ptr<QSettings> m_ownSettings;
@@ -151,6 +156,9 @@ private:
     QAction* m_sidebarAction = nullptr;
     QAction* m_connectAction = nullptr;
     QAction* m_findAction = nullptr;
+    QAction* m_copyAction = nullptr;
+    QAction* m_copyDestinationAction = nullptr;
+    QAction* m_openInBrowserAction = nullptr;
     QAction* m_closeOverlayAction = nullptr;
     QLineEdit* m_searchField = nullptr;
     QList<QAction*> m_shownDNSActions;

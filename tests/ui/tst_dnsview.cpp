@@ -191,12 +191,13 @@ void TestDNSView::demoPage()
     const QList<QAction*> actions = page.view->toolbarActions();
     QCOMPARE(actions.size(), 3);
     QCOMPARE(actions[0]->text(), QStringLiteral("Refresh DNS"));
-    QCOMPARE(actions[0]->toolTip(), QStringLiteral("Refresh DNS Records"));
+    QCOMPARE(actions[0]->toolTip(), QStringLiteral("Refresh DNS Records (Ctrl+R)"));
     QCOMPARE(actions[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
     QCOMPARE(actions[1]->text(), QStringLiteral("Add DNS Record"));
     QCOMPARE(actions[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
     QCOMPARE(actions[2]->text(), QStringLiteral("Edit DNS Record"));
-    QVERIFY(actions[2]->shortcut().isEmpty());
+    QCOMPARE(actions[2]->shortcut(), QKeySequence(Qt::Key_F2));
+    QCOMPARE(actions[2]->toolTip(), QStringLiteral("Edit DNS Record (F2)"));
     for (QAction* action : actions)
         QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
     QVERIFY(actions[0]->isEnabled());
@@ -451,13 +452,14 @@ void TestDNSView::unknownTypeIsListedAndDeletable()
     QVERIFY(menu);
     QTRY_VERIFY(menu->isVisible());
     const QList<QAction*> entries = menu->actions();
-    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries.size(), 4);
     QCOMPARE(entries[0]->text(), QStringLiteral("Edit WILDCARD Record…"));
     QVERIFY(!entries[0]->isEnabled());
-    QVERIFY(entries[1]->isSeparator());
-    QCOMPARE(entries[2]->text(), QStringLiteral("Delete Record…"));
-    QVERIFY(entries[2]->isEnabled());
-    entries[2]->trigger();
+    QCOMPARE(entries[1]->text(), QStringLiteral("Copy"));
+    QVERIFY(entries[2]->isSeparator());
+    QCOMPARE(entries[3]->text(), QStringLiteral("Delete Record…"));
+    QVERIFY(entries[3]->isEnabled());
+    entries[3]->trigger();
     menu->close();
 
     QMessageBox* confirmation = page.view->deleteConfirmation();
@@ -731,9 +733,9 @@ void TestDNSView::busyStoreDisablesRequests()
     page.doubleClickRow(0);
     QVERIFY(!page.view->editor());
     QMenu* menu = page.view->buildContextMenu(page.cellCenter(0));
-    QCOMPARE(menu->actions().size(), 3);
+    QCOMPARE(menu->actions().size(), 4);
     QVERIFY(!menu->actions()[0]->isEnabled());
-    QVERIFY(!menu->actions()[2]->isEnabled());
+    QVERIFY(!menu->actions()[3]->isEnabled());
     delete menu;
     QCOMPARE(int(gateway.requests().size()), requestsWhileBusy);
     QVERIFY(page.view->selectedID());

@@ -389,8 +389,9 @@ private Q_SLOTS:
         QMenu* menu = openMenuAt(f, pos);
         QVERIFY(menu);
         QCOMPARE(menuTexts(menu),
-                 (QStringList{ QStringLiteral("Edit Host\u2026"), toggleText, QStringLiteral("-"),
-                               QStringLiteral("Delete Host\u2026") }));
+                 (QStringList{ QStringLiteral("Edit Host\u2026"), toggleText, QStringLiteral("Copy"),
+                               QStringLiteral("Copy Destination"), QStringLiteral("Open in Browser"),
+                               QStringLiteral("-"), QStringLiteral("Delete Host\u2026") }));
         const qint64 id = f.table()->model()->index(row, 0).data(HostTableModel::HostIDRole).toLongLong();
         const bool wasEnabled = f.storeHost(id)->enabled;
         menu->findChild<QAction*>(QStringLiteral("contextToggleHost"))->trigger();

@@ -87,8 +87,10 @@ private Q_SLOTS:
         QCOMPARE(buttons.size(), 4);
         const QStringList labels{ QStringLiteral("Refresh"), QStringLiteral("Add Proxy Host"),
                                   QStringLiteral("Edit Host"), QStringLiteral("Inspector") };
-        const QStringList tips{ QStringLiteral("Refresh"), QStringLiteral("Add Proxy Host"),
-                                QStringLiteral("Edit Selected Host"), QStringLiteral("Show or Hide Inspector") };
+        // The tips name the keys.
+        const QStringList tips{ QStringLiteral("Refresh (Ctrl+R)"), QStringLiteral("Add Proxy Host (Ctrl+N)"),
+                                QStringLiteral("Edit Selected Host (F2)"),
+                                QStringLiteral("Show or Hide Inspector (Ctrl+Alt+I)") };
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(buttons[i]->text(), labels[i]);
             QCOMPARE(buttons[i]->toolTip(), tips[i]);

@@ -14,9 +14,11 @@
 #include "widgets/viewstate.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -213,19 +215,20 @@ void UniFiDNSView::buildActions()
 {
     m_refreshAction = new QAction(symbolIcon(QStringLiteral("arrow.clockwise")), tr("Refresh DNS"), this);
     m_refreshAction->setObjectName(QStringLiteral("dnsRefreshAction"));
-    m_refreshAction->setToolTip(tr("Refresh DNS Records"));
     m_refreshAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    ui::setToolTipWithShortcut(m_refreshAction, tr("Refresh DNS Records"));
     connect(m_refreshAction, &QAction::triggered, this, &UniFiDNSView::refresh);
 
     m_addAction = new QAction(symbolIcon(QStringLiteral("plus")), tr("Add DNS Record"), this);
     m_addAction->setObjectName(QStringLiteral("dnsAddAction"));
-    m_addAction->setToolTip(tr("Add DNS Record"));
     m_addAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    ui::setToolTipWithShortcut(m_addAction, tr("Add DNS Record"));
     connect(m_addAction, &QAction::triggered, this, &UniFiDNSView::addRecord);
 
     m_editAction = new QAction(symbolIcon(QStringLiteral("square.and.pencil")), tr("Edit DNS Record"), this);
     m_editAction->setObjectName(QStringLiteral("dnsEditAction"));
-    m_editAction->setToolTip(tr("Edit DNS Record"));
+    m_editAction->setShortcut(QKeySequence(Qt::Key_F2));
+    ui::setToolTipWithShortcut(m_editAction, tr("Edit DNS Record"));
     connect(m_editAction, &QAction::triggered, this, &UniFiDNSView::editSelectedRecord);
 
     // The proxy pages bind the same keys. These answer wherever focus is in the window (the sidebar, the
@@ -391,6 +394,7 @@ void UniFiDNSView::updateActions()
     m_addAction->setEnabled(!busy);
     const std::optional<DNSRecord> selected = selectedRecord();
     m_editAction->setEnabled(!busy && selected && selected->kind());
+    Q_EMIT selectedRecordChanged();
 }
 
 void UniFiDNSView::updateRowState()
@@ -414,11 +418,19 @@ QMenu* UniFiDNSView::buildContextMenu(const QPoint& viewportPosition)
     if (!record)
         return menu;
 
+    // Laid out as the host list's row menu: edit, copy, then the destructive entry apart.
     const bool busy = m_store->isBusy();
-    QAction* edit = menu->addAction(tr("Edit %1 Record…").arg(record->recordType()));
+    QAction* edit = menu->addAction(symbolIcon(QStringLiteral("square.and.pencil")),
+                                    tr("Edit %1 Record…").arg(record->recordType()));
     edit->setObjectName(QStringLiteral("dnsContextEditAction"));
     edit->setEnabled(record->kind() && !busy);
     connect(edit, &QAction::triggered, this, [this, r = *record] { openEditor(r, false); });
+    QAction* copy = menu->addAction(symbolIcon(QStringLiteral("doc.on.doc")), tr("Copy"));
+    copy->setObjectName(QStringLiteral("dnsContextCopyAction"));
+    connect(copy, &QAction::triggered, this, [domain = record->domainName()] {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(domain);
+    });
     menu->addSeparator();
     QAction* remove = menu->addAction(symbolIcon(QStringLiteral("trash")), tr("Delete Record…"));
     remove->setObjectName(QStringLiteral("dnsContextDeleteAction"));

@@ -68,6 +68,10 @@ public:
     // The table's menu key; Return and Delete are the shared TableKeys'.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+Q_SIGNALS:
+    // The selected record may be another one, or gone (selection, site change, the store's records).
+    void selectedRecordChanged();
+
 protected:
     void showEvent(QShowEvent* event) override;
 

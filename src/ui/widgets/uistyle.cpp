@@ -2,9 +2,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 
@@ -161,6 +163,18 @@ void styleAlert(QMessageBox* box)
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
         grid->addItem(new QSpacerItem(380, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
                       grid->columnCount());
+}
+
+void setToolTipWithShortcut(QAction* action, const QString& text)
+{
+    const QKeySequence shortcut = action->shortcut();
+    if (shortcut.isEmpty()) {
+        action->setToolTip(text);
+        return;
+    }
+    //: A toolbar button's tooltip: %1 is what it does, %2 its keyboard shortcut.
+    action->setToolTip(
+        QCoreApplication::translate("norvane::ui", "%1 (%2)").arg(text, shortcut.toString(QKeySequence::NativeText)));
 }
 
 QWidget* makeDivider(QWidget* parent)

@@ -39,6 +39,10 @@ bool isDestructive(const QObject* object);
 // destructive. Call after the buttons are added.
 void styleAlert(QMessageBox* box);
 
+// Sets an action's tooltip to the text followed by its shortcut, such as "Refresh (Ctrl+R)", so that the
+// toolbar tells its keys.
+void setToolTipWithShortcut(QAction* action, const QString& text);
+
 // A one-pixel horizontal divider.
 QWidget* makeDivider(QWidget* parent = nullptr);
 
