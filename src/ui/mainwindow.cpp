@@ -15,6 +15,7 @@
 #include "unifi/dnsrecord.h"
 #include "unifi/unifistore.h"
 #include "widgets/applicationstyle.h"
+#include "widgets/busystatus.h"
 #include "widgets/detachedtask.h"
 #include "widgets/icons.h"
 #include "widgets/uistyle.h"
@@ -35,6 +36,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -120,6 +122,16 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     buildMenus();
     buildKeyboard();
 
+    // The status area tells, on every page, what each side is busy with.
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
+    statusBar()->setSizeGripEnabled(false);
+    m_proxyStatus = new BusyStatus;
+    m_proxyStatus->setObjectName(QStringLiteral("proxyBusyStatus"));
+    m_dnsStatus = new BusyStatus;
+    m_dnsStatus->setObjectName(QStringLiteral("dnsBusyStatus"));
+    statusBar()->addWidget(m_proxyStatus);
+    statusBar()->addWidget(m_dnsStatus);
+
     // Sidebar and pages.
     QObject::connect(m_sidebar, &Sidebar::destinationSelected, this, &MainWindow::setDestination);
     QObject::connect(m_sidebar, &Sidebar::connectRequested, m_proxy, &ProxyPresenter::openConnection);
@@ -143,6 +155,8 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     QObject::connect(m_store, &ProxyStore::activityChanged, this, &MainWindow::updateActivity);
     QObject::connect(m_unifi, &UniFiStore::activityChanged, this, &MainWindow::updateActivity);
     QObject::connect(m_store, &ProxyStore::isBusyChanged, this, &MainWindow::updateToolbar);
+    QObject::connect(m_store, &ProxyStore::isBusyChanged, this, &MainWindow::updateBusyStatus);
+    QObject::connect(m_unifi, &UniFiStore::isBusyChanged, this, &MainWindow::updateBusyStatus);
     for (auto signal : { &ProxyStore::isDemoChanged, &ProxyStore::serverNameChanged }) {
         QObject::connect(m_store, signal, this, [this] {
             updateTitle();
@@ -694,6 +708,12 @@ void MainWindow::updateCertificates()
 void MainWindow::updateActivity()
 {
     m_activity->setEntries(ActivityTableModel::merged(m_store->activity(), m_unifi->activity()));
+}
+
+void MainWindow::updateBusyStatus()
+{
+    m_proxyStatus->setBusy(m_store->isBusy(), m_proxy->busyText());
+    m_dnsStatus->setBusy(m_unifi->isBusy(), m_dnsView->busyText());
 }
 
 void MainWindow::updateEditActions()

@@ -21,6 +21,7 @@ class QToolBar;
 namespace norvane {
 
 class ActivityTable;
+class BusyStatus;
 class CertificateTable;
 class HostInspector;
 class HostListPage;
@@ -115,6 +116,7 @@ private:
     void updateActivity();
     void selectionChanged();
     void updateEditActions();
+    void updateBusyStatus();
     // Edit > Copy: the selected row's domain, or the text selected in an inspector value.
     void copySelection();
     void searchEdited(const QString& text);
@@ -161,6 +163,8 @@ private:
     QAction* m_openInBrowserAction = nullptr;
     QAction* m_closeOverlayAction = nullptr;
     QLineEdit* m_searchField = nullptr;
+    BusyStatus* m_proxyStatus = nullptr;
+    BusyStatus* m_dnsStatus = nullptr;
     QList<QAction*> m_shownDNSActions;
     bool m_updatingSearchField = false;
 };

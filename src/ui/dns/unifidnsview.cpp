@@ -311,7 +311,7 @@ void UniFiDNSView::siteChosen(int index)
     m_selectedID.reset();
     applySelection();
     updateActions();
-    runDetached(m_store, m_store->loadSite(siteID));
+    startWork(Work::loadingRecords, [this, siteID] { return m_store->loadSite(siteID); });
     // The picker shows the store's site, which changes only when the load succeeds.
     syncSitePicker();
 }
@@ -378,9 +378,35 @@ void UniFiDNSView::resetSortOrder()
     m_table->horizontalHeader()->setSortIndicator(DNSRecordTableModel::DomainColumn, Qt::AscendingOrder);
 }
 
+void UniFiDNSView::startWork(Work work, const std::function<QCoro::Task<>()>& start)
+{
+    // Known before the store turns busy, so that the status tells it from the start; the task runs up to
+    // its first wait here, and work done at once leaves nothing to tell.
+    if (!m_store->isBusy())
+        m_work = work;
+    runDetached(m_store, start());
+    if (!m_store->isBusy())
+        m_work = Work::none;
+}
+
+QString UniFiDNSView::busyText() const
+{
+    switch (m_work) {
+    case Work::loadingRecords:
+        return tr("Loading DNS records\u2026");
+    case Work::deleting:
+        return tr("Deleting DNS record\u2026");
+    case Work::none:
+        break;
+    }
+    return m_editor ? tr("Saving DNS record\u2026") : tr("Signing in\u2026");
+}
+
 void UniFiDNSView::updateBusyState()
 {
     const bool busy = m_store->isBusy();
+    if (!busy)
+        m_work = Work::none;
     m_sitePicker->setEnabled(!busy);
     m_connectionButton->setEnabled(!busy);
     m_busyIndicator->setVisible(busy);
@@ -462,7 +488,7 @@ void UniFiDNSView::refresh()
 {
     if (m_store->isBusy())
         return;
-    runDetached(m_store, m_store->loadSite(m_store->selectedSiteID()));
+    startWork(Work::loadingRecords, [this] { return m_store->loadSite(m_store->selectedSiteID()); });
 }
 
 void UniFiDNSView::addRecord()
@@ -540,7 +566,7 @@ void UniFiDNSView::askToDelete(const DNSRecord& record)
     ui::styleAlert(dialog);
     connect(dialog, &QMessageBox::finished, this, [this, dialog, remove, record] {
         if (dialog->clickedButton() == remove)
-            runDetached(m_store, m_store->deleteRecord(record));
+            startWork(Work::deleting, [this, record] { return m_store->deleteRecord(record); });
         if (m_deleteConfirmation == dialog)
             m_deleteConfirmation = nullptr;
         dialog->deleteLater();

@@ -3,10 +3,12 @@
 #include "dns/dnsrecordeditor.h"
 #include "dns/unificonnectionsheet.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -46,6 +48,11 @@ public:
     // Back to the initial page-local state (no selection, domain sort, no sheet), as when the window shows
     // the page anew after another destination.
     void resetViewState();
+
+    // What the store is busy with, for the window's status area: "Loading DNS records…" for a site load
+    // or refresh of this page, "Deleting DNS record…", "Saving DNS record…" while the editor saves, else
+    // "Signing in…" (a connect or the start-up reconnection).
+    QString busyText() const;
 
     // Presentation state, for the window and for tests.
     std::optional<QString> selectedID() const { return m_selectedID; }
@@ -107,7 +114,18 @@ private:
     void showErrorIfNeeded();
     std::optional<DNSRecord> recordWithID(const QString& id) const;
 
+    // What this page started that keeps the store busy.
+    enum class Work
+    {
+        none,
+        loadingRecords,
+        deleting,
+    };
+    // Starts the store operation that start() begins, telling the status what it is.
+    void startWork(Work work, const std::function<QCoro::Task<>()>& start);
+
     UniFiStore* m_store = nullptr;
+    Work m_work = Work::none;
     QString m_search;
     std::optional<QString> m_selectedID;
     bool m_updatingSelection = false;
