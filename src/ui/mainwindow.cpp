@@ -8,6 +8,7 @@
 #include "proxy/hostactions.h"
 #include "proxy/hostinspector.h"
 #include "proxy/hostlistpage.h"
+#include "proxy/hosttablemodel.h"
 #include "proxy/proxypresenter.h"
 #include "proxy/proxystore.h"
 #include "proxy/serveroverview.h"
@@ -405,7 +406,36 @@ QString MainWindow::activityColumnsKey()
     return QStringLiteral("columns/activity");
 }
 
+QString MainWindow::destinationKey()
+{
+    return QStringLiteral("view/destination");
+}
+
+QString MainWindow::sidebarShownKey()
+{
+    return QStringLiteral("view/sidebarShown");
+}
+
+QString MainWindow::inspectorShownKey()
+{
+    return QStringLiteral("view/inspectorShown");
+}
+
+QString MainWindow::hostSortKey()
+{
+    return QStringLiteral("sorting/hosts");
+}
+
 namespace {
+// The names the host list's sort order is stored under, by column; the columns that do not sort have none.
+QStringList hostSortColumnNames()
+{
+    QStringList names(HostTableModel::ColumnCount);
+    names[HostTableModel::DomainColumn] = QStringLiteral("domain");
+    names[HostTableModel::DestinationColumn] = QStringLiteral("destination");
+    return names;
+}
+
 // A stored pane width, or the fallback when it is missing, not a number or outside the pane's limits.
 int storedWidth(const QSettings* settings, const QString& key, const QWidget* pane, int fallback)
 {
@@ -428,6 +458,26 @@ void MainWindow::restoreViewState()
     for (const auto& [table, key] : columnTables())
         ui::restoreColumnWidths(table->horizontalHeader(), m_settings, key);
     applyPaneWidths();
+
+    if (const std::optional<ui::SortKeys> keys
+        = ui::restoreSortKeys(m_settings, hostSortKey(), hostSortColumnNames())) {
+        QList<HostSortKey> order;
+        for (const auto& [column, direction] : *keys)
+            order.append({ static_cast<HostTableModel::Column>(column), direction });
+        m_hostList->setSortOrder(order);
+    }
+    if (const std::optional<bool> shown = ui::restoreFlag(m_settings, inspectorShownKey())) {
+        m_showInspector = *shown;
+        updateInspector();
+    }
+    if (const std::optional<bool> shown = ui::restoreFlag(m_settings, sidebarShownKey()))
+        m_sidebarAction->setChecked(*shown);
+    // A page that no longer exists (or was never one) leaves the host list.
+    const QString page = m_settings->value(destinationKey()).toString();
+    for (Destination destination : Destinations::allCases) {
+        if (Destinations::rawValue(destination) == page)
+            setDestination(destination);
+    }
 }
 
 std::array<std::pair<QTableView*, QString>, 3> MainWindow::columnTables() const
@@ -462,6 +512,15 @@ void MainWindow::saveViewState()
     m_settings->setValue(inspectorWidthKey(), m_inspectorWidth);
     for (const auto& [table, key] : columnTables())
         ui::saveColumnWidths(table->horizontalHeader(), m_settings, key);
+    ui::SortKeys keys;
+    for (const HostSortKey& key : m_hostList->sortOrder())
+        keys.append({ int(key.column), key.order });
+    ui::saveSortKeys(keys, hostSortColumnNames(), m_settings, hostSortKey());
+    m_dnsView->saveSortOrder();
+    m_settings->setValue(inspectorShownKey(), m_showInspector);
+    m_settings->setValue(sidebarShownKey(), m_sidebarAction->isChecked());
+    // No page selected is stored as none, which the next start reads as the host list.
+    m_settings->setValue(destinationKey(), m_destination ? Destinations::rawValue(*m_destination) : QString());
     m_settings->sync();
 }
 

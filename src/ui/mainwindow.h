@@ -80,7 +80,14 @@ public:
     static QString hostColumnsKey();
     static QString certificateColumnsKey();
     static QString activityColumnsKey();
-    // Writes the window's size, position, pane widths and column widths to the settings store.
+    // What the window shows, beside its layout: the page, whether the sidebar and the inspector are shown,
+    // and the host list's sort order (the DNS page keeps its own, "sorting/dns").
+    static QString destinationKey();
+    static QString sidebarShownKey();
+    static QString inspectorShownKey();
+    static QString hostSortKey();
+    // Writes the window's size, position, pane widths, column widths, sort order, page and shown panes to the
+    // settings store.
     void saveViewState();
 
     bool eventFilter(QObject* watched, QEvent* event) override;

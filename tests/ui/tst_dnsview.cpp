@@ -646,8 +646,10 @@ void TestDNSView::resetViewState()
     QTRY_VERIFY(!page.view->editor());
     QVERIFY(!page.view->selectedID());
     QVERIFY(page.table()->selectionModel()->selectedRows().isEmpty());
-    QCOMPARE(page.table()->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
-    QCOMPARE(page.column(DNSRecordTableModel::DomainColumn).first(), page.store->records().first().domainName());
+    // The sort order is the user's and stays.
+    QCOMPARE(page.table()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(page.view->sortOrder().first(),
+             std::make_pair(int(DNSRecordTableModel::DomainColumn), Qt::DescendingOrder));
     QVERIFY(!page.action("dnsEditAction")->isEnabled());
 }
 

@@ -190,8 +190,9 @@ void TestDNSWindow::pageStartsAfreshWhenShownAgain()
     f.clickDestination(Destination::dns);
     QVERIFY(!page(f)->selectedID());
     QVERIFY(!f.action("dnsEditAction")->isEnabled());
-    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
-    QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("home.home.arpa"));
+    // The sort order is the user's: it stays, as it does to the next start.
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("photos.home.arpa"));
 }
 
 void TestDNSWindow::recordsChangedBeforeFirstShowAreListed()

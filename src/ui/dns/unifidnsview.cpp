@@ -36,6 +36,17 @@ namespace norvane {
 
 namespace {
 const QString columnsKey = QStringLiteral("columns/dns");
+const QString sortKey = QStringLiteral("sorting/dns");
+
+// The names the sort order is stored under, by column; the columns that do not sort have none.
+QStringList sortColumnNames()
+{
+    QStringList names(DNSRecordTableModel::ColumnCount);
+    names[DNSRecordTableModel::DomainColumn] = QStringLiteral("domain");
+    names[DNSRecordTableModel::TypeColumn] = QStringLiteral("type");
+    names[DNSRecordTableModel::ValueColumn] = QStringLiteral("value");
+    return names;
+}
 constexpr int domainMinimumWidth = 160;
 constexpr int domainIdealWidth = 220;
 constexpr int valueMinimumWidth = 150;
@@ -267,8 +278,34 @@ void UniFiDNSView::resetViewState()
         m_deleteConfirmation->done(QMessageBox::Cancel);
     m_selectedID.reset();
     applySelection();
-    resetSortOrder();
     updateActions();
+}
+
+QList<std::pair<int, Qt::SortOrder>> UniFiDNSView::sortOrder() const
+{
+    QList<std::pair<int, Qt::SortOrder>> keys;
+    for (const DNSRecordFilterModel::SortKey& key : m_rows->sortKeys())
+        keys.append({ key.column, key.order });
+    return keys;
+}
+
+void UniFiDNSView::saveSortOrder()
+{
+    if (m_viewSettings)
+        ui::saveSortKeys(sortOrder(), sortColumnNames(), m_viewSettings, sortKey);
+}
+
+void UniFiDNSView::applySortKeys(const QList<std::pair<int, Qt::SortOrder>>& keys)
+{
+    QList<DNSRecordFilterModel::SortKey> sortKeys;
+    for (const auto& [column, order] : keys)
+        sortKeys.append({ column, order });
+    m_updatingSelection = true;
+    m_rows->setSortKeys(sortKeys);
+    m_updatingSelection = false;
+    applySelection();
+    QSignalBlocker blocker(m_table->horizontalHeader());
+    m_table->horizontalHeader()->setSortIndicator(sortKeys.first().column, sortKeys.first().order);
 }
 
 std::optional<DNSRecord> UniFiDNSView::recordWithID(const QString& id) const
@@ -362,6 +399,7 @@ void UniFiDNSView::sortIndicatorChanged(int section, Qt::SortOrder order)
         m_rows->setSortKeys(keys);
         m_updatingSelection = false;
         applySelection();
+        saveSortOrder();
     }
     // TTL and Status do not sort: the indicator goes back to the leading key.
     QSignalBlocker blocker(m_table->horizontalHeader());
@@ -370,12 +408,7 @@ void UniFiDNSView::sortIndicatorChanged(int section, Qt::SortOrder order)
 
 void UniFiDNSView::resetSortOrder()
 {
-    m_updatingSelection = true;
-    m_rows->setSortKeys({ { DNSRecordTableModel::DomainColumn, Qt::AscendingOrder } });
-    m_updatingSelection = false;
-    applySelection();
-    QSignalBlocker blocker(m_table->horizontalHeader());
-    m_table->horizontalHeader()->setSortIndicator(DNSRecordTableModel::DomainColumn, Qt::AscendingOrder);
+    applySortKeys({ { DNSRecordTableModel::DomainColumn, Qt::AscendingOrder } });
 }
 
 void UniFiDNSView::startWork(Work work, const std::function<QCoro::Task<>()>& start)
@@ -637,6 +670,10 @@ void UniFiDNSView::setViewSettings(QSettings* settings)
 {
     m_viewSettings = settings;
     restoreColumns();
+    if (settings) {
+        if (const std::optional<ui::SortKeys> stored = ui::restoreSortKeys(settings, sortKey, sortColumnNames()))
+            applySortKeys(*stored);
+    }
 }
 
 QSettings* UniFiDNSView::viewSettings() const

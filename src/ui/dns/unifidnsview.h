@@ -45,9 +45,12 @@ public:
     // shows them in its toolbar while the page is displayed, in place of the proxy buttons.
     QList<QAction*> toolbarActions() const;
 
-    // Back to the initial page-local state (no selection, domain sort, no sheet), as when the window shows
-    // the page anew after another destination.
+    // Back to the initial page-local state (no selection, no sheet), as when the window shows the page anew
+    // after another destination. The sort order is the user's and stays, as it does between runs.
     void resetViewState();
+
+    // The table's sort order: columns of DNSRecordTableModel, the first deciding.
+    QList<std::pair<int, Qt::SortOrder>> sortOrder() const;
 
     // What the store is busy with, for the window's status area: "Loading DNS records…" for a site load
     // or refresh of this page, "Deleting DNS record…", "Saving DNS record…" while the editor saves, else
@@ -67,10 +70,12 @@ public:
     // The context menu for the rows at a point of the table's viewport; no actions on empty space.
     QMenu* buildContextMenu(const QPoint& viewportPosition);
 
-    // Where the page keeps its column widths ("columns/dns"); not owned. Setting it restores the widths
-    // stored there. Without one the widths are the defaults and are not kept.
+    // Where the page keeps its column widths ("columns/dns") and sort order ("sorting/dns"); not owned.
+    // Setting it restores what is stored there. Without one the defaults stay and nothing is kept.
     void setViewSettings(QSettings* settings);
     QSettings* viewSettings() const;
+    // Writes the sort order to the view settings, as every change of it does.
+    void saveSortOrder();
 
     // The table's menu key; Return and Delete are the shared TableKeys'.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,6 +101,7 @@ private:
     void applySelection();
     void sortIndicatorChanged(int section, Qt::SortOrder order);
     void resetSortOrder();
+    void applySortKeys(const QList<std::pair<int, Qt::SortOrder>>& keys);
     void updateBusyState();
     void updateActions();
     void updateRowState();
