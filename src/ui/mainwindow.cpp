@@ -92,6 +92,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     // outside the window's layout.
     m_inspectorOverlay = new QWidget(this);
     m_inspectorOverlay->setObjectName(QStringLiteral("inspectorOverlay"));
+    m_inspectorOverlay->setAccessibleName(tr("Inspector"));
     m_inspectorOverlay->setAutoFillBackground(true);
     m_inspectorOverlay->setBackgroundRole(QPalette::Window);
     auto* overlayLayout = new QHBoxLayout(m_inspectorOverlay);

@@ -28,6 +28,7 @@ FieldProblem::FieldProblem(QWidget* field, QLabel* label, std::function<QString(
                 edited();
         });
     field->installEventFilter(this);
+    m_description = field->accessibleDescription();
     m_label->hide();
 }
 
@@ -80,7 +81,7 @@ void FieldProblem::show(const QString& reason)
     m_label->setText(reason);
     m_label->setVisible(!reason.isEmpty());
     if (m_field)
-        m_field->setAccessibleDescription(reason);
+        m_field->setAccessibleDescription(reason.isEmpty() ? m_description : reason);
 }
 
 bool FieldProblem::eventFilter(QObject* watched, QEvent* event)

@@ -44,6 +44,8 @@ private:
     std::function<QString()> m_problem;
     QTimer* m_pause = nullptr;
     bool m_touched = false;
+    // The field's own description, read out again once no reason is shown.
+    QString m_description;
 };
 
 } // namespace norvane
