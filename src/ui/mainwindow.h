@@ -22,6 +22,7 @@ class QToolBar;
 namespace norvane {
 
 class ActivityTable;
+class BusyStatus;
 class CertificateTable;
 class DomainStore;
 class DomainsPage;
@@ -68,8 +69,14 @@ public:
     QList<HostSortKey> sortOrder() const;
     // The host of the store whose id is selected, looked up in the full list.
     std::optional<ProxyHost> selectedHost() const;
+    // Whether the user wants the inspector beside the host list (kept while it is folded away).
     bool showInspector() const { return m_showInspector; }
+    // Whether the inspector is on screen: docked beside the host list, or over it while folded.
     bool isInspectorPresented() const;
+    // Below the width the three columns need, the inspector folds away; asked for, it comes back as a pane
+    // over the content.
+    bool isInspectorFolded() const { return m_inspectorFolded; }
+    bool isInspectorOverlaid() const;
     void toggleInspector();
 
     // Whether the start-up reconnection runs: not inside a design-time preview host.
@@ -82,11 +89,21 @@ public:
     static QString hostColumnsKey();
     static QString certificateColumnsKey();
     static QString activityColumnsKey();
-    // Writes the window's size, position, pane widths and column widths to the settings store.
+    // What the window shows, beside its layout: the page, whether the sidebar and the inspector are shown,
+    // and the host list's sort order (the DNS page keeps its own, "sorting/dns").
+    static QString destinationKey();
+    static QString sidebarShownKey();
+    static QString inspectorShownKey();
+    static QString hostSortKey();
+    // Writes the window's size, position, pane widths, column widths, sort order, page and shown panes to the
+    // settings store.
     void saveViewState();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     QMenu* createPopupMenu() override;
 
@@ -99,6 +116,11 @@ private:
     void restoreViewState();
     void applyPaneWidths();
     void rememberPaneWidths();
+    // The narrowest the middle column may be: the widest minimum of its pages.
+    int middleMinimumWidth() const;
+    void updateMinimumWidth();
+    void updateInspectorFold();
+    void placeInspectorOverlay();
     // Each table whose column widths the window keeps, with its settings key.
     std::array<std::pair<QTableView*, QString>, 3> columnTables() const;
     void focusSearchField();
@@ -112,6 +134,11 @@ private:
     void updateActivity();
     void updateDNSAlert();
     void selectionChanged();
+    void updateEditActions();
+    void updateBusyStatus();
+    void updateStatusBar();
+    // Edit > Copy: the selected row's domain, or the text selected in an inspector value.
+    void copySelection();
     void searchEdited(const QString& text);
 
     std::unique_ptr<QSettings> m_ownSettings;
@@ -125,6 +152,8 @@ private:
     // Window state.
     std::optional<Destination> m_destination = Destination::hosts;
     bool m_showInspector = true;
+    bool m_inspectorFolded = false;
+    bool m_overlayShown = false;
     bool m_started = false;
     int m_sidebarWidth = 210;
     int m_inspectorWidth = 290;
@@ -142,6 +171,7 @@ private:
     UniFiDNSView* m_dnsView = nullptr;
     DomainsPage* m_domainsPage = nullptr;
     QWidget* m_inspectorPane = nullptr;
+    QWidget* m_inspectorOverlay = nullptr;
     HostInspector* m_inspector = nullptr;
     QToolBar* m_toolbar = nullptr;
     QAction* m_refreshAction = nullptr;
@@ -152,9 +182,15 @@ private:
     QAction* m_sidebarAction = nullptr;
     QAction* m_connectAction = nullptr;
     QAction* m_findAction = nullptr;
+    QAction* m_copyAction = nullptr;
+    QAction* m_copyDestinationAction = nullptr;
+    QAction* m_openInBrowserAction = nullptr;
+    QAction* m_closeOverlayAction = nullptr;
     QLineEdit* m_searchField = nullptr;
     QWidget* m_statusArea = nullptr;
     QLabel* m_statusMessage = nullptr;
+    BusyStatus* m_proxyStatus = nullptr;
+    BusyStatus* m_dnsStatus = nullptr;
     QList<QAction*> m_shownDNSActions;
     bool m_updatingSearchField = false;
 };

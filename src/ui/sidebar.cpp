@@ -1,6 +1,7 @@
 #include "sidebar.h"
 
 #include "widgets/displaytext.h"
+#include "widgets/flatbutton.h"
 #include "widgets/icons.h"
 #include "widgets/uistyle.h"
 
@@ -167,7 +168,9 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QPalette& pal = option.palette;
+    // Headers are not enabled items, so that nothing selects them, but they read as normal labels.
+    QPalette pal = option.palette;
+    pal.setCurrentColorGroup((option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive);
     const QRect r = option.rect;
 
     if (index.data(SidebarModel::IsHeaderRole).toBool()) {
@@ -266,7 +269,8 @@ Sidebar::Sidebar(QWidget* parent)
     : QWidget(parent)
     , m_model(new SidebarModel(this))
     , m_list(new SidebarListView(this))
-    , m_connectButton(new QPushButton(symbolIcon(QStringLiteral("server.rack")), tr("Connect to Server\u2026"), this))
+    , m_connectButton(new FlatButton(FlatButton::Look::Row, symbolIcon(QStringLiteral("server.rack")),
+                                     tr("Connect to Server\u2026"), this))
 {
     setObjectName(QStringLiteral("sidebar"));
     m_list->setObjectName(QStringLiteral("sidebarList"));
@@ -285,15 +289,9 @@ Sidebar::Sidebar(QWidget* parent)
     m_connectButton->setObjectName(QStringLiteral("connectButton"));
     m_connectButton->setAccessibleName(tr("Connect to Server"));
     m_connectButton->setAccessibleDescription(tr("Opens the connection sheet of the proxy server"));
-    m_connectButton->setFlat(true);
     m_connectButton->setAutoDefault(true);
     m_connectButton->setIconSize(QSize(18, 18));
     m_connectButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_connectButton->setStyleSheet(
-        QStringLiteral("QPushButton { text-align: left; padding: 6px 8px; border: none; border-radius: 6px; }"
-                       "QPushButton:hover, QPushButton:focus { background: rgba(128, 128, 128, 40); }"
-                       "QPushButton:pressed { background: rgba(128, 128, 128, 70); }"));
-    m_connectButton->setCursor(Qt::PointingHandCursor);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 6, 0, 0);

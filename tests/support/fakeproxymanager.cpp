@@ -156,7 +156,7 @@ qint64 FakeProxyManager::addCertificate(const QString& niceName, const QStringLi
         { QStringLiteral("provider"), provider },
         { QStringLiteral("nice_name"), niceName },
         { QStringLiteral("domain_names"), QJsonArray::fromStringList(domainNames) },
-        { QStringLiteral("expires_on"), expiresOn.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(expiresOn) },
+        { QStringLiteral("expires_on"), expiresOn.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(expiresOn) },
         { QStringLiteral("meta"), meta },
     };
     m_certificates.append(object);

@@ -64,7 +64,8 @@ public:
 
     // Server-side data. A host with id 0 is given the next free id; returns the id used.
     qint64 addHost(const ProxyHost& host);
-    // A custom ("other") certificate carries its PEM key in "meta", as real servers send it.
+    // A custom ("other") certificate carries its PEM key in "meta", as real servers send it. A null expiresOn
+    // is sent as null, an empty one as an empty text.
     qint64 addCertificate(const QString& niceName, const QStringList& domainNames, const QString& provider,
                           const QString& expiresOn);
     // The stored objects in the server's own shape (JSON booleans whatever the version).

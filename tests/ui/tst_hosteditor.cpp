@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -117,6 +118,69 @@ private Q_SLOTS:
         QCOMPARE(f.editor.valid(), valid);
         QCOMPARE(f.saveButton()->isEnabled(), valid);
         QCOMPARE(HostEditor::isValid(domains, forwardHost, port), valid);
+    }
+
+    void reasonShowsUnderTheField_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("fixed");
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("port out of range, left")
+            << QByteArray("portField") << QStringLiteral("99999") << QStringLiteral("Enter a port between 1 and 65535.")
+            << QStringLiteral("8080") << true;
+        QTest::newRow("port out of range, pause")
+            << QByteArray("portField") << QStringLiteral("99999") << QStringLiteral("Enter a port between 1 and 65535.")
+            << QStringLiteral("8080") << false;
+        QTest::newRow("port not a number")
+            << QByteArray("portField") << QStringLiteral("80a") << QStringLiteral("Enter a port between 1 and 65535.")
+            << QStringLiteral("80") << true;
+        QTest::newRow("forward host blank")
+            << QByteArray("forwardHostField") << QStringLiteral("   ")
+            << QStringLiteral("Enter the host to forward to.") << QStringLiteral("192.168.1.20") << true;
+        QTest::newRow("domain with a space") << QByteArray("domainsField") << QStringLiteral("my app.example.com")
+                                             << QStringLiteral("A domain name cannot contain spaces or slashes.")
+                                             << QStringLiteral("app.example.com") << false;
+        QTest::newRow("empty name between commas")
+            << QByteArray("domainsField") << QStringLiteral("a.example.com, ,b.example.com")
+            << QStringLiteral("Remove the empty name between the commas.") << QStringLiteral("a.example.com") << true;
+    }
+
+    void reasonShowsUnderTheField()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        QFETCH(QString, fixed);
+        QFETCH(bool, leave);
+        ProxyHost host = ProxyPresenter::blankHost();
+        host.domainNames = { QStringLiteral("app.example.com") };
+        host.forwardHost = QStringLiteral("192.168.1.20");
+        EditorFixture f(host, true, m_settings.get());
+        QVERIFY(f.exposed);
+        QVERIFY(f.saveButton()->isEnabled());
+        QLineEdit* edit = f.field(field.constData());
+        auto* problem = f.child<QLabel>(QByteArray(field + "Problem").constData());
+        QVERIFY(problem);
+        QVERIFY(!problem->isVisible());
+
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        f.retype(field.constData(), typed);
+        if (leave) {
+            QTest::keyClick(edit, Qt::Key_Tab);
+            QVERIFY(problem->isVisible());
+        }
+        QTRY_VERIFY(problem->isVisible());
+        QCOMPARE(problem->text(), reason);
+        QVERIFY(problem->mapTo(&f.editor, QPoint(0, 0)).y() >= edit->mapTo(&f.editor, QPoint(0, edit->height())).y());
+        // Add stays disabled; the reason only says why.
+        QVERIFY(!f.saveButton()->isEnabled());
+
+        f.retype(field.constData(), fixed);
+        QVERIFY(!problem->isVisible());
+        QVERIFY(f.saveButton()->isEnabled());
     }
 
     void parsePort()

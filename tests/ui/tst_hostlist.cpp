@@ -6,6 +6,7 @@
 #include "proxy/hostfilterproxymodel.h"
 #include "proxy/hostinspector.h"
 #include "proxy/hosttablemodel.h"
+#include "translations.h"
 #include "widgets/contentunavailableview.h"
 #include "windowfixture.h"
 
@@ -47,6 +48,12 @@ QStringList sorted(QStringList list)
 }
 
 } // namespace
+
+// The count text of the status bar: English has a singular.
+static QString hostCountText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 host") : QString::number(count) + QStringLiteral(" hosts");
+}
 
 class HostListTest : public QObject
 {
@@ -92,6 +99,8 @@ private Q_SLOTS:
     {
         qunsetenv("XCODE_RUNNING_FOR_PREVIEWS");
         CredentialStore::setBackend(m_keychain);
+        // As the application starts: with its English plural forms.
+        QVERIFY(installTranslations());
     }
     void cleanupTestCase() { CredentialStore::setBackend(nullptr); }
 
@@ -183,7 +192,7 @@ private Q_SLOTS:
         f.typeSearch(search);
         QCOMPARE(f.window->search(), search);
         QCOMPARE(sorted(f.domains()), sorted(expected));
-        QCOMPARE(f.text("hostCount"), QString::number(expected.size()) + QStringLiteral(" hosts"));
+        QCOMPARE(f.text("hostCount"), hostCountText(expected.size()));
         QCOMPARE(placeholder(f)->isVisible(), expected.isEmpty());
         if (expected.isEmpty()) {
             QCOMPARE(placeholderText(f, "placeholderTitle"), QStringLiteral("No Hosts"));
@@ -244,7 +253,7 @@ private Q_SLOTS:
         QCOMPARE(placeholder(f)->isVisible(), expected.isEmpty());
         if (expected.isEmpty())
             QCOMPARE(placeholderText(f, "placeholderDescription"), QStringLiteral("No hosts match your search."));
-        QCOMPARE(f.text("hostCount"), QString::number(expected.size()) + QStringLiteral(" hosts"));
+        QCOMPARE(f.text("hostCount"), hostCountText(expected.size()));
     }
 
     void anEmptyStoreShowsNoHosts()
@@ -266,7 +275,7 @@ private Q_SLOTS:
         QVERIFY(f.exposed);
         QCOMPARE(f.text("hostCount"), QStringLiteral("6 hosts"));
         f.typeSearch(git);
-        QCOMPARE(f.text("hostCount"), QStringLiteral("1 hosts"));
+        QCOMPARE(f.text("hostCount"), QStringLiteral("1 host"));
 #ifdef Q_OS_MACOS
         QCOMPARE(f.text("syncText"), QStringLiteral("Demo data \u2014 stored on this Mac"));
 #else
@@ -380,8 +389,9 @@ private Q_SLOTS:
         QMenu* menu = openMenuAt(f, pos);
         QVERIFY(menu);
         QCOMPARE(menuTexts(menu),
-                 (QStringList{ QStringLiteral("Edit Host\u2026"), toggleText, QStringLiteral("-"),
-                               QStringLiteral("Delete Host\u2026") }));
+                 (QStringList{ QStringLiteral("Edit Host\u2026"), toggleText, QStringLiteral("Copy"),
+                               QStringLiteral("Copy Destination"), QStringLiteral("Open in Browser"),
+                               QStringLiteral("-"), QStringLiteral("Delete Host\u2026") }));
         const qint64 id = f.table()->model()->index(row, 0).data(HostTableModel::HostIDRole).toLongLong();
         const bool wasEnabled = f.storeHost(id)->enabled;
         menu->findChild<QAction*>(QStringLiteral("contextToggleHost"))->trigger();

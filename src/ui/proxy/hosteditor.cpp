@@ -8,6 +8,7 @@
 #include "widgets/displaytext.h"
 #include "widgets/errorlabel.h"
 #include "widgets/failuretext.h"
+#include "widgets/fieldproblem.h"
 #include "widgets/groupedform.h"
 #include "widgets/uistyle.h"
 
@@ -78,6 +79,14 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     for (QWidget* field : { static_cast<QWidget*>(m_domains), static_cast<QWidget*>(m_scheme),
                             static_cast<QWidget*>(m_forwardHost), static_cast<QWidget*>(m_port) })
         field->setFixedWidth(fieldWidth);
+    // Why Add or Save stays disabled, under the field at fault.
+    m_problems = {
+        new FieldProblem(m_domains, FormSection::addProblemLabel(m_domains),
+                         [this] { return domainsProblem(m_domains->text()); }),
+        new FieldProblem(m_forwardHost, FormSection::addProblemLabel(m_forwardHost),
+                         [this] { return forwardHostProblem(m_forwardHost->text()); }),
+        new FieldProblem(m_port, FormSection::addProblemLabel(m_port), [this] { return portProblem(m_port->text()); }),
+    };
 
     FormSection* security = m_form->addSection(tr("Security"));
     m_certificate = new QComboBox;
@@ -175,7 +184,11 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     updateEnablement();
 }
 
-HostEditor::~HostEditor() = default;
+HostEditor::~HostEditor()
+{
+    // The fields go one by one; a field losing the focus on its way must not ask about the others.
+    qDeleteAll(m_problems);
+}
 
 void HostEditor::fillCertificates()
 {
@@ -230,17 +243,33 @@ std::optional<qint64> HostEditor::parsePort(const QString& port)
 
 bool HostEditor::isValid(const QString& domains, const QString& forwardHost, const QString& port)
 {
+    return domainsProblem(domains).isEmpty() && forwardHostProblem(forwardHost).isEmpty()
+        && portProblem(port).isEmpty();
+}
+
+QString HostEditor::domainsProblem(const QString& domains)
+{
     const QStringList pieces = domainPieces(domains);
     if (pieces.isEmpty())
-        return false;
+        return tr("Enter at least one domain name.");
     for (const QString& piece : pieces) {
-        if (piece.isEmpty() || piece.contains(QLatin1Char(' ')) || piece.contains(QLatin1Char('/')))
-            return false;
+        if (piece.isEmpty())
+            return tr("Remove the empty name between the commas.");
+        if (piece.contains(QLatin1Char(' ')) || piece.contains(QLatin1Char('/')))
+            return tr("A domain name cannot contain spaces or slashes.");
     }
-    if (forwardHost.trimmed().isEmpty())
-        return false;
+    return QString();
+}
+
+QString HostEditor::forwardHostProblem(const QString& forwardHost)
+{
+    return forwardHost.trimmed().isEmpty() ? tr("Enter the host to forward to.") : QString();
+}
+
+QString HostEditor::portProblem(const QString& port)
+{
     const std::optional<qint64> value = parsePort(port);
-    return value && *value >= 1 && *value <= 65535;
+    return value && *value >= 1 && *value <= 65535 ? QString() : tr("Enter a port between 1 and 65535.");
 }
 
 bool HostEditor::valid() const
@@ -265,6 +294,8 @@ void HostEditor::offerDNSRecords(DomainStore* domains)
 
 void HostEditor::updateEnablement()
 {
+    for (FieldProblem* problem : std::as_const(m_problems))
+        problem->refresh();
     m_form->setEnabled(!m_saving && !m_createdWithProblems);
     m_sslForced->setEnabled(m_host.certificateId != 0);
     m_cancel->setEnabled(!m_saving);

@@ -19,6 +19,7 @@ class BusyIndicator;
 class DomainStore;
 class NewHostDNSOption;
 class ErrorLabel;
+class FieldProblem;
 class GroupedForm;
 class ProxyStore;
 
@@ -51,6 +52,10 @@ public:
     // A decimal integer with an optional sign, digits only, within the signed 64-bit range; none otherwise.
     static std::optional<qint64> parsePort(const QString& port);
     static bool isValid(const QString& domains, const QString& forwardHost, const QString& port);
+    // Why the form refuses a field's text; empty when it does not. isValid() is true when none refuses.
+    static QString domainsProblem(const QString& domains);
+    static QString forwardHostProblem(const QString& forwardHost);
+    static QString portProblem(const QString& port);
 
 protected:
     bool holdsOpen() const override { return m_saving; }
@@ -73,6 +78,7 @@ private:
     QComboBox* m_scheme = nullptr;
     QLineEdit* m_forwardHost = nullptr;
     QLineEdit* m_port = nullptr;
+    QList<FieldProblem*> m_problems;
     QComboBox* m_certificate = nullptr;
     QCheckBox* m_sslForced = nullptr;
     QCheckBox* m_blockExploits = nullptr;

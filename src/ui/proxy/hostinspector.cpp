@@ -3,6 +3,7 @@
 #include "domains/hostdnsgroup.h"
 #include "widgets/contentunavailableview.h"
 #include "widgets/displaytext.h"
+#include "widgets/flatbutton.h"
 #include "widgets/groupedform.h"
 #include "widgets/uistyle.h"
 
@@ -73,26 +74,19 @@ HostInspector::HostInspector(QWidget* parent)
     });
 
     FormSection* actions = form->addSection();
-    m_edit = new QPushButton(tr("Edit Host\u2026"));
+    m_edit = new FlatButton(FlatButton::Look::Link, tr("Edit Host\u2026"));
     m_edit->setObjectName(QStringLiteral("inspectorEditButton"));
-    m_toggle = new QPushButton;
+    m_toggle = new FlatButton(FlatButton::Look::Link, QString());
     m_toggle->setObjectName(QStringLiteral("inspectorToggleButton"));
-    m_delete = new QPushButton(tr("Delete Host\u2026"));
+    m_delete = new FlatButton(FlatButton::Look::Link, tr("Delete Host\u2026"));
     m_delete->setObjectName(QStringLiteral("inspectorDeleteButton"));
     for (QPushButton* button : { m_edit, m_toggle, m_delete }) {
-        button->setFlat(true);
         // Return presses a focused button here too, not only Space.
         button->setAutoDefault(true);
-        button->setCursor(Qt::PointingHandCursor);
-        // Without a frame the focus shows as an underline, so keyboard users see where they are.
-        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 0px; border: none; }"
-                                             "QPushButton:focus { text-decoration: underline; }"));
         actions->addWideRow(button);
     }
     // The destructive action reads in red, as the platform marks a destructive role.
-    ui::makeLink(m_edit);
-    ui::makeLink(m_toggle);
-    ui::makeError(m_delete);
+    ui::markDestructive(m_delete);
     m_edit->setAccessibleDescription(tr("Opens the editor for this host"));
     m_delete->setAccessibleDescription(tr("Asks before deleting this host"));
 

@@ -19,6 +19,15 @@ ProxyPresenter::ProxyPresenter(ProxyStore* store, QWidget* window)
     , m_window(window)
 {
     QObject::connect(m_store, &ProxyStore::errorChanged, this, &ProxyPresenter::showErrorIfNeeded);
+    QObject::connect(m_store, &ProxyStore::isBusyChanged, this, [this] {
+        if (!m_store->isBusy())
+            m_loadingHosts = false;
+    });
+}
+
+QString ProxyPresenter::busyText() const
+{
+    return m_loadingHosts ? tr("Loading hosts\u2026") : tr("Signing in\u2026");
 }
 
 ProxyPresenter::~ProxyPresenter()
@@ -129,7 +138,12 @@ void ProxyPresenter::toggleHost(const ProxyHost& host)
 
 void ProxyPresenter::refresh()
 {
+    // Known before the store turns busy, so that the status tells it from the start.
+    if (!m_store->isBusy())
+        m_loadingHosts = true;
     runDetached(m_store, m_store->refresh());
+    if (!m_store->isBusy())
+        m_loadingHosts = false;
 }
 
 void ProxyPresenter::askToDeleteHost(const ProxyHost& host)

@@ -44,6 +44,11 @@ public:
     QMessageBox* errorAlert() const;
     QMessageBox* deleteConfirmation() const;
 
+    // What the store is busy with, for the window's status area: "Loading hosts…" while a refresh this
+    // presenter started runs, else "Signing in…" (a connect or the start-up reconnection, the store's
+    // other busy work).
+    QString busyText() const;
+
     // The host "Add Proxy Host" starts from.
     static ProxyHost blankHost();
     // "Delete " + domain + "?", with "host" in place of the domain when there is none.
@@ -63,6 +68,7 @@ private:
     QPointer<ConnectionSheet> m_connectionSheet;
     QPointer<QMessageBox> m_errorAlert;
     QPointer<QMessageBox> m_deleteConfirmation;
+    bool m_loadingHosts = false;
 };
 
 } // namespace norvane
