@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/serviceerror.h"
 #include "common/store.h"
 #include "proxy/proxycertificate.h"
 #include "proxy/proxyhost.h"
@@ -14,6 +15,13 @@ namespace norvane {
 
 class HttpSession;
 
+// A two-factor login the user cancelled: a restore says nothing of it.
+class TwoFactorCancelled : public ServiceError
+{
+public:
+    using ServiceError::ServiceError;
+};
+
 // The observable state of the proxy-manager side: the demo workspace until a server is connected, then the
 // server's hosts and certificates. All of it lives on the main thread.
 //
@@ -24,6 +32,7 @@ class ProxyStore : public Store
     Q_OBJECT
     Q_PROPERTY(QString baseURL READ baseURL NOTIFY baseURLChanged)
     Q_PROPERTY(QString serverName READ serverName NOTIFY serverNameChanged)
+    Q_PROPERTY(bool awaitsTwoFactorCode READ awaitsTwoFactorCode NOTIFY twoFactorChanged)
 
 public:
     // settings: the store to read "demoHosts" and "serverURL" from; nullptr means the application's own.
@@ -36,7 +45,10 @@ public:
     QString serverName() const { return m_serverName; }
 
     // Host changes; demo branch locally, else on the server.
-    QCoro::Task<> save(ProxyHost host, bool isNew); // throws
+    // An update applies only the fields that differ from `original`, the copy the editor opened (the store's
+    // own copy of the host when none is given), so that what another client changed meanwhile stays; it never
+    // sends "enabled", and when nothing differs it sends nothing and logs nothing.
+    QCoro::Task<> save(ProxyHost host, bool isNew, std::optional<ProxyHost> original = std::nullopt); // throws
     QCoro::Task<> toggle(ProxyHost host); // failures go to error()
     QCoro::Task<> deleteHost(ProxyHost host); // failures go to error()
 
@@ -45,6 +57,15 @@ public:
     QCoro::Task<> restoreConnection();
     QCoro::Task<> forgetCredentials(); // throws the keychain's ServiceError
     QCoro::Task<> refresh();
+
+    // A connect to an account with a second factor waits here for the code: the connection sheet shows the
+    // account and, after a refused code, the server's words; the code goes to the server and nowhere else.
+    bool awaitsTwoFactorCode() const { return m_twoFactor.has_value(); }
+    QString twoFactorAccount() const { return m_twoFactor ? m_twoFactor->account : QString(); }
+    QString twoFactorProblem() const { return m_twoFactor ? m_twoFactor->problem : QString(); }
+    void submitTwoFactorCode(const QString& code);
+    // The waiting connect fails with TwoFactorCancelled.
+    void cancelTwoFactor();
 
     // The inactivity timeout of requests (nothing sent or received for that long); 20 seconds unless a test
     // shortens it. It fails with "The request timed out.".
@@ -55,13 +76,28 @@ Q_SIGNALS:
     void certificatesChanged();
     void baseURLChanged();
     void serverNameChanged();
+    void twoFactorChanged();
+    // The waiting connect's cue that submitTwoFactorCode() or cancelTwoFactor() was called.
+    void twoFactorAnswered();
 
 private:
     // One request to the server at baseURL, with the current token when authenticated.
     QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QJsonObject> body,
                                     bool authenticated);
     template <typename T> QCoro::Task<QList<T>> fetch(QString path);
-    QCoro::Task<> saveOnServer(ProxyHost host, bool isNew);
+    // An authenticated request of the session: renews the token past half its life first, asks the server
+    // whether a 500 is the token's, and on a refused session signs in again once with the saved login and
+    // repeats the request once.
+    QCoro::Task<QByteArray> call(QString path, QByteArray method, std::optional<QJsonObject> body);
+    QCoro::Task<> renewIfDue();
+    QCoro::Task<bool> tokenHolds(QString base, QString token);
+    QCoro::Task<bool> signInAgain(QString base, QString refusedToken);
+    // Takes the token and its expiry from a login or renewal answer; throws when it holds no token.
+    void adoptToken(const QJsonObject& login);
+    // The token answer for a login that asked for a second factor.
+    QCoro::Task<QJsonObject> secondFactor(QString challenge, QString account);
+    QCoro::Task<> checkNginx(qint64 id);
+    QCoro::Task<> saveOnServer(ProxyHost host, bool isNew, std::optional<ProxyHost> original);
     QCoro::Task<> toggleOnServer(ProxyHost host);
     QCoro::Task<> deleteOnServer(ProxyHost host);
     // A host change the server accepted, in a form that can be applied again to a freshly loaded list.
@@ -79,7 +115,9 @@ private:
     static void applyChange(QList<ProxyHost>& hosts, const HostChange& change);
     void noteChange(HostChange change);
 
-    void saveInDemo(ProxyHost host, bool isNew);
+    void saveInDemo(ProxyHost host, bool isNew, std::optional<ProxyHost> original);
+    // The store's copy of a host, if it has one.
+    std::optional<ProxyHost> storedHost(qint64 id) const;
     void toggleInDemo(const ProxyHost& host);
     void deleteInDemo(const ProxyHost& host);
     void persist();
@@ -97,6 +135,20 @@ private:
     QString m_baseURL;
     QString m_serverName;
     QString m_token;
+    // Past this moment, half the token's life, the next request renews it first; invalid when the login
+    // gave no expiry. Held in memory only.
+    QDateTime m_renewAt;
+    bool m_renewing = false;
+    // Set while a connect runs: its requests neither renew nor sign in again on their own.
+    bool m_connecting = false;
+    struct TwoFactorPrompt
+    {
+        QString account;
+        QString problem;
+    };
+    std::optional<TwoFactorPrompt> m_twoFactor;
+    // The answer to the prompt, taken by the waiting connect at once; none means cancelled.
+    std::optional<std::optional<QString>> m_twoFactorAnswer;
     bool m_didRestoreCredentials = false;
     quint64 m_connectAttempts = 0;
     // Set while a refresh loads the lists.

@@ -9,6 +9,7 @@
 #include <memory>
 
 using namespace norvane;
+using namespace Qt::StringLiterals;
 using norvane::test::CannedResponse;
 using norvane::test::FakeProxyManager;
 using norvane::test::httpMessage;
@@ -41,7 +42,7 @@ QStringList sortedKeys(const QJsonObject& object)
     return keys;
 }
 
-const QStringList updateKeys = [] {
+const QStringList hostKeys = [] {
     QStringList keys = {
         QStringLiteral("domain_names"),   QStringLiteral("forward_host"),   QStringLiteral("forward_port"),
         QStringLiteral("forward_scheme"), QStringLiteral("certificate_id"), QStringLiteral("ssl_forced"),
@@ -63,7 +64,7 @@ private Q_SLOTS:
     void cleanup();
     void createSendsSeventeenKeysAndAppendsServerCopy_data();
     void createSendsSeventeenKeysAndAppendsServerCopy();
-    void updateSendsTwelveKeysAndReplacesById();
+    void updateSendsChangedKeysAndReplacesById();
     void saveFailuresReachCallerOnly_data();
     void saveFailuresReachCallerOnly();
     void toggleFollowsGivenHostsFlag();
@@ -104,6 +105,7 @@ void TestProxyServerChanges::createSendsSeventeenKeysAndAppendsServerCopy_data()
 {
     QTest::addColumn<int>("version");
     QTest::newRow("2.11 (answers with 0/1)") << int(FakeProxyManager::Version::V2_11);
+    QTest::newRow("2.12 (keeps TLS switches as sent with certificate 0)") << int(FakeProxyManager::Version::V2_12);
     QTest::newRow("2.15") << int(FakeProxyManager::Version::V2_15);
 }
 
@@ -112,7 +114,7 @@ void TestProxyServerChanges::createSendsSeventeenKeysAndAppendsServerCopy()
     QFETCH(int, version);
     connectStore(FakeProxyManager::Version(version));
     ProxyHost fresh = serverHost(77, QStringLiteral("new.example.test"), true);
-    fresh.certificateId = 0; // the server turns forced TLS and HTTP/2 off without a certificate
+    fresh.certificateId = 0; // no certificate: the body itself turns forced TLS and HTTP/2 off
     fresh.advancedConfig = QStringLiteral("# custom");
     NORVANE_AWAIT(m_store->save(fresh, true));
 
@@ -122,7 +124,7 @@ void TestProxyServerChanges::createSendsSeventeenKeysAndAppendsServerCopy()
     QCOMPARE(request.path(), QStringLiteral("/api/nginx/proxy-hosts"));
     QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
     const QJsonObject body = request.json();
-    QStringList expectedKeys = updateKeys;
+    QStringList expectedKeys = hostKeys;
     expectedKeys << QStringLiteral("locations") << QStringLiteral("meta") << QStringLiteral("caching_enabled")
                  << QStringLiteral("hsts_enabled") << QStringLiteral("hsts_subdomains");
     expectedKeys.sort();
@@ -133,7 +135,8 @@ void TestProxyServerChanges::createSendsSeventeenKeysAndAppendsServerCopy()
     QCOMPARE(body.value(QStringLiteral("caching_enabled")), QJsonValue(false));
     QCOMPARE(body.value(QStringLiteral("hsts_enabled")), QJsonValue(false));
     QCOMPARE(body.value(QStringLiteral("hsts_subdomains")), QJsonValue(false));
-    QCOMPARE(body.value(QStringLiteral("ssl_forced")), QJsonValue(true));
+    QCOMPARE(body.value(QStringLiteral("ssl_forced")), QJsonValue(false));
+    QCOMPARE(body.value(QStringLiteral("http2_support")), QJsonValue(false));
     QCOMPARE(body.value(QStringLiteral("domain_names")), QJsonValue(QJsonArray{ QStringLiteral("new.example.test") }));
 
     // The list shows the server's copy: its id and its rewrite.
@@ -149,7 +152,7 @@ void TestProxyServerChanges::createSendsSeventeenKeysAndAppendsServerCopy()
     QVERIFY(m_store->error().isEmpty());
 }
 
-void TestProxyServerChanges::updateSendsTwelveKeysAndReplacesById()
+void TestProxyServerChanges::updateSendsChangedKeysAndReplacesById()
 {
     connectStore();
     ProxyHost edited = m_store->hosts().at(0);
@@ -163,7 +166,7 @@ void TestProxyServerChanges::updateSendsTwelveKeysAndReplacesById()
     const RecordedRequest& request = m_fake->requests().first();
     QCOMPARE(request.method, QByteArray("PUT"));
     QCOMPARE(request.path(), QStringLiteral("/api/nginx/proxy-hosts/1"));
-    QCOMPARE(sortedKeys(request.json()), updateKeys);
+    QCOMPARE(sortedKeys(request.json()), QStringList({ u"domain_names"_s, u"forward_port"_s, u"forward_scheme"_s }));
     QCOMPARE(request.json().value(QStringLiteral("forward_port")).toInteger(), qint64(9443));
     QCOMPARE(m_store->hosts().size(), 2);
     QCOMPARE(m_store->hosts().at(0), edited);
@@ -181,8 +184,8 @@ void TestProxyServerChanges::saveFailuresReachCallerOnly_data()
     QTest::addColumn<QString>("expected");
     const int v215 = int(FakeProxyManager::Version::V2_15);
     const int v212 = int(FakeProxyManager::Version::V2_12);
-    QTest::newRow("duplicate domain") << v215 << "duplicate" << true << httpMessage(400);
-    QTest::newRow("host gone on the server") << v215 << "gone" << false << httpMessage(404);
+    QTest::newRow("duplicate domain") << v215 << "duplicate" << true << u"A.example.test is already in use"_s;
+    QTest::newRow("host gone on the server") << v215 << "gone" << false << u"Not Found - 999"_s;
     QTest::newRow("expired token, 2.15") << v215 << "expired" << false << sessionMessage;
     QTest::newRow("expired token, 2.12") << v212 << "expired" << true << sessionMessage;
     QTest::newRow("answer is not a host") << v215 << "garbage" << true << QString();
@@ -204,6 +207,9 @@ void TestProxyServerChanges::saveFailuresReachCallerOnly()
         m_fake->expireTokens();
     else
         m_fake->setResponse("POST", QStringLiteral("nginx/proxy-hosts"), CannedResponse{ 201, "true", {} });
+    // An update with nothing changed would send nothing at all.
+    if (!isNew)
+        ++host.forwardPort;
     const QList<ProxyHost> hosts = m_store->hosts();
     const QList<ActivityEntry> activity = m_store->activity();
 
@@ -229,7 +235,9 @@ void TestProxyServerChanges::toggleFollowsGivenHostsFlag()
     QCOMPARE(m_store->activity().first().detail, QStringLiteral("a.example.test"));
 
     NORVANE_AWAIT(m_store->toggle(m_store->hosts().at(1)));
-    QCOMPARE(m_fake->requests().last().path(), QStringLiteral("/api/nginx/proxy-hosts/2/enable"));
+    QCOMPARE(m_fake->requestsTo("POST", QStringLiteral("nginx/proxy-hosts/2/enable")).size(), 1);
+    // An enable is answered with a bare `true`: the host itself says whether nginx took it.
+    QCOMPARE(m_fake->requests().last().path(), QStringLiteral("/api/nginx/proxy-hosts/2"));
     QCOMPARE(m_store->hosts().at(1).enabled, true);
     QCOMPARE(m_store->activity().first().title, QStringLiteral("Proxy host enabled"));
     QCOMPARE(m_fake->hostObject(2)->value(QStringLiteral("enabled")), QJsonValue(true));
@@ -239,10 +247,10 @@ void TestProxyServerChanges::toggleFollowsGivenHostsFlag()
     const QList<ProxyHost> hosts = m_store->hosts();
     NORVANE_AWAIT(m_store->toggle(stale));
     QCOMPARE(m_fake->requests().last().path(), QStringLiteral("/api/nginx/proxy-hosts/1/disable"));
-    QCOMPARE(m_store->error(), httpMessage(400));
+    QCOMPARE(m_store->error(), QStringLiteral("Host is already disabled"));
     QCOMPARE(m_store->hosts(), hosts);
     QCOMPARE(m_store->activity().size(), 3);
-    QCOMPARE(m_fake->requests().size(), 3); // no reloads
+    QCOMPARE(m_fake->requests().size(), 4); // no reloads
 }
 
 void TestProxyServerChanges::deleteRemovesEveryCopy()
@@ -266,16 +274,17 @@ void TestProxyServerChanges::toggleAndDeleteFailures_data()
     QTest::addColumn<bool>("toggling"); // else deleting
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("requests"); // a 500 adds the question whether the token still holds
     const int v211 = int(FakeProxyManager::Version::V2_11);
     const int v212 = int(FakeProxyManager::Version::V2_12);
     const int v215 = int(FakeProxyManager::Version::V2_15);
-    QTest::newRow("toggle answered 500") << v215 << true << "500" << httpMessage(500);
-    QTest::newRow("toggle, expired token 2.15") << v215 << true << "expired" << sessionMessage;
-    QTest::newRow("toggle, expired token 2.11") << v211 << true << "expired" << sessionMessage;
-    QTest::newRow("delete of a missing host, 2.15") << v215 << false << "gone" << httpMessage(404);
-    QTest::newRow("delete of a missing host, 2.12") << v212 << false << "gone" << httpMessage(404);
-    QTest::newRow("delete of a missing host, 2.11") << v211 << false << "gone" << httpMessage(500);
-    QTest::newRow("delete, expired token 2.15") << v215 << false << "expired" << sessionMessage;
+    QTest::newRow("toggle answered 500") << v215 << true << "500" << u"Internal Error"_s << 2;
+    QTest::newRow("toggle, expired token 2.15") << v215 << true << "expired" << sessionMessage << 1;
+    QTest::newRow("toggle, expired token 2.11") << v211 << true << "expired" << sessionMessage << 1;
+    QTest::newRow("delete of a missing host, 2.15") << v215 << false << "gone" << u"Not Found - 1"_s << 1;
+    QTest::newRow("delete of a missing host, 2.12") << v212 << false << "gone" << u"Item Not Found - 1"_s << 1;
+    QTest::newRow("delete of a missing host, 2.11") << v211 << false << "gone" << u"Internal Error"_s << 2;
+    QTest::newRow("delete, expired token 2.15") << v215 << false << "expired" << sessionMessage << 1;
 }
 
 void TestProxyServerChanges::toggleAndDeleteFailures()
@@ -284,6 +293,7 @@ void TestProxyServerChanges::toggleAndDeleteFailures()
     QFETCH(bool, toggling);
     QFETCH(QString, fault);
     QFETCH(QString, expected);
+    QFETCH(int, requests);
     connectStore(FakeProxyManager::Version(version));
     const ProxyHost target = m_store->hosts().at(0);
     if (fault == QLatin1StringView("500")) {
@@ -315,7 +325,7 @@ void TestProxyServerChanges::toggleAndDeleteFailures()
     QCOMPARE(m_store->activity().first().id, activity.first().id);
     QCOMPARE(hostsChanged.size(), 0);
     QCOMPARE(activityChanged.size(), 0);
-    QCOMPARE(m_fake->requests().size(), 1);
+    QCOMPARE(m_fake->requests().size(), requests);
 }
 
 void TestProxyServerChanges::changesIgnoreBusyAndKeepDemoDataOnDisk()
