@@ -205,6 +205,11 @@ QColor errorTextColor(const QPalette& palette)
     return isDark(palette) ? QColor(0xff, 0x7b, 0x63) : QColor(0xc0, 0x1c, 0x28);
 }
 
+QColor warningTextColor(const QPalette& palette)
+{
+    return isDark(palette) ? QColor(0xf8, 0xe4, 0x5c) : QColor(0x9c, 0x6e, 0x03);
+}
+
 } // namespace norvane
 
 #include "theme.moc"
