@@ -8,7 +8,6 @@
 #include "proxy/proxytransport.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QJsonArray>
 #include <QScopeGuard>
 
@@ -186,10 +185,7 @@ ProxyStore::~ProxyStore()
 {
     endOperations();
     // A connect waiting for a two-factor code resumes, finds the store gone and ends.
-    if (m_twoFactor) {
-        m_twoFactorAnswer.emplace();
-        Q_EMIT twoFactorAnswered();
-    }
+    answerTwoFactor(std::nullopt);
 }
 
 std::optional<ProxyHost> ProxyStore::storedHost(qint64 id) const
@@ -612,20 +608,33 @@ QCoro::Task<> ProxyStore::refresh()
 
 // ---- Two-factor login -----------------------------------------------------------------------------------
 
-void ProxyStore::submitTwoFactorCode(const QString& code)
+// What the waiting connect awaits: the answer to the prompt. A Qt signal would resume it through the event
+// loop, which a store being destroyed no longer runs for it.
+struct ProxyStore::TwoFactorAnswer
+{
+    ProxyStore* store;
+    bool await_ready() const noexcept { return store->m_twoFactorAnswer.has_value(); }
+    void await_suspend(std::coroutine_handle<> waiter) noexcept { store->m_twoFactorWaiter = waiter; }
+    void await_resume() const noexcept { }
+};
+
+void ProxyStore::answerTwoFactor(std::optional<QString> code)
 {
     if (!m_twoFactor || m_twoFactorAnswer)
         return;
-    m_twoFactorAnswer.emplace(code);
-    Q_EMIT twoFactorAnswered();
+    m_twoFactorAnswer.emplace(std::move(code));
+    if (const std::coroutine_handle<> waiter = std::exchange(m_twoFactorWaiter, {}))
+        waiter.resume();
+}
+
+void ProxyStore::submitTwoFactorCode(const QString& code)
+{
+    answerTwoFactor(code);
 }
 
 void ProxyStore::cancelTwoFactor()
 {
-    if (!m_twoFactor || m_twoFactorAnswer)
-        return;
-    m_twoFactorAnswer.emplace();
-    Q_EMIT twoFactorAnswered();
+    answerTwoFactor(std::nullopt);
 }
 
 QCoro::Task<QJsonObject> ProxyStore::secondFactor(QString challenge, QString account)
@@ -636,9 +645,10 @@ QCoro::Task<QJsonObject> ProxyStore::secondFactor(QString challenge, QString acc
         m_twoFactorAnswer.reset();
         m_twoFactor = TwoFactorPrompt{ account, problem };
         Q_EMIT twoFactorChanged();
-        // The answer may have come while the prompt was being shown.
-        if (!m_twoFactorAnswer)
-            co_await qCoro(this, &ProxyStore::twoFactorAnswered);
+        // The answer may have come while the prompt was being shown. (A named awaiter: g++ 12 mishandles a
+        // braced temporary in co_await.)
+        TwoFactorAnswer answer{ this };
+        co_await answer;
         if (self.expired())
             throw TwoFactorCancelled(cancelledMessage());
         const std::optional<QString> code = m_twoFactorAnswer ? *m_twoFactorAnswer : std::nullopt;

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QSettings>
 #include <chrono>
+#include <coroutine>
 #include <memory>
 #include <optional>
 
@@ -77,8 +78,6 @@ Q_SIGNALS:
     void baseURLChanged();
     void serverNameChanged();
     void twoFactorChanged();
-    // The waiting connect's cue that submitTwoFactorCode() or cancelTwoFactor() was called.
-    void twoFactorAnswered();
 
 private:
     // One request to the server at baseURL, with the current token when authenticated.
@@ -149,6 +148,10 @@ private:
     std::optional<TwoFactorPrompt> m_twoFactor;
     // The answer to the prompt, taken by the waiting connect at once; none means cancelled.
     std::optional<std::optional<QString>> m_twoFactorAnswer;
+    // The connect suspended until the answer comes; it is resumed at once by the answer, or by the store's end.
+    std::coroutine_handle<> m_twoFactorWaiter;
+    struct TwoFactorAnswer;
+    void answerTwoFactor(std::optional<QString> code);
     bool m_didRestoreCredentials = false;
     quint64 m_connectAttempts = 0;
     // Set while a refresh loads the lists.
