@@ -107,8 +107,15 @@ void readNginxState(const QJsonObject& object, KeyForm form, ProxyHost& host)
         host.nginxOnline = online.toBool();
     else if (online.isDouble() && (online.toDouble() == 0 || online.toDouble() == 1))
         host.nginxOnline = online.toDouble() == 1;
-    if (error.isString())
+    if (error.isString()) {
         host.nginxError = error.toString();
+        // nginx's complaint is a line or two; a runaway text is cut before it reaches a label or an alert.
+        constexpr qsizetype longest = 2000;
+        if (host.nginxError.size() > longest) {
+            const qsizetype cut = host.nginxError.at(longest - 1).isHighSurrogate() ? longest - 1 : longest;
+            host.nginxError = host.nginxError.left(cut) + QChar(0x2026);
+        }
+    }
 }
 
 } // namespace

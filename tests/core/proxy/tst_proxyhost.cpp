@@ -471,6 +471,9 @@ void TestProxyHost::nginxStateFromMeta_data()
     QTest::newRow("meta not an object") << QByteArray(R"("broken")") << true << QString();
     QTest::newRow("0 and 1") << QByteArray(R"({"nginx_online":0,"nginx_err":"e"})") << false << QStringLiteral("e");
     QTest::newRow("a text for online") << QByteArray(R"({"nginx_online":"no","nginx_err":7})") << true << QString();
+    QTest::newRow("a runaway error is cut")
+        << QByteArray(R"({"nginx_online":false,"nginx_err":")" + QByteArray(5000, 'e') + R"("})") << false
+        << QString(2000, QLatin1Char('e')) + QChar(0x2026);
     // Nothing else of meta is kept.
     QTest::newRow("other keys") << QByteArray(R"({"letsencrypt_email":"a@b","dns_challenge":true})") << true
                                 << QString();
