@@ -61,6 +61,17 @@ public:
     void expireTokens();
     // In the order they were issued.
     QStringList issuedTokens() const { return m_tokens; }
+    // A reinstalled server (a new signing key): every token issued so far is answered with 500 "Internal Error",
+    // as a token signed by another key is, and GET tokens refuses it the same way.
+    void reinstall();
+    // The "expires" a login or a renewal announces lies this far ahead; one day unless set.
+    void setTokenLifetime(std::chrono::milliseconds lifetime) { m_tokenLifetime = lifetime; }
+    // Logins (POST tokens and tokens/2fa) answer only after this long; the real one hashes the password for
+    // about half a second.
+    void setLoginDelay(std::chrono::milliseconds delay) { m_loginDelay = delay; }
+    // The account signs in with a second factor (2.15): the login answers with requires_2fa and a challenge
+    // token, and POST tokens/2fa with the challenge and this code gives the token. Empty turns it off.
+    void setTwoFactorCode(const QString& code) { m_twoFactorCode = code; }
 
     // Server-side data. A host with id 0 is given the next free id; returns the id used.
     qint64 addHost(const ProxyHost& host);
@@ -73,6 +84,9 @@ public:
     std::optional<QJsonObject> hostObject(qint64 id) const;
     // Redirection hosts, streams, 404 hosts, access lists and the audit log.
     FakeNginxObjects& objects() { return m_objects; }
+    // nginx refuses this host's configuration from now on, with this error text (empty accepts it again): its
+    // meta says so at once when it is enabled, and after every configuration (create, update, enable).
+    void setNginxRejects(qint64 id, const QString& nginxError);
     // The private key the fake puts into custom certificates' meta, for leak checks.
     static QByteArray privateKeyPem();
 
@@ -139,6 +153,11 @@ private:
     Answer handle(const RecordedRequest& request);
     std::optional<Answer> checkAuth(const RecordedRequest& request, const QString& apiPath) const;
     Answer login(const RecordedRequest& request);
+    Answer loginWithCode(const RecordedRequest& request);
+    Answer tokenAnswer();
+    QJsonObject nginxMeta(qint64 id) const;
+    void sortHost(QJsonObject& host) const;
+    bool sendsZeroCertificate(const QJsonObject& body) const;
     Answer listHosts(const RecordedRequest& request) const;
     Answer listCertificates() const;
     Answer createHost(const RecordedRequest& request);
@@ -176,6 +195,12 @@ private:
     QString m_password = QStringLiteral("changeme");
     QStringList m_tokens;
     QSet<QString> m_expiredTokens;
+    QSet<QString> m_foreignTokens; // signed by the key before a reinstall
+    std::chrono::milliseconds m_tokenLifetime{ std::chrono::hours(24) };
+    std::chrono::milliseconds m_loginDelay{ 0 };
+    QString m_twoFactorCode;
+    QSet<QString> m_challenges;
+    QHash<qint64, QString> m_nginxRejects;
 
     QList<QJsonObject> m_hosts;
     QList<QJsonObject> m_certificates;

@@ -524,7 +524,8 @@ void TestDomainsWindow::inspectorShowsEachNameAndItsFix()
     QCoro::waitFor(x.f.store()->refresh());
 
     x.f.clickDestination(Destination::hosts);
-    x.f.clickRow(x.f.rowOfDomain(QStringLiteral("wiki.home.arpa")));
+    // The server sorts a host's names, so the wildcard comes first in its row.
+    x.f.clickRow(x.f.rowOfDomain(QStringLiteral("*.wiki.home.arpa")));
     auto* inspector = x.f.window->findChild<HostInspector*>();
     QTRY_VERIFY(x.f.window->selectedHost());
     QVERIFY(inspector->findChild<QWidget*>(QStringLiteral("inspectorDNSSection"))->isVisible());
@@ -535,15 +536,15 @@ void TestDomainsWindow::inspectorShowsEachNameAndItsFix()
         return values;
     };
     QCOMPARE(texts("inspectorDNSName"),
-             (QStringList{ QStringLiteral("wiki.home.arpa"), QStringLiteral("*.wiki.home.arpa") }));
-    QCOMPARE(texts("inspectorDNSStatus"), (QStringList{ QStringLiteral("No DNS Record"), QStringLiteral("Wildcard") }));
+             (QStringList{ QStringLiteral("*.wiki.home.arpa"), QStringLiteral("wiki.home.arpa") }));
+    QCOMPARE(texts("inspectorDNSStatus"), (QStringList{ QStringLiteral("Wildcard"), QStringLiteral("No DNS Record") }));
     QList<QPushButton*> fixes = inspector->findChildren<QPushButton*>(QStringLiteral("inspectorDNSAction"));
     QCOMPARE(fixes.size(), 1);
     QCOMPARE(fixes.first()->text(), QStringLiteral("Create DNS Records"));
     QTRY_VERIFY(!fixes.first()->geometry().isEmpty());
     QTest::mouseClick(fixes.first(), Qt::LeftButton);
     x.confirm();
-    QTRY_COMPARE(texts("inspectorDNSStatus").value(0), QStringLiteral("Host Disabled"));
+    QTRY_COMPARE(texts("inspectorDNSStatus").value(1), QStringLiteral("Host Disabled"));
     QCOMPARE(x.requests("POST").size(), 1);
     QCOMPARE(bodyOf(x.requests("POST").first()), expectedARecord("wiki.home.arpa"));
 
@@ -554,7 +555,7 @@ void TestDomainsWindow::inspectorShowsEachNameAndItsFix()
     // The group's rows were made anew; a button is clickable once laid out.
     QTRY_VERIFY(!fixes.first()->geometry().isEmpty());
     QTest::mouseClick(fixes.first(), Qt::LeftButton);
-    QTRY_COMPARE(texts("inspectorDNSStatus").value(0), QStringLiteral("Published"));
+    QTRY_COMPARE(texts("inspectorDNSStatus").value(1), QStringLiteral("Published"));
     QVERIFY(inspector->findChildren<QPushButton*>(QStringLiteral("inspectorDNSAction")).isEmpty());
 }
 

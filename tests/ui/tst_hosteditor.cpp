@@ -257,7 +257,7 @@ private Q_SLOTS:
         QCOMPARE(saved.forwardPort, 8443);
         QCOMPARE(saved.forwardScheme, QStringLiteral("https"));
         QVERIFY(!saved.allowWebsocketUpgrade);
-        QVERIFY(saved.http2Support);
+        QVERIFY(!saved.http2Support); // no certificate, no HTTP/2
         QVERIFY(saved.blockExploits);
         QVERIFY(saved.enabled);
         QCOMPARE(f.store.activity().first().title, QStringLiteral("Proxy host created"));
@@ -268,6 +268,9 @@ private Q_SLOTS:
         ProxyHost host = ProxyHost::examples().first();
         host.advancedConfig = QStringLiteral("client_max_body_size 0;");
         host.accessListId = 2;
+        QList<ProxyHost> stored = ProxyHost::examples();
+        stored.first() = host;
+        m_settings->setValue(QStringLiteral("demoHosts"), ProxyHost::listToJson(stored, KeyForm::PropertyNames));
         EditorFixture f(host, false, m_settings.get());
         QVERIFY(f.exposed);
         auto* forceHTTPS = f.child<QCheckBox>("forceHTTPSField");
@@ -278,13 +281,18 @@ private Q_SLOTS:
         QTest::keyClick(certificate, Qt::Key_Home);
         QCOMPARE(certificate->currentText(), QStringLiteral("None"));
         QVERIFY(!forceHTTPS->isEnabled());
+        QVERIFY(!forceHTTPS->isChecked());
+        auto* http2 = f.child<QCheckBox>("http2Field");
+        QVERIFY(!http2->isEnabled());
+        QVERIFY(!http2->isChecked());
         QTest::mouseClick(f.saveButton(), Qt::LeftButton);
         QTRY_COMPARE(f.editor.result(), int(QDialog::Accepted));
         const ProxyHost& saved = f.store.hosts().first();
         QCOMPARE(saved.id, host.id);
         QCOMPARE(saved.certificateId, 0);
         QVERIFY(!saved.sslForced);
-        // What the form does not show passes through.
+        QVERIFY(!saved.http2Support);
+        // What the form does not show stays as stored.
         QCOMPARE(saved.advancedConfig, host.advancedConfig);
         QCOMPARE(saved.accessListId, 2);
         QCOMPARE(f.store.activity().first().title, QStringLiteral("Proxy host updated"));

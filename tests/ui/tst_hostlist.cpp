@@ -165,9 +165,14 @@ private Q_SLOTS:
         QTest::newRow("upper-case domain") << QStringLiteral("HOME.HOME.ARPA") << QStringList{ home };
         QTest::newRow("mixed-case domain part") << QStringLiteral("GiT") << QStringList{ git };
         QTest::newRow("destination is case-sensitive") << QStringLiteral("NAS.LOCAL") << QStringList{};
+        // A host with two names shows the first and how many more; the search finds it by either.
         QTest::newRow("lower-case destination")
-            << QStringLiteral("nas.local") << QStringList{ QStringLiteral("files.home.arpa") };
-        QTest::newRow("second domain name is not searched") << QStringLiteral("backup") << QStringList{};
+            << QStringLiteral("nas.local") << QStringList{ QStringLiteral("files.home.arpa +1") };
+        QTest::newRow("second domain name")
+            << QStringLiteral("backup") << QStringList{ QStringLiteral("files.home.arpa +1") };
+        QTest::newRow("second domain name in capitals")
+            << QStringLiteral("BACKUP.HOME") << QStringList{ QStringLiteral("files.home.arpa +1") };
+        QTest::newRow("across two names") << QStringLiteral("arpabackup") << QStringList{};
         QTest::newRow("untitled") << QStringLiteral("Untitled")
                                   << QStringList{ QStringLiteral("Untitled host"), QStringLiteral("Untitled host") };
         QTest::newRow("not trimmed") << QStringLiteral(" home") << QStringList{};
@@ -178,7 +183,7 @@ private Q_SLOTS:
                                                home,
                                                status,
                                                notes,
-                                               QStringLiteral("files.home.arpa"),
+                                               QStringLiteral("files.home.arpa +1"),
                                                QStringLiteral("Untitled host"),
                                                QStringLiteral("Untitled host") };
     }
@@ -462,13 +467,20 @@ private Q_SLOTS:
                                         QStringLiteral("10.0.0.3"), 443, true, 3);
         restricted.accessListId = -1;
         restricted.blockExploits = false;
-        QTest::newRow("certificate 3, restricted")
-            << restricted
-            << QStringList{ QStringLiteral("a.home.arpa"), QStringLiteral("Enabled"), QStringLiteral("3"),
-                            QStringLiteral("10.0.0.3"),    QStringLiteral("443"),     QStringLiteral("HTTP"),
-                            QStringLiteral("#3"),          QStringLiteral("On"),      QStringLiteral("Off"),
-                            QStringLiteral("Restricted"),  QStringLiteral("On"),      QStringLiteral("On") }
-            << QStringLiteral("Disable Host");
+        QTest::newRow("certificate 3, restricted") << restricted
+                                                   << QStringList{ QStringLiteral("a.home.arpa\nb.home.arpa"),
+                                                                   QStringLiteral("Enabled"),
+                                                                   QStringLiteral("3"),
+                                                                   QStringLiteral("10.0.0.3"),
+                                                                   QStringLiteral("443"),
+                                                                   QStringLiteral("HTTP"),
+                                                                   QStringLiteral("#3"),
+                                                                   QStringLiteral("On"),
+                                                                   QStringLiteral("Off"),
+                                                                   QStringLiteral("Restricted"),
+                                                                   QStringLiteral("On"),
+                                                                   QStringLiteral("On") }
+                                                   << QStringLiteral("Disable Host");
     }
 
     void inspectorValues()

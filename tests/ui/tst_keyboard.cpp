@@ -309,7 +309,7 @@ private Q_SLOTS:
         QCOMPARE(nameOf(focused()), u"blockExploitsField"_s);
         press(Qt::Key_Space);
         QVERIFY(!qobject_cast<QCheckBox*>(focused())->isChecked());
-        press(Qt::Key_Tab);
+        // So is HTTP/2.
         press(Qt::Key_Tab);
         QCOMPARE(nameOf(focused()), u"websocketField"_s);
         press(Qt::Key_Tab);
@@ -333,7 +333,7 @@ private Q_SLOTS:
         QCOMPARE(saved->forwardHost, u"10.0.0.4"_s);
         QCOMPARE(saved->forwardPort, 8443);
         QVERIFY(!saved->blockExploits);
-        QVERIFY(saved->http2Support);
+        QVERIFY(!saved->http2Support);
 
         // Return on a row of the table edits that host; Escape leaves it as it was.
         QVERIFY(arrowToDomain(f, u"delta.home.arpa"_s));

@@ -103,7 +103,8 @@ const QStringList dataValues{ u"inspectorDomain"_s,      u"inspectorID"_s,      
                               u"overviewURL"_s,          u"overviewProxyHosts"_s,   u"overviewEnabledHosts"_s,
                               u"overviewHostsWithSSL"_s, u"overviewCertificates"_s, u"overviewRedirectionHosts"_s,
                               u"overviewStreams"_s,      u"overviewDeadHosts"_s,    u"overviewAccessLists"_s,
-                              u"kindInspectorTitle"_s,   u"kindInspectorDetails"_s, u"inspectorDNSName"_s };
+                              u"kindInspectorTitle"_s,   u"kindInspectorDetails"_s, u"inspectorDNSName"_s,
+                              u"overviewOfflineHosts"_s, u"inspectorNginxError"_s };
 
 } // namespace
 

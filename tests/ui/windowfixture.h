@@ -120,7 +120,16 @@ struct WindowFixture
     }
     QStringList domains() const { return column(0); }
 
-    int rowOfDomain(const QString& domain) const { return static_cast<int>(domains().indexOf(domain)); }
+    // The row whose host's first name is this; a host with more names shows "first +N".
+    int rowOfDomain(const QString& domain) const
+    {
+        const QStringList shown = domains();
+        for (int row = 0; row < shown.size(); ++row) {
+            if (shown[row] == domain || shown[row].startsWith(domain + QStringLiteral(" +")))
+                return row;
+        }
+        return -1;
+    }
 
     void clickRow(int row) const
     {

@@ -90,6 +90,34 @@ bool readBool(const QJsonObject& object, QLatin1StringView key, KeyForm form)
     return json::requireBool(object, key);
 }
 
+// Lenient: meta is none of the thirteen keys, so what it holds never fails a host.
+void readNginxState(const QJsonObject& object, KeyForm form, ProxyHost& host)
+{
+    QJsonValue online;
+    QJsonValue error;
+    if (form == KeyForm::SnakeCase) {
+        const QJsonObject meta = object.value(QLatin1StringView("meta")).toObject();
+        online = meta.value(QLatin1StringView("nginx_online"));
+        error = meta.value(QLatin1StringView("nginx_err"));
+    } else {
+        online = object.value(QLatin1StringView("nginxOnline"));
+        error = object.value(QLatin1StringView("nginxError"));
+    }
+    if (online.isBool())
+        host.nginxOnline = online.toBool();
+    else if (online.isDouble() && (online.toDouble() == 0 || online.toDouble() == 1))
+        host.nginxOnline = online.toDouble() == 1;
+    if (error.isString()) {
+        host.nginxError = error.toString();
+        // nginx's complaint is a line or two; a runaway text is cut before it reaches a label or an alert.
+        constexpr qsizetype longest = 2000;
+        if (host.nginxError.size() > longest) {
+            const qsizetype cut = host.nginxError.at(longest - 1).isHighSurrogate() ? longest - 1 : longest;
+            host.nginxError = host.nginxError.left(cut) + QChar(0x2026);
+        }
+    }
+}
+
 } // namespace
 
 QString ProxyHost::domain() const
@@ -120,7 +148,41 @@ QJsonObject ProxyHost::toJson(KeyForm form) const
     object.insert(k.enabled, enabled);
     object.insert(k.accessListId, accessListId);
     object.insert(k.advancedConfig, advancedConfig);
+    if (!nginxOnline || !nginxError.isEmpty()) {
+        const QJsonValue error = nginxError.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(nginxError);
+        if (form == KeyForm::SnakeCase) {
+            object.insert(QLatin1StringView("meta"),
+                          QJsonObject{ { QLatin1StringView("nginx_online"), nginxOnline },
+                                       { QLatin1StringView("nginx_err"), error } });
+        } else {
+            object.insert(QLatin1StringView("nginxOnline"), nginxOnline);
+            object.insert(QLatin1StringView("nginxError"), error);
+        }
+    }
     return object;
+}
+
+QJsonObject ProxyHost::changes(const ProxyHost& from, const ProxyHost& to, KeyForm form)
+{
+    const HostKeys& k = keysFor(form);
+    const QJsonObject values = to.toJson(form);
+    QJsonObject changed;
+    const auto note = [&](bool differs, QLatin1StringView key) {
+        if (differs)
+            changed.insert(key, values.value(key));
+    };
+    note(from.domainNames != to.domainNames, k.domainNames);
+    note(from.forwardHost != to.forwardHost, k.forwardHost);
+    note(from.forwardPort != to.forwardPort, k.forwardPort);
+    note(from.forwardScheme != to.forwardScheme, k.forwardScheme);
+    note(from.certificateId != to.certificateId, k.certificateId);
+    note(from.sslForced != to.sslForced, k.sslForced);
+    note(from.http2Support != to.http2Support, k.http2Support);
+    note(from.blockExploits != to.blockExploits, k.blockExploits);
+    note(from.allowWebsocketUpgrade != to.allowWebsocketUpgrade, k.allowWebsocketUpgrade);
+    note(from.accessListId != to.accessListId, k.accessListId);
+    note(from.advancedConfig != to.advancedConfig, k.advancedConfig);
+    return changed;
 }
 
 ProxyHost ProxyHost::fromJson(const QJsonObject& object, KeyForm form)
@@ -140,6 +202,7 @@ ProxyHost ProxyHost::fromJson(const QJsonObject& object, KeyForm form)
     host.enabled = readBool(object, k.enabled, form);
     host.accessListId = json::requireInt64(object, k.accessListId);
     host.advancedConfig = json::requireString(object, k.advancedConfig);
+    readNginxState(object, form, host);
     return host;
 }
 

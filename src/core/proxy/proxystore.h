@@ -1,12 +1,15 @@
 #pragma once
 
+#include "common/serviceerror.h"
 #include "common/store.h"
 #include "proxy/proxycertificate.h"
 #include "proxy/proxyhost.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QSettings>
 #include <chrono>
+#include <coroutine>
 #include <memory>
 #include <optional>
 
@@ -14,6 +17,13 @@ namespace norvane {
 
 class HttpSession;
 class ProxyKinds;
+
+// A two-factor login the user cancelled: a restore says nothing of it.
+class TwoFactorCancelled : public ServiceError
+{
+public:
+    using ServiceError::ServiceError;
+};
 
 // The observable state of the proxy-manager side: the demo workspace until a server is connected, then the
 // server's hosts and certificates. All of it lives on the main thread.
@@ -25,6 +35,7 @@ class ProxyStore : public Store
     Q_OBJECT
     Q_PROPERTY(QString baseURL READ baseURL NOTIFY baseURLChanged)
     Q_PROPERTY(QString serverName READ serverName NOTIFY serverNameChanged)
+    Q_PROPERTY(bool awaitsTwoFactorCode READ awaitsTwoFactorCode NOTIFY twoFactorChanged)
 
 public:
     // settings: the store to read "demoHosts" and "serverURL" from; nullptr means the application's own.
@@ -39,7 +50,10 @@ public:
     ProxyKinds& kinds() const { return *m_kinds; }
 
     // Host changes; demo branch locally, else on the server.
-    QCoro::Task<> save(ProxyHost host, bool isNew); // throws
+    // An update applies only the fields that differ from `original`, the copy the editor opened (the store's
+    // own copy of the host when none is given), so that what another client changed meanwhile stays; it never
+    // sends "enabled", and when nothing differs it sends nothing and logs nothing.
+    QCoro::Task<> save(ProxyHost host, bool isNew, std::optional<ProxyHost> original = std::nullopt); // throws
     QCoro::Task<> toggle(ProxyHost host); // failures go to error()
     QCoro::Task<> deleteHost(ProxyHost host); // failures go to error()
 
@@ -48,6 +62,15 @@ public:
     QCoro::Task<> restoreConnection();
     QCoro::Task<> forgetCredentials(); // throws the keychain's ServiceError
     QCoro::Task<> refresh();
+
+    // A connect to an account with a second factor waits here for the code: the connection sheet shows the
+    // account and, after a refused code, the server's words; the code goes to the server and nowhere else.
+    bool awaitsTwoFactorCode() const { return m_twoFactor.has_value(); }
+    QString twoFactorAccount() const { return m_twoFactor ? m_twoFactor->account : QString(); }
+    QString twoFactorProblem() const { return m_twoFactor ? m_twoFactor->problem : QString(); }
+    void submitTwoFactorCode(const QString& code);
+    // The waiting connect fails with TwoFactorCancelled.
+    void cancelTwoFactor();
 
     // The inactivity timeout of requests (nothing sent or received for that long); 20 seconds unless a test
     // shortens it. It fails with "The request timed out.".
@@ -58,6 +81,7 @@ Q_SIGNALS:
     void certificatesChanged();
     void baseURLChanged();
     void serverNameChanged();
+    void twoFactorChanged();
 
 private:
     friend class NginxCollectionBase;
@@ -69,7 +93,29 @@ private:
     QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QJsonObject> body,
                                     bool authenticated);
     template <typename T> QCoro::Task<QList<T>> fetch(QString path);
-    QCoro::Task<> saveOnServer(ProxyHost host, bool isNew);
+    // An authenticated request of the session: renews the token past half its life first, asks the server
+    // whether a 500 is the token's, and on a refused session signs in again once with the saved login and
+    // repeats the request once.
+    QCoro::Task<QByteArray> call(QString path, QByteArray method, std::optional<QJsonObject> body);
+    QCoro::Task<> renewIfDue();
+    QCoro::Task<bool> renew(QString base, QString token);
+    QCoro::Task<bool> tokenHolds(QString base, QString token);
+    QCoro::Task<bool> signInAgain(QString base, QString refusedToken);
+    // The lists of a connect or refresh go out together and meet a gone session together: one of them asks
+    // the server (whether the token holds, or signs in again) and the others wait for its answer.
+    enum class SessionQuestion
+    {
+        renewal,
+        tokenHolds,
+        signInAgain,
+    };
+    QCoro::Task<bool> askOnce(SessionQuestion question, QString base, QString token);
+    // Takes the token and its expiry from a login or renewal answer; throws when it holds no token.
+    void adoptToken(const QJsonObject& login);
+    // The token answer for a login that asked for a second factor.
+    QCoro::Task<QJsonObject> secondFactor(QString challenge, QString account);
+    QCoro::Task<> checkNginx(qint64 id);
+    QCoro::Task<> saveOnServer(ProxyHost host, bool isNew, std::optional<ProxyHost> original);
     QCoro::Task<> toggleOnServer(ProxyHost host);
     QCoro::Task<> deleteOnServer(ProxyHost host);
     // A host change the server accepted, in a form that can be applied again to a freshly loaded list.
@@ -87,7 +133,9 @@ private:
     static void applyChange(QList<ProxyHost>& hosts, const HostChange& change);
     void noteChange(HostChange change);
 
-    void saveInDemo(ProxyHost host, bool isNew);
+    void saveInDemo(ProxyHost host, bool isNew, std::optional<ProxyHost> original);
+    // The store's copy of a host, if it has one.
+    std::optional<ProxyHost> storedHost(qint64 id) const;
     void toggleInDemo(const ProxyHost& host);
     void deleteInDemo(const ProxyHost& host);
     void persist();
@@ -105,6 +153,30 @@ private:
     QString m_baseURL;
     QString m_serverName;
     QString m_token;
+    // Past this moment, half the token's life, the next request renews it first; invalid when the login
+    // gave no expiry. Held in memory only.
+    QDateTime m_renewAt;
+    struct PendingAnswer
+    {
+        QString base;
+        QString token;
+        QFuture<bool> answer;
+    };
+    std::optional<PendingAnswer> m_pendingAnswers[3];
+    // Set while a connect runs: its requests neither renew nor sign in again on their own.
+    bool m_connecting = false;
+    struct TwoFactorPrompt
+    {
+        QString account;
+        QString problem;
+    };
+    std::optional<TwoFactorPrompt> m_twoFactor;
+    // The answer to the prompt, taken by the waiting connect at once; none means cancelled.
+    std::optional<std::optional<QString>> m_twoFactorAnswer;
+    // The connect suspended until the answer comes; it is resumed at once by the answer, or by the store's end.
+    std::coroutine_handle<> m_twoFactorWaiter;
+    struct TwoFactorAnswer;
+    void answerTwoFactor(std::optional<QString> code);
     bool m_didRestoreCredentials = false;
     quint64 m_connectAttempts = 0;
     // Set while a refresh loads the lists.

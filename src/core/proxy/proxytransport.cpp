@@ -20,14 +20,21 @@ QString httpStatusMessage(int status)
         .arg(status);
 }
 
-// Servers from 2.13 answer bad credentials and an expired token with 400 instead of 401.
-bool isSessionRefusal(const QByteArray& body)
+QString sessionMessage()
+{
+    return QCoreApplication::translate("norvane::ProxyTransport",
+                                       "Your session expired or your credentials are incorrect. Please reconnect.");
+}
+
+// The message of an {"error":{"message":"..."}} body, as every version words its refusals; none for another body.
+std::optional<QString> serverMessage(const QByteArray& body)
 {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     const QJsonValue message
         = document.object().value(QLatin1StringView("error")).toObject().value(QLatin1StringView("message"));
-    return message == QLatin1StringView("Invalid email or password")
-        || message == QLatin1StringView("Token has expired");
+    if (!message.isString() || message.toString().trimmed().isEmpty())
+        return std::nullopt;
+    return message.toString();
 }
 
 bool isRedirectStatus(int status)
@@ -87,12 +94,34 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
                 continue;
             }
         }
-        if (status == 401 || (status == 400 && isSessionRefusal(answer.body)))
-            throw ServiceError(QCoreApplication::translate(
-                "norvane::ProxyTransport",
-                "Your session expired or your credentials are incorrect. Please reconnect."));
-        throw ServiceError(httpStatusMessage(status));
+        throw refusalOf(status, answer.body);
     }
+}
+
+ServerRefusal sessionRefusal(int status)
+{
+    return ServerRefusal(sessionMessage(), status, true);
+}
+
+ServerRefusal refusalOf(int status, const QByteArray& body)
+{
+    const std::optional<QString> message = serverMessage(body);
+    // Servers from 2.13 answer bad credentials and an expired token with 400 instead of 401.
+    if (status == 401
+        || (status == 400
+            && (message == QLatin1StringView("Invalid email or password")
+                || message == QLatin1StringView("Token has expired"))))
+        return ServerRefusal(sessionMessage(), status, true);
+    if (!message)
+        return ServerRefusal(httpStatusMessage(status), status, false);
+    // The server's own words tell the user what is wrong with the data; only a runaway one is cut.
+    if (message->size() > maxServerMessageLength) {
+        qsizetype cut = maxServerMessageLength;
+        if (message->at(cut - 1).isHighSurrogate())
+            --cut;
+        return ServerRefusal(message->left(cut) + QChar(0x2026), status, false);
+    }
+    return ServerRefusal(*message, status, false);
 }
 
 } // namespace norvane::ProxyTransport

@@ -40,6 +40,13 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     , m_isNew(isNew)
     , m_host(std::move(host))
 {
+    // Without a certificate there is no TLS to force and no HTTP/2: the switches show off from the start,
+    // and the copy the save compares with is the host as shown, so an untouched form changes nothing.
+    if (m_host.certificateId == 0) {
+        m_host.sslForced = false;
+        m_host.http2Support = false;
+    }
+    m_original = m_host;
     setObjectName(QStringLiteral("hostEditor"));
     setWindowTitle(isNew ? tr("New Proxy Host") : tr("Edit Proxy Host"));
     setWindowModality(Qt::WindowModal);
@@ -160,10 +167,8 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     });
     QObject::connect(m_scheme, &QComboBox::activated, this,
                      [this](int index) { m_host.forwardScheme = m_scheme->itemData(index).toString(); });
-    QObject::connect(m_certificate, &QComboBox::activated, this, [this](int index) {
-        m_host.certificateId = m_certificate->itemData(index).toLongLong();
-        updateEnablement();
-    });
+    QObject::connect(m_certificate, &QComboBox::activated, this,
+                     [this](int index) { certificateChosen(m_certificate->itemData(index).toLongLong()); });
     QObject::connect(m_sslForced, &QCheckBox::toggled, this, [this](bool on) { m_host.sslForced = on; });
     QObject::connect(m_blockExploits, &QCheckBox::toggled, this, [this](bool on) { m_host.blockExploits = on; });
     QObject::connect(m_http2, &QCheckBox::toggled, this, [this](bool on) { m_host.http2Support = on; });
@@ -188,6 +193,26 @@ HostEditor::~HostEditor()
 {
     // The fields go one by one; a field losing the focus on its way must not ask about the others.
     qDeleteAll(m_problems);
+}
+
+void HostEditor::certificateChosen(qint64 id)
+{
+    const bool hadCertificate = m_host.certificateId != 0;
+    m_host.certificateId = id;
+    if (id == 0 && hadCertificate) {
+        m_tlsBeforeNone = std::pair{ m_host.sslForced, m_host.http2Support };
+        m_host.sslForced = false;
+        m_host.http2Support = false;
+    } else if (id != 0 && !hadCertificate && m_tlsBeforeNone) {
+        m_host.sslForced = m_tlsBeforeNone->first;
+        m_host.http2Support = m_tlsBeforeNone->second;
+        m_tlsBeforeNone.reset();
+    }
+    const QSignalBlocker ssl(m_sslForced);
+    const QSignalBlocker http2(m_http2);
+    m_sslForced->setChecked(m_host.sslForced);
+    m_http2->setChecked(m_host.http2Support);
+    updateEnablement();
 }
 
 void HostEditor::fillCertificates()
@@ -298,6 +323,7 @@ void HostEditor::updateEnablement()
         problem->refresh();
     m_form->setEnabled(!m_saving && !m_createdWithProblems);
     m_sslForced->setEnabled(m_host.certificateId != 0);
+    m_http2->setEnabled(m_host.certificateId != 0);
     m_cancel->setEnabled(!m_saving);
     m_cancel->setVisible(!m_createdWithProblems);
     m_save->setEnabled((valid() || m_createdWithProblems) && !m_saving);
@@ -328,10 +354,13 @@ QCoro::Task<> HostEditor::save()
     m_host.domainNames = domainPieces(m_domains->text());
     m_host.forwardHost = m_host.forwardHost.trimmed();
     m_host.forwardPort = parsePort(m_port->text()).value_or(0);
-    if (m_host.certificateId == 0)
+    if (m_host.certificateId == 0) {
         m_host.sslForced = false;
+        m_host.http2Support = false;
+    }
     const ProxyHost host = m_host;
     const bool isNew = m_isNew;
+    const std::optional<ProxyHost> original = isNew ? std::nullopt : std::optional<ProxyHost>(m_original);
     QPointer<ProxyStore> store = m_store;
 
     bool failed = false;
@@ -339,7 +368,7 @@ QCoro::Task<> HostEditor::save()
     try {
         if (!store)
             throw ServiceError(tr("The proxy store is no longer available."));
-        co_await store->save(host, isNew);
+        co_await store->save(host, isNew, original);
     } catch (const std::exception& error) {
         failed = true;
         failure = failureText(error);

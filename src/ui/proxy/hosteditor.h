@@ -36,6 +36,8 @@ public:
     bool isNew() const { return m_isNew; }
     // The copy being edited, with the toggles and pickers applied.
     const ProxyHost& host() const { return m_host; }
+    // The host as the editor showed it when it opened; a save sends only what differs from it.
+    const ProxyHost& original() const { return m_original; }
     bool valid() const;
     bool isSaving() const { return m_saving; }
     QString error() const { return m_error; }
@@ -66,10 +68,14 @@ private:
     void setError(const QString& error);
     void updateEnablement();
     void fillCertificates();
+    void certificateChosen(qint64 id);
 
     QPointer<ProxyStore> m_store;
     bool m_isNew = false;
     ProxyHost m_host;
+    ProxyHost m_original;
+    // Forced TLS and HTTP/2 as they were before "None" turned them off, for when a certificate is chosen again.
+    std::optional<std::pair<bool, bool>> m_tlsBeforeNone;
     bool m_saving = false;
     QString m_error;
 

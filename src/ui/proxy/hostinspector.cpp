@@ -19,6 +19,16 @@ QString onOff(bool value)
 {
     return value ? HostInspector::tr("On") : HostInspector::tr("Off");
 }
+
+// Text of several lines (nginx's error output, a host's names) shown line by line, each line with its hidden
+// characters made visible.
+QString displayLines(const QStringList& lines)
+{
+    QStringList shown;
+    for (const QString& line : lines)
+        shown.append(displayText(line));
+    return shown.join(QLatin1Char('\n'));
+}
 } // namespace
 
 HostInspector::HostInspector(QWidget* parent)
@@ -36,6 +46,9 @@ HostInspector::HostInspector(QWidget* parent)
     FormSection* proxy = form->addSection(tr("Proxy Host"));
     m_domain = proxy->addValueRow(tr("Domain"), QStringLiteral("inspectorDomain"));
     m_status = proxy->addValueRow(tr("Status"), QStringLiteral("inspectorStatus"));
+    m_nginxError = proxy->addValueRow(tr("Nginx Error"), QStringLiteral("inspectorNginxError"));
+    m_nginxError->setWordWrap(true);
+    m_nginxError->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_id = proxy->addValueRow(tr("ID"), QStringLiteral("inspectorID"));
     FormSection* forwarding = form->addSection(tr("Forwarding"));
     m_forwardHost = forwarding->addValueRow(tr("Host"), QStringLiteral("inspectorForwardHost"));
@@ -126,8 +139,19 @@ void HostInspector::setHost(const std::optional<ProxyHost>& host)
         return;
     }
     const ProxyHost& h = *host;
-    FormSection::setValue(m_domain, displayName(h.domain()));
-    FormSection::setValue(m_status, h.enabled ? tr("Enabled") : tr("Disabled"));
+    // Every name the host answers for, one a line; the row says how many there are.
+    QStringList names;
+    for (const QString& name : h.domainNames)
+        names.append(displayName(name));
+    FormSection::setValue(m_domain, names.isEmpty() ? displayName(h.domain()) : names.join(QLatin1Char('\n')));
+    if (auto* label = FormSection::rowOf(m_domain)->findChild<QLabel*>(QStringLiteral("rowLabel")))
+        label->setText(names.size() > 1 ? tr("Domains") : tr("Domain"));
+    const QString status = h.isOffline() ? tr("Offline") : h.enabled ? tr("Enabled") : tr("Disabled");
+    FormSection::setValue(m_status, status);
+    // Enabled, yet not served: nginx refused the configuration, and its words say why.
+    FormSection::setValue(m_nginxError,
+                          h.nginxError.isEmpty() ? tr("No details given") : displayLines(h.nginxError.split(u'\n')));
+    FormSection::rowOf(m_nginxError)->setVisible(h.isOffline());
     FormSection::setValue(m_id, QString::number(h.id));
     FormSection::setValue(m_forwardHost, displayText(h.forwardHost));
     FormSection::setValue(m_port, QString::number(h.forwardPort));

@@ -44,6 +44,7 @@ private:
     ContentUnavailableView* m_placeholder = nullptr;
     QLabel* m_domain = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_nginxError = nullptr;
     QLabel* m_id = nullptr;
     QLabel* m_forwardHost = nullptr;
     QLabel* m_port = nullptr;

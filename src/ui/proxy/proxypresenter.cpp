@@ -19,6 +19,12 @@ ProxyPresenter::ProxyPresenter(ProxyStore* store, QWidget* window)
     , m_window(window)
 {
     QObject::connect(m_store, &ProxyStore::errorChanged, this, &ProxyPresenter::showErrorIfNeeded);
+    // A login that waits for a two-factor code (the restore at start, of an account with a second factor)
+    // asks for it in the connection sheet.
+    QObject::connect(m_store, &ProxyStore::twoFactorChanged, this, [this] {
+        if (m_store->awaitsTwoFactorCode() && !m_connectionSheet)
+            openConnection();
+    });
     QObject::connect(m_store, &ProxyStore::isBusyChanged, this, [this] {
         if (!m_store->isBusy())
             m_loadingHosts = false;
@@ -74,7 +80,8 @@ ProxyHost ProxyPresenter::blankHost()
     host.forwardScheme = QStringLiteral("http");
     host.certificateId = 0;
     host.sslForced = false;
-    host.http2Support = true;
+    // It starts without a certificate, and without one there is no HTTP/2.
+    host.http2Support = false;
     host.blockExploits = true;
     host.allowWebsocketUpgrade = true;
     host.enabled = true;

@@ -42,6 +42,8 @@ ServerOverview::ServerOverview(ProxyStore* store, QWidget* parent)
     FormSection* configuration = form->addSection(tr("Configuration"));
     m_hosts = configuration->addValueRow(tr("Proxy Hosts"), QStringLiteral("overviewProxyHosts"));
     m_enabled = configuration->addValueRow(tr("Enabled Hosts"), QStringLiteral("overviewEnabledHosts"));
+    // Enabled hosts whose configuration nginx refused: counted among the enabled, yet not served.
+    m_offline = configuration->addValueRow(tr("Offline Hosts"), QStringLiteral("overviewOfflineHosts"));
     m_ssl = configuration->addValueRow(tr("Hosts with SSL"), QStringLiteral("overviewHostsWithSSL"));
     m_certificates = configuration->addValueRow(tr("Certificates"), QStringLiteral("overviewCertificates"));
     for (NginxCollectionBase* collection : store->kinds().all()) {
@@ -86,6 +88,9 @@ void ServerOverview::update()
     FormSection::setValue(m_hosts, QString::number(hosts.size()));
     FormSection::setValue(m_enabled, QString::number(std::count_if(hosts.begin(), hosts.end(), [](const ProxyHost& h) {
                               return h.enabled;
+                          })));
+    FormSection::setValue(m_offline, QString::number(std::count_if(hosts.begin(), hosts.end(), [](const ProxyHost& h) {
+                              return h.isOffline();
                           })));
     FormSection::setValue(m_ssl, QString::number(std::count_if(hosts.begin(), hosts.end(), [](const ProxyHost& h) {
                               return h.certificateId > 0;

@@ -247,6 +247,11 @@ double contrastRatio(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QColor warningTextColor(const QPalette& palette)
+{
+    return isDark(palette) ? QColor(0xf8, 0xe4, 0x5c) : QColor(0x9c, 0x6e, 0x03);
+}
+
 } // namespace norvane
 
 #include "theme.moc"
