@@ -805,6 +805,10 @@ void MainWindow::updateToolbar()
         }
         m_toolbar->insertActions(m_spacerAction, wanted);
         m_shownDNSActions = wanted;
+        for (QAction* action : wanted) {
+            if (QWidget* button = m_toolbar->widgetForAction(action))
+                button->setAccessibleName(action->text());
+        }
     }
 }
 

@@ -106,6 +106,10 @@ QList<Check> textAreas(QWidget* root)
         if (text.trimmed().isEmpty())
             return;
         const QRect area = textArea(widget, local, root);
+        // A text its scroll area has cut to a sliver (a row half scrolled out of view) shows no glyph's core
+        // in any palette; it is read where it is shown.
+        if (area.height() < qMin(local.height(), widget->fontMetrics().height()) / 2)
+            return;
         if (area.width() > 2 && area.height() > 2)
             checks.append(
                 { widget->objectName() + u' ' + QLatin1StringView(widget->metaObject()->className()) + u": " + text,

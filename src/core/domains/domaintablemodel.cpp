@@ -265,7 +265,7 @@ QVariant DomainTableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return displayText(index.row(), index.column());
     case Qt::ToolTipRole: {
-        // Tooltips are rich text; names and values come from the servers.
+        // Plain: the view's proxy makes it safe rich text and shows what is hidden in the names.
         QString tip;
         if (index.column() == StatusColumn)
             tip = statusNote(index.row());
@@ -273,7 +273,7 @@ QVariant DomainTableModel::data(const QModelIndex& index, int role) const
             tip = m_join.recordText(r) + u'\n' + m_join.recordNote(r);
         else
             tip = displayText(index.row(), index.column());
-        return tip.isEmpty() ? QVariant() : QVariant(tip.toHtmlEscaped());
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
     }
     case KeyRole:
         return r.key;

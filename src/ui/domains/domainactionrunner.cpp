@@ -3,6 +3,7 @@
 #include "domains/domainstore.h"
 #include "widgets/busyindicator.h"
 #include "widgets/busysheet.h"
+#include "widgets/displaytext.h"
 #include "widgets/uistyle.h"
 
 #include <QHBoxLayout>
@@ -35,6 +36,14 @@ QString listed(const QStringList& lines)
         //: The end of a long list in a dialog; %1 is how many lines are not shown.
         shown.append(DomainActionRunner::tr("\u2026and %1 more").arg(lines.size() - DomainActionRunner::listedLines));
     return shown.join(u'\n');
+}
+
+// Names from the servers, with what is hidden in them shown.
+QStringList visible(QStringList lines)
+{
+    for (QString& line : lines)
+        line = displayText(line);
+    return lines;
 }
 
 QString progressText(DomainAction action, int done, int total)
@@ -95,13 +104,13 @@ void DomainActionRunner::ask(DomainAction action, const QStringList& names)
     const QString title = DomainActions::title(action);
     QStringList changes;
     for (const DomainChange& change : plan.changes)
-        changes.append(change.description());
+        changes.append(displayText(change.description()));
 
     if (plan.changes.isEmpty()) {
         if (plan.leftAlone.isEmpty())
             return;
-        QMessageBox* box
-            = makeBox(QStringLiteral("domainsNothingToDo"), title, tr("Nothing to Change"), listed(plan.leftAlone));
+        QMessageBox* box = makeBox(QStringLiteral("domainsNothingToDo"), title, tr("Nothing to Change"),
+                                   listed(visible(plan.leftAlone)));
         box->setIcon(QMessageBox::Information);
         box->addButton(QMessageBox::Ok)->setObjectName(QStringLiteral("domainsNothingOKButton"));
         ui::styleAlert(box);
@@ -115,19 +124,19 @@ void DomainActionRunner::ask(DomainAction action, const QStringList& names)
     switch (action) {
     case DomainAction::createRecords:
         //: %1 is the UniFi site's name.
-        text = tr("Create DNS records on %1?").arg(m_store->siteName());
+        text = tr("Create DNS records on %1?").arg(displayText(m_store->siteName()));
         break;
     case DomainAction::pointToProxy:
         text = tr("Point DNS records to the proxy?");
         break;
     case DomainAction::deleteRecords:
         //: %1 is the UniFi site's name.
-        text = tr("Delete DNS records on %1?").arg(m_store->siteName());
+        text = tr("Delete DNS records on %1?").arg(displayText(m_store->siteName()));
         break;
     }
     QString informative = tr("These changes are made one after another:") + u'\n' + listed(changes);
     if (!plan.leftAlone.isEmpty())
-        informative += u"\n\n" + tr("Left as they are:") + u'\n' + listed(plan.leftAlone);
+        informative += u"\n\n" + tr("Left as they are:") + u'\n' + listed(visible(plan.leftAlone));
 
     QMessageBox* box = makeBox(QStringLiteral("domainsConfirmation"), title, text, informative);
     box->setIcon(action == DomainAction::deleteRecords ? QMessageBox::Warning : QMessageBox::Question);
@@ -195,7 +204,7 @@ void DomainActionRunner::showProgress(DomainAction action, int done, int total, 
         sheet->open();
     }
     m_progressText->setText(progressText(action, std::min(done, total - 1), total));
-    m_progressDomain->setText(domain);
+    m_progressDomain->setText(displayText(domain));
     m_progressBar->setRange(0, total);
     m_progressBar->setValue(done);
 }
@@ -235,7 +244,7 @@ void DomainActionRunner::showSummary(DomainAction action, const DomainRunResult&
         QStringList lines;
         for (const DomainFailure& failure : result.failures)
             //: A line of the summary: the domain, then why its change failed.
-            lines.append(tr("%1: %2").arg(failure.domain, failure.reason));
+            lines.append(tr("%1: %2").arg(displayText(failure.domain), displayText(failure.reason)));
         parts.append(tr("Failed:") + u'\n' + listed(lines));
     }
     if (result.stopped)

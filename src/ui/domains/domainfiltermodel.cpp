@@ -2,6 +2,7 @@
 
 #include "common/collation.h"
 #include "domains/domaintablemodel.h"
+#include "widgets/displaytext.h"
 #include "widgets/icons.h"
 
 #include <algorithm>
@@ -164,6 +165,17 @@ QVariant DomainFilterModel::data(const QModelIndex& index, int role) const
         case DomainStatus::noProxyHost:
             return m_attentionIcon;
         }
+    }
+    // Names and records come from the servers: hidden characters are shown, and a tooltip is never markup.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        const QVariant value = OrderedFilterProxyModel::data(index, role);
+        if (value.isNull())
+            return value;
+        QStringList lines = value.toString().split(u'\n');
+        for (QString& line : lines)
+            line = displayText(line);
+        const QString shown = lines.join(u'\n');
+        return role == Qt::DisplayRole ? QVariant(shown) : QVariant(toolTipText(shown));
     }
     return OrderedFilterProxyModel::data(index, role);
 }

@@ -234,8 +234,12 @@ void DomainsPage::buildFooter()
 
 void DomainsPage::buildActions()
 {
-    const auto make = [this](DomainAction action, const char* name, const char* symbol, const QString& tip) {
+    // The toolbar shows the short word beside the icon, so that the group leaves the window's own buttons on a
+    // small screen; menus and assistive technology get the whole title.
+    const auto make = [this](DomainAction action, const char* name, const char* symbol, const QString& shortText,
+                             const QString& tip) {
         auto* qaction = new QAction(symbolIcon(QLatin1StringView(symbol)), DomainActions::title(action), this);
+        qaction->setIconText(shortText);
         qaction->setObjectName(QLatin1StringView(name));
         qaction->setToolTip(tip);
         qaction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -244,11 +248,11 @@ void DomainsPage::buildActions()
         addAction(qaction);
         return qaction;
     };
-    m_createAction = make(DomainAction::createRecords, "domainsCreateAction", "plus",
+    m_createAction = make(DomainAction::createRecords, "domainsCreateAction", "plus", tr("Create"),
                           tr("Create DNS records for the selected names that have none"));
-    m_pointAction = make(DomainAction::pointToProxy, "domainsPointAction", "arrow.clockwise",
+    m_pointAction = make(DomainAction::pointToProxy, "domainsPointAction", "arrow.clockwise", tr("Point"),
                          tr("Point the selected names' DNS records to the proxy"));
-    m_deleteAction = make(DomainAction::deleteRecords, "domainsDeleteAction", "trash",
+    m_deleteAction = make(DomainAction::deleteRecords, "domainsDeleteAction", "trash", tr("Delete"),
                           tr("Delete the DNS records of the selected names that no proxy host serves"));
 }
 

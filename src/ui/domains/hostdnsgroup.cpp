@@ -6,6 +6,7 @@
 #include "domains/proxyaddresssource.h"
 #include "widgets/displaytext.h"
 #include "widgets/uistyle.h"
+#include "widgets/valuelabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,9 +89,10 @@ void HostDNSGroup::rebuild()
         column->setSpacing(2);
         auto* line = new QHBoxLayout;
         line->setSpacing(12);
-        auto* nameLabel = new QLabel(displayName(name), row);
+        // A long name elides rather than widen the inspector.
+        auto* nameLabel = new ValueLabel(row);
+        nameLabel->setText(displayName(name));
         nameLabel->setObjectName(QStringLiteral("inspectorDNSName"));
-        nameLabel->setTextFormat(Qt::PlainText);
         auto* status = new QLabel(row);
         status->setObjectName(QStringLiteral("inspectorDNSStatus"));
         status->setTextFormat(Qt::PlainText);
