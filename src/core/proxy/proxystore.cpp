@@ -46,6 +46,13 @@ std::optional<QUrl> parseServerAddress(const QString& cleaned)
     return url;
 }
 
+// User info (even an empty one, "http://@host"), a query or a fragment.
+bool hasExtraParts(const QString& cleaned, const QUrl& url)
+{
+    const bool typedUserInfo = cleaned.section(u'/', 2, 2).contains(u'@');
+    return typedUserInfo || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment();
+}
+
 QString cleanAddress(const QString& typed)
 {
     QString cleaned = typed.trimmed();
@@ -338,6 +345,10 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
     const std::optional<QUrl> address = parseServerAddress(cleaned);
     if (!address)
         throw ServiceError(tr("Enter a valid server URL, including http:// or https://."));
+    // A password in the address would be kept in the settings and shown on the overview, and a query or a
+    // fragment would end up in front of every API path.
+    if (hasExtraParts(cleaned, *address))
+        throw ServiceError(tr("Invalid server URL."));
 
     const QString previousBaseURL = m_baseURL;
     const QString previousToken = m_token;
