@@ -290,7 +290,9 @@ QCoro::Task<> ProxyStore::toggleOnServer(ProxyHost host)
 {
     const std::weak_ptr<const bool> self = m_lifetime;
     try {
-        co_await request(togglePath(host), "POST", std::nullopt, true);
+        // Only the server's own `true` confirms it: a captive portal's page also comes with 200.
+        const QByteArray answer = co_await request(togglePath(host), "POST", std::nullopt, true);
+        json::requireTrue(answer);
     } catch (const std::exception& failure) {
         if (!self.expired())
             setError(describe(failure));
@@ -315,7 +317,8 @@ QCoro::Task<> ProxyStore::deleteOnServer(ProxyHost host)
 {
     const std::weak_ptr<const bool> self = m_lifetime;
     try {
-        co_await request(hostPath(host), "DELETE", std::nullopt, true);
+        const QByteArray answer = co_await request(hostPath(host), "DELETE", std::nullopt, true);
+        json::requireTrue(answer);
     } catch (const std::exception& failure) {
         if (!self.expired())
             setError(describe(failure));

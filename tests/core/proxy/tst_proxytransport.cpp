@@ -40,7 +40,7 @@ private Q_SLOTS:
     void statusAndBodyFailures();
     void loginRefusals_data();
     void loginRefusals();
-    void emptyAnswerSucceeds();
+    void emptyAnswerIsNoConfirmation();
     void refusedConnectionPassesPlatformText();
     void droppedConnectionPassesPlatformText();
     void tlsFailurePassesPlatformText();
@@ -223,14 +223,17 @@ void TestProxyTransport::loginRefusals()
     QVERIFY(m_store->error().isEmpty());
 }
 
-void TestProxyTransport::emptyAnswerSucceeds()
+void TestProxyTransport::emptyAnswerIsNoConfirmation()
 {
+    // A 204 passes the transport as an empty body; a toggle wants the server's `true` and is not confirmed.
     connectStore();
     m_fake->setResponse("POST", QStringLiteral("nginx/proxy-hosts/2/enable"), CannedResponse{ 204, {}, {} });
     NORVANE_AWAIT(m_store->toggle(m_store->hosts().at(1)));
-    QVERIFY(m_store->error().isEmpty());
-    QCOMPARE(m_store->hosts().at(1).enabled, true);
-    QCOMPARE(m_store->activity().first().title, QStringLiteral("Proxy host enabled"));
+    QVERIFY2(m_store->error().startsWith(QStringLiteral("The data couldn’t be read because it isn’t valid JSON")),
+             qPrintable(m_store->error()));
+    QCOMPARE(m_store->hosts().at(1).enabled, false);
+    QCOMPARE(m_fake->requestsTo("POST", QStringLiteral("nginx/proxy-hosts/2/enable")).size(), 1);
+    QCOMPARE(m_store->activity().size(), 1); // "Connected to server" alone
 }
 
 void TestProxyTransport::refusedConnectionPassesPlatformText()
