@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QScopeGuard>
+#include <algorithm>
+#include <limits>
 
 namespace norvane {
 
@@ -78,6 +80,32 @@ QJsonObject hostPayload(const ProxyHost& host, bool isNew)
         payload.insert(QLatin1StringView("hsts_subdomains"), false);
     }
     return payload;
+}
+
+// One more than the largest id, or 1 for an empty list; once the largest is the greatest id there is, the
+// lowest free id from 1 up, so that the arithmetic never overflows and no new host takes another's id.
+qint64 nextDemoId(const QList<ProxyHost>& hosts)
+{
+    qint64 largest = 0;
+    for (const ProxyHost& existing : hosts)
+        largest = std::max(largest, existing.id);
+    if (largest < std::numeric_limits<qint64>::max())
+        return largest + 1;
+    QList<qint64> taken;
+    taken.reserve(hosts.size());
+    for (const ProxyHost& existing : hosts) {
+        if (existing.id >= 1)
+            taken.append(existing.id);
+    }
+    std::sort(taken.begin(), taken.end());
+    qint64 candidate = 1;
+    for (qint64 id : std::as_const(taken)) {
+        if (id > candidate)
+            break;
+        if (id == candidate)
+            ++candidate;
+    }
+    return candidate;
 }
 
 QString apiBase(const QString& cleaned)
@@ -228,12 +256,8 @@ QCoro::Task<> ProxyStore::deleteHost(ProxyHost host)
 
 void ProxyStore::saveInDemo(ProxyHost host, bool isNew)
 {
-    if (isNew) {
-        qint64 largest = 0;
-        for (const ProxyHost& existing : std::as_const(m_hosts))
-            largest = std::max(largest, existing.id);
-        host.id = m_hosts.isEmpty() ? 1 : largest + 1;
-    }
+    if (isNew)
+        host.id = nextDemoId(m_hosts);
     const QString detail = host.domain();
     auto it = std::find_if(m_hosts.begin(), m_hosts.end(), [&](const ProxyHost& h) { return h.id == host.id; });
     if (it != m_hosts.end())

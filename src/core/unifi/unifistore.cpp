@@ -52,6 +52,16 @@ QString policiesPath(const QString& siteID)
     return QStringLiteral("sites/") + UniFiTransport::pathSegment(siteID) + QStringLiteral("/dns/policies");
 }
 
+// A new random UUID in upper case, never one a demo record already has (a stored list may hold any text).
+QString newDemoId(const QList<DNSRecord>& records)
+{
+    for (;;) {
+        QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        if (std::none_of(records.cbegin(), records.cend(), [&](const DNSRecord& r) { return r.id == id; }))
+            return id;
+    }
+}
+
 // Replaces the first record with the same id in place, or appends a new one.
 void upsert(QList<DNSRecord>& records, const DNSRecord& record)
 {
@@ -327,7 +337,7 @@ QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
 
     if (m_isDemo) {
         if (isNew)
-            record.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            record.id = newDemoId(m_records);
         upsert(m_records, record);
         Q_EMIT recordsChanged();
         addActivity(isNew ? tr("DNS record created") : tr("DNS record updated"), record.domainName());
