@@ -153,13 +153,37 @@ ProxyStore::ProxyStore(QSettings* settings, QObject* parent)
     m_baseURL = this->settings()->value(serverURLKey).toString();
 
     const QVariant stored = this->settings()->value(demoHostsKey);
-    if (stored.isValid()) {
-        try {
-            m_hosts = ProxyHost::listFromJson(stored.toByteArray(), KeyForm::PropertyNames);
-        } catch (const ServiceError&) {
-            // Unreadable demo data: keep the samples, as on a first run.
-        }
+    noteDemoRead(demoHostsKey, stored);
+    m_hosts = readDemoHosts(stored);
+}
+
+QList<ProxyHost> ProxyStore::readDemoHosts(const QVariant& stored)
+{
+    noteReadable(demoHostsKey);
+    if (!stored.isValid())
+        return ProxyHost::examples();
+    try {
+        return ProxyHost::listFromJson(stored.toByteArray(), KeyForm::PropertyNames);
+    } catch (const ServiceError&) {
+        // The samples stand in, as on a first run; what could not be read is kept before it is written over.
+        //: %1 is the path of the copy.
+        noteUnreadable(demoHostsKey, tr("Your saved demo hosts could not be read; a copy was kept in %1."));
+        return ProxyHost::examples();
     }
+}
+
+bool ProxyStore::reloadIfChangedElsewhere()
+{
+    const std::optional<QVariant> changed = demoChangedElsewhere(demoHostsKey);
+    if (!changed)
+        return false;
+    setHosts(readDemoHosts(*changed));
+    return true;
+}
+
+QString ProxyStore::changedElsewhereMessage()
+{
+    return tr("Another Norvane changed the saved demo hosts; they have been reloaded. Make your change again.");
 }
 
 ProxyStore::~ProxyStore()
@@ -256,6 +280,9 @@ QCoro::Task<> ProxyStore::deleteHost(ProxyHost host)
 
 void ProxyStore::saveInDemo(ProxyHost host, bool isNew)
 {
+    // The editor stays open with the message, over the list as the other process left it.
+    if (reloadIfChangedElsewhere())
+        throw ServiceError(changedElsewhereMessage());
     if (isNew)
         host.id = nextDemoId(m_hosts);
     const QString detail = host.domain();
@@ -271,6 +298,10 @@ void ProxyStore::saveInDemo(ProxyHost host, bool isNew)
 
 void ProxyStore::toggleInDemo(const ProxyHost& host)
 {
+    if (reloadIfChangedElsewhere()) {
+        setError(changedElsewhereMessage());
+        return;
+    }
     auto it = std::find_if(m_hosts.begin(), m_hosts.end(), [&](const ProxyHost& h) { return h.id == host.id; });
     if (it != m_hosts.end()) {
         it->enabled = !it->enabled;
@@ -282,6 +313,10 @@ void ProxyStore::toggleInDemo(const ProxyHost& host)
 
 void ProxyStore::deleteInDemo(const ProxyHost& host)
 {
+    if (reloadIfChangedElsewhere()) {
+        setError(changedElsewhereMessage());
+        return;
+    }
     if (m_hosts.removeIf([&](const ProxyHost& h) { return h.id == host.id; }) > 0)
         Q_EMIT hostsChanged();
     addActivity(tr("Proxy host deleted"), host.domain());
@@ -426,7 +461,7 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
         Q_EMIT serverNameChanged();
     }
     setLastSynced(QDateTime::currentDateTime());
-    writeThrough(*settings(), serverURLKey, m_baseURL);
+    writeSetting(serverURLKey, m_baseURL);
     m_activity = { ActivityEntry::make(tr("Connected to server"), m_serverName) };
     Q_EMIT activityChanged();
 }

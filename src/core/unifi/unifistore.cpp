@@ -123,13 +123,40 @@ UniFiStore::UniFiStore(QSettings* defaults, QObject* parent)
     if (url.typeId() == QMetaType::QString)
         m_gatewayURL = url.toString();
     const QVariant stored = defaults->value(demoRecordsKey);
+    noteDemoRead(demoRecordsKey, stored);
+    m_records = readDemoRecords(stored);
+}
+
+QList<DNSRecord> UniFiStore::readDemoRecords(const QVariant& stored)
+{
+    noteReadable(demoRecordsKey);
+    if (!stored.isValid())
+        return DNSRecord::examples();
     if (stored.typeId() == QMetaType::QByteArray) {
         try {
-            m_records = DNSRecord::listFromJson(stored.toByteArray());
+            return DNSRecord::listFromJson(stored.toByteArray());
         } catch (const ServiceError&) {
-            // Unreadable demo data is not worth a message: the samples stay.
         }
     }
+    // The samples stand in; what could not be read is kept before it is written over.
+    //: %1 is the path of the copy.
+    noteUnreadable(demoRecordsKey, tr("Your saved DNS records could not be read; a copy was kept in %1."));
+    return DNSRecord::examples();
+}
+
+bool UniFiStore::reloadIfChangedElsewhere()
+{
+    const std::optional<QVariant> changed = demoChangedElsewhere(demoRecordsKey);
+    if (!changed)
+        return false;
+    m_records = readDemoRecords(*changed);
+    Q_EMIT recordsChanged();
+    return true;
+}
+
+QString UniFiStore::changedElsewhereMessage()
+{
+    return tr("Another Norvane changed the saved DNS records; they have been reloaded. Make your change again.");
 }
 
 UniFiStore::~UniFiStore()
@@ -229,8 +256,6 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
     m_lastSynced = QDateTime::currentDateTime();
     const bool hadError = !m_error.isEmpty();
     m_error.clear();
-    if (settings())
-        writeThrough(*settings(), gatewayURLKey, base);
     m_activity.prepend(ActivityEntry::make(tr("Connected to UniFi"), host));
 
     Q_EMIT sitesChanged();
@@ -244,6 +269,7 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
         Q_EMIT errorChanged();
     Q_EMIT activityChanged();
     Q_EMIT connectionLabelChanged();
+    writeSetting(gatewayURLKey, base);
 }
 
 QCoro::Task<> UniFiStore::restoreConnection()
@@ -331,6 +357,9 @@ QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
 {
     if (m_isBusy)
         throw ServiceError(busyMessage());
+    // Checked against the records as the other process left them, in the editor that stays open.
+    if (m_isDemo && reloadIfChangedElsewhere())
+        throw ServiceError(changedElsewhereMessage());
     const QByteArray body = record.payload();
     checkDuplicates(m_records, record);
     const BusyScope busy = holdBusy();
@@ -389,7 +418,10 @@ QCoro::Task<> UniFiStore::deleteRecord(DNSRecord record)
     };
 
     if (m_isDemo) {
-        removeRecord();
+        if (reloadIfChangedElsewhere())
+            setError(changedElsewhereMessage());
+        else
+            removeRecord();
         co_return;
     }
     if (!m_session) {
