@@ -2,6 +2,7 @@
 
 #include "fakeserverbase.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -146,29 +147,56 @@ const QMap<QString, PolicySchema>& schemas()
 
 } // namespace
 
+namespace {
+
+// A self-signed certificate of its own for CN localhost with the SANs localhost and 127.0.0.1.
+TestCertificate makeCertificate()
+{
+    TestCertificate result;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return result;
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"),
+                  { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                    QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                    QStringLiteral("-nodes"), QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
+                    QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem")), QStringLiteral("-days"),
+                    QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+                    QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1") });
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        return result;
+    result.certificate = QSslCertificate(readFile(dir.filePath(QStringLiteral("cert.pem"))), QSsl::Pem);
+    result.key = QSslKey(readFile(dir.filePath(QStringLiteral("key.pem"))), QSsl::Ec, QSsl::Pem);
+    return result;
+}
+
+} // namespace
+
 const TestCertificate& TestCertificate::shared()
 {
-    static const TestCertificate made = [] {
-        TestCertificate result;
-        QTemporaryDir dir;
-        if (!dir.isValid())
-            return result;
-        QProcess openssl;
-        openssl.setProcessChannelMode(QProcess::MergedChannels);
-        openssl.start(QStringLiteral("openssl"),
-                      { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                        QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
-                        QStringLiteral("-nodes"), QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
-                        QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem")), QStringLiteral("-days"),
-                        QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
-                        QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1") });
-        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
-            return result;
-        result.certificate = QSslCertificate(readFile(dir.filePath(QStringLiteral("cert.pem"))), QSsl::Pem);
-        result.key = QSslKey(readFile(dir.filePath(QStringLiteral("key.pem"))), QSsl::Ec, QSsl::Pem);
-        return result;
-    }();
+    static const TestCertificate made = makeCertificate();
     return made;
+}
+
+const TestCertificate& TestCertificate::other()
+{
+    static const TestCertificate made = makeCertificate();
+    return made;
+}
+
+QString TestCertificate::fingerprint() const
+{
+    return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+}
+
+void FakeGateway::setCertificate(const TestCertificate& certificate)
+{
+    QSslConfiguration config = m_server->sslConfiguration();
+    config.setLocalCertificate(certificate.certificate);
+    config.setPrivateKey(certificate.key);
+    m_server->setSslConfiguration(config);
 }
 
 FakeGateway::FakeGateway(QObject* parent)

@@ -180,7 +180,8 @@ void UniFiStore::persist()
         writeDemo(demoRecordsKey, DNSRecord::listToJson(m_records));
 }
 
-QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted, bool saveCredentials)
+QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted, bool saveCredentials,
+                                  QString trustedFingerprint)
 {
     if (m_isBusy)
         throw ServiceError(busyMessage());
@@ -209,7 +210,8 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
         base.remove(0, 1);
     const QString host = parsed.host();
     const auto timeout = m_requestTimeout;
-    auto session = std::make_shared<UniFiSession>(host, allowUntrusted);
+    auto session
+        = std::make_shared<UniFiSession>(host, allowUntrusted, allowUntrusted ? trustedFingerprint : QString());
     endWithStore(session);
     const std::weak_ptr<const bool> self = m_lifetime;
 
@@ -230,6 +232,7 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
             credentials.url = base;
             credentials.apiKey = apiKey;
             credentials.allowUntrusted = allowUntrusted;
+            credentials.certificateSHA256 = session->acceptedFingerprint();
             co_await CredentialStore::save(credentials);
         }
     } catch (...) {
@@ -297,12 +300,29 @@ QCoro::Task<> UniFiStore::restoreConnection()
         co_return;
 
     try {
-        co_await connect(saved->url, saved->apiKey, saved->allowUntrusted, false);
+        co_await connect(saved->url, saved->apiKey, saved->allowUntrusted, false, saved->certificateSHA256);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self.expired())
+        co_return;
+    if (failure) {
+        setError(restoreFailureMessage(describe(failure)));
+        co_return;
+    }
+    // A login saved before its certificate was kept with it takes the one it just connected with.
+    if (!saved->allowUntrusted || !saved->certificateSHA256.isEmpty() || !m_session
+        || m_session->acceptedFingerprint().isEmpty())
+        co_return;
+    UniFiCredentials pinned = *saved;
+    pinned.certificateSHA256 = m_session->acceptedFingerprint();
+    try {
+        co_await CredentialStore::save(pinned);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self.expired() && failure)
-        setError(restoreFailureMessage(describe(failure)));
+        setError(describe(failure));
 }
 
 QCoro::Task<> UniFiStore::loadSite(QString siteID)
