@@ -106,6 +106,27 @@ struct PolicySchema
     QStringList integers;
 };
 
+// The minimum, maximum and length limits of the create/update schemas (OpenAPI 10.5.66).
+bool withinLimits(const QString& type, const QString& key, const QJsonValue& value)
+{
+    if (value.isDouble()) {
+        const qint64 number = value.toInteger();
+        qint64 highest = 65535; // priority, weight, port
+        if (key == QLatin1StringView("ttlSeconds"))
+            highest = type == QLatin1StringView("CNAME_RECORD") ? 604800 : 86400;
+        return number >= 0 && number <= highest;
+    }
+    if (!value.isString())
+        return true;
+    const qsizetype length = value.toString().toUcs4().size();
+    if (key == QLatin1StringView("text"))
+        return length >= 1 && length <= 1024;
+    if (key == QLatin1StringView("domain") || key == QLatin1StringView("targetDomain")
+        || key == QLatin1StringView("mailServerDomain") || key == QLatin1StringView("serverDomain"))
+        return length >= 1 && length <= 127;
+    return true;
+}
+
 const QMap<QString, PolicySchema>& schemas()
 {
     static const QMap<QString, PolicySchema> table = [] {
@@ -520,7 +541,7 @@ FakeGateway::Response FakeGateway::answerPolicies(const RecordedRequest& request
             const bool ok = key == QLatin1StringView("enabled") ? value.isBool()
                 : schema.integers.contains(key) ? value.isDouble() && value.toDouble() == double(value.toInteger())
                                                 : value.isString();
-            if (!ok)
+            if (!ok || !withinLimits(type, key, value))
                 return badRequest("api.request.invalid-property",
                                   QStringLiteral("Invalid request body property '$.%1'").arg(key));
         }

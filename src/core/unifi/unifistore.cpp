@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QUrl>
 #include <QUuid>
+#include <algorithm>
 #include <exception>
 
 namespace norvane {
@@ -59,6 +60,16 @@ QString newDemoId(const QList<DNSRecord>& records)
         QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         if (std::none_of(records.cbegin(), records.cend(), [&](const DNSRecord& r) { return r.id == id; }))
             return id;
+    }
+}
+
+// The body of a record sent back as the gateway has it; empty when it is outside the gateway's limits.
+QByteArray unchangedBody(const DNSRecord& stored)
+{
+    try {
+        return stored.payload(stored);
+    } catch (const ServiceError&) {
+        return QByteArray();
     }
 }
 
@@ -380,7 +391,18 @@ QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
     // Checked against the records as the other process left them, in the editor that stays open.
     if (m_isDemo && reloadIfChangedElsewhere())
         throw ServiceError(changedElsewhereMessage());
-    const QByteArray body = record.payload();
+    // An update is checked against the record as the gateway sent it: what the user left alone goes back as
+    // it came. With nothing changed there is nothing to send.
+    const DNSRecord* original = nullptr;
+    if (!isNew) {
+        const auto it
+            = std::find_if(m_records.cbegin(), m_records.cend(), [&](const DNSRecord& r) { return r.id == record.id; });
+        if (it != m_records.cend())
+            original = &*it;
+    }
+    const QByteArray body = original ? record.payload(*original) : record.payload();
+    if (original && body == unchangedBody(*original))
+        co_return;
     checkDuplicates(m_records, record);
     const BusyScope busy = holdBusy();
 
