@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
+#include <optional>
 
 namespace norvane {
 
@@ -39,6 +40,9 @@ struct ProxyHost
     QString domain() const;
     // forwardHost + ":" + forwardPort; the scheme is not part of it.
     QString destination() const;
+    // What makes the host as the server sent it unusable, if anything: a forward port outside 1 to 65535.
+    // Such a host is shown as invalid and cannot be saved unchanged.
+    std::optional<QString> problem() const;
 
     QJsonObject toJson(KeyForm form) const;
     // All thirteen keys required; a missing key or a wrong type throws ServiceError. Unknown keys are ignored.

@@ -212,12 +212,16 @@ QString DNSRecord::textTooLongMessage()
 
 QByteArray DNSRecord::payload() const
 {
-    return payloadFor(nullptr);
+    QJsonObject body;
+    check(nullptr, &body);
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
 QByteArray DNSRecord::payload(const DNSRecord& stored) const
 {
-    return payloadFor(&stored);
+    QJsonObject body;
+    check(&stored, &body);
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
 std::optional<QString> DNSRecord::problem() const
@@ -225,14 +229,14 @@ std::optional<QString> DNSRecord::problem() const
     if (!kind())
         return std::nullopt; // shown as it is, and not editable here
     try {
-        (void)payload(*this);
+        check(this, nullptr); // the checks alone: the table asks this of every record it shows
     } catch (const ServiceError& error) {
         return error.message();
     }
     return std::nullopt;
 }
 
-QByteArray DNSRecord::payloadFor(const DNSRecord* stored) const
+void DNSRecord::check(const DNSRecord* stored, QJsonObject* body) const
 {
     const auto k = kind();
     if (!k)
@@ -243,22 +247,24 @@ QByteArray DNSRecord::payloadFor(const DNSRecord* stored) const
     if (!domain || !(domainKept ? isGatewayName(*domain) : isValidDomain(*domain, underscoreInDomain)))
         refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter a valid domain."));
 
-    QJsonObject body{
-        { QStringLiteral("type"), DNSRecordKinds::rawValue(*k) },
-        { QStringLiteral("domain"), *domain },
-        { QStringLiteral("enabled"), enabled },
+    const auto put = [body](const QString& key, const QJsonValue& value) {
+        if (body)
+            body->insert(key, value);
     };
+    put(QStringLiteral("type"), DNSRecordKinds::rawValue(*k));
+    put(QStringLiteral("domain"), *domain);
+    put(QStringLiteral("enabled"), enabled);
     if (DNSRecordKinds::usesTTL(*k)) {
         // The gateway keeps a CNAME for up to a week; the editor offers a day for every kind.
         const qint64 gatewayLimit = *k == DNSRecordKind::cname ? 604800 : 86400;
         if (!inRange(ttlSeconds, 0, rules.kept(&DNSRecord::ttlSeconds) ? gatewayLimit : 86400))
             refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter a TTL between 0 and 86400 seconds."));
-        body.insert(QStringLiteral("ttlSeconds"), *ttlSeconds);
+        put(QStringLiteral("ttlSeconds"), *ttlSeconds);
     }
     if (DNSRecordKinds::usesPriority(*k)) {
         if (!inRange(priority, 0, 65535))
             refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter a priority between 0 and 65535."));
-        body.insert(QStringLiteral("priority"), *priority);
+        put(QStringLiteral("priority"), *priority);
     }
 
     const QString t = target().value_or(QString());
@@ -290,12 +296,12 @@ QByteArray DNSRecord::payloadFor(const DNSRecord* stored) const
     case DNSRecordKind::a:
         if (targetKept ? t.isEmpty() : !isValidIPv4(t))
             refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter a valid IPv4 address."));
-        body.insert(QStringLiteral("ipv4Address"), t);
+        put(QStringLiteral("ipv4Address"), t);
         break;
     case DNSRecordKind::aaaa:
         if (targetKept ? t.isEmpty() : !isValidIPv6(t))
             refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter a valid IPv6 address."));
-        body.insert(QStringLiteral("ipv6Address"), t);
+        put(QStringLiteral("ipv6Address"), t);
         break;
     case DNSRecordKind::cname:
         if (!(targetKept ? isGatewayName(t) : isValidDomain(t, false)))
@@ -303,19 +309,19 @@ QByteArray DNSRecord::payloadFor(const DNSRecord* stored) const
         // Both as the gateway has them: its own business.
         if (!(targetKept && domainKept) && t.compare(*domain, Qt::CaseInsensitive) == 0)
             refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "A CNAME record cannot point to itself."));
-        body.insert(QStringLiteral("targetDomain"), t);
+        put(QStringLiteral("targetDomain"), t);
         break;
     case DNSRecordKind::mx:
         if (!(targetKept ? isGatewayName(t) : isValidDomain(t, false)))
             refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter a valid mail server domain."));
-        body.insert(QStringLiteral("mailServerDomain"), t);
+        put(QStringLiteral("mailServerDomain"), t);
         break;
     case DNSRecordKind::txt:
         if (t.isEmpty())
             refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter the TXT record text."));
         if (characterCount(t) > maxTextCharacters)
             throw ServiceError(textTooLongMessage());
-        body.insert(QStringLiteral("text"), t);
+        put(QStringLiteral("text"), t);
         break;
     case DNSRecordKind::srv: {
         const auto label = [&](std::optional<QString> DNSRecord::*field) {
@@ -332,20 +338,19 @@ QByteArray DNSRecord::payloadFor(const DNSRecord* stored) const
         // The gateway takes port 0 ("no service here"); the editor asks for a real one.
         if (!inRange(port, rules.kept(&DNSRecord::port) ? 0 : 1, 65535))
             refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter a port between 1 and 65535."));
-        body.insert(QStringLiteral("service"), *service);
-        body.insert(QStringLiteral("protocol"), *protocol);
-        body.insert(QStringLiteral("serverDomain"), t);
-        body.insert(QStringLiteral("weight"), *weight);
-        body.insert(QStringLiteral("port"), *port);
+        put(QStringLiteral("service"), *service);
+        put(QStringLiteral("protocol"), *protocol);
+        put(QStringLiteral("serverDomain"), t);
+        put(QStringLiteral("weight"), *weight);
+        put(QStringLiteral("port"), *port);
         break;
     }
     case DNSRecordKind::forwardDomain:
         if (targetKept ? t.isEmpty() : !isValidIPv4(t) && !isValidIPv6(t))
             refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter the IPv4 or IPv6 address of the DNS server."));
-        body.insert(QStringLiteral("ipAddress"), t);
+        put(QStringLiteral("ipAddress"), t);
         break;
     }
-    return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
 bool DNSRecord::isValidDomain(QStringView name, bool allowUnderscore)

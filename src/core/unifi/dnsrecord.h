@@ -74,7 +74,8 @@ struct DNSRecord
     friend bool operator==(const DNSRecord&, const DNSRecord&) = default;
 
 private:
-    QByteArray payloadFor(const DNSRecord* stored) const;
+    // Runs the checks of payload() (of an update of stored, when given), and fills body when given.
+    void check(const DNSRecord* stored, QJsonObject* body) const;
 };
 
 size_t qHash(const DNSRecord& record, size_t seed = 0) noexcept;

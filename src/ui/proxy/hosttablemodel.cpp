@@ -6,7 +6,9 @@
 #include "widgets/displaytext.h"
 #include "widgets/freedmemory.h"
 #include "widgets/icons.h"
+#include "widgets/theme.h"
 
+#include <QBrush>
 #include <QGuiApplication>
 #include <QPalette>
 #include <algorithm>
@@ -91,12 +93,19 @@ QVariant HostTableModel::data(const QModelIndex& index, int role) const
     const Row& r = row(index.row());
     if (role == HostIDRole)
         return r.host.id;
+    // A host the server sent with an unusable value is drawn in the warning colour and says why.
+    const std::optional<QString> problem = r.host.problem();
+    if (problem && role == Qt::ForegroundRole)
+        return QBrush(errorTextColor(QGuiApplication::palette()));
+    if (problem && role == Qt::AccessibleDescriptionRole)
+        return *problem;
+    const QString reason = problem ? toolTipText(*problem) : QString();
     switch (index.column()) {
     case DomainColumn:
         if (role == Qt::DisplayRole)
             return displayName(r.domain);
         if (role == Qt::ToolTipRole)
-            return toolTipText(displayName(r.domain));
+            return QString(toolTipText(displayName(r.domain)) + reason);
         if (role == Qt::DecorationRole)
             return m_domainIcon;
         break;
@@ -104,7 +113,7 @@ QVariant HostTableModel::data(const QModelIndex& index, int role) const
         if (role == Qt::DisplayRole)
             return displayText(r.destination);
         if (role == Qt::ToolTipRole)
-            return toolTipText(r.destination);
+            return QString(toolTipText(r.destination) + reason);
         break;
     case SSLColumn:
         if (role == Qt::DisplayRole)
