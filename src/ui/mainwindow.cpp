@@ -534,6 +534,9 @@ void MainWindow::rememberPaneWidths()
 void MainWindow::saveViewState()
 {
     rememberPaneWidths();
+    // Window sizes are not worth a settings file that could not be read: writing would drop what Qt skipped.
+    if (isUnreadableFile(*m_settings))
+        return;
     m_settings->setValue(geometryKey(), saveGeometry());
     m_settings->setValue(sidebarWidthKey(), m_sidebarWidth);
     m_settings->setValue(inspectorWidthKey(), m_inspectorWidth);

@@ -5,6 +5,7 @@
 #include "dns/dnsrecordeditor.h"
 #include "dnsfixtures.h"
 #include "fakegateway.h"
+#include "taskresult.h"
 #include "unifi/unifistore.h"
 #include "widgets/fieldproblem.h"
 #include "widgets/groupedform.h"
@@ -23,6 +24,7 @@
 
 using namespace norvane;
 using namespace norvane::test;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(norvane::DNSRecordKind)
 
@@ -140,6 +142,8 @@ private Q_SLOTS:
     void reasonShowsUnderTheField();
     void untouchedEmptyFieldIsNotBlamed();
     void reasonOfTwoFieldsShowsAtTheValue();
+    void gatewayRecordKeepsWhatWasNotEdited_data();
+    void gatewayRecordKeepsWhatWasNotEdited();
 };
 
 void TestDNSRecordEditor::newARecord()
@@ -813,6 +817,102 @@ void TestDNSRecordEditor::reasonOfTwoFieldsShowsAtTheValue()
     f.type("dnsEditorDomain", QStringLiteral("www.example.com"));
     QVERIFY(f.editor->shownProblem(DNSRecordEditor::Field::value).isEmpty());
     QVERIFY(f.saveButton()->isEnabled());
+}
+
+void TestDNSRecordEditor::gatewayRecordKeepsWhatWasNotEdited_data()
+{
+    QTest::addColumn<QByteArray>("policy"); // as the gateway holds it; empty for a new record
+    QTest::addColumn<QString>("field"); // the one the user changes, or empty
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("sent"); // the body; empty for no request
+    QTest::addColumn<QString>("message"); // shown while the Save button is disabled
+
+    const QByteArray crlf = R"({"type":"TXT_RECORD","enabled":true,"domain":"Home.Arpa.","text":"v=spf1\r\n-all"})";
+    QTest::newRow("saved without edits: nothing sent") << crlf << QString() << QString() << QByteArray() << QString();
+    QTest::newRow("switched off: the rest as it came")
+        << crlf << u"dnsEditorEnabled"_qs << QString()
+        << QByteArray(R"({"domain":"Home.Arpa.","enabled":false,"text":"v=spf1\r\n-all","type":"TXT_RECORD"})")
+        << QString();
+    QTest::newRow("a text over 1,024 characters") << crlf << u"dnsEditorText"_qs << QString(1025, u'x') << QByteArray()
+                                                  << QStringLiteral("Enter at most 1,024 characters.");
+    const QByteArray week = R"({"type":"CNAME_RECORD","enabled":true,"domain":"git.home.arpa",)"
+                            R"("targetDomain":"nas.home.arpa","ttlSeconds":604800})";
+    QTest::newRow("a CNAME kept a week, target edited")
+        << week << u"dnsEditorValue"_qs << u"backup.home.arpa"_qs
+        << QByteArray(R"({"domain":"git.home.arpa","enabled":true,"targetDomain":"backup.home.arpa",)"
+                      R"("ttlSeconds":604800,"type":"CNAME_RECORD"})")
+        << QString();
+    const QByteArray portless = R"({"type":"SRV_RECORD","enabled":true,"domain":"home.arpa","service":"_ldap",)"
+                                R"("protocol":"_tcp","serverDomain":"dc.home.arpa","priority":10,"weight":0,"port":0})";
+    QTest::newRow("SRV on port 0, weight edited")
+        << portless << u"dnsEditorWeight"_qs << u"5"_qs
+        << QByteArray(R"({"domain":"home.arpa","enabled":true,"port":0,"priority":10,"protocol":"_tcp",)"
+                      R"("serverDomain":"dc.home.arpa","service":"_ldap","type":"SRV_RECORD","weight":5})")
+        << QString();
+    QTest::newRow("a new name with umlauts goes in ASCII")
+        << QByteArray() << u"dnsEditorDomain"_qs << u"Bücher.Home.Arpa"_qs
+        << QByteArray(R"({"domain":"xn--bcher-kva.home.arpa","enabled":true,"ipv4Address":"10.0.0.8",)"
+                      R"("ttlSeconds":14400,"type":"A_RECORD"})")
+        << QString();
+}
+
+void TestDNSRecordEditor::gatewayRecordKeepsWhatWasNotEdited()
+{
+    QFETCH(QByteArray, policy);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, message);
+    test::FakeGateway gateway;
+    QVERIFY(gateway.start());
+    const QString site = gateway.addSite(QStringLiteral("Home"));
+    const bool isNew = policy.isEmpty();
+    if (!isNew)
+        gateway.addPolicy(site, QJsonDocument::fromJson(policy).object());
+    Fixture f;
+    QCOMPARE(test::failureOf(f.store->connect(gateway.baseURL(), gateway.apiKey(), true, false)), QString());
+    gateway.clearRequests();
+    const QList<DNSRecord> before = f.store->records();
+
+    DNSRecordEditor* editor = f.open(isNew ? ::newARecord() : before.first(), isNew);
+    if (isNew)
+        f.type("dnsEditorValue", QStringLiteral("10.0.0.8"));
+    if (field == QLatin1StringView("dnsEditorEnabled")) {
+        QTest::mouseClick(f.child<QCheckBox>("dnsEditorEnabled"), Qt::LeftButton);
+    } else if (field == QLatin1StringView("dnsEditorText")) {
+        auto* text = f.child<QPlainTextEdit>("dnsEditorText");
+        text->setFocus();
+        text->selectAll();
+        QTest::keyClick(text, Qt::Key_Delete);
+        text->insertPlainText(typed); // pasted
+    } else if (!field.isEmpty()) {
+        // QTest types ASCII only; the umlauts are pasted.
+        f.type(field.toLatin1().constData(), QString());
+        f.field(field.toLatin1().constData())->insert(typed);
+    }
+
+    if (!message.isEmpty()) {
+        QVERIFY(!f.saveButton()->isEnabled());
+        QVERIFY(f.child<QLabel>("dnsEditorError")->isVisible());
+        QCOMPARE(f.child<QLabel>("dnsEditorError")->text(), message);
+        QTest::keyClick(f.child<QPlainTextEdit>("dnsEditorText"), Qt::Key_Backspace);
+        QVERIFY(f.saveButton()->isEnabled());
+        QVERIFY(!f.child<QLabel>("dnsEditorError")->isVisible());
+        QVERIFY(gateway.requests().isEmpty());
+        return;
+    }
+    QVERIFY(f.saveButton()->isEnabled());
+    QTest::mouseClick(f.saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(!editor->isVisible());
+    if (sent.isEmpty()) {
+        QVERIFY(gateway.requests().isEmpty());
+        QCOMPARE(f.store->records(), before);
+        QVERIFY(f.store->activity().size() == 1); // "Connected to UniFi" alone
+        return;
+    }
+    QCOMPARE(gateway.requests().size(), 1);
+    QCOMPARE(gateway.requests().first().method, isNew ? QByteArray("POST") : QByteArray("PUT"));
+    QCOMPARE(gateway.requests().first().body, sent);
 }
 
 QTEST_MAIN(TestDNSRecordEditor)

@@ -13,6 +13,8 @@
 #include "widgets/viewstate.h"
 #include "windowfixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -288,6 +290,44 @@ private Q_SLOTS:
         // The window still works and closes normally afterwards, replacing the bad value.
         QVERIFY(window->close());
         QVERIFY(m_settings->value(key) != value);
+    }
+
+    void aSettingsFileThatCannotBeReadIsNotRewritten_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QByteArray noise;
+        for (int i = 0; i < 4096; ++i)
+            noise += char((i * 7919 + 13) % 256);
+        QTest::newRow("binary noise") << noise + "\n[General]\ndemoHosts=@ByteArray([])\n";
+        QTest::newRow("invalid UTF-8 in a value") << QByteArray("[General]\nserverURL=http://npm\xff\xfe/api\n");
+        QTest::newRow("a line Qt skips") << QByteArray("[General]\nthe hosts I typed in by hand\nserverURL=x\n");
+        QTest::newRow("a NUL byte") << QByteArray("[General]\nserverURL=a\0b\n", 24);
+    }
+    void aSettingsFileThatCannotBeReadIsNotRewritten()
+    {
+        QFETCH(QByteArray, contents);
+        const QString path = m_dir->filePath(QStringLiteral("settings.ini"));
+        m_settings.reset();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(contents), contents.size());
+        }
+        m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        {
+            auto window = open();
+            QVERIFY(window);
+            // What would be saved at once and at the close: a column the user sizes, the window's layout.
+            header(window.get(), "hostTable")->resizeSection(HostTableModel::DestinationColumn, 230);
+            window->resize(1240, 760);
+            QCoreApplication::processEvents();
+            QVERIFY(window->close());
+        }
+        m_settings.reset();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), contents);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{ QStringLiteral("settings.ini") });
     }
 
     void statesOfAnotherTableAreNotTaken_data()

@@ -1,5 +1,6 @@
 #include "proxy/nginxcollection.h"
 
+#include "common/demoid.h"
 #include "common/json.h"
 #include "common/serviceerror.h"
 #include "proxy/proxystore.h"
@@ -65,9 +66,33 @@ void NginxCollectionBase::setStoreError(const QString& error)
     m_store.setError(error);
 }
 
-QVariant NginxCollectionBase::readDemo(const QString& key) const
+QVariant NginxCollectionBase::openDemo(const QString& key)
 {
-    return m_store.settings() ? m_store.settings()->value(key) : QVariant();
+    const QVariant stored = m_store.settings() ? m_store.settings()->value(key) : QVariant();
+    m_store.noteDemoRead(key, stored);
+    return stored;
+}
+
+void NginxCollectionBase::noteDemoUnreadable(const QString& key, const QString& message)
+{
+    m_store.noteUnreadable(key, message);
+}
+
+void NginxCollectionBase::noteDemoReadable(const QString& key)
+{
+    m_store.noteReadable(key);
+}
+
+std::optional<QVariant> NginxCollectionBase::demoChangedElsewhere(const QString& key)
+{
+    return m_store.demoChangedElsewhere(key);
+}
+
+QString NginxCollectionBase::changedElsewhereMessage()
+{
+    return QCoreApplication::translate(
+        "norvane::NginxCollection",
+        "Another Norvane changed the saved demo data; it has been reloaded. Make your change again.");
 }
 
 // ---- One kind -------------------------------------------------------------------------------------------
@@ -78,14 +103,37 @@ NginxCollection<T>::NginxCollection(Kind kind, ProxyStore& store)
     , m_kind(kind)
     , m_items(T::examples())
 {
-    const QVariant stored = readDemo(T::demoKey());
-    if (stored.isValid()) {
-        try {
-            m_items = fromSettings(stored.toByteArray());
-        } catch (const ServiceError&) {
-            // Unreadable demo data: keep the samples, as on a first run.
-        }
+    m_items = readDemoItems(openDemo(T::demoKey()));
+}
+
+template <typename T> QList<T> NginxCollection<T>::readDemoItems(const QVariant& stored)
+{
+    noteDemoReadable(T::demoKey());
+    if (!stored.isValid())
+        return T::examples();
+    try {
+        return fromSettings(stored.toByteArray());
+    } catch (const ServiceError&) {
+        // The samples stand in, as on a first run; what could not be read is kept before it is written over.
+        //: %1 is the kind's name as in the sidebar, %2 the path of the copy.
+        const QString message = QCoreApplication::translate(
+            "norvane::NginxCollection", "Your saved demo %1 could not be read; a copy was kept in %2.");
+        // The copy's path is filled in when it is made, as the lowest place marker left.
+        noteDemoUnreadable(T::demoKey(), message.arg(T::pluralTitle(), QStringLiteral("%1")));
+        return T::examples();
     }
+}
+
+template <typename T> bool NginxCollection<T>::reloadIfChangedElsewhere()
+{
+    if (!isDemo())
+        return false;
+    const std::optional<QVariant> changed = demoChangedElsewhere(T::demoKey());
+    if (!changed)
+        return false;
+    m_items = readDemoItems(*changed);
+    Q_EMIT itemsChanged();
+    return true;
 }
 
 template <typename T> QList<T> NginxCollection<T>::fromWire(const QByteArray& bytes)
@@ -179,12 +227,11 @@ template <typename T> QCoro::Task<> NginxCollection<T>::save(T record, bool isNe
         throw ServiceError(problemText);
     const QString title = T::actionTitle(isNew ? NginxAction::Created : NginxAction::Updated);
     if (isDemo()) {
-        if (isNew) {
-            qint64 largest = 0;
-            for (const T& existing : std::as_const(m_items))
-                largest = std::max(largest, existing.id);
-            record.id = largest + 1;
-        }
+        // The editor stays open with the message, over the list as the other process left it.
+        if (reloadIfChangedElsewhere())
+            throw ServiceError(changedElsewhereMessage());
+        if (isNew)
+            record.id = nextDemoId(m_items);
         // A demo workspace keeps no secret: typed passwords go nowhere.
         T kept
             = T::fromValues(NginxCodec::read(NginxCodec::write(record.toValues(), T::fields(), KeyForm::PropertyNames),
@@ -227,7 +274,8 @@ template <typename T> QCoro::Task<> NginxCollection<T>::toggle(T record)
             const QString path
                 = recordPath(record) + (record.enabled ? QStringLiteral("/disable") : QStringLiteral("/enable"));
             try {
-                co_await request(path, "POST", std::nullopt);
+                // Only the server's own `true` confirms it: a captive portal's page also comes with 200.
+                json::requireTrue(co_await request(path, "POST", std::nullopt));
             } catch (const std::exception& failure) {
                 if (!self.expired())
                     setStoreError(describe(failure));
@@ -235,6 +283,9 @@ template <typename T> QCoro::Task<> NginxCollection<T>::toggle(T record)
             }
             if (self.expired())
                 co_return;
+        } else if (reloadIfChangedElsewhere()) {
+            setStoreError(changedElsewhereMessage());
+            co_return;
         }
         const QString detail = record.displayName();
         commit(Change{ Change::Type::Enabled, std::move(changed) }, title, detail);
@@ -246,7 +297,7 @@ template <typename T> QCoro::Task<> NginxCollection<T>::deleteRecord(T record)
     if (!isDemo()) {
         const std::weak_ptr<const bool> self = storeLifetime();
         try {
-            co_await request(recordPath(record), "DELETE", std::nullopt);
+            json::requireTrue(co_await request(recordPath(record), "DELETE", std::nullopt));
         } catch (const std::exception& failure) {
             if (!self.expired())
                 setStoreError(describe(failure));
@@ -254,6 +305,9 @@ template <typename T> QCoro::Task<> NginxCollection<T>::deleteRecord(T record)
         }
         if (self.expired())
             co_return;
+    } else if (reloadIfChangedElsewhere()) {
+        setStoreError(changedElsewhereMessage());
+        co_return;
     }
     const QString detail = record.displayName();
     commit(Change{ Change::Type::Deleted, record }, T::actionTitle(NginxAction::Deleted), detail);

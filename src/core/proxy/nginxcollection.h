@@ -73,7 +73,15 @@ protected:
     void addActivity(const QString& title, const QString& detail);
     void writeDemo(const QString& key, const QVariant& value);
     void setStoreError(const QString& error);
-    QVariant readDemo(const QString& key) const;
+    // The demo value under key as the file holds it at start; a change another process makes to it is then seen.
+    QVariant openDemo(const QString& key);
+    // The value under key could not be read (message: what the user is told once a copy is kept, %1 its path),
+    // or could again.
+    void noteDemoUnreadable(const QString& key, const QString& message);
+    void noteDemoReadable(const QString& key);
+    // The demo value under key when another process changed it since it was read or written here.
+    std::optional<QVariant> demoChangedElsewhere(const QString& key);
+    static QString changedElsewhereMessage();
 
     ProxyStore& m_store;
 };
@@ -137,6 +145,10 @@ private:
     };
     static void applyChange(QList<T>& items, const Change& change);
     void commit(Change change, const QString& title, const QString& detail);
+    // The stored demo list, or the samples when there is none or it cannot be read.
+    QList<T> readDemoItems(const QVariant& stored);
+    // Another process changed the stored demo list: it is shown instead, and the change at hand is not made.
+    bool reloadIfChangedElsewhere();
     QString recordPath(const T& record) const { return T::apiPath() + u'/' + QString::number(record.id); }
 
     Kind m_kind;

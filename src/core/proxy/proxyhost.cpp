@@ -131,6 +131,15 @@ QString ProxyHost::destination() const
     return forwardHost + QLatin1Char(':') + QString::number(forwardPort);
 }
 
+std::optional<QString> ProxyHost::problem() const
+{
+    if (forwardPort >= 1 && forwardPort <= 65535)
+        return std::nullopt;
+    //: %1 is the port number the server gave.
+    return QCoreApplication::translate("norvane::ProxyHost", "The forward port %1 is outside the range 1 to 65535.")
+        .arg(forwardPort);
+}
+
 QJsonObject ProxyHost::toJson(KeyForm form) const
 {
     const HostKeys& k = keysFor(form);

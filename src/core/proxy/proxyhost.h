@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
+#include <optional>
 
 namespace norvane {
 
@@ -46,6 +47,9 @@ struct ProxyHost
     QString destination() const;
     // Enabled on the server, but nginx refused its configuration.
     bool isOffline() const { return enabled && !nginxOnline; }
+    // What makes the host as the server sent it unusable, if anything: a forward port outside 1 to 65535.
+    // Such a host is shown as invalid and cannot be saved unchanged.
+    std::optional<QString> problem() const;
 
     QJsonObject toJson(KeyForm form) const;
     // All thirteen keys required; a missing key or a wrong type throws ServiceError. Unknown keys are ignored.

@@ -1,5 +1,6 @@
 #include "proxy/proxystore.h"
 
+#include "common/demoid.h"
 #include "common/httpsession.h"
 #include "common/json.h"
 #include "common/serviceerror.h"
@@ -13,6 +14,8 @@
 #include <QJsonArray>
 #include <QPromise>
 #include <QScopeGuard>
+#include <algorithm>
+#include <limits>
 
 namespace norvane {
 
@@ -47,6 +50,13 @@ std::optional<QUrl> parseServerAddress(const QString& cleaned)
     if (!url.isValid() || url.host().isEmpty())
         return std::nullopt;
     return url;
+}
+
+// User info (even an empty one, "http://@host"), a query or a fragment.
+bool hasExtraParts(const QString& cleaned, const QUrl& url)
+{
+    const bool typedUserInfo = cleaned.section(u'/', 2, 2).contains(u'@');
+    return typedUserInfo || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment();
 }
 
 QString cleanAddress(const QString& typed)
@@ -175,14 +185,38 @@ ProxyStore::ProxyStore(QSettings* settings, QObject* parent)
     m_baseURL = this->settings()->value(serverURLKey).toString();
 
     const QVariant stored = this->settings()->value(demoHostsKey);
-    if (stored.isValid()) {
-        try {
-            m_hosts = ProxyHost::listFromJson(stored.toByteArray(), KeyForm::PropertyNames);
-        } catch (const ServiceError&) {
-            // Unreadable demo data: keep the samples, as on a first run.
-        }
-    }
+    noteDemoRead(demoHostsKey, stored);
+    m_hosts = readDemoHosts(stored);
     m_kinds = std::make_unique<ProxyKinds>(*this);
+}
+
+QList<ProxyHost> ProxyStore::readDemoHosts(const QVariant& stored)
+{
+    noteReadable(demoHostsKey);
+    if (!stored.isValid())
+        return ProxyHost::examples();
+    try {
+        return ProxyHost::listFromJson(stored.toByteArray(), KeyForm::PropertyNames);
+    } catch (const ServiceError&) {
+        // The samples stand in, as on a first run; what could not be read is kept before it is written over.
+        //: %1 is the path of the copy.
+        noteUnreadable(demoHostsKey, tr("Your saved demo hosts could not be read; a copy was kept in %1."));
+        return ProxyHost::examples();
+    }
+}
+
+bool ProxyStore::reloadIfChangedElsewhere()
+{
+    const std::optional<QVariant> changed = demoChangedElsewhere(demoHostsKey);
+    if (!changed)
+        return false;
+    setHosts(readDemoHosts(*changed));
+    return true;
+}
+
+QString ProxyStore::changedElsewhereMessage()
+{
+    return tr("Another Norvane changed the saved demo hosts; they have been reloaded. Make your change again.");
 }
 
 ProxyStore::~ProxyStore()
@@ -292,12 +326,11 @@ QCoro::Task<> ProxyStore::deleteHost(ProxyHost host)
 
 void ProxyStore::saveInDemo(ProxyHost host, bool isNew, std::optional<ProxyHost> original)
 {
-    if (isNew) {
-        qint64 largest = 0;
-        for (const ProxyHost& existing : std::as_const(m_hosts))
-            largest = std::max(largest, existing.id);
-        host.id = m_hosts.isEmpty() ? 1 : largest + 1;
-    }
+    // The editor stays open with the message, over the list as the other process left it.
+    if (reloadIfChangedElsewhere())
+        throw ServiceError(changedElsewhereMessage());
+    if (isNew)
+        host.id = nextDemoId(m_hosts);
     auto it = std::find_if(m_hosts.begin(), m_hosts.end(), [&](const ProxyHost& h) { return h.id == host.id; });
     if (!isNew && it != m_hosts.end() && original) {
         // As on a server: the changed fields go onto the stored host, which keeps its own enabled state.
@@ -325,6 +358,10 @@ void ProxyStore::saveInDemo(ProxyHost host, bool isNew, std::optional<ProxyHost>
 
 void ProxyStore::toggleInDemo(const ProxyHost& host)
 {
+    if (reloadIfChangedElsewhere()) {
+        setError(changedElsewhereMessage());
+        return;
+    }
     auto it = std::find_if(m_hosts.begin(), m_hosts.end(), [&](const ProxyHost& h) { return h.id == host.id; });
     if (it != m_hosts.end()) {
         it->enabled = !it->enabled;
@@ -336,6 +373,10 @@ void ProxyStore::toggleInDemo(const ProxyHost& host)
 
 void ProxyStore::deleteInDemo(const ProxyHost& host)
 {
+    if (reloadIfChangedElsewhere()) {
+        setError(changedElsewhereMessage());
+        return;
+    }
     if (m_hosts.removeIf([&](const ProxyHost& h) { return h.id == host.id; }) > 0)
         Q_EMIT hostsChanged();
     addActivity(tr("Proxy host deleted"), host.domain());
@@ -406,7 +447,9 @@ QCoro::Task<> ProxyStore::toggleOnServer(ProxyHost host)
 {
     const std::weak_ptr<const bool> self = m_lifetime;
     try {
-        co_await request(togglePath(host), "POST", std::nullopt, true);
+        // Only the server's own `true` confirms it: a captive portal's page also comes with 200.
+        const QByteArray answer = co_await request(togglePath(host), "POST", std::nullopt, true);
+        json::requireTrue(answer);
     } catch (const std::exception& failure) {
         if (!self.expired())
             setError(describe(failure));
@@ -433,7 +476,8 @@ QCoro::Task<> ProxyStore::deleteOnServer(ProxyHost host)
 {
     const std::weak_ptr<const bool> self = m_lifetime;
     try {
-        co_await request(hostPath(host), "DELETE", std::nullopt, true);
+        const QByteArray answer = co_await request(hostPath(host), "DELETE", std::nullopt, true);
+        json::requireTrue(answer);
     } catch (const std::exception& failure) {
         if (!self.expired())
             setError(describe(failure));
@@ -468,6 +512,10 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
     const std::optional<QUrl> address = parseServerAddress(cleaned);
     if (!address)
         throw ServiceError(tr("Enter a valid server URL, including http:// or https://."));
+    // A password in the address would be kept in the settings and shown on the overview, and a query or a
+    // fragment would end up in front of every API path.
+    if (hasExtraParts(cleaned, *address))
+        throw ServiceError(tr("Invalid server URL."));
 
     const QString previousBaseURL = m_baseURL;
     const QString previousToken = m_token;
@@ -531,7 +579,7 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
         Q_EMIT serverNameChanged();
     }
     setLastSynced(QDateTime::currentDateTime());
-    writeThrough(*settings(), serverURLKey, m_baseURL);
+    writeSetting(serverURLKey, m_baseURL);
     m_activity = { ActivityEntry::make(tr("Connected to server"), m_serverName) };
     Q_EMIT activityChanged();
     if (others) {

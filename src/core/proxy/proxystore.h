@@ -133,6 +133,11 @@ private:
     static void applyChange(QList<ProxyHost>& hosts, const HostChange& change);
     void noteChange(HostChange change);
 
+    // The stored demo hosts, or the samples when there are none or they cannot be read.
+    QList<ProxyHost> readDemoHosts(const QVariant& stored);
+    // Another process changed the stored demo hosts: they are shown instead, and the change at hand is not made.
+    bool reloadIfChangedElsewhere();
+    static QString changedElsewhereMessage();
     void saveInDemo(ProxyHost host, bool isNew, std::optional<ProxyHost> original);
     // The store's copy of a host, if it has one.
     std::optional<ProxyHost> storedHost(qint64 id) const;

@@ -56,7 +56,7 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
         payload = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     const HttpLimits limits{ timeout, maxResponseBytes };
 
-    // Redirects are followed here rather than by Qt: only on the same host and never down to http. (Qt 6.4's
+    // Redirects are followed here rather than by Qt: only with the same scheme, host and port. (Qt 6.4's
     // own following also sends the redirected request twice now and then, which a creation must not risk.)
     for (int hop = 0;; ++hop) {
         QNetworkRequest request(url);

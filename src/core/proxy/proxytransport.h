@@ -55,8 +55,8 @@ ServerRefusal refusalOf(int status, const QByteArray& body);
 ServerRefusal sessionRefusal(int status);
 
 // Sends one request to base + "/" + path and returns the body of a 2xx answer; with a token it carries
-// "Authorization: Bearer " + token. Redirects are followed here, at most maxRedirects of them, and only on the
-// same host and never down to http, so the token and the login stay with this server. Other statuses throw
+// "Authorization: Bearer " + token. Redirects are followed here, at most maxRedirects of them, and only with
+// the same scheme, host and port, so the token and the login stay with this server. Other statuses throw
 // ServerRefusal; transport failures and answers over maxResponseBytes throw ServiceError.
 QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QJsonObject> body, QString base,
                                 std::optional<QString> token, std::shared_ptr<HttpSession> session,

@@ -1,5 +1,6 @@
 #include "dns/dnsrecordeditor.h"
 
+#include "common/serviceerror.h"
 #include "unifi/unifistore.h"
 #include "widgets/busyindicator.h"
 #include "widgets/detachedtask.h"
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace norvane {
@@ -102,12 +104,14 @@ DNSRecordEditor::DNSRecordEditor(UniFiStore* store, DNSRecord record, bool isNew
     , m_store(store)
     , m_isNew(isNew)
     , m_record(std::move(record))
+    , m_original(m_record)
     , m_kind(m_record.kind().value_or(DNSRecordKind::a))
     , m_srvProtocol(m_record.protocol.value_or(QStringLiteral("_tcp")))
 {
     setObjectName(QStringLiteral("dnsRecordEditor"));
     setWindowTitle(isNew ? tr("New DNS Record") : tr("Edit DNS Record"));
     buildForm();
+    m_initialTexts = fieldTexts();
 
     connect(m_store, &UniFiStore::isBusyChanged, this, &DNSRecordEditor::updateControls);
     connect(m_store, &UniFiStore::isDemoChanged, this, &DNSRecordEditor::updateControls);
@@ -491,11 +495,19 @@ void DNSRecordEditor::updateControls()
     for (const auto& entry : std::as_const(m_problems))
         entry.second->refresh();
     const bool busy = m_store->isBusy();
+    const std::optional<QString> found = problem();
     m_form->setEnabled(!busy);
     m_busyIndicator->setVisible(busy);
     m_demoNote->setVisible(m_store->isDemo());
     m_cancelButton->setEnabled(!busy);
-    m_saveButton->setEnabled(!busy && isValid());
+    m_saveButton->setEnabled(!busy && !found);
+    // Other problems leave only the button disabled; a text over the gateway's limit says so while it is, as
+    // nothing else in the form would tell why.
+    const QString tooLong = DNSRecord::textTooLongMessage();
+    if (found == tooLong)
+        setError(tooLong);
+    else if (m_errorText == tooLong)
+        setError(std::nullopt);
 }
 
 void DNSRecordEditor::setError(std::optional<QString> error)
@@ -510,6 +522,14 @@ QString DNSRecordEditor::normalizedDomain(const QString& text)
     QString result = text.trimmed().toLower();
     if (result.endsWith(u'.'))
         result.chop(1);
+    // The gateway takes names in ASCII: "bücher.home.arpa" goes as "xn--bcher-kva.home.arpa". A name that has
+    // no such form stays as typed and fails the domain check.
+    const bool ascii = std::all_of(result.cbegin(), result.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        const QString ace = QString::fromLatin1(QUrl::toAce(result));
+        if (!ace.isEmpty())
+            result = ace;
+    }
     return result;
 }
 
@@ -552,6 +572,12 @@ QString DNSRecordEditor::targetText() const
     return text;
 }
 
+DNSRecordEditor::FieldTexts DNSRecordEditor::fieldTexts() const
+{
+    return FieldTexts{ m_domainField->text(), targetText(),        m_ttlField->text(),     m_priorityField->text(),
+                       m_weightField->text(), m_portField->text(), m_serviceField->text(), m_srvProtocol };
+}
+
 DNSRecord DNSRecordEditor::draft() const
 {
     DNSRecord draft;
@@ -578,17 +604,52 @@ DNSRecord DNSRecordEditor::draft() const
         draft.service = normalizedServiceLabel(m_serviceField->text());
         draft.protocol = normalizedServiceLabel(m_srvProtocol);
     }
+    if (m_isNew)
+        return draft;
+
+    // What the user left as it opened is the gateway's, byte for byte: a trailing dot, a TXT text's \r\n,
+    // a value outside the editor's range.
+    const FieldTexts now = fieldTexts();
+    const FieldTexts& before = m_initialTexts;
+    const auto keep = [](auto& value, const auto& original, const QString& text, const QString& initial) {
+        if (original && text == initial)
+            value = original;
+    };
+    keep(draft.domain, m_original.domain, now.domain, before.domain);
+    if (now.target == before.target && m_original.target())
+        draft.setTarget(m_original.target());
+    if (DNSRecordKinds::usesTTL(m_kind))
+        keep(draft.ttlSeconds, m_original.ttlSeconds, now.ttl, before.ttl);
+    if (DNSRecordKinds::usesPriority(m_kind))
+        keep(draft.priority, m_original.priority, now.priority, before.priority);
+    if (m_kind == DNSRecordKind::srv) {
+        keep(draft.weight, m_original.weight, now.weight, before.weight);
+        keep(draft.port, m_original.port, now.port, before.port);
+        keep(draft.service, m_original.service, now.service, before.service);
+        keep(draft.protocol, m_original.protocol, now.protocol, before.protocol);
+    }
     return draft;
+}
+
+std::optional<QString> DNSRecordEditor::problem() const
+{
+    try {
+        const DNSRecord candidate = draft();
+        if (m_isNew)
+            candidate.payload();
+        else
+            candidate.payload(m_original);
+    } catch (const ServiceError& error) {
+        return error.message();
+    } catch (const std::exception&) {
+        return QString();
+    }
+    return std::nullopt;
 }
 
 bool DNSRecordEditor::isValid() const
 {
-    try {
-        draft().payload();
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return !problem();
 }
 
 bool DNSRecordEditor::holdsOpen() const

@@ -50,6 +50,16 @@ HostInspector::HostInspector(QWidget* parent)
     m_nginxError->setWordWrap(true);
     m_nginxError->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_id = proxy->addValueRow(tr("ID"), QStringLiteral("inspectorID"));
+    // Why the host as the server sent it cannot be saved unchanged; shown only then.
+    m_problem = new QLabel;
+    m_problem->setObjectName(QStringLiteral("inspectorProblem"));
+    m_problem->setTextFormat(Qt::PlainText);
+    m_problem->setWordWrap(true);
+    m_problem->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_problem->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_problem->setAccessibleName(tr("Problem"));
+    ui::makeError(m_problem);
+    proxy->addControlRow(tr("Problem"), m_problem);
     FormSection* forwarding = form->addSection(tr("Forwarding"));
     m_forwardHost = forwarding->addValueRow(tr("Host"), QStringLiteral("inspectorForwardHost"));
     m_port = forwarding->addValueRow(tr("Port"), QStringLiteral("inspectorPort"));
@@ -155,6 +165,9 @@ void HostInspector::setHost(const std::optional<ProxyHost>& host)
     FormSection::setValue(m_id, QString::number(h.id));
     FormSection::setValue(m_forwardHost, displayText(h.forwardHost));
     FormSection::setValue(m_port, QString::number(h.forwardPort));
+    const std::optional<QString> problem = h.problem();
+    FormSection::setValue(m_problem, problem.value_or(QString()));
+    FormSection::rowOf(m_problem)->setVisible(problem.has_value());
     FormSection::setValue(m_scheme, displayText(h.forwardScheme.toUpper()));
     FormSection::setValue(m_certificate, h.certificateId >= 1 ? tr("#%1").arg(h.certificateId) : tr("None"));
     FormSection::setValue(m_forceHTTPS, onOff(h.sslForced));

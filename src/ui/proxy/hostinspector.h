@@ -48,6 +48,7 @@ private:
     QLabel* m_id = nullptr;
     QLabel* m_forwardHost = nullptr;
     QLabel* m_port = nullptr;
+    QLabel* m_problem = nullptr;
     QLabel* m_scheme = nullptr;
     QLabel* m_certificate = nullptr;
     QLabel* m_forceHTTPS = nullptr;

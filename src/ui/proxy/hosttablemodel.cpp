@@ -8,6 +8,7 @@
 #include "widgets/icons.h"
 #include "widgets/theme.h"
 
+#include <QBrush>
 #include <QGuiApplication>
 #include <QPalette>
 #include <algorithm>
@@ -96,6 +97,13 @@ QVariant HostTableModel::data(const QModelIndex& index, int role) const
     const Row& r = row(index.row());
     if (role == HostIDRole)
         return r.host.id;
+    // A host the server sent with an unusable value is drawn in the warning colour and says why.
+    const std::optional<QString> problem = r.host.problem();
+    if (problem && role == Qt::ForegroundRole)
+        return QBrush(errorTextColor(QGuiApplication::palette()));
+    if (problem && role == Qt::AccessibleDescriptionRole)
+        return *problem;
+    const QString reason = problem ? toolTipText(*problem) : QString();
     switch (index.column()) {
     case DomainColumn:
         // The first name stands for the host; how many more it answers for follows it.
@@ -108,7 +116,8 @@ QVariant HostTableModel::data(const QModelIndex& index, int role) const
             QStringList names;
             for (const QString& name : r.host.domainNames)
                 names.append(displayName(name));
-            return toolTipText(names.isEmpty() ? displayName(r.domain) : names.join(QStringLiteral(", ")));
+            return QString(toolTipText(names.isEmpty() ? displayName(r.domain) : names.join(QStringLiteral(", ")))
+                           + reason);
         }
         if (role == Qt::DecorationRole)
             return m_domainIcon;
@@ -117,7 +126,7 @@ QVariant HostTableModel::data(const QModelIndex& index, int role) const
         if (role == Qt::DisplayRole)
             return displayText(r.destination);
         if (role == Qt::ToolTipRole)
-            return toolTipText(r.destination);
+            return QString(toolTipText(r.destination) + reason);
         break;
     case SSLColumn:
         if (role == Qt::DisplayRole)

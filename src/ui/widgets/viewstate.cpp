@@ -1,5 +1,7 @@
 #include "widgets/viewstate.h"
 
+#include "common/settings.h"
+
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QList>
@@ -62,6 +64,9 @@ bool restoreColumnWidths(QHeaderView* header, const QSettings* settings, const Q
 
 void saveColumnWidths(const QHeaderView* header, QSettings* settings, const QString& key)
 {
+    // Not over a file that could not be read: the write would drop what Qt skipped of it.
+    if (isUnreadableFile(*settings))
+        return;
     settings->setValue(key, header->saveState());
 }
 

@@ -69,6 +69,8 @@ private Q_SLOTS:
     void cleanup();
     void addressCleaning_data();
     void addressCleaning();
+    void addressExtraPartsAreRefused_data();
+    void addressExtraPartsAreRefused();
     void connectCommitsEverything();
     void serverVersionsDecodeAlike_data();
     void serverVersionsDecodeAlike();
@@ -192,6 +194,39 @@ void TestProxyConnection::addressCleaning()
         QCOMPARE(m_settings->value(QStringLiteral("serverURL")).toString(), baseURL);
     }
     QVERIFY(!store->isBusy());
+}
+
+void TestProxyConnection::addressExtraPartsAreRefused_data()
+{
+    QTest::addColumn<QString>("typed"); // "{host}" stands for 127.0.0.1:<port>
+    QTest::newRow("user and password") << "http://user:hunter2@{host}/api";
+    QTest::newRow("user only") << "http://admin@{host}";
+    QTest::newRow("empty user") << "http://@{host}";
+    QTest::newRow("query") << "http://{host}/api?next=/evil";
+    QTest::newRow("empty query") << "http://{host}?";
+    QTest::newRow("fragment") << "http://{host}/api#hunter2";
+    QTest::newRow("query and fragment with slashes") << "  http://{host}/?a=b#c/ ";
+}
+
+void TestProxyConnection::addressExtraPartsAreRefused()
+{
+    QFETCH(QString, typed);
+    typed.replace(QStringLiteral("{host}"), QStringLiteral("127.0.0.1:%1").arg(m_fake->port()));
+    m_settings->setValue(QStringLiteral("serverURL"), QStringLiteral("https://old.example/api"));
+    m_settings->sync();
+    auto store = makeStore();
+    const int writesBefore = m_keychain->calls(FaultyKeychain::Operation::Write);
+    QCOMPARE(failureOf(store->connect(typed, admin, password, true)), QStringLiteral("Invalid server URL."));
+    // Refused before anything is sent or kept.
+    QVERIFY(m_fake->requests().isEmpty());
+    QVERIFY(store->isDemo());
+    QVERIFY(!store->isBusy());
+    QCOMPARE(store->baseURL(), QStringLiteral("https://old.example/api"));
+    QCOMPARE(m_settings->value(QStringLiteral("serverURL")).toString(), QStringLiteral("https://old.example/api"));
+    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Write), writesBefore);
+    QFile file(m_settings->fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("hunter2"));
 }
 
 void TestProxyConnection::connectCommitsEverything()

@@ -40,6 +40,8 @@ enum class Fault
     TruncatedJson,
     HtmlPage,
     OtherShape,
+    EmptyBody,
+    FalseAnswer,
     Silent,
     Huge,
     RedirectLoop,
@@ -141,6 +143,7 @@ void TestProxyFaults::faultLeavesStateAsBefore_data()
     const QString timedOut = QStringLiteral("The request timed out.");
     const QString tooLarge = QStringLiteral("The server's answer is larger than 32 MB and was not read.");
     const QString notList = QStringLiteral("The data couldn’t be read because it is not a list.");
+    const QString notTrue = QStringLiteral("The data couldn’t be read because it is not “true”.");
     const QString prefixOfInvalid = invalidJson + u'\u2026';
 
     struct Name
@@ -161,9 +164,16 @@ void TestProxyFaults::faultLeavesStateAsBefore_data()
         row("100 MB answer") << operation << Fault::Huge << tooLarge;
         // 307 keeps the method, so every operation loops on its own request.
         row("redirect loop") << operation << Fault::RedirectLoop << httpMessage(307);
-        // Toggle and delete read nothing of a 2xx answer, so a body of any form is theirs to ignore.
-        if (operation == Operation::Toggle || operation == Operation::Delete)
+        // Toggle and delete are confirmed only by the server's JSON `true`: a captive portal's page, an empty
+        // answer or any other JSON leaves the host as it was.
+        if (operation == Operation::Toggle || operation == Operation::Delete) {
+            row("truncated answer") << operation << Fault::TruncatedJson << prefixOfInvalid;
+            row("HTML page with 200") << operation << Fault::HtmlPage << prefixOfInvalid;
+            row("empty answer") << operation << Fault::EmptyBody << prefixOfInvalid;
+            row("another JSON shape") << operation << Fault::OtherShape << notTrue;
+            row("false") << operation << Fault::FalseAnswer << notTrue;
             continue;
+        }
         const bool list = operation != Operation::Save;
         row("truncated JSON") << operation << Fault::TruncatedJson << prefixOfInvalid;
         row("HTML page with 200") << operation << Fault::HtmlPage << prefixOfInvalid;
@@ -210,7 +220,10 @@ void TestProxyFaults::faultLeavesStateAsBefore()
           R"("forward_scheme":"http","certificate_id":0,"ssl_forced":false,"http2_support":false,)"
           R"("block_exploits":false,"allow_websocket_upgrade":false,"enabled":true,)"
           R"("access_list_id":0,"advanced_config":""}])";
-    const QByteArray validBody = operation == Operation::Save ? validList.mid(1, validList.size() - 2) : validList;
+    const bool confirmedByTrue = operation == Operation::Toggle || operation == Operation::Delete;
+    QByteArray validBody = operation == Operation::Save ? validList.mid(1, validList.size() - 2) : validList;
+    if (confirmedByTrue)
+        validBody = "true";
     CannedResponse canned;
     switch (fault) {
     case Fault::Refused:
@@ -228,8 +241,16 @@ void TestProxyFaults::faultLeavesStateAsBefore()
         canned.headers = { { "Content-Type", "text/html; charset=utf-8" } };
         break;
     case Fault::OtherShape:
-        canned.body = operation == Operation::Save ? QByteArray(R"({"result":"saved"})")
-                                                   : QByteArray(R"({"data":)" + validList + '}');
+        if (confirmedByTrue)
+            canned.body = R"({"result":true})";
+        else
+            canned.body = operation == Operation::Save ? QByteArray(R"({"result":"saved"})")
+                                                       : QByteArray(R"({"data":)" + validList + '}');
+        break;
+    case Fault::EmptyBody:
+        break;
+    case Fault::FalseAnswer:
+        canned.body = "false";
         break;
     case Fault::Silent:
         canned.silent = true;

@@ -122,6 +122,8 @@ private Q_SLOTS:
     void streamCertificateOnlyWhereTheServerHasIt_data();
     void streamCertificateOnlyWhereTheServerHasIt();
     void serverRefusalReachesTheCaller();
+    void onlyTrueConfirmsToggleAndDelete_data();
+    void onlyTrueConfirmsToggleAndDelete();
     void passwordNeverStoredOrShown();
     void demoPasswordGoesNowhere();
     void refreshLoadsEveryListTogether();
@@ -435,6 +437,46 @@ void TestProxyKinds::serverRefusalReachesTheCaller()
     NORVANE_AWAIT(m_store->kinds().streams.deleteRecord(m_store->kinds().streams.items().first()));
     QCOMPARE(m_store->kinds().streams.items().size(), 1);
     QVERIFY(!m_store->error().isEmpty());
+}
+
+void TestProxyKinds::onlyTrueConfirmsToggleAndDelete_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    const QString disable = QStringLiteral("nginx/streams/1/disable");
+    const QString remove = QStringLiteral("nginx/streams/1");
+    const QByteArray portal = "<!DOCTYPE html><html><body>Sign in to the network</body></html>";
+    for (const auto& [method, path] :
+         { std::pair{ QByteArray("POST"), disable }, std::pair{ QByteArray("DELETE"), remove } }) {
+        QTest::addRow("%s: captive portal page", method.constData()) << method << path << portal;
+        QTest::addRow("%s: empty answer", method.constData()) << method << path << QByteArray();
+        QTest::addRow("%s: false", method.constData()) << method << path << QByteArray("false");
+        QTest::addRow("%s: another JSON shape", method.constData())
+            << method << path << QByteArray(R"({"result":true})");
+    }
+}
+
+void TestProxyKinds::onlyTrueConfirmsToggleAndDelete()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    connectStore(15);
+    auto& streams = m_store->kinds().streams;
+    const qsizetype logged = m_store->activity().size();
+    m_fake->setResponse(method, path, CannedResponse{ 200, body });
+    const ProxyStream stream = streams.items().first();
+    QVERIFY(stream.enabled);
+    if (method == "POST")
+        NORVANE_AWAIT(streams.toggle(stream));
+    else
+        NORVANE_AWAIT(streams.deleteRecord(stream));
+    // The stream stays as it was, nothing is logged, and the user reads why.
+    QCOMPARE(streams.items().size(), 1);
+    QVERIFY(streams.items().first().enabled);
+    QCOMPARE(m_store->activity().size(), logged);
+    QVERIFY(m_store->error().startsWith(QStringLiteral("The data couldn’t be read")));
 }
 
 void TestProxyKinds::passwordNeverStoredOrShown()
