@@ -70,7 +70,13 @@ DomainsPage::DomainsPage(DomainStore* store, QWidget* parent)
     rowsRearranged();
 }
 
-DomainsPage::~DomainsPage() = default;
+DomainsPage::~DomainsPage()
+{
+    // The address fields lose focus while the base class takes them down, and would commit into a page that is
+    // no longer there.
+    for (QLineEdit* field : { m_ipv4, m_ipv6 })
+        disconnect(field, nullptr, this, nullptr);
+}
 
 void DomainsPage::buildHeader()
 {
