@@ -63,6 +63,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     m_overview = new ServerOverview(m_store);
     m_hostList = new HostListPage(m_store);
     m_certificates = new CertificateTable;
+    m_certificates->setStore(m_store);
     m_activity = new ActivityTable;
     m_dnsView = new UniFiDNSView(m_unifi);
     // The DNS page keeps its own column widths beside the window's.
@@ -119,6 +120,11 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
         updateToolbar();
     });
     QObject::connect(m_store, &ProxyStore::certificatesChanged, this, &MainWindow::updateCertificates);
+    // After each connect or refresh: the server's version and access lists, for the editor and inspector.
+    QObject::connect(m_store, &ProxyStore::lastSyncedChanged, this, [this] {
+        if (!m_store->isDemo())
+            runDetached(m_store, m_store->loadServerDetails());
+    });
     QObject::connect(m_store, &ProxyStore::activityChanged, this, &MainWindow::updateActivity);
     QObject::connect(m_unifi, &UniFiStore::activityChanged, this, &MainWindow::updateActivity);
     QObject::connect(m_store, &ProxyStore::isBusyChanged, this, &MainWindow::updateToolbar);
@@ -618,6 +624,7 @@ void MainWindow::searchEdited(const QString& text)
 void MainWindow::updateCertificates()
 {
     m_certificates->setCertificates(m_store->certificates(), m_store->isDemo());
+    m_sidebar->model()->setExpiringCertificateCount(m_store->expiringCertificateCount());
 }
 
 void MainWindow::updateActivity()

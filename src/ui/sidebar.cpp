@@ -76,6 +76,8 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
     case DestinationRole:
         return static_cast<int>(row.destination);
     case BadgeRole:
+        if (row.destination == Destination::certificates)
+            return m_expiringCertificates;
         return row.destination == Destination::hosts ? m_hostCount : 0;
     default:
         return QVariant();
@@ -107,6 +109,15 @@ void SidebarModel::setHostCount(int count)
     m_hostCount = count;
     const QModelIndex hosts = indexOf(Destination::hosts);
     Q_EMIT dataChanged(hosts, hosts, { BadgeRole });
+}
+
+void SidebarModel::setExpiringCertificateCount(int count)
+{
+    if (count == m_expiringCertificates)
+        return;
+    m_expiringCertificates = count;
+    const QModelIndex certificates = indexOf(Destination::certificates);
+    Q_EMIT dataChanged(certificates, certificates, { BadgeRole });
 }
 
 QModelIndex SidebarModel::indexOf(Destination destination) const

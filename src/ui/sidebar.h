@@ -37,6 +37,8 @@ public:
 
     void setProxyHeader(const QString& header);
     void setHostCount(int count);
+    // The certificates row's badge: how many expire within 30 days.
+    void setExpiringCertificateCount(int count);
     // Marks the DNS row with a warning until the message is shown on its page; empty clears it.
     void setDNSAlert(const QString& message);
 
@@ -53,6 +55,7 @@ private:
     QList<QIcon> m_icons;
     QString m_proxyHeader;
     int m_hostCount = 0;
+    int m_expiringCertificates = 0;
     QString m_dnsAlert;
 };
 

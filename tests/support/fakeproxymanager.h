@@ -94,6 +94,19 @@ public:
     QList<RecordedRequest> requestsTo(const QByteArray& method, const QString& path) const;
     void clearRequests() { m_requests.clear(); }
 
+    // ---- Certificates, access lists and the health answer ---------------------------------------------
+    // Let's Encrypt issuing (create and renew) succeeds unless a failure is set: it then answers 500 with this
+    // text as certbot's output, until cleared with an empty text. No ACME server is ever reached.
+    void setIssueFailure(const QString& certbotOutput) { m_issueFailure = certbotOutput; }
+    // The reachability test's verdict for a domain; "ok" for any not set.
+    void setReachability(const QString& domain, const QString& verdict) { m_reachability.insert(domain, verdict); }
+    qint64 addAccessList(const QString& name);
+    // The stored certificate objects, meta with uploaded keys included (as the server keeps them).
+    QList<QJsonObject> certificateObjects() const { return m_certificates; }
+    // A self-signed certificate and its key in PEM for name, valid for validDays; made with the platform's
+    // TLS library, as a user's files would be.
+    static std::pair<QByteArray, QByteArray> makeCertificatePem(const QString& name, int validDays);
+
 Q_SIGNALS:
     void requestReceived();
 
@@ -157,6 +170,17 @@ private:
     QString m_password = QStringLiteral("changeme");
     QStringList m_tokens;
     QSet<QString> m_expiredTokens;
+
+    std::optional<Answer> handleCertificates(const RecordedRequest& request, const QString& apiPath);
+    Answer createCertificate(const RecordedRequest& request);
+    Answer validateFiles(const RecordedRequest& request, QJsonObject* files) const;
+    Answer uploadCertificate(const RecordedRequest& request, qint64 id);
+    Answer renewCertificate(qint64 id);
+    Answer testHttp(const RecordedRequest& request);
+    int indexOfCertificate(qint64 id) const;
+    QString m_issueFailure;
+    QHash<QString, QString> m_reachability;
+    QList<QJsonObject> m_accessLists;
 
     QList<QJsonObject> m_hosts;
     QList<QJsonObject> m_certificates;

@@ -157,9 +157,11 @@ private Q_SLOTS:
         QCOMPARE(scheme->itemText(1), QStringLiteral("HTTPS"));
         QCOMPARE(scheme->currentText(), QStringLiteral("HTTP"));
         auto* certificate = f.child<QComboBox>("certificateField");
-        QCOMPARE(certificate->count(), 2);
+        QCOMPARE(certificate->count(), 4);
         QCOMPARE(certificate->itemText(0), QStringLiteral("None"));
         QCOMPARE(certificate->itemText(1), QStringLiteral("Homelab wildcard"));
+        QCOMPARE(certificate->itemText(2), QStringLiteral("NAS certificate"));
+        QCOMPARE(certificate->itemText(3), QStringLiteral("Request a New Certificate\u2026"));
         QCOMPARE(certificate->currentIndex(), isNew ? 0 : 1);
         QCOMPARE(f.child<QCheckBox>("forceHTTPSField")->isEnabled(), !isNew);
         QVERIFY(f.child<QLabel>("editorDemoNote")->isVisible());

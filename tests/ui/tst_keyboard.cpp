@@ -189,7 +189,8 @@ private Q_SLOTS:
                                                              u"inspectorDeleteButton"_s,
                                                              search };
         QTest::newRow("certificates") << Destination::certificates << false
-                                      << QStringList{ sidebar, u"certificateTable"_s, search };
+                                      << QStringList{ sidebar, u"requestCertificateButton"_s,
+                                                      u"uploadCertificateButton"_s, u"certificateTable"_s, search };
         QTest::newRow("activity") << Destination::activity << false
                                   << QStringList{ sidebar, u"activityTable"_s, search };
     }

@@ -12,6 +12,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace norvane;
@@ -54,6 +55,13 @@ private:
         QTest::keyClicks(sheet->findChild<QLineEdit*>(QStringLiteral("emailField")), admin);
         QTest::keyClicks(sheet->findChild<QLineEdit*>(QStringLiteral("passwordField")), password);
         QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("connectButton")), Qt::LeftButton);
+    }
+
+    // After a connect the window reads the server's version and then its access lists; requests are counted
+    // only once the last of those has arrived.
+    void waitForServerDetails() const
+    {
+        QTRY_COMPARE(m_fake->requestsTo("GET", QStringLiteral("nginx/access-lists")).size(), 1);
     }
 
     static void selectHost(const WindowFixture& f, const QString& domain)
@@ -162,6 +170,7 @@ private Q_SLOTS:
         connectBySheet(f, *m_fake);
         QTRY_VERIFY(!f.store()->isDemo());
         QTRY_VERIFY(!f.proxy()->connectionSheet());
+        waitForServerDetails();
         m_fake->clearRequests();
 
         m_fake->setHolding(true);
@@ -200,6 +209,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.store()->isDemo());
         QTRY_VERIFY(!f.proxy()->connectionSheet());
         selectHost(f, QStringLiteral("a.example.test"));
+        waitForServerDetails();
         m_fake->clearRequests();
 
         m_fake->setHolding(true);
@@ -262,6 +272,7 @@ private Q_SLOTS:
         connectBySheet(f, *m_fake);
         QTRY_VERIFY(!f.store()->isDemo());
         QTRY_VERIFY(!f.proxy()->connectionSheet());
+        waitForServerDetails();
         m_fake->clearRequests();
 
         f.proxy()->newHost();

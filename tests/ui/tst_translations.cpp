@@ -97,10 +97,10 @@ QList<ProxyHost> sampleHosts()
 }
 
 // The inspector's and the overview's values that come from the host or the server, not from the screens.
-const QStringList dataValues{ u"inspectorDomain"_s,      u"inspectorID"_s,         u"inspectorForwardHost"_s,
-                              u"inspectorPort"_s,        u"inspectorScheme"_s,     u"overviewName"_s,
-                              u"overviewURL"_s,          u"overviewProxyHosts"_s,  u"overviewEnabledHosts"_s,
-                              u"overviewHostsWithSSL"_s, u"overviewCertificates"_s };
+const QStringList dataValues{ u"inspectorDomain"_s,      u"inspectorID"_s,          u"inspectorForwardHost"_s,
+                              u"inspectorPort"_s,        u"inspectorScheme"_s,      u"overviewName"_s,
+                              u"overviewURL"_s,          u"overviewProxyHosts"_s,   u"overviewEnabledHosts"_s,
+                              u"overviewHostsWithSSL"_s, u"overviewCertificates"_s, u"overviewExpiringCertificates"_s };
 
 } // namespace
 

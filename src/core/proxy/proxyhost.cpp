@@ -2,6 +2,7 @@
 
 #include "common/json.h"
 #include "common/serviceerror.h"
+#include "proxy/proxylocation.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -90,6 +91,30 @@ bool readBool(const QJsonObject& object, QLatin1StringView key, KeyForm form)
     return json::requireBool(object, key);
 }
 
+// The keys added after the first thirteen; a value missing from an object reads as the server's default.
+struct NewerKeys
+{
+    QLatin1StringView cachingEnabled, hstsEnabled, hstsSubdomains, trustForwardedProto, locations;
+};
+
+const NewerKeys& newerKeysFor(KeyForm form)
+{
+    static const NewerKeys property{ QLatin1StringView("cachingEnabled"), QLatin1StringView("hstsEnabled"),
+                                     QLatin1StringView("hstsSubdomains"), QLatin1StringView("trustForwardedProto"),
+                                     QLatin1StringView("locations") };
+    static const NewerKeys snake{ QLatin1StringView("caching_enabled"), QLatin1StringView("hsts_enabled"),
+                                  QLatin1StringView("hsts_subdomains"), QLatin1StringView("trust_forwarded_proto"),
+                                  QLatin1StringView("locations") };
+    return form == KeyForm::PropertyNames ? property : snake;
+}
+
+bool readOptionalBool(const QJsonObject& object, QLatin1StringView key, KeyForm form)
+{
+    if (!object.contains(key) || object.value(key).isNull())
+        return false;
+    return readBool(object, key, form);
+}
+
 } // namespace
 
 QString ProxyHost::domain() const
@@ -120,6 +145,13 @@ QJsonObject ProxyHost::toJson(KeyForm form) const
     object.insert(k.enabled, enabled);
     object.insert(k.accessListId, accessListId);
     object.insert(k.advancedConfig, advancedConfig);
+    const NewerKeys& n = newerKeysFor(form);
+    object.insert(n.cachingEnabled, cachingEnabled);
+    object.insert(n.hstsEnabled, hstsEnabled);
+    object.insert(n.hstsSubdomains, hstsSubdomains);
+    if (trustForwardedProto)
+        object.insert(n.trustForwardedProto, *trustForwardedProto);
+    object.insert(n.locations, ProxyLocation::listToJson(locations, form));
     return object;
 }
 
@@ -140,6 +172,13 @@ ProxyHost ProxyHost::fromJson(const QJsonObject& object, KeyForm form)
     host.enabled = readBool(object, k.enabled, form);
     host.accessListId = json::requireInt64(object, k.accessListId);
     host.advancedConfig = json::requireString(object, k.advancedConfig);
+    const NewerKeys& n = newerKeysFor(form);
+    host.cachingEnabled = readOptionalBool(object, n.cachingEnabled, form);
+    host.hstsEnabled = readOptionalBool(object, n.hstsEnabled, form);
+    host.hstsSubdomains = readOptionalBool(object, n.hstsSubdomains, form);
+    if (object.contains(n.trustForwardedProto) && !object.value(n.trustForwardedProto).isNull())
+        host.trustForwardedProto = readBool(object, n.trustForwardedProto, form);
+    host.locations = ProxyLocation::listFromJson(object.value(n.locations), form);
     return host;
 }
 
@@ -218,6 +257,14 @@ size_t qHash(const ProxyHost& host, size_t seed) noexcept
     seed = combine(seed, host.enabled);
     seed = combine(seed, host.accessListId);
     seed = combine(seed, host.advancedConfig);
+    seed = combine(seed, host.cachingEnabled);
+    seed = combine(seed, host.hstsEnabled);
+    seed = combine(seed, host.hstsSubdomains);
+    seed = combine(seed, host.trustForwardedProto.has_value());
+    seed = combine(seed, host.trustForwardedProto.value_or(false));
+    seed = combine(seed, host.locations.size());
+    for (const ProxyLocation& location : host.locations)
+        seed = combine(seed, location);
     return seed;
 }
 

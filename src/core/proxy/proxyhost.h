@@ -1,9 +1,12 @@
 #pragma once
 
+#include "proxy/proxylocation.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
+#include <optional>
 
 namespace norvane {
 
@@ -34,6 +37,13 @@ struct ProxyHost
     bool enabled = false;
     qint64 accessListId = 0;
     QString advancedConfig;
+    // Fields newer clients edit; optional in stored and received objects, with the server's defaults.
+    bool cachingEnabled = false;
+    bool hstsEnabled = false;
+    bool hstsSubdomains = false;
+    // None when the server has no such field (before 2.14): it is then never sent.
+    std::optional<bool> trustForwardedProto;
+    QList<ProxyLocation> locations;
 
     // The first domain name, or "Untitled host".
     QString domain() const;
@@ -41,7 +51,8 @@ struct ProxyHost
     QString destination() const;
 
     QJsonObject toJson(KeyForm form) const;
-    // All thirteen keys required; a missing key or a wrong type throws ServiceError. Unknown keys are ignored.
+    // All thirteen original keys required, the newer ones optional; a missing key or a wrong type throws ServiceError.
+    // Unknown keys are ignored.
     static ProxyHost fromJson(const QJsonObject& object, KeyForm form);
     static QList<ProxyHost> listFromJson(const QByteArray& bytes, KeyForm form);
     static QByteArray listToJson(const QList<ProxyHost>& hosts, KeyForm form);

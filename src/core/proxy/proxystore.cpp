@@ -63,13 +63,9 @@ QJsonObject hostPayload(const ProxyHost& host, bool isNew)
 {
     QJsonObject payload = host.toJson(KeyForm::SnakeCase);
     payload.remove(QLatin1StringView("id"));
-    if (isNew) {
-        payload.insert(QLatin1StringView("locations"), QJsonArray());
+    // The host's own locations, caching and HSTS come with its encoding.
+    if (isNew)
         payload.insert(QLatin1StringView("meta"), QJsonObject());
-        payload.insert(QLatin1StringView("caching_enabled"), false);
-        payload.insert(QLatin1StringView("hsts_enabled"), false);
-        payload.insert(QLatin1StringView("hsts_subdomains"), false);
-    }
     return payload;
 }
 
@@ -107,7 +103,8 @@ ProxyStore::ProxyStore(QSettings* settings, QObject* parent)
     : Store(settings, parent)
     , m_session(std::make_shared<HttpSession>())
     , m_hosts(ProxyHost::examples())
-    , m_certificates{ ProxyCertificate::sample() } //: The server's name in demo mode, before any server is connected.
+    , m_certificates{ ProxyCertificate::sample(), ProxyCertificate::expiringSample() }
+    //: The server's name in demo mode, before any server is connected.
     , m_serverName(tr("Homelab"))
 {
     if (!settings) {
@@ -125,6 +122,7 @@ ProxyStore::ProxyStore(QSettings* settings, QObject* parent)
             // Unreadable demo data: keep the samples, as on a first run.
         }
     }
+    loadDemoCertificates();
 }
 
 ProxyStore::~ProxyStore()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "common/store.h"
+#include "proxy/certificaterequests.h"
 #include "proxy/proxycertificate.h"
 #include "proxy/proxyhost.h"
+#include "proxy/proxyserverversion.h"
 
 #include <QCoroTask>
 #include <QSettings>
@@ -101,6 +103,49 @@ private:
     quint64 m_connectAttempts = 0;
     // Set while a refresh loads the lists.
     std::optional<QList<HostChange>> m_changesDuringRefresh;
+
+    // ---- Certificates, and what the host editor picks from --------------------------------------------
+    // Demo branch locally (requesting or uploading makes a demo certificate), else on the server. Those that
+    // throw report the server's own text.
+public:
+    // The connected server's version (unknown in the demo and until loadServerDetails() has run) and its
+    // access lists.
+    const ProxyServerVersion& serverVersion() const { return m_serverVersion; }
+    const QList<AccessListName>& accessLists() const { return m_accessLists; }
+    // The access list's name, or none when the id names no known list.
+    std::optional<QString> accessListName(qint64 id) const;
+    // The hosts whose certificate this is, in list order.
+    QList<ProxyHost> hostsUsing(qint64 certificateId) const;
+    // How many certificates expire within 30 days of now (expired ones included).
+    int expiringCertificateCount() const;
+
+    // Reads the server's version and access lists; failures leave them as they were (both are extras).
+    QCoro::Task<> loadServerDetails();
+    QCoro::Task<QList<DnsProvider>> dnsProviders(); // throws
+    QCoro::Task<QList<ReachabilityResult>> testReachability(QStringList domains); // throws
+    QCoro::Task<ProxyCertificate> requestCertificate(LetsEncryptRequest request); // throws
+    // Validates with the server first, then creates the certificate and uploads the files.
+    QCoro::Task<ProxyCertificate> uploadCertificate(CustomCertificateUpload upload); // throws
+    QCoro::Task<> renewCertificate(ProxyCertificate certificate); // throws
+    QCoro::Task<> deleteCertificate(ProxyCertificate certificate); // throws
+
+Q_SIGNALS:
+    void serverVersionChanged();
+    void accessListsChanged();
+    // loadServerDetails() has finished, whatever it could read.
+    void serverDetailsLoaded();
+
+private:
+    QCoro::Task<QByteArray> certificateRequest(QString path, QByteArray method, std::optional<QByteArray> body,
+                                               QByteArray contentType, std::chrono::milliseconds timeout);
+    void loadDemoCertificates();
+    void persistCertificates();
+    void replaceCertificate(const ProxyCertificate& certificate);
+    ProxyCertificate makeDemoCertificate(QString niceName, QStringList domainNames, QString provider,
+                                         QString expiresOn);
+
+    ProxyServerVersion m_serverVersion;
+    QList<AccessListName> m_accessLists;
 };
 
 } // namespace norvane

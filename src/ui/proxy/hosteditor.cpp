@@ -1,6 +1,7 @@
 #include "proxy/hosteditor.h"
 
 #include "common/serviceerror.h"
+#include "proxy/letsencryptsheet.h"
 #include "proxy/proxystore.h"
 #include "widgets/busyindicator.h"
 #include "widgets/detachedtask.h"
@@ -22,6 +23,8 @@ namespace norvane {
 
 namespace {
 constexpr int fieldWidth = 240;
+// The certificate picker's last choice, which opens the request sheet instead of choosing.
+constexpr qint64 requestCertificateChoice = -1;
 
 QCheckBox* makeToggle(const QString& name, const QString& accessibleName)
 {
@@ -151,6 +154,10 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     QObject::connect(m_scheme, &QComboBox::activated, this,
                      [this](int index) { m_host.forwardScheme = m_scheme->itemData(index).toString(); });
     QObject::connect(m_certificate, &QComboBox::activated, this, [this](int index) {
+        if (m_certificate->itemData(index).toLongLong() == requestCertificateChoice) {
+            requestCertificate();
+            return;
+        }
         m_host.certificateId = m_certificate->itemData(index).toLongLong();
         updateEnablement();
     });
@@ -181,8 +188,35 @@ void HostEditor::fillCertificates()
         for (const ProxyCertificate& certificate : m_store->certificates())
             m_certificate->addItem(displayName(certificate.niceName), certificate.id);
     }
+    m_certificate->addItem(tr("Request a New Certificate\u2026"), requestCertificateChoice);
     // An id that names no known certificate shows no choice and is kept until the user picks one.
     m_certificate->setCurrentIndex(m_certificate->findData(m_host.certificateId));
+}
+
+void HostEditor::requestCertificate()
+{
+    // The picker shows the host's certificate until the sheet has issued a new one.
+    m_certificate->setCurrentIndex(m_certificate->findData(m_host.certificateId));
+    if (!m_store || m_saving)
+        return;
+    if (m_requestSheet) {
+        m_requestSheet->raise();
+        return;
+    }
+    auto* sheet = new LetsEncryptSheet(m_store, domainPieces(m_domains->text()), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_requestSheet = sheet;
+    QObject::connect(sheet, &LetsEncryptSheet::certificateIssued, this, [this](const ProxyCertificate& certificate) {
+        m_host.certificateId = certificate.id;
+        fillCertificates();
+        updateEnablement();
+    });
+    sheet->open();
+}
+
+LetsEncryptSheet* HostEditor::requestSheet() const
+{
+    return m_requestSheet;
 }
 
 QStringList HostEditor::domainPieces(const QString& domains)

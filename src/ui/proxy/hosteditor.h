@@ -18,6 +18,7 @@ namespace norvane {
 class BusyIndicator;
 class ErrorLabel;
 class GroupedForm;
+class LetsEncryptSheet;
 class ProxyStore;
 
 // The sheet that creates or edits a proxy host: it edits a private copy, checks it and hands it to the
@@ -44,6 +45,9 @@ public:
     static std::optional<qint64> parsePort(const QString& port);
     static bool isValid(const QString& domains, const QString& forwardHost, const QString& port);
 
+    // The certificate request sheet the picker's last choice opened, while it is open.
+    LetsEncryptSheet* requestSheet() const;
+
 protected:
     bool holdsOpen() const override { return m_saving; }
 
@@ -53,6 +57,7 @@ private:
     void setError(const QString& error);
     void updateEnablement();
     void fillCertificates();
+    void requestCertificate();
 
     QPointer<ProxyStore> m_store;
     bool m_isNew = false;
@@ -76,6 +81,7 @@ private:
     QLabel* m_demoNote = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_save = nullptr;
+    QPointer<LetsEncryptSheet> m_requestSheet;
 };
 
 } // namespace norvane

@@ -42,6 +42,8 @@ ServerOverview::ServerOverview(ProxyStore* store, QWidget* parent)
     m_enabled = configuration->addValueRow(tr("Enabled Hosts"), QStringLiteral("overviewEnabledHosts"));
     m_ssl = configuration->addValueRow(tr("Hosts with SSL"), QStringLiteral("overviewHostsWithSSL"));
     m_certificates = configuration->addValueRow(tr("Certificates"), QStringLiteral("overviewCertificates"));
+    m_expiring
+        = configuration->addValueRow(tr("Expiring within 30 Days"), QStringLiteral("overviewExpiringCertificates"));
 
     m_demoNote = form->addSection();
     m_demoNote->setObjectName(QStringLiteral("overviewDemoSection"));
@@ -83,6 +85,7 @@ void ServerOverview::update()
                               return h.certificateId > 0;
                           })));
     FormSection::setValue(m_certificates, QString::number(m_store->certificates().size()));
+    FormSection::setValue(m_expiring, QString::number(m_store->expiringCertificateCount()));
     m_demoNote->setVisible(demo);
 }
 

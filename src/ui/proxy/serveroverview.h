@@ -35,6 +35,7 @@ private:
     QLabel* m_enabled = nullptr;
     QLabel* m_ssl = nullptr;
     QLabel* m_certificates = nullptr;
+    QLabel* m_expiring = nullptr;
     FormSection* m_demoNote = nullptr;
 };
 

@@ -39,6 +39,12 @@ void ErrorLabel::setText(const QString& text)
     setVisible(!text.isEmpty());
 }
 
+void ErrorLabel::setMultilineText(const QString& text)
+{
+    setText(text);
+    m_text->setText(displayLines(text));
+}
+
 QString ErrorLabel::text() const
 {
     return m_text->text();

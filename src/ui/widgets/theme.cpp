@@ -205,6 +205,11 @@ QColor errorTextColor(const QPalette& palette)
     return isDark(palette) ? QColor(0xff, 0x7b, 0x63) : QColor(0xc0, 0x1c, 0x28);
 }
 
+QColor warningTextColor(const QPalette& palette)
+{
+    return isDark(palette) ? QColor(0xf8, 0xc1, 0x4a) : QColor(0x9c, 0x5d, 0x00);
+}
+
 } // namespace norvane
 
 #include "theme.moc"

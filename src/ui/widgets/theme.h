@@ -40,4 +40,7 @@ QColor secondaryTextColor(const QPalette& palette);
 // A red for error messages that stays readable on the palette's window colour.
 QColor errorTextColor(const QPalette& palette);
 
+// An amber for warnings (a certificate about to expire) that stays readable on the palette's window colour.
+QColor warningTextColor(const QPalette& palette);
+
 } // namespace norvane

@@ -45,6 +45,8 @@ ProxyHost expectedServerHost()
     host.enabled = false;
     host.accessListId = 2;
     host.advancedConfig = QStringLiteral("proxy_buffering off;");
+    host.cachingEnabled = true;
+    host.trustForwardedProto = false;
     return host;
 }
 
@@ -175,7 +177,11 @@ void TestProxyHost::encodesBothKeyForms()
     QFETCH(int, form);
     QFETCH(QStringList, keys);
     const QJsonObject object = expectedServerHost().toJson(KeyForm(form));
+    // The thirteen keys, then the newer fields the host carries.
     QStringList sortedKeys = keys;
+    const bool wire = KeyForm(form) == KeyForm::SnakeCase;
+    for (const char* newer : { "cachingEnabled", "hstsEnabled", "hstsSubdomains", "trustForwardedProto", "locations" })
+        sortedKeys.append(wire ? toSnakeCase(QString::fromLatin1(newer)) : QString::fromLatin1(newer));
     sortedKeys.sort();
     QCOMPARE(object.keys(), sortedKeys);
     QCOMPARE(object.value(keys[0]).toInteger(), qint64(7));

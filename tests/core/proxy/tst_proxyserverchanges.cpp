@@ -63,7 +63,7 @@ private Q_SLOTS:
     void cleanup();
     void createSendsSeventeenKeysAndAppendsServerCopy_data();
     void createSendsSeventeenKeysAndAppendsServerCopy();
-    void updateSendsTwelveKeysAndReplacesById();
+    void updateSendsTheHostsFieldsAndReplacesById();
     void saveFailuresReachCallerOnly_data();
     void saveFailuresReachCallerOnly();
     void toggleFollowsGivenHostsFlag();
@@ -142,6 +142,9 @@ void TestProxyServerChanges::createSendsSeventeenKeysAndAppendsServerCopy()
     expected.id = 3;
     expected.sslForced = false;
     expected.http2Support = false;
+    // A server with the field answers with it.
+    if (FakeProxyManager::Version(version) == FakeProxyManager::Version::V2_15)
+        expected.trustForwardedProto = false;
     QCOMPARE(m_store->hosts().last(), expected);
     QCOMPARE(m_store->activity().size(), 2);
     QCOMPARE(m_store->activity().first().title, QStringLiteral("Proxy host created"));
@@ -149,7 +152,7 @@ void TestProxyServerChanges::createSendsSeventeenKeysAndAppendsServerCopy()
     QVERIFY(m_store->error().isEmpty());
 }
 
-void TestProxyServerChanges::updateSendsTwelveKeysAndReplacesById()
+void TestProxyServerChanges::updateSendsTheHostsFieldsAndReplacesById()
 {
     connectStore();
     ProxyHost edited = m_store->hosts().at(0);
@@ -163,7 +166,13 @@ void TestProxyServerChanges::updateSendsTwelveKeysAndReplacesById()
     const RecordedRequest& request = m_fake->requests().first();
     QCOMPARE(request.method, QByteArray("PUT"));
     QCOMPARE(request.path(), QStringLiteral("/api/nginx/proxy-hosts/1"));
-    QCOMPARE(sortedKeys(request.json()), updateKeys);
+    // The twelve original keys and the newer fields the host carries (this server has trust_forwarded_proto).
+    QStringList expectedKeys = updateKeys;
+    expectedKeys << QStringLiteral("caching_enabled") << QStringLiteral("hsts_enabled")
+                 << QStringLiteral("hsts_subdomains") << QStringLiteral("locations")
+                 << QStringLiteral("trust_forwarded_proto");
+    expectedKeys.sort();
+    QCOMPARE(sortedKeys(request.json()), expectedKeys);
     QCOMPARE(request.json().value(QStringLiteral("forward_port")).toInteger(), qint64(9443));
     QCOMPARE(m_store->hosts().size(), 2);
     QCOMPARE(m_store->hosts().at(0), edited);
