@@ -297,8 +297,15 @@ private Q_SLOTS:
         press(Qt::Key_Tab);
         press(Qt::Key_Tab);
         QCOMPARE(nameOf(focused()), u"websocketField"_s);
-        press(Qt::Key_Tab);
-        QCOMPARE(nameOf(focused()), u"cancelButton"_s);
+        // Then the domain list, caching, the access list and the tabs.
+        QStringList further;
+        for (int i = 0; i < 8 && nameOf(focused()) != u"cancelButton"_s; ++i) {
+            press(Qt::Key_Tab);
+            further << nameOf(focused());
+        }
+        QCOMPARE(further,
+                 (QStringList{ u"domainList"_s, u"newDomainField"_s, u"addDomainButton"_s, u"removeDomainButton"_s,
+                               u"cachingField"_s, u"accessListField"_s, u"editorTabBar"_s, u"cancelButton"_s }));
         press(Qt::Key_Tab);
         QCOMPARE(nameOf(focused()), u"saveButton"_s);
         QCOMPARE(qobject_cast<QPushButton*>(focused())->text(), u"Add"_s);
@@ -339,7 +346,7 @@ private Q_SLOTS:
         press(Qt::Key_End);
         QTest::keyClicks(focused(), u".lan"_s);
         auto* save = editor->findChild<QPushButton*>(u"saveButton"_s);
-        for (int i = 0; i < 12 && focused() != save; ++i)
+        for (int i = 0; i < 24 && focused() != save; ++i)
             press(Qt::Key_Tab);
         QCOMPARE(focused(), save);
         press(Qt::Key_Return);

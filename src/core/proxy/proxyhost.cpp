@@ -234,6 +234,13 @@ const QList<ProxyHost>& ProxyHost::examples()
             host.enabled = row.enabled;
             list.append(host);
         }
+        // Two samples show the newer fields: git's API on its own port, media for the home network only.
+        ProxyLocation api;
+        api.path = QStringLiteral("/api");
+        api.forwardHost = QStringLiteral("192.168.1.30");
+        api.forwardPort = 3001;
+        list[2].locations = { api };
+        list[3].accessListId = 1;
         return list;
     }();
     return samples;

@@ -68,6 +68,8 @@ QSslCertificate checkedDemoCertificate(const CustomCertificateUpload& upload)
 
 void ProxyStore::loadDemoCertificates()
 {
+    //: The demo workspace's access list.
+    m_accessLists = { { 1, tr("Home network") } };
     const QVariant stored = settings()->value(demoCertificatesKey);
     if (!stored.isValid())
         return;
@@ -183,6 +185,10 @@ QCoro::Task<> ProxyStore::loadServerDetails()
         Q_EMIT accessListsChanged();
     } catch (const std::exception&) {
         // Without them the picker offers what the host already has.
+        if (self.expired())
+            co_return;
+        m_accessLists.clear();
+        Q_EMIT accessListsChanged();
     }
     if (!self.expired())
         Q_EMIT serverDetailsLoaded();

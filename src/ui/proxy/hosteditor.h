@@ -12,11 +12,17 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QListWidget;
+class QPlainTextEdit;
+class QTabWidget;
+class QTableWidget;
+class QTableWidgetItem;
 
 namespace norvane {
 
 class BusyIndicator;
 class ErrorLabel;
+class FormSection;
 class GroupedForm;
 class LetsEncryptSheet;
 class ProxyStore;
@@ -45,6 +51,10 @@ public:
     static std::optional<qint64> parsePort(const QString& port);
     static bool isValid(const QString& domains, const QString& forwardHost, const QString& port);
 
+    // The server's pattern for a domain name, and what a custom location needs.
+    static bool isServerDomain(const QString& name);
+    static bool isValidLocation(const ProxyLocation& location);
+
     // The certificate request sheet the picker's last choice opened, while it is open.
     LetsEncryptSheet* requestSheet() const;
 
@@ -58,6 +68,23 @@ private:
     void updateEnablement();
     void fillCertificates();
     void requestCertificate();
+    // The tabs after Details and the fields added to it.
+    void buildNewerFields();
+    void fillDomainList();
+    void fillAccessLists();
+    void fillLocations();
+    void locationEdited(QTableWidgetItem* item);
+    bool offersTrustForwardedProto() const;
+
+    enum LocationColumn
+    {
+        LocationPathColumn,
+        LocationSchemeColumn,
+        LocationHostColumn,
+        LocationPortColumn,
+        LocationForwardPathColumn,
+        LocationColumnCount,
+    };
 
     QPointer<ProxyStore> m_store;
     bool m_isNew = false;
@@ -82,6 +109,19 @@ private:
     QPushButton* m_cancel = nullptr;
     QPushButton* m_save = nullptr;
     QPointer<LetsEncryptSheet> m_requestSheet;
+
+    QTabWidget* m_tabs = nullptr;
+    QListWidget* m_domainList = nullptr;
+    QLineEdit* m_newDomain = nullptr;
+    QCheckBox* m_caching = nullptr;
+    QComboBox* m_accessList = nullptr;
+    QTableWidget* m_locations = nullptr;
+    QPlainTextEdit* m_locationConfig = nullptr;
+    QCheckBox* m_hsts = nullptr;
+    QCheckBox* m_hstsSubdomains = nullptr;
+    FormSection* m_trustSection = nullptr;
+    QCheckBox* m_trust = nullptr;
+    QPlainTextEdit* m_advancedConfig = nullptr;
 };
 
 } // namespace norvane

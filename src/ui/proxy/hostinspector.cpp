@@ -47,6 +47,11 @@ HostInspector::HostInspector(QWidget* parent)
     FormSection* options = form->addSection(tr("Options"));
     m_http2 = options->addValueRow(tr("HTTP/2"), QStringLiteral("inspectorHTTP2"));
     m_websockets = options->addValueRow(tr("WebSockets"), QStringLiteral("inspectorWebSockets"));
+    m_caching = options->addValueRow(tr("Cache Assets"), QStringLiteral("inspectorCaching"));
+    m_hsts = options->addValueRow(tr("HSTS"), QStringLiteral("inspectorHSTS"));
+    m_trust = options->addValueRow(tr("Trust Forwarded Proto"), QStringLiteral("inspectorTrustForwardedProto"));
+    m_locations = options->addValueRow(tr("Custom Locations"), QStringLiteral("inspectorLocations"));
+    m_advanced = options->addValueRow(tr("Advanced Config"), QStringLiteral("inspectorAdvancedConfig"));
 
     FormSection* actions = form->addSection();
     m_edit = new QPushButton(tr("Edit Host\u2026"));
@@ -94,6 +99,12 @@ HostInspector::HostInspector(QWidget* parent)
     setHost(std::nullopt);
 }
 
+void HostInspector::setAccessLists(const QList<AccessListName>& lists)
+{
+    m_accessLists = lists;
+    setHost(m_host);
+}
+
 void HostInspector::setHost(const std::optional<ProxyHost>& host)
 {
     m_host = host;
@@ -111,9 +122,25 @@ void HostInspector::setHost(const std::optional<ProxyHost>& host)
     FormSection::setValue(m_certificate, h.certificateId >= 1 ? tr("#%1").arg(h.certificateId) : tr("None"));
     FormSection::setValue(m_forceHTTPS, onOff(h.sslForced));
     FormSection::setValue(m_blockExploits, onOff(h.blockExploits));
-    FormSection::setValue(m_access, h.accessListId != 0 ? tr("Restricted") : tr("Public"));
+    QString access = h.accessListId != 0 ? tr("Restricted") : tr("Public");
+    for (const AccessListName& list : std::as_const(m_accessLists))
+        if (h.accessListId != 0 && list.id == h.accessListId)
+            access = displayName(list.name);
+    FormSection::setValue(m_access, access);
     FormSection::setValue(m_http2, onOff(h.http2Support));
     FormSection::setValue(m_websockets, onOff(h.allowWebsocketUpgrade));
+    FormSection::setValue(m_caching, onOff(h.cachingEnabled));
+    FormSection::setValue(m_hsts,
+                          !h.hstsEnabled         ? onOff(false)
+                              : h.hstsSubdomains ? tr("On, with subdomains")
+                                                 : onOff(true));
+    FormSection::setValue(m_trust, onOff(h.trustForwardedProto.value_or(false)));
+    FormSection::rowOf(m_trust)->setVisible(h.trustForwardedProto.has_value());
+    QStringList paths;
+    for (const ProxyLocation& location : h.locations)
+        paths.append(displayText(location.path));
+    FormSection::setValue(m_locations, paths.isEmpty() ? tr("None") : paths.join(QStringLiteral(", ")));
+    FormSection::setValue(m_advanced, h.advancedConfig.trimmed().isEmpty() ? tr("None") : tr("Custom"));
     m_toggle->setText(h.enabled ? tr("Disable Host") : tr("Enable Host"));
     m_stack->setCurrentWidget(m_stack->widget(1));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "proxy/certificaterequests.h"
 #include "proxy/proxyhost.h"
 
 #include <QWidget>
@@ -23,6 +24,8 @@ public:
     explicit HostInspector(QWidget* parent = nullptr);
 
     void setHost(const std::optional<ProxyHost>& host);
+    // The names the Access row shows for the host's access list.
+    void setAccessLists(const QList<AccessListName>& lists);
     const std::optional<ProxyHost>& host() const { return m_host; }
 
 Q_SIGNALS:
@@ -47,6 +50,12 @@ private:
     QLabel* m_access = nullptr;
     QLabel* m_http2 = nullptr;
     QLabel* m_websockets = nullptr;
+    QLabel* m_caching = nullptr;
+    QLabel* m_hsts = nullptr;
+    QLabel* m_trust = nullptr;
+    QLabel* m_locations = nullptr;
+    QLabel* m_advanced = nullptr;
+    QList<AccessListName> m_accessLists;
     QPushButton* m_edit = nullptr;
     QPushButton* m_toggle = nullptr;
     QPushButton* m_delete = nullptr;

@@ -365,7 +365,9 @@ void TestProxyHost::examples()
         QCOMPARE(host.domainNames, QStringList{ words[i] + QStringLiteral(".home.arpa") });
         QCOMPARE(host.forwardPort, ports[i]);
         QCOMPARE(host.forwardScheme, QStringLiteral("http"));
-        QCOMPARE(host.accessListId, qint64(0));
+        // media is for the home network only; git has a custom location.
+        QCOMPARE(host.accessListId, qint64(i == 3 ? 1 : 0));
+        QCOMPARE(host.locations.size(), i == 2 ? 1 : 0);
         QVERIFY(host.advancedConfig.isEmpty());
         QVERIFY(host.http2Support && host.blockExploits && host.allowWebsocketUpgrade);
         const bool last = i == 5;
