@@ -122,6 +122,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     QObject::connect(m_store, &ProxyStore::certificatesChanged, this, &MainWindow::updateCertificates);
     QObject::connect(m_store, &ProxyStore::accessListsChanged, this,
                      [this] { m_inspector->setAccessLists(m_store->accessLists()); });
+    m_inspector->setAccessLists(m_store->accessLists());
     // After each connect or refresh: the server's version and access lists, for the editor and inspector.
     QObject::connect(m_store, &ProxyStore::lastSyncedChanged, this, [this] {
         if (!m_store->isDemo())

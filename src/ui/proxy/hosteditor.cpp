@@ -380,7 +380,10 @@ void HostEditor::buildNewerFields()
     m_locations->setAccessibleName(tr("Custom Locations"));
     m_locations->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_locations->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_locations->horizontalHeader()->setStretchLastSection(true);
+    // The five columns share the sheet's width; the scheme and the port need less.
+    m_locations->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_locations->horizontalHeader()->setSectionResizeMode(LocationSchemeColumn, QHeaderView::ResizeToContents);
+    m_locations->horizontalHeader()->setSectionResizeMode(LocationPortColumn, QHeaderView::ResizeToContents);
     auto* addLocation = new QPushButton(tr("Add Location"));
     addLocation->setObjectName(QStringLiteral("addLocationButton"));
     addLocation->setAutoDefault(false);
