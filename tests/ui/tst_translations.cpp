@@ -4,15 +4,20 @@
 
 #include "activitytablemodel.h"
 #include "dns/unifidnsview.h"
+#include "proxy/certificatetable.h"
 #include "proxy/certificatetablemodel.h"
 #include "proxy/connectionsheet.h"
+#include "proxy/customcertificatesheet.h"
 #include "proxy/hosteditor.h"
+#include "proxy/letsencryptsheet.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
 #include <QTranslator>
@@ -195,6 +200,46 @@ private Q_SLOTS:
         f.store()->setError(u"[a message]"_s);
         QTRY_VERIFY(f.proxy()->errorAlert());
         QCOMPARE(unmarkedTexts(f.proxy()->errorAlert()).join(u"; "), QString());
+    }
+
+    void everyTextOfTheCertificateSheetsIsTranslated()
+    {
+        WindowFixture f(sampleHosts());
+        QVERIFY(f.exposed);
+        f.window->setDestination(Destination::certificates);
+        auto* page = f.window->findChild<CertificateTable*>();
+        page->requestCertificate();
+        QTRY_VERIFY(page->letsEncryptSheet());
+        page->letsEncryptSheet()->findChild<QCheckBox*>(u"dnsChallengeField"_s)->setChecked(true);
+        QCOMPARE(unmarkedTexts(page->letsEncryptSheet(), { u"certificateDomainsField"_s }).join(u"; "), QString());
+        page->letsEncryptSheet()->reject();
+        QTRY_VERIFY(!page->letsEncryptSheet());
+
+        page->uploadCertificate();
+        QTRY_VERIFY(page->customSheet());
+        QCOMPARE(unmarkedTexts(page->customSheet()).join(u"; "), QString());
+        page->customSheet()->reject();
+        QTRY_VERIFY(!page->customSheet());
+
+        page->table()->selectRow(0);
+        page->askToDeleteSelected();
+        QTRY_VERIFY(page->deleteConfirmation());
+        QCOMPARE(unmarkedTexts(page->deleteConfirmation()).join(u"; "), QString());
+        page->deleteConfirmation()->reject();
+
+        // The editor's other tabs.
+        f.proxy()->editHost(*f.storeHost(1));
+        QTRY_VERIFY(f.proxy()->hostEditor());
+        auto* tabs = f.proxy()->hostEditor()->findChild<QTabWidget*>(u"editorTabs"_s);
+        for (int i = 0; i < tabs->count(); ++i) {
+            QVERIFY2(marked(tabs->tabText(i)), qPrintable(tabs->tabText(i)));
+            tabs->setCurrentIndex(i);
+            QCOMPARE(unmarkedTexts(f.proxy()->hostEditor(),
+                                   { u"domainsField"_s, u"forwardHostField"_s, u"portField"_s, u"certificateField"_s })
+                         .join(u"; "),
+                     QString());
+        }
+        f.proxy()->hostEditor()->reject();
     }
 
     void withoutATranslationTheTextsAreTheEnglishOnes()
