@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakenginxobjects.h"
 #include "fakeserverbase.h"
 #include "proxy/proxyhost.h"
 
@@ -60,15 +61,32 @@ public:
     void expireTokens();
     // In the order they were issued.
     QStringList issuedTokens() const { return m_tokens; }
+    // A reinstalled server (a new signing key): every token issued so far is answered with 500 "Internal Error",
+    // as a token signed by another key is, and GET tokens refuses it the same way.
+    void reinstall();
+    // The "expires" a login or a renewal announces lies this far ahead; one day unless set.
+    void setTokenLifetime(std::chrono::milliseconds lifetime) { m_tokenLifetime = lifetime; }
+    // Logins (POST tokens and tokens/2fa) answer only after this long; the real one hashes the password for
+    // about half a second.
+    void setLoginDelay(std::chrono::milliseconds delay) { m_loginDelay = delay; }
+    // The account signs in with a second factor (2.15): the login answers with requires_2fa and a challenge
+    // token, and POST tokens/2fa with the challenge and this code gives the token. Empty turns it off.
+    void setTwoFactorCode(const QString& code) { m_twoFactorCode = code; }
 
     // Server-side data. A host with id 0 is given the next free id; returns the id used.
     qint64 addHost(const ProxyHost& host);
-    // A custom ("other") certificate carries its PEM key in "meta", as real servers send it.
+    // A custom ("other") certificate carries its PEM key in "meta", as real servers send it. A null expiresOn
+    // is sent as null, an empty one as an empty text.
     qint64 addCertificate(const QString& niceName, const QStringList& domainNames, const QString& provider,
                           const QString& expiresOn);
     // The stored objects in the server's own shape (JSON booleans whatever the version).
     QList<QJsonObject> hostObjects() const { return m_hosts; }
     std::optional<QJsonObject> hostObject(qint64 id) const;
+    // Redirection hosts, streams, 404 hosts, access lists and the audit log.
+    FakeNginxObjects& objects() { return m_objects; }
+    // nginx refuses this host's configuration from now on, with this error text (empty accepts it again): its
+    // meta says so at once when it is enabled, and after every configuration (create, update, enable).
+    void setNginxRejects(qint64 id, const QString& nginxError);
     // The private key the fake puts into custom certificates' meta, for leak checks.
     static QByteArray privateKeyPem();
 
@@ -92,15 +110,26 @@ public:
 
     const QList<RecordedRequest>& requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QByteArray& method, const QString& path) const;
-    void clearRequests() { m_requests.clear(); }
+    void clearRequests()
+    {
+        m_requests.clear();
+        m_kindRequests.clear();
+    }
+    // The requests to the other kinds' endpoints (redirection hosts, streams, 404 hosts, access lists, audit
+    // log) and to the health answer (GET /api/, the server's version) are kept apart from those above, and held
+    // apart: they load beside the hosts, and the hosts' exchanges stay countable on their own.
+    const QList<RecordedRequest>& kindRequests() const { return m_kindRequests; }
+    QList<RecordedRequest> kindRequestsTo(const QByteArray& method, const QString& path) const;
+    void setHoldingKinds(bool holding) { m_holdingKinds = holding; }
+    void releaseHeldKinds();
+    int heldKindsCount() const { return static_cast<int>(m_heldKinds.size()); }
 
-    // ---- Certificates, access lists and the health answer ---------------------------------------------
+    // ---- Certificates and the health answer ---------------------------------------------
     // Let's Encrypt issuing (create and renew) succeeds unless a failure is set: it then answers 500 with this
     // text as certbot's output, until cleared with an empty text. No ACME server is ever reached.
     void setIssueFailure(const QString& certbotOutput) { m_issueFailure = certbotOutput; }
     // The reachability test's verdict for a domain; "ok" for any not set.
     void setReachability(const QString& domain, const QString& verdict) { m_reachability.insert(domain, verdict); }
-    qint64 addAccessList(const QString& name);
     // The stored certificate objects, meta with uploaded keys included (as the server keeps them).
     QList<QJsonObject> certificateObjects() const { return m_certificates; }
     // A self-signed certificate and its key in PEM for name, valid for validDays; made with the platform's
@@ -136,6 +165,11 @@ private:
     Answer handle(const RecordedRequest& request);
     std::optional<Answer> checkAuth(const RecordedRequest& request, const QString& apiPath) const;
     Answer login(const RecordedRequest& request);
+    Answer loginWithCode(const RecordedRequest& request);
+    Answer tokenAnswer();
+    QJsonObject nginxMeta(qint64 id) const;
+    void sortHost(QJsonObject& host) const;
+    bool sendsZeroCertificate(const QJsonObject& body) const;
     Answer listHosts(const RecordedRequest& request) const;
     Answer listCertificates() const;
     Answer createHost(const RecordedRequest& request);
@@ -163,6 +197,9 @@ private:
     bool m_holding = false;
     std::chrono::milliseconds m_delay{ 0 };
     QList<Held> m_held;
+    QList<RecordedRequest> m_kindRequests;
+    bool m_holdingKinds = false;
+    QList<Held> m_heldKinds;
     qint64 m_streamed = 0;
     int m_openStreams = 0;
 
@@ -170,6 +207,12 @@ private:
     QString m_password = QStringLiteral("changeme");
     QStringList m_tokens;
     QSet<QString> m_expiredTokens;
+    QSet<QString> m_foreignTokens; // signed by the key before a reinstall
+    std::chrono::milliseconds m_tokenLifetime{ std::chrono::hours(24) };
+    std::chrono::milliseconds m_loginDelay{ 0 };
+    QString m_twoFactorCode;
+    QSet<QString> m_challenges;
+    QHash<qint64, QString> m_nginxRejects;
 
     std::optional<Answer> handleCertificates(const RecordedRequest& request, const QString& apiPath);
     Answer createCertificate(const RecordedRequest& request);
@@ -180,12 +223,14 @@ private:
     int indexOfCertificate(qint64 id) const;
     QString m_issueFailure;
     QHash<QString, QString> m_reachability;
-    QList<QJsonObject> m_accessLists;
 
     QList<QJsonObject> m_hosts;
     QList<QJsonObject> m_certificates;
     qint64 m_nextHostId = 1;
     qint64 m_nextCertificateId = 1;
+    FakeNginxObjects m_objects{ [this] {
+        return m_version == Version::V2_11 ? 11 : m_version == Version::V2_12 ? 12 : 15;
+    } };
 };
 
 } // namespace norvane::test

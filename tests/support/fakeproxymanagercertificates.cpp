@@ -1,4 +1,4 @@
-// The fake proxy manager's certificate endpoints, access lists and health answer, per version as the schemas
+// The fake proxy manager's certificate endpoints and health answer, per version as the schemas
 // describe them: 2.11 and 2.12 take the Let's Encrypt e-mail and agreement in meta and test reachability with
 // a GET, 2.15 refuses those keys, tests with a POST and lists DNS providers.
 #include "fakeproxymanager.h"
@@ -80,23 +80,6 @@ std::pair<QByteArray, QByteArray> FakeProxyManager::makeCertificatePem(const QSt
     return { certificate.readAll(), key.readAll() };
 }
 
-qint64 FakeProxyManager::addAccessList(const QString& name)
-{
-    const qint64 id = m_accessLists.size() + 1;
-    m_accessLists.append(QJsonObject{
-        { QStringLiteral("id"), id },
-        { QStringLiteral("created_on"), now() },
-        { QStringLiteral("modified_on"), now() },
-        { QStringLiteral("owner_user_id"), 1 },
-        { QStringLiteral("name"), name },
-        { QStringLiteral("meta"), QJsonObject() },
-        { QStringLiteral("satisfy_any"), false },
-        { QStringLiteral("pass_auth"), false },
-        { QStringLiteral("proxy_host_count"), 0 },
-    });
-    return id;
-}
-
 int FakeProxyManager::indexOfCertificate(qint64 id) const
 {
     for (int i = 0; i < m_certificates.size(); ++i)
@@ -126,8 +109,7 @@ std::optional<FakeProxyManager::Answer> FakeProxyManager::handleCertificates(con
     static const QRegularExpression itemPattern(QStringLiteral("^nginx/certificates/(\\d+)(?:/(renew|upload))?$"));
     const bool modern = m_version == Version::V2_15;
     const QRegularExpressionMatch item = itemPattern.match(apiPath);
-    const bool mine = apiPath == QLatin1StringView("nginx/access-lists")
-        || apiPath == QLatin1StringView("nginx/certificates/validate")
+    const bool mine = apiPath == QLatin1StringView("nginx/certificates/validate")
         || apiPath == QLatin1StringView("nginx/certificates/test-http")
         || (modern && apiPath == QLatin1StringView("nginx/certificates/dns-providers")) || item.hasMatch()
         || (apiPath == QLatin1StringView("nginx/certificates") && method == "POST");
@@ -136,12 +118,6 @@ std::optional<FakeProxyManager::Answer> FakeProxyManager::handleCertificates(con
     if (const std::optional<Answer> refused = checkAuth(request, apiPath))
         return *refused;
 
-    if (apiPath == QLatin1StringView("nginx/access-lists") && method == "GET") {
-        QJsonArray array;
-        for (const QJsonObject& list : std::as_const(m_accessLists))
-            array.append(list);
-        return json(200, array);
-    }
     if (apiPath == QLatin1StringView("nginx/certificates/dns-providers") && method == "GET") {
         return json(
             200,

@@ -6,6 +6,7 @@
 #include "dnsfixtures.h"
 #include "fakegateway.h"
 #include "unifi/unifistore.h"
+#include "widgets/fieldproblem.h"
 #include "widgets/groupedform.h"
 
 #include <QCheckBox>
@@ -135,6 +136,10 @@ private Q_SLOTS:
     void returnKeySaves();
     void busyStoreLocksTheSheet();
     void savesOnGateway();
+    void reasonShowsUnderTheField_data();
+    void reasonShowsUnderTheField();
+    void untouchedEmptyFieldIsNotBlamed();
+    void reasonOfTwoFieldsShowsAtTheValue();
 };
 
 void TestDNSRecordEditor::newARecord()
@@ -697,6 +702,117 @@ void TestDNSRecordEditor::savesOnGateway()
     QCOMPARE(sent.value(QLatin1StringView("domain")).toString(), QStringLiteral("git.home.arpa"));
     QCOMPARE(sent.value(QLatin1StringView("targetDomain")).toString(), QStringLiteral("nas.home.arpa"));
     QCOMPARE(sent.value(QLatin1StringView("ttlSeconds")).toInt(), 14400);
+}
+
+void TestDNSRecordEditor::reasonShowsUnderTheField_data()
+{
+    QTest::addColumn<DNSRecordKind>("kind");
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("fixed");
+    QTest::addColumn<bool>("leave");
+    // The record checks' own sentences, under the field the user leaves or stops typing in.
+    QTest::newRow("IPv4 address, left") << DNSRecordKind::a << QByteArray("dnsEditorValue")
+                                        << QStringLiteral("192.168.1.300")
+                                        << QStringLiteral("Enter a valid IPv4 address.")
+                                        << QStringLiteral("192.168.1.30") << true;
+    QTest::newRow("IPv4 address, pause") << DNSRecordKind::a << QByteArray("dnsEditorValue")
+                                         << QStringLiteral("192.168.1.300")
+                                         << QStringLiteral("Enter a valid IPv4 address.")
+                                         << QStringLiteral("192.168.1.30") << false;
+    QTest::newRow("TTL") << DNSRecordKind::a << QByteArray("dnsEditorTTL") << QStringLiteral("99999")
+                         << QStringLiteral("Enter a TTL between 0 and 86400 seconds.") << QStringLiteral("3600")
+                         << true;
+    QTest::newRow("domain") << DNSRecordKind::cname << QByteArray("dnsEditorDomain") << QStringLiteral("not a domain")
+                            << QStringLiteral("Enter a valid domain.") << QStringLiteral("app.example.com") << false;
+    QTest::newRow("IPv6 address") << DNSRecordKind::aaaa << QByteArray("dnsEditorValue") << QStringLiteral("fd00::zz")
+                                  << QStringLiteral("Enter a valid IPv6 address.") << QStringLiteral("fd00::20")
+                                  << true;
+    QTest::newRow("MX priority") << DNSRecordKind::mx << QByteArray("dnsEditorPriority") << QStringLiteral("70000")
+                                 << QStringLiteral("Enter a priority between 0 and 65535.") << QStringLiteral("10")
+                                 << true;
+    QTest::newRow("SRV port") << DNSRecordKind::srv << QByteArray("dnsEditorPort") << QStringLiteral("99999")
+                              << QStringLiteral("Enter a port between 1 and 65535.") << QStringLiteral("389") << false;
+    QTest::newRow("SRV service") << DNSRecordKind::srv << QByteArray("dnsEditorService") << QStringLiteral("l dap")
+                                 << QStringLiteral("Enter a valid service and protocol, such as _ldap and _tcp.")
+                                 << QStringLiteral("ldap") << true;
+}
+
+void TestDNSRecordEditor::reasonShowsUnderTheField()
+{
+    QFETCH(DNSRecordKind, kind);
+    QFETCH(QByteArray, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    QFETCH(QString, fixed);
+    QFETCH(bool, leave);
+    Fixture f;
+    f.open(::newARecord(), true);
+    QVERIFY(QTest::qWaitForWindowExposed(f.editor));
+    f.chooseKind(kind);
+    QLineEdit* edit = f.field(field.constData());
+    QVERIFY(edit);
+    auto* problem = f.child<QLabel>(QByteArray(field + "Problem").constData());
+    QVERIFY(problem);
+    QVERIFY(!problem->isVisible());
+
+    f.type(field.constData(), typed);
+    if (leave) {
+        // Leaving the field tells at once.
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QVERIFY(!edit->hasFocus());
+        QVERIFY(problem->isVisible());
+    }
+    QTRY_VERIFY(problem->isVisible());
+    QCOMPARE(problem->text(), reason);
+    QCOMPARE(edit->accessibleDescription(), reason);
+    // The reason sits under its field, inside the field's row.
+    QCOMPARE(FormSection::rowOf(problem), FormSection::rowOf(edit));
+    QVERIFY(problem->mapTo(f.editor, QPoint(0, 0)).y() >= edit->mapTo(f.editor, QPoint(0, edit->height())).y());
+    QVERIFY(!f.saveButton()->isEnabled());
+
+    // Mended, the reason goes at once.
+    f.type(field.constData(), fixed);
+    QVERIFY(!problem->isVisible());
+}
+
+void TestDNSRecordEditor::untouchedEmptyFieldIsNotBlamed()
+{
+    Fixture f;
+    f.open(::newARecord(), true);
+    QVERIFY(QTest::qWaitForWindowExposed(f.editor));
+    QLineEdit* domain = f.field("dnsEditorDomain");
+    domain->setFocus();
+    QTRY_VERIFY(domain->hasFocus());
+    QTest::keyClick(domain, Qt::Key_Tab);
+    QVERIFY(!f.child<QLabel>("dnsEditorDomainProblem")->isVisible());
+    // Emptied by the user, it is.
+    f.type("dnsEditorDomain", QStringLiteral("x"));
+    QTest::keyClick(domain, Qt::Key_Backspace);
+    QTest::keyClick(domain, Qt::Key_Tab);
+    QVERIFY(f.child<QLabel>("dnsEditorDomainProblem")->isVisible());
+    QCOMPARE(f.child<QLabel>("dnsEditorDomainProblem")->text(), QStringLiteral("Enter a valid domain."));
+}
+
+void TestDNSRecordEditor::reasonOfTwoFieldsShowsAtTheValue()
+{
+    // A CNAME pointing to its own domain: each field alone is fine, together they are not.
+    Fixture f;
+    f.open(::newARecord(), true);
+    QVERIFY(QTest::qWaitForWindowExposed(f.editor));
+    f.chooseKind(DNSRecordKind::cname);
+    f.type("dnsEditorDomain", QStringLiteral("app.example.com"));
+    f.type("dnsEditorValue", QStringLiteral("app.example.com"));
+    QTest::keyClick(f.field("dnsEditorValue"), Qt::Key_Tab);
+    QCOMPARE(f.editor->shownProblem(DNSRecordEditor::Field::value),
+             QStringLiteral("A CNAME record cannot point to itself."));
+    QVERIFY(f.editor->shownProblem(DNSRecordEditor::Field::domain).isEmpty());
+    QVERIFY(!f.saveButton()->isEnabled());
+    // Changing the domain mends it, and the value's reason goes.
+    f.type("dnsEditorDomain", QStringLiteral("www.example.com"));
+    QVERIFY(f.editor->shownProblem(DNSRecordEditor::Field::value).isEmpty());
+    QVERIFY(f.saveButton()->isEnabled());
 }
 
 QTEST_MAIN(TestDNSRecordEditor)

@@ -82,7 +82,7 @@ private Q_SLOTS:
         QCOMPARE(locations->item(0, 3)->text(), QStringLiteral("3001"));
         auto* access = in<QComboBox>(&editor, "accessListField");
         QCOMPARE(access->itemText(0), QStringLiteral("Publicly Accessible"));
-        QCOMPARE(access->itemText(1), QStringLiteral("Home network"));
+        QCOMPARE(access->itemText(1), QStringLiteral("Family"));
         QVERIFY(in<QPlainTextEdit>(&editor, "advancedConfigField")->font().fixedPitch()
                 || QFontInfo(in<QPlainTextEdit>(&editor, "advancedConfigField")->font()).fixedPitch());
     }
@@ -104,7 +104,10 @@ private Q_SLOTS:
         QVERIFY(fake.start());
         fake.addCertificate(QStringLiteral("Wildcard"), { QStringLiteral("*.example.test") },
                             QStringLiteral("letsencrypt"), QStringLiteral("2027-03-01 10:00:00"));
-        const qint64 office = fake.addAccessList(QStringLiteral("Office"));
+        const qint64 office = fake.objects().add(FakeNginxObjects::Kind::AccessLists,
+                                                 { { QStringLiteral("name"), QStringLiteral("Office") },
+                                                   { QStringLiteral("satisfy_any"), false },
+                                                   { QStringLiteral("pass_auth"), false } });
         fake.addHost(makeHost(0, { QStringLiteral("a.example.test") }, QStringLiteral("10.0.0.1"), 80, true, 1));
         QSettings settings(m_dir.filePath(QStringLiteral("round.ini")), QSettings::IniFormat);
         ProxyStore store(&settings);
@@ -149,8 +152,15 @@ private Q_SLOTS:
         QTRY_VERIFY(!editor.isVisible());
         QVERIFY(editor.error().isEmpty());
 
-        const QJsonObject body = fake.requests().first().json();
-        QCOMPARE(body.contains(QStringLiteral("trust_forwarded_proto")), trust);
+        // The update carries what the tabs changed and nothing else.
+        const QJsonObject body = fake.requestsTo("PUT", QStringLiteral("nginx/proxy-hosts/1")).first().json();
+        QStringList changed{ u"access_list_id"_qs, u"advanced_config"_qs, u"caching_enabled"_qs,
+                             u"hsts_enabled"_qs,   u"hsts_subdomains"_qs, u"locations"_qs };
+        if (trust)
+            changed << u"trust_forwarded_proto"_qs;
+        QStringList sent = body.keys();
+        sent.sort();
+        QCOMPARE(sent, changed);
         const ProxyHost saved = store.hosts().first();
         QVERIFY(saved.cachingEnabled);
         QCOMPARE(saved.accessListId, office);
@@ -255,10 +265,10 @@ private Q_SLOTS:
     {
         WindowFixture f;
         QVERIFY(f.exposed);
-        f.window->setSelectedID(4); // media, for the home network only
+        f.window->setSelectedID(4); // media, for the family only
         auto* inspector = f.window->findChild<HostInspector*>();
         QTRY_VERIFY(inspector->host().has_value());
-        QCOMPARE(f.text("inspectorAccess"), QStringLiteral("Home network"));
+        QCOMPARE(f.text("inspectorAccess"), QStringLiteral("Family"));
         QCOMPARE(f.text("inspectorCaching"), QStringLiteral("Off"));
         QCOMPARE(f.text("inspectorLocations"), QStringLiteral("None"));
         f.window->setSelectedID(3); // git, with its API elsewhere

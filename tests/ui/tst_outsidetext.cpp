@@ -346,7 +346,7 @@ void OutsideTextTest::failedRestoreShowsWhereTheUserIs()
     QCOMPARE(dnsRow.data(SidebarModel::AlertRole).toString(), error);
     QCOMPARE(renderedToolTip(dnsRow.data(Qt::ToolTipRole)), error);
     QCOMPARE(dnsRow.data(Qt::AccessibleTextRole).toString(), u"DNS Records, request failed"_s);
-    auto* statusBar = f.child<QStatusBar>(u"windowStatusBar"_s);
+    auto* statusBar = f.child<QStatusBar>(u"statusBar"_s);
     QVERIFY(statusBar->isVisible());
     auto* message = f.child<QLabel>(u"windowStatusMessage"_s);
     QCOMPARE(message->text(), error);

@@ -12,7 +12,6 @@
 
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QtTest>
 
 using namespace norvane;
@@ -57,12 +56,9 @@ private:
         QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("connectButton")), Qt::LeftButton);
     }
 
-    // After a connect the window reads the server's version and then its access lists; requests are counted
-    // only once the last of those has arrived.
-    void waitForServerDetails() const
-    {
-        QTRY_COMPARE(m_fake->requestsTo("GET", QStringLiteral("nginx/access-lists")).size(), 1);
-    }
+    // After a connect the window reads the server's version (beside the lists, counted apart from the hosts'
+    // exchanges); the steps below begin once it has asked.
+    void waitForServerDetails() const { QTRY_COMPARE(m_fake->kindRequestsTo("GET", QString()).size(), 1); }
 
     static void selectHost(const WindowFixture& f, const QString& domain)
     {
@@ -256,8 +252,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("deleteButton")), Qt::LeftButton);
         QTRY_VERIFY(f.proxy()->errorAlert() && f.proxy()->errorAlert()->isVisible());
-        QCOMPARE(f.store()->error(),
-                 QStringLiteral("The server returned HTTP 404. Check your connection and permissions."));
+        QCOMPARE(f.store()->error(), QStringLiteral("Not Found - 2"));
         QCOMPARE(f.store()->hosts(), serverHosts(*m_fake));
         QCOMPARE(f.domains().size(), 2);
         QTest::keyClick(f.proxy()->errorAlert(), Qt::Key_Escape);

@@ -4,12 +4,14 @@
 
 #include "activitytablemodel.h"
 #include "dns/unifidnsview.h"
+#include "proxy/certificateexpiry.h"
 #include "proxy/certificatetable.h"
 #include "proxy/certificatetablemodel.h"
 #include "proxy/connectionsheet.h"
 #include "proxy/customcertificatesheet.h"
 #include "proxy/hosteditor.h"
 #include "proxy/letsencryptsheet.h"
+#include "translations.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
@@ -105,7 +107,10 @@ QList<ProxyHost> sampleHosts()
 const QStringList dataValues{ u"inspectorDomain"_s,      u"inspectorID"_s,          u"inspectorForwardHost"_s,
                               u"inspectorPort"_s,        u"inspectorScheme"_s,      u"overviewName"_s,
                               u"overviewURL"_s,          u"overviewProxyHosts"_s,   u"overviewEnabledHosts"_s,
-                              u"overviewHostsWithSSL"_s, u"overviewCertificates"_s, u"overviewExpiringCertificates"_s };
+                              u"overviewHostsWithSSL"_s, u"overviewCertificates"_s, u"overviewRedirectionHosts"_s,
+                              u"overviewStreams"_s,      u"overviewDeadHosts"_s,    u"overviewAccessLists"_s,
+                              u"kindInspectorTitle"_s,   u"kindInspectorDetails"_s, u"inspectorDNSName"_s,
+                              u"overviewOfflineHosts"_s, u"inspectorNginxError"_s,  u"overviewExpiringCertificates"_s };
 
 } // namespace
 
@@ -165,8 +170,9 @@ private Q_SLOTS:
     {
         WindowFixture f(sampleHosts());
         QVERIFY(f.exposed);
-        // What the user types, and the server's certificates by name.
-        const QStringList fields{ u"domainsField"_s, u"forwardHostField"_s, u"portField"_s, u"certificateField"_s };
+        // What the user types, and the server's certificates and access lists by name.
+        const QStringList fields{ u"domainsField"_s, u"forwardHostField"_s, u"portField"_s, u"certificateField"_s,
+                                  u"accessListField"_s };
 
         f.proxy()->newHost();
         QTRY_VERIFY(f.proxy()->hostEditor());
@@ -179,6 +185,8 @@ private Q_SLOTS:
         // The certificate picker lists the server's certificates by name after its translated "None".
         auto* certificates = f.proxy()->hostEditor()->findChild<QComboBox*>(u"certificateField"_s);
         QCOMPARE(certificates->itemText(0), u"[None]"_s);
+        auto* accessLists = f.proxy()->hostEditor()->findChild<QComboBox*>(u"accessListField"_s);
+        QCOMPARE(accessLists->itemText(0), u"[Publicly Accessible]"_s);
         QCOMPARE(unmarkedTexts(f.proxy()->hostEditor(), fields).join(u"; "), QString());
         f.proxy()->hostEditor()->reject();
         QTRY_VERIFY(!f.proxy()->hostEditor());
@@ -235,7 +243,8 @@ private Q_SLOTS:
             QVERIFY2(marked(tabs->tabText(i)), qPrintable(tabs->tabText(i)));
             tabs->setCurrentIndex(i);
             QCOMPARE(unmarkedTexts(f.proxy()->hostEditor(),
-                                   { u"domainsField"_s, u"forwardHostField"_s, u"portField"_s, u"certificateField"_s })
+                                   { u"domainsField"_s, u"forwardHostField"_s, u"portField"_s, u"certificateField"_s,
+                                     u"accessListField"_s })
                          .join(u"; "),
                      QString());
         }
@@ -253,6 +262,79 @@ private Q_SLOTS:
         auto* filter = f.child<QComboBox>(u"statusFilter"_s);
         QCOMPARE(filter->itemText(0), u"All Hosts"_s);
         QCOMPARE(filter->itemData(2).toString(), HostStatusFilter::disabled());
+    }
+
+    void countsReadInTheSingularAndThePlural_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("hosts");
+        QTest::addColumn<QString>("records");
+        QTest::newRow("none") << 0 << u"0 hosts"_s << u"0 records"_s;
+        QTest::newRow("one") << 1 << u"1 host"_s << u"1 record"_s;
+        QTest::newRow("two") << 2 << u"2 hosts"_s << u"2 records"_s;
+        QTest::newRow("eleven") << 11 << u"11 hosts"_s << u"11 records"_s;
+    }
+
+    void countsReadInTheSingularAndThePlural()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, hosts);
+        QFETCH(QString, records);
+        // The application's own translation, as it starts.
+        QCoreApplication::removeTranslator(&m_translator);
+        QVERIFY(installTranslations());
+        QList<ProxyHost> hostList;
+        QList<DNSRecord> recordList;
+        for (int i = 1; i <= count; ++i) {
+            hostList << makeHost(i, { u"h%1.home.arpa"_s.arg(i) }, u"10.0.0.%1"_s.arg(i), 80);
+            DNSRecord record;
+            record.id = QString::number(i);
+            record.type = u"A_RECORD"_s;
+            record.enabled = true;
+            record.domain = u"r%1.home.arpa"_s.arg(i);
+            record.ipv4Address = u"10.0.1.%1"_s.arg(i);
+            recordList << record;
+        }
+        WindowFixture f(hostList, recordList);
+        QVERIFY(f.exposed);
+        QCOMPARE(f.text("hostCount"), hosts);
+        f.clickDestination(Destination::dns);
+        QCOMPARE(f.text("dnsRecordCount"), records);
+    }
+
+    void expiryAndCertificateUsersReadInTheSingularAndThePlural_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("relative");
+        const qint64 day = 24 * 3600;
+        QTest::newRow("expired 3 days ago") << -3 * day << u"expired 3 days ago"_s;
+        QTest::newRow("expired yesterday") << -day << u"expired 1 day ago"_s;
+        QTest::newRow("expired an hour ago") << qint64(-3600) << u"expired today"_s;
+        QTest::newRow("expires in an hour") << qint64(3600) << u"expires today"_s;
+        QTest::newRow("tomorrow") << day << u"in 1 day"_s;
+        QTest::newRow("in 12 days") << 12 * day << u"in 12 days"_s;
+    }
+
+    void expiryAndCertificateUsersReadInTheSingularAndThePlural()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, relative);
+        // The application's own translation, as it starts.
+        QCoreApplication::removeTranslator(&m_translator);
+        QVERIFY(installTranslations());
+        // Noon local time, so that the calendar days do not depend on the hour the test runs at.
+        const QDateTime now = QDateTime(QDate(2026, 6, 15), QTime(12, 0)).toUTC();
+        const std::optional<CertificateExpiry> expiry
+            = CertificateExpiry::of(now.addSecs(seconds).toString(Qt::ISODateWithMs), now);
+        QVERIFY(expiry);
+        QCOMPARE(expiry->relativeText(), relative);
+
+        QList<ProxyHost> users{ makeHost(1, { u"a.home.arpa"_s }, u"10.0.0.1"_s, 80) };
+        QCOMPARE(CertificateTable::deleteDetail(users),
+                 u"This proxy host uses it and will have no certificate: a.home.arpa"_s);
+        users << makeHost(2, { u"b.home.arpa"_s }, u"10.0.0.2"_s, 80);
+        QCOMPARE(CertificateTable::deleteDetail(users),
+                 u"These 2 proxy hosts use it and will have no certificate: a.home.arpa, b.home.arpa"_s);
     }
 
     void theStatusFilterKeepsItsValuesUnderATranslation()

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QTimeZone>
+#include <cstdlib>
+#include <limits>
 
 namespace norvane {
 
@@ -39,20 +41,18 @@ std::optional<CertificateExpiry> CertificateExpiry::of(const QString& expiresOn,
 
 QString CertificateExpiry::relativeText() const
 {
+    // The counts read in the singular through the English translation's plural forms (translations/norvane_en.ts).
+    const int days = int(std::min<qint64>(std::abs(daysLeft), std::numeric_limits<int>::max()));
     if (state == State::Expired) {
         if (daysLeft >= 0)
             return QCoreApplication::translate("norvane::CertificateExpiry", "expired today");
-        if (daysLeft == -1)
-            return QCoreApplication::translate("norvane::CertificateExpiry", "expired 1 day ago");
-        //: %1 is a number of days, more than one.
-        return QCoreApplication::translate("norvane::CertificateExpiry", "expired %1 days ago").arg(-daysLeft);
+        //: How long ago a certificate expired.
+        return QCoreApplication::translate("norvane::CertificateExpiry", "expired %n days ago", nullptr, days);
     }
     if (daysLeft <= 0)
         return QCoreApplication::translate("norvane::CertificateExpiry", "expires today");
-    if (daysLeft == 1)
-        return QCoreApplication::translate("norvane::CertificateExpiry", "in 1 day");
-    //: %1 is a number of days, more than one.
-    return QCoreApplication::translate("norvane::CertificateExpiry", "in %1 days").arg(daysLeft);
+    //: How long until a certificate expires.
+    return QCoreApplication::translate("norvane::CertificateExpiry", "in %n days", nullptr, days);
 }
 
 QString CertificateExpiry::text() const

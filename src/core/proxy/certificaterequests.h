@@ -52,11 +52,4 @@ struct ReachabilityResult
     QString text() const;
 };
 
-// An access list, by the id hosts refer to it and its name.
-struct AccessListName
-{
-    qint64 id = 0;
-    QString name;
-};
-
 } // namespace norvane

@@ -115,6 +115,34 @@ bool readOptionalBool(const QJsonObject& object, QLatin1StringView key, KeyForm 
     return readBool(object, key, form);
 }
 
+// Lenient: meta is none of the thirteen keys, so what it holds never fails a host.
+void readNginxState(const QJsonObject& object, KeyForm form, ProxyHost& host)
+{
+    QJsonValue online;
+    QJsonValue error;
+    if (form == KeyForm::SnakeCase) {
+        const QJsonObject meta = object.value(QLatin1StringView("meta")).toObject();
+        online = meta.value(QLatin1StringView("nginx_online"));
+        error = meta.value(QLatin1StringView("nginx_err"));
+    } else {
+        online = object.value(QLatin1StringView("nginxOnline"));
+        error = object.value(QLatin1StringView("nginxError"));
+    }
+    if (online.isBool())
+        host.nginxOnline = online.toBool();
+    else if (online.isDouble() && (online.toDouble() == 0 || online.toDouble() == 1))
+        host.nginxOnline = online.toDouble() == 1;
+    if (error.isString()) {
+        host.nginxError = error.toString();
+        // nginx's complaint is a line or two; a runaway text is cut before it reaches a label or an alert.
+        constexpr qsizetype longest = 2000;
+        if (host.nginxError.size() > longest) {
+            const qsizetype cut = host.nginxError.at(longest - 1).isHighSurrogate() ? longest - 1 : longest;
+            host.nginxError = host.nginxError.left(cut) + QChar(0x2026);
+        }
+    }
+}
+
 } // namespace
 
 QString ProxyHost::domain() const
@@ -152,7 +180,48 @@ QJsonObject ProxyHost::toJson(KeyForm form) const
     if (trustForwardedProto)
         object.insert(n.trustForwardedProto, *trustForwardedProto);
     object.insert(n.locations, ProxyLocation::listToJson(locations, form));
+    if (!nginxOnline || !nginxError.isEmpty()) {
+        const QJsonValue error = nginxError.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(nginxError);
+        if (form == KeyForm::SnakeCase) {
+            object.insert(QLatin1StringView("meta"),
+                          QJsonObject{ { QLatin1StringView("nginx_online"), nginxOnline },
+                                       { QLatin1StringView("nginx_err"), error } });
+        } else {
+            object.insert(QLatin1StringView("nginxOnline"), nginxOnline);
+            object.insert(QLatin1StringView("nginxError"), error);
+        }
+    }
     return object;
+}
+
+QJsonObject ProxyHost::changes(const ProxyHost& from, const ProxyHost& to, KeyForm form)
+{
+    const HostKeys& k = keysFor(form);
+    const QJsonObject values = to.toJson(form);
+    QJsonObject changed;
+    const auto note = [&](bool differs, QLatin1StringView key) {
+        if (differs)
+            changed.insert(key, values.value(key));
+    };
+    note(from.domainNames != to.domainNames, k.domainNames);
+    note(from.forwardHost != to.forwardHost, k.forwardHost);
+    note(from.forwardPort != to.forwardPort, k.forwardPort);
+    note(from.forwardScheme != to.forwardScheme, k.forwardScheme);
+    note(from.certificateId != to.certificateId, k.certificateId);
+    note(from.sslForced != to.sslForced, k.sslForced);
+    note(from.http2Support != to.http2Support, k.http2Support);
+    note(from.blockExploits != to.blockExploits, k.blockExploits);
+    note(from.allowWebsocketUpgrade != to.allowWebsocketUpgrade, k.allowWebsocketUpgrade);
+    note(from.accessListId != to.accessListId, k.accessListId);
+    note(from.advancedConfig != to.advancedConfig, k.advancedConfig);
+    const NewerKeys& n = newerKeysFor(form);
+    note(from.cachingEnabled != to.cachingEnabled, n.cachingEnabled);
+    note(from.hstsEnabled != to.hstsEnabled, n.hstsEnabled);
+    note(from.hstsSubdomains != to.hstsSubdomains, n.hstsSubdomains);
+    // A copy read from a server before 2.14 has no value to send.
+    note(to.trustForwardedProto && from.trustForwardedProto != to.trustForwardedProto, n.trustForwardedProto);
+    note(from.locations != to.locations, n.locations);
+    return changed;
 }
 
 ProxyHost ProxyHost::fromJson(const QJsonObject& object, KeyForm form)
@@ -179,6 +248,7 @@ ProxyHost ProxyHost::fromJson(const QJsonObject& object, KeyForm form)
     if (object.contains(n.trustForwardedProto) && !object.value(n.trustForwardedProto).isNull())
         host.trustForwardedProto = readBool(object, n.trustForwardedProto, form);
     host.locations = ProxyLocation::listFromJson(object.value(n.locations), form);
+    readNginxState(object, form, host);
     return host;
 }
 
@@ -234,7 +304,7 @@ const QList<ProxyHost>& ProxyHost::examples()
             host.enabled = row.enabled;
             list.append(host);
         }
-        // Two samples show the newer fields: git's API on its own port, media for the home network only.
+        // Two samples show the newer fields: git's API on its own port, media for the demo's Family access list.
         ProxyLocation api;
         api.path = QStringLiteral("/api");
         api.forwardHost = QStringLiteral("192.168.1.30");

@@ -44,11 +44,18 @@ struct ProxyHost
     // None when the server has no such field (before 2.14): it is then never sent.
     std::optional<bool> trustForwardedProto;
     QList<ProxyLocation> locations;
+    // What the server's meta says of nginx: false when nginx refused the host's configuration, with nginx's
+    // error text. Read from meta.nginx_online and meta.nginx_err only (nothing else of meta); written only when
+    // they say something, so that a host nginx took carries no meta.
+    bool nginxOnline = true;
+    QString nginxError;
 
     // The first domain name, or "Untitled host".
     QString domain() const;
     // forwardHost + ":" + forwardPort; the scheme is not part of it.
     QString destination() const;
+    // Enabled on the server, but nginx refused its configuration.
+    bool isOffline() const { return enabled && !nginxOnline; }
 
     QJsonObject toJson(KeyForm form) const;
     // All thirteen original keys required, the newer ones optional; a missing key or a wrong type throws ServiceError.
@@ -56,6 +63,9 @@ struct ProxyHost
     static ProxyHost fromJson(const QJsonObject& object, KeyForm form);
     static QList<ProxyHost> listFromJson(const QByteArray& bytes, KeyForm form);
     static QByteArray listToJson(const QList<ProxyHost>& hosts, KeyForm form);
+    // The keys of the fields that differ between two copies of a host, with the values of `to`; never "id",
+    // "enabled" or the nginx state, which no editor changes.
+    static QJsonObject changes(const ProxyHost& from, const ProxyHost& to, KeyForm form);
 
     // The six sample hosts of a fresh demo workspace.
     static const QList<ProxyHost>& examples();

@@ -5,10 +5,14 @@
 #include "common/serviceerror.h"
 #include "common/settings.h"
 #include "credentials/credentialstore.h"
+#include "proxy/nginxcollection.h"
 #include "proxy/proxytransport.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QPromise>
 #include <QScopeGuard>
 
 namespace norvane {
@@ -58,15 +62,70 @@ QString cleanAddress(const QString& typed)
     return cleaned.mid(start, end - start);
 }
 
-// The host object sent on save: the wire form without "id"; a creation adds the keys the server needs.
-QJsonObject hostPayload(const ProxyHost& host, bool isNew)
+// Without a certificate nothing of TLS is on. Servers from 2.12 keep these switches as sent when a body holds
+// "certificate_id": 0, so the body says so itself.
+void turnOffTLS(QJsonObject& payload)
+{
+    payload.insert(QLatin1StringView("ssl_forced"), false);
+    payload.insert(QLatin1StringView("http2_support"), false);
+    payload.insert(QLatin1StringView("hsts_enabled"), false);
+    payload.insert(QLatin1StringView("hsts_subdomains"), false);
+}
+
+// The host object sent on creation: the wire form without "id", and the keys the server needs.
+QJsonObject creationPayload(const ProxyHost& host)
 {
     QJsonObject payload = host.toJson(KeyForm::SnakeCase);
     payload.remove(QLatin1StringView("id"));
     // The host's own locations, caching and HSTS come with its encoding.
-    if (isNew)
-        payload.insert(QLatin1StringView("meta"), QJsonObject());
+    payload.insert(QLatin1StringView("meta"), QJsonObject());
+    if (host.certificateId == 0)
+        turnOffTLS(payload);
     return payload;
+}
+
+// The body of an update: what changed since the copy the editor opened, never "enabled" (toggling changes it,
+// and an old copy would undo another client's toggle). Without a copy to compare with, every field but those.
+QJsonObject updatePayload(const std::optional<ProxyHost>& original, const ProxyHost& edited)
+{
+    QJsonObject payload;
+    if (original) {
+        payload = ProxyHost::changes(*original, edited, KeyForm::SnakeCase);
+    } else {
+        payload = edited.toJson(KeyForm::SnakeCase);
+        for (QLatin1StringView key :
+             { QLatin1StringView("id"), QLatin1StringView("enabled"), QLatin1StringView("meta") })
+            payload.remove(key);
+    }
+    const QJsonValue certificate = payload.value(QLatin1StringView("certificate_id"));
+    if (certificate.isDouble() && certificate.toInteger() == 0)
+        turnOffTLS(payload);
+    return payload;
+}
+
+QString nginxRejectedMessage(const ProxyHost& host)
+{
+    if (host.nginxError.trimmed().isEmpty())
+        return QCoreApplication::translate("norvane::ProxyStore", "Saved, but nginx rejected the configuration.");
+    //: %1 is nginx's own error text.
+    return QCoreApplication::translate("norvane::ProxyStore", "Saved, but nginx rejected the configuration: %1")
+        .arg(host.nginxError);
+}
+
+// Half the token's life from now, by the expiry a login or renewal gave; invalid without one.
+QDateTime renewalTime(const QJsonObject& login)
+{
+    const QDateTime expires
+        = QDateTime::fromString(login.value(QLatin1StringView("expires")).toString(), Qt::ISODateWithMs);
+    if (!expires.isValid())
+        return QDateTime();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return now.addMSecs(now.msecsTo(expires) / 2);
+}
+
+QString cancelledMessage()
+{
+    return QCoreApplication::translate("norvane::ProxyStore", "The request was cancelled.");
 }
 
 QString apiBase(const QString& cleaned)
@@ -122,12 +181,24 @@ ProxyStore::ProxyStore(QSettings* settings, QObject* parent)
             // Unreadable demo data: keep the samples, as on a first run.
         }
     }
+    m_kinds = std::make_unique<ProxyKinds>(*this);
     loadDemoCertificates();
 }
 
 ProxyStore::~ProxyStore()
 {
     endOperations();
+    // A connect waiting for a two-factor code resumes, finds the store gone and ends.
+    answerTwoFactor(std::nullopt);
+}
+
+std::optional<ProxyHost> ProxyStore::storedHost(qint64 id) const
+{
+    for (const ProxyHost& host : m_hosts) {
+        if (host.id == id)
+            return host;
+    }
+    return std::nullopt;
 }
 
 void ProxyStore::setHosts(QList<ProxyHost> hosts)
@@ -190,13 +261,15 @@ void ProxyStore::applyChange(QList<ProxyHost>& hosts, const HostChange& change)
 
 // ---- Host changes ---------------------------------------------------------------------------------------
 
-QCoro::Task<> ProxyStore::save(ProxyHost host, bool isNew)
+QCoro::Task<> ProxyStore::save(ProxyHost host, bool isNew, std::optional<ProxyHost> original)
 {
+    if (!isNew && !original)
+        original = storedHost(host.id);
     if (m_isDemo) {
-        saveInDemo(std::move(host), isNew);
+        saveInDemo(std::move(host), isNew, std::move(original));
         co_return;
     }
-    co_await saveOnServer(std::move(host), isNew);
+    co_await saveOnServer(std::move(host), isNew, std::move(original));
 }
 
 QCoro::Task<> ProxyStore::toggle(ProxyHost host)
@@ -217,7 +290,7 @@ QCoro::Task<> ProxyStore::deleteHost(ProxyHost host)
     co_await deleteOnServer(std::move(host));
 }
 
-void ProxyStore::saveInDemo(ProxyHost host, bool isNew)
+void ProxyStore::saveInDemo(ProxyHost host, bool isNew, std::optional<ProxyHost> original)
 {
     if (isNew) {
         qint64 largest = 0;
@@ -225,8 +298,24 @@ void ProxyStore::saveInDemo(ProxyHost host, bool isNew)
             largest = std::max(largest, existing.id);
         host.id = m_hosts.isEmpty() ? 1 : largest + 1;
     }
-    const QString detail = host.domain();
     auto it = std::find_if(m_hosts.begin(), m_hosts.end(), [&](const ProxyHost& h) { return h.id == host.id; });
+    if (!isNew && it != m_hosts.end() && original) {
+        // As on a server: the changed fields go onto the stored host, which keeps its own enabled state.
+        const QJsonObject changed = ProxyHost::changes(*original, host, KeyForm::PropertyNames);
+        if (changed.isEmpty())
+            return;
+        QJsonObject merged = it->toJson(KeyForm::PropertyNames);
+        for (auto field = changed.begin(); field != changed.end(); ++field)
+            merged.insert(field.key(), field.value());
+        host = ProxyHost::fromJson(merged, KeyForm::PropertyNames);
+        if (host.certificateId == 0) {
+            host.sslForced = false;
+            host.http2Support = false;
+            host.hstsEnabled = false;
+            host.hstsSubdomains = false;
+        }
+    }
+    const QString detail = host.domain();
     if (it != m_hosts.end())
         *it = std::move(host);
     else
@@ -255,15 +344,20 @@ void ProxyStore::deleteInDemo(const ProxyHost& host)
     persist();
 }
 
-QCoro::Task<> ProxyStore::saveOnServer(ProxyHost host, bool isNew)
+QCoro::Task<> ProxyStore::saveOnServer(ProxyHost host, bool isNew, std::optional<ProxyHost> original)
 {
     const std::weak_ptr<const bool> self = m_lifetime;
-    const QJsonObject payload = hostPayload(host, isNew);
     QByteArray answer;
-    if (isNew)
+    if (isNew) {
+        const QJsonObject payload = creationPayload(host);
         answer = co_await request(QStringLiteral("nginx/proxy-hosts"), "POST", payload, true);
-    else
+    } else {
+        const QJsonObject payload = updatePayload(original, host);
+        // Nothing changed: nothing to send (servers from 2.12 refuse an empty update) and nothing to log.
+        if (payload.isEmpty())
+            co_return;
         answer = co_await request(hostPath(host), "PUT", payload, true);
+    }
     if (self.expired())
         co_return;
     // The server may have rewritten the host; what it returns is what the list shows.
@@ -271,10 +365,43 @@ QCoro::Task<> ProxyStore::saveOnServer(ProxyHost host, bool isNew)
     const QString detail = saved.domain();
     HostChange change{ HostChange::Kind::Saved, std::move(saved) };
     applyChange(m_hosts, change);
+    const bool offline = change.host.isOffline();
+    const QString rejected = nginxRejectedMessage(change.host);
     noteChange(std::move(change));
     Q_EMIT hostsChanged();
     addActivity(saveTitle(isNew), detail);
+    // The change is stored, but nginx serves the host no more: the user needs to know, in nginx's words.
+    if (offline)
+        setError(rejected);
     persist();
+}
+
+// After an enable, whose answer is a bare `true`: the host as the server has it now says whether nginx took
+// its configuration. A failure here leaves the list as it is; the enable itself has succeeded.
+QCoro::Task<> ProxyStore::checkNginx(qint64 id)
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
+    ProxyHost current;
+    try {
+        const QByteArray answer
+            = co_await call(QStringLiteral("nginx/proxy-hosts/") + QString::number(id), "GET", std::nullopt);
+        current = ProxyHost::fromJson(json::parseObject(answer), KeyForm::SnakeCase);
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (self.expired() || current.id != id)
+        co_return;
+    // Only nginx's verdict is taken; the rest of the host is as the enable left it.
+    auto it = std::find_if(m_hosts.begin(), m_hosts.end(), [id](const ProxyHost& h) { return h.id == id; });
+    if (it == m_hosts.end())
+        co_return;
+    if (it->nginxOnline != current.nginxOnline || it->nginxError != current.nginxError) {
+        it->nginxOnline = current.nginxOnline;
+        it->nginxError = current.nginxError;
+        Q_EMIT hostsChanged();
+    }
+    if (current.isOffline())
+        setError(nginxRejectedMessage(current));
 }
 
 QCoro::Task<> ProxyStore::toggleOnServer(ProxyHost host)
@@ -300,6 +427,8 @@ QCoro::Task<> ProxyStore::toggleOnServer(ProxyHost host)
     noteChange(std::move(change));
     addActivity(toggleTitle(host), host.domain());
     persist();
+    if (!host.enabled)
+        co_await checkNginx(host.id);
 }
 
 QCoro::Task<> ProxyStore::deleteOnServer(ProxyHost host)
@@ -331,6 +460,11 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
     const std::weak_ptr<const bool> self = m_lifetime;
     m_didRestoreCredentials = true;
     ++m_connectAttempts;
+    m_connecting = true;
+    const auto connectEnds = qScopeGuard([this, self] {
+        if (!self.expired())
+            m_connecting = false;
+    });
 
     const QString cleaned = cleanAddress(url);
     const std::optional<QUrl> address = parseServerAddress(cleaned);
@@ -339,10 +473,12 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
 
     const QString previousBaseURL = m_baseURL;
     const QString previousToken = m_token;
+    const QDateTime previousRenewAt = m_renewAt;
     setBaseURL(apiBase(cleaned));
 
     QList<ProxyHost> hosts;
     QList<ProxyCertificate> certificates;
+    std::optional<QCoro::Task<ProxyKinds::Loaded>> others;
     try {
         QJsonObject credentials;
         credentials.insert(QLatin1StringView("identity"), email);
@@ -351,7 +487,17 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
         const QByteArray answer = co_await request(QStringLiteral("tokens"), "POST", credentials, false);
         if (self.expired())
             co_return;
-        m_token = json::requireString(json::parseObject(answer), QLatin1StringView("token"));
+        QJsonObject login = json::parseObject(answer);
+        // An account with a second factor answers with a challenge, which the code the user gives turns into
+        // the token.
+        if (login.value(QLatin1StringView("requires_2fa")) == QJsonValue(true)) {
+            const QString challenge = json::requireString(login, QLatin1StringView("challenge_token"));
+            login = co_await secondFactor(challenge, email);
+            if (self.expired())
+                co_return;
+        }
+        adoptToken(login);
+        others.emplace(m_kinds->load());
 
         hosts = co_await fetch<ProxyHost>(QStringLiteral("nginx/proxy-hosts"));
         if (self.expired())
@@ -369,6 +515,7 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
     } catch (...) {
         if (!self.expired()) {
             m_token = previousToken;
+            m_renewAt = previousRenewAt;
             setBaseURL(previousBaseURL);
         }
         throw;
@@ -389,6 +536,12 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
     writeThrough(*settings(), serverURLKey, m_baseURL);
     m_activity = { ActivityEntry::make(tr("Connected to server"), m_serverName) };
     Q_EMIT activityChanged();
+    if (others) {
+        ProxyKinds::Loaded loaded = co_await std::move(*others);
+        if (self.expired())
+            co_return;
+        noteKindFailures(m_kinds->apply(std::move(loaded), true, m_error));
+    }
 }
 
 QCoro::Task<> ProxyStore::restoreConnection()
@@ -415,6 +568,8 @@ QCoro::Task<> ProxyStore::restoreConnection()
 
     try {
         co_await connect(saved->url, saved->email, saved->password, false);
+    } catch (const TwoFactorCancelled&) {
+        // The user chose not to give the code: the demo workspace stays, without a word.
     } catch (const std::exception& failure) {
         if (!self.expired())
             setError(restoreMessage(describe(failure)));
@@ -447,6 +602,7 @@ QCoro::Task<> ProxyStore::refresh()
         if (!self.expired())
             m_changesDuringRefresh.reset();
     });
+    QCoro::Task<ProxyKinds::Loaded> others = m_kinds->load(true);
     try {
         QList<ProxyHost> hosts = co_await fetch<ProxyHost>(QStringLiteral("nginx/proxy-hosts"));
         if (self.expired())
@@ -463,25 +619,294 @@ QCoro::Task<> ProxyStore::refresh()
         if (!self.expired())
             setError(describe(failure));
     }
+    if (self.expired())
+        co_return;
+    ProxyKinds::Loaded loaded = co_await std::move(others);
+    if (!self.expired())
+        noteKindFailures(m_kinds->apply(std::move(loaded), false, m_error));
+}
+
+void ProxyStore::noteKindFailures(const QString& failures)
+{
+    if (!failures.isEmpty())
+        setError(m_error.isEmpty() ? failures : m_error + u' ' + failures);
+}
+
+// ---- Two-factor login -----------------------------------------------------------------------------------
+
+// What the waiting connect awaits: the answer to the prompt. A Qt signal would resume it through the event
+// loop, which a store being destroyed no longer runs for it.
+struct ProxyStore::TwoFactorAnswer
+{
+    ProxyStore* store;
+    bool await_ready() const noexcept { return store->m_twoFactorAnswer.has_value(); }
+    void await_suspend(std::coroutine_handle<> waiter) noexcept { store->m_twoFactorWaiter = waiter; }
+    void await_resume() const noexcept { }
+};
+
+void ProxyStore::answerTwoFactor(std::optional<QString> code)
+{
+    if (!m_twoFactor || m_twoFactorAnswer)
+        return;
+    m_twoFactorAnswer.emplace(std::move(code));
+    if (const std::coroutine_handle<> waiter = std::exchange(m_twoFactorWaiter, {}))
+        waiter.resume();
+}
+
+void ProxyStore::submitTwoFactorCode(const QString& code)
+{
+    answerTwoFactor(code);
+}
+
+void ProxyStore::cancelTwoFactor()
+{
+    answerTwoFactor(std::nullopt);
+}
+
+QCoro::Task<QJsonObject> ProxyStore::secondFactor(QString challenge, QString account)
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
+    QString problem;
+    for (;;) {
+        m_twoFactorAnswer.reset();
+        m_twoFactor = TwoFactorPrompt{ account, problem };
+        Q_EMIT twoFactorChanged();
+        // The answer may have come while the prompt was being shown. (A named awaiter: g++ 12 mishandles a
+        // braced temporary in co_await.)
+        TwoFactorAnswer answer{ this };
+        co_await answer;
+        if (self.expired())
+            throw TwoFactorCancelled(cancelledMessage());
+        const std::optional<QString> code = m_twoFactorAnswer ? *m_twoFactorAnswer : std::nullopt;
+        m_twoFactorAnswer.reset();
+        m_twoFactor.reset();
+        Q_EMIT twoFactorChanged();
+        if (!code)
+            throw TwoFactorCancelled(tr("The two-factor login was cancelled."));
+
+        QJsonObject body;
+        body.insert(QLatin1StringView("challenge_token"), challenge);
+        body.insert(QLatin1StringView("code"), code->trimmed());
+        std::optional<ServerRefusal> refusal;
+        try {
+            const QByteArray answer = co_await request(QStringLiteral("tokens/2fa"), "POST", body, false);
+            co_return json::parseObject(answer);
+        } catch (const ServerRefusal& refused) {
+            // An expired challenge ends the login; a wrong code may be given again.
+            if (refused.refusesSession())
+                throw;
+            refusal = refused;
+        }
+        if (self.expired())
+            throw *refusal;
+        problem = refusal->message();
+    }
 }
 
 // ---- Transport ------------------------------------------------------------------------------------------
 
-// Plain calls, not coroutines: the transport's task takes its own copies of the store's address, token and
-// session, and touches the store no more.
 template <typename T> QCoro::Task<QList<T>> ProxyStore::fetch(QString path)
 {
-    return ProxyTransport::fetch<T>(std::move(path), m_baseURL, m_token, m_session, m_requestTimeout);
+    const QByteArray bytes = co_await call(std::move(path), "GET", std::nullopt);
+    co_return T::listFromJson(bytes, KeyForm::SnakeCase);
 }
 
 QCoro::Task<QByteArray> ProxyStore::request(QString path, QByteArray method, std::optional<QJsonObject> body,
                                             bool authenticated)
 {
-    std::optional<QString> token;
     if (authenticated)
-        token = m_token;
-    return ProxyTransport::request(std::move(path), std::move(method), std::move(body), m_baseURL, std::move(token),
+        return call(std::move(path), std::move(method), std::move(body));
+    // A plain call, not a coroutine: the transport's task takes its own copies of the address and session.
+    return ProxyTransport::request(std::move(path), std::move(method), std::move(body), m_baseURL, std::nullopt,
                                    m_session, m_requestTimeout);
+}
+
+void ProxyStore::adoptToken(const QJsonObject& login)
+{
+    m_token = json::requireString(login, QLatin1StringView("token"));
+    m_renewAt = renewalTime(login);
+}
+
+QCoro::Task<QByteArray> ProxyStore::call(QString path, QByteArray method, std::optional<QJsonObject> body)
+{
+    std::optional<ProxyTransport::Payload> payload;
+    if (body)
+        payload = ProxyTransport::Payload{ QJsonDocument(*body).toJson(QJsonDocument::Compact),
+                                           QByteArrayLiteral("application/json") };
+    // A plain call, not a coroutine: callWith() takes its own copies.
+    return callWith(std::move(path), std::move(method), std::move(payload), m_requestTimeout, true);
+}
+
+QCoro::Task<QByteArray> ProxyStore::callWith(QString path, QByteArray method,
+                                             std::optional<ProxyTransport::Payload> body,
+                                             std::chrono::milliseconds timeout, bool followRedirects)
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
+    const std::shared_ptr<HttpSession> session = m_session;
+    const QString base = m_baseURL;
+    // A connect's own requests use the login it has just made and nothing else.
+    const bool upkeep = !m_connecting && !m_isDemo;
+    if (upkeep) {
+        co_await renewIfDue();
+        if (self.expired())
+            throw ServiceError(cancelledMessage());
+    }
+    QString token = m_token;
+    for (int attempt = 0;; ++attempt) {
+        std::optional<ServerRefusal> refusal;
+        try {
+            const std::optional<QString> bearer = token;
+            QByteArray answer
+                = co_await ProxyTransport::send(path, method, body, base, bearer, session, timeout, followRedirects);
+            co_return answer;
+        } catch (const ServerRefusal& refused) {
+            refusal = refused;
+        }
+        if (!upkeep || self.expired())
+            throw *refusal;
+        bool sessionGone = refusal->refusesSession();
+        // A token the server cannot read (signed with the key of a server since reinstalled) is answered with 500,
+        // as any internal error: whether the token still holds tells the two apart.
+        if (!sessionGone && refusal->status() == 500) {
+            const bool holds = co_await askOnce(SessionQuestion::tokenHolds, base, token);
+            if (self.expired())
+                throw *refusal;
+            sessionGone = !holds;
+        }
+        if (!sessionGone)
+            throw *refusal;
+        // A refused token means the server did nothing, so the request is safe to repeat: once, never twice.
+        if (attempt > 0)
+            throw ProxyTransport::sessionRefusal(refusal->status());
+        const bool signedIn = co_await askOnce(SessionQuestion::signInAgain, base, token);
+        if (self.expired() || !signedIn)
+            throw ProxyTransport::sessionRefusal(refusal->status());
+        token = m_token;
+    }
+}
+
+QCoro::Task<bool> ProxyStore::askOnce(SessionQuestion question, QString base, QString token)
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
+    std::optional<PendingAnswer>& pending = m_pendingAnswers[static_cast<int>(question)];
+    if (pending && pending->base == base && pending->token == token) {
+        QFuture<bool> answer = pending->answer;
+        const bool result = co_await answer;
+        co_return result;
+    }
+    QPromise<bool> promise;
+    promise.start();
+    pending = PendingAnswer{ base, token, promise.future() };
+    bool result = false;
+    switch (question) {
+    case SessionQuestion::renewal:
+        result = co_await renew(base, token);
+        break;
+    case SessionQuestion::tokenHolds:
+        result = co_await tokenHolds(base, token);
+        break;
+    case SessionQuestion::signInAgain:
+        result = co_await signInAgain(base, token);
+        break;
+    }
+    if (!self.expired()) {
+        std::optional<PendingAnswer>& mine = m_pendingAnswers[static_cast<int>(question)];
+        if (mine && mine->base == base && mine->token == token)
+            mine.reset();
+    }
+    // The waiting requests resume from the event loop and look for themselves whether the store is still there.
+    promise.addResult(result);
+    promise.finish();
+    co_return result;
+}
+
+QCoro::Task<> ProxyStore::renewIfDue()
+{
+    if (!m_renewAt.isValid() || QDateTime::currentDateTimeUtc() < m_renewAt)
+        co_return;
+    const QString base = m_baseURL;
+    const QString token = m_token;
+    co_await askOnce(SessionQuestion::renewal, base, token);
+}
+
+QCoro::Task<bool> ProxyStore::renew(QString base, QString token)
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
+    // As the server's own UI does: a valid token buys a fresh one. A failure changes nothing; if the token is
+    // gone, the request that follows finds out.
+    QJsonObject renewed;
+    try {
+        const QByteArray method = QByteArrayLiteral("GET");
+        const std::optional<QString> bearer = token;
+        const QByteArray answer = co_await ProxyTransport::request(QStringLiteral("tokens"), method, std::nullopt, base,
+                                                                   bearer, m_session, m_requestTimeout);
+        renewed = json::parseObject(answer);
+    } catch (const std::exception&) {
+    }
+    if (self.expired() || m_baseURL != base || m_token != token)
+        co_return false;
+    // A server that renews nothing is not asked again; a refused session is then signed in again instead.
+    if (renewed.value(QLatin1StringView("token")).isString()) {
+        adoptToken(renewed);
+        co_return true;
+    }
+    m_renewAt = QDateTime();
+    co_return false;
+}
+
+QCoro::Task<bool> ProxyStore::tokenHolds(QString base, QString token)
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
+    QJsonObject renewed;
+    try {
+        const QByteArray method = QByteArrayLiteral("GET");
+        const std::optional<QString> bearer = token;
+        const QByteArray answer = co_await ProxyTransport::request(QStringLiteral("tokens"), method, std::nullopt, base,
+                                                                   bearer, m_session, m_requestTimeout);
+        renewed = json::parseObject(answer);
+    } catch (const ServerRefusal&) {
+        co_return false;
+    } catch (const std::exception&) {
+        // The server could not be asked: the 500 stands as it is.
+        co_return true;
+    }
+    if (!self.expired() && m_baseURL == base && m_token == token
+        && renewed.value(QLatin1StringView("token")).isString())
+        adoptToken(renewed);
+    co_return true;
+}
+
+QCoro::Task<bool> ProxyStore::signInAgain(QString base, QString refusedToken)
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
+    // Another request has signed in again meanwhile: its token serves this one too.
+    if (m_baseURL == base && m_token != refusedToken)
+        co_return true;
+    std::optional<ProxyCredentials> saved;
+    try {
+        saved = co_await CredentialStore::loadProxy();
+    } catch (const std::exception&) {
+        co_return false;
+    }
+    if (self.expired() || !saved || saved->url != base || m_baseURL != base)
+        co_return false;
+    QJsonObject credentials;
+    credentials.insert(QLatin1StringView("identity"), saved->email);
+    credentials.insert(QLatin1StringView("secret"), saved->password);
+    QJsonObject login;
+    try {
+        const QByteArray method = QByteArrayLiteral("POST");
+        const QByteArray answer = co_await ProxyTransport::request(QStringLiteral("tokens"), method, credentials, base,
+                                                                   std::nullopt, m_session, m_requestTimeout);
+        login = json::parseObject(answer);
+    } catch (const std::exception&) {
+        co_return false;
+    }
+    // An account with a second factor cannot sign in unseen: the user reconnects in the sheet.
+    if (self.expired() || m_baseURL != base || !login.value(QLatin1StringView("token")).isString())
+        co_return false;
+    adoptToken(login);
+    co_return true;
 }
 
 } // namespace norvane

@@ -4,6 +4,7 @@
 #include "common/serviceerror.h"
 #include "proxy/certificateexpiry.h"
 #include "proxy/certificatetransport.h"
+#include "proxy/nginxcollection.h"
 #include "proxy/proxystore.h"
 #include "proxy/proxytransport.h"
 
@@ -68,8 +69,6 @@ QSslCertificate checkedDemoCertificate(const CustomCertificateUpload& upload)
 
 void ProxyStore::loadDemoCertificates()
 {
-    //: The demo workspace's access list.
-    m_accessLists = { { 1, tr("Home network") } };
     const QVariant stored = settings()->value(demoCertificatesKey);
     if (!stored.isValid())
         return;
@@ -88,7 +87,7 @@ void ProxyStore::persistCertificates()
 
 std::optional<QString> ProxyStore::accessListName(qint64 id) const
 {
-    for (const AccessListName& list : m_accessLists)
+    for (const AccessList& list : m_kinds->accessLists.items())
         if (list.id == id)
             return list.name;
     return std::nullopt;
@@ -147,8 +146,11 @@ ProxyCertificate ProxyStore::makeDemoCertificate(QString niceName, QStringList d
 QCoro::Task<QByteArray> ProxyStore::certificateRequest(QString path, QByteArray method, std::optional<QByteArray> body,
                                                        QByteArray contentType, std::chrono::milliseconds timeout)
 {
-    return CertificateTransport::request(std::move(path), std::move(method), std::move(body), std::move(contentType),
-                                         m_baseURL, m_token, m_session, timeout);
+    // A plain call, not a coroutine: callWith() takes its own copies.
+    std::optional<ProxyTransport::Payload> payload;
+    if (body)
+        payload = ProxyTransport::Payload{ std::move(*body), std::move(contentType) };
+    return callWith(std::move(path), std::move(method), std::move(payload), timeout, false);
 }
 
 QCoro::Task<> ProxyStore::loadServerDetails()
@@ -168,27 +170,6 @@ QCoro::Task<> ProxyStore::loadServerDetails()
         }
     } catch (const std::exception&) {
         // A server that does not say keeps the cautious default.
-    }
-    if (self.expired())
-        co_return;
-    try {
-        const QByteArray answer = co_await request(QStringLiteral("nginx/access-lists"), "GET", std::nullopt, true);
-        if (self.expired())
-            co_return;
-        QList<AccessListName> lists;
-        for (const QJsonValue& value : json::parseArray(answer)) {
-            const QJsonObject object = json::requireObject(value, QLatin1StringView("access list"));
-            lists.append({ json::requireInt64(object, QLatin1StringView("id")),
-                           json::requireString(object, QLatin1StringView("name")) });
-        }
-        m_accessLists = std::move(lists);
-        Q_EMIT accessListsChanged();
-    } catch (const std::exception&) {
-        // Without them the picker offers what the host already has.
-        if (self.expired())
-            co_return;
-        m_accessLists.clear();
-        Q_EMIT accessListsChanged();
     }
     if (!self.expired())
         Q_EMIT serverDetailsLoaded();
@@ -400,6 +381,7 @@ QCoro::Task<> ProxyStore::deleteCertificate(ProxyCertificate certificate)
             if (host.certificateId == certificate.id) {
                 host.certificateId = 0;
                 host.sslForced = false;
+                host.http2Support = false;
                 host.hstsEnabled = false;
                 host.hstsSubdomains = false;
                 changed = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/serviceerror.h"
 #include "proxy/proxyhost.h"
 
 #include <QByteArray>
@@ -15,6 +16,28 @@ namespace norvane {
 
 class HttpSession;
 
+// An answer outside 2xx. The user reads the server's own message when its body carries one (an
+// {"error":{"message"}} object, as every version sends), else a sentence with the status; a session the server
+// refused (401, or 400 with "Invalid email or password"/"Token has expired" from 2.13) reads as the session
+// message. The store decides from the status and the session flag whether to sign in again.
+class ServerRefusal : public ServiceError
+{
+public:
+    ServerRefusal(QString message, int status, bool refusesSession)
+        : ServiceError(std::move(message))
+        , m_status(status)
+        , m_refusesSession(refusesSession)
+    {
+    }
+
+    int status() const noexcept { return m_status; }
+    bool refusesSession() const noexcept { return m_refusesSession; }
+
+private:
+    int m_status;
+    bool m_refusesSession;
+};
+
 // The exchange with the proxy manager's REST API. Address, token and session are passed in, as on the
 // gateway side, so that a connect can use them before it commits anything to the store.
 namespace ProxyTransport {
@@ -23,14 +46,34 @@ inline constexpr std::chrono::milliseconds defaultTimeout{ 20000 };
 // Far more than any real server's lists; a larger answer is refused rather than held in memory.
 inline constexpr qint64 maxResponseBytes = qint64(32) << 20;
 inline constexpr int maxRedirects = 10;
+// A server's message is shown up to this many characters; a longer one is cut and ends in "…".
+inline constexpr qsizetype maxServerMessageLength = 1000;
+
+// The refusal an answer with this status and body stands for.
+ServerRefusal refusalOf(int status, const QByteArray& body);
+// A session the server no longer accepts, found out otherwise than from this status alone.
+ServerRefusal sessionRefusal(int status);
 
 // Sends one request to base + "/" + path and returns the body of a 2xx answer; with a token it carries
 // "Authorization: Bearer " + token. Redirects are followed here, at most maxRedirects of them, and only on the
-// same host and never down to http, so the token and the login stay with this server. Other statuses, transport
-// failures and answers over maxResponseBytes throw ServiceError.
+// same host and never down to http, so the token and the login stay with this server. Other statuses throw
+// ServerRefusal; transport failures and answers over maxResponseBytes throw ServiceError.
 QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QJsonObject> body, QString base,
                                 std::optional<QString> token, std::shared_ptr<HttpSession> session,
                                 std::chrono::milliseconds timeout = defaultTimeout);
+
+// A request body that is not a JSON object (a multipart upload), with its content type.
+struct Payload
+{
+    QByteArray bytes;
+    QByteArray contentType;
+};
+
+// The same exchange for any body. With followRedirects false a redirect ends the exchange as a refusal: a
+// request that carries a private key goes to the address the user connected to, or nowhere.
+QCoro::Task<QByteArray> send(QString path, QByteArray method, std::optional<Payload> body, QString base,
+                             std::optional<QString> token, std::shared_ptr<HttpSession> session,
+                             std::chrono::milliseconds timeout = defaultTimeout, bool followRedirects = true);
 
 // An authenticated GET decoded from the wire form; T is ProxyHost or ProxyCertificate.
 template <typename T>

@@ -6,6 +6,7 @@
 #include "widgets/displaytext.h"
 #include "widgets/errorlabel.h"
 #include "widgets/failuretext.h"
+#include "widgets/fieldproblem.h"
 #include "widgets/groupedform.h"
 #include "widgets/uistyle.h"
 
@@ -113,7 +114,12 @@ DNSRecordEditor::DNSRecordEditor(UniFiStore* store, DNSRecord record, bool isNew
     updatePresentation();
 }
 
-DNSRecordEditor::~DNSRecordEditor() = default;
+DNSRecordEditor::~DNSRecordEditor()
+{
+    // The fields go one by one; a field losing the focus on its way must not ask about the others.
+    for (const auto& entry : std::as_const(m_problems))
+        delete entry.second;
+}
 
 void DNSRecordEditor::buildForm()
 {
@@ -230,6 +236,15 @@ void DNSRecordEditor::buildForm()
         updateControls();
     });
     m_section->addControlRow(tr("Enabled"), m_enabledToggle);
+
+    addProblem(Field::service, m_serviceField);
+    addProblem(Field::domain, m_domainField);
+    addProblem(Field::value, m_valueField);
+    addProblem(Field::value, m_textField);
+    addProblem(Field::priority, m_priorityField);
+    addProblem(Field::weight, m_weightField);
+    addProblem(Field::port, m_portField);
+    addProblem(Field::ttl, m_ttlField);
 
     FormSection* helpSection = m_form->addSection();
     m_help = new QLabel;
@@ -366,8 +381,115 @@ void DNSRecordEditor::updatePresentation()
     updateControls();
 }
 
+void DNSRecordEditor::addProblem(Field field, QWidget* control)
+{
+    QLabel* label = FormSection::addProblemLabel(control);
+    m_problems.append({ field, new FieldProblem(control, label, [this, field] { return problemWith(field); }) });
+}
+
+namespace {
+
+// A record of the kind that passes every check, to judge one field of the form on its own.
+DNSRecord passingRecord(DNSRecordKind kind)
+{
+    DNSRecord record;
+    record.type = DNSRecordKinds::rawValue(kind);
+    record.domain = QStringLiteral("example.com");
+    switch (kind) {
+    case DNSRecordKind::a:
+        record.setTarget(QStringLiteral("192.0.2.1"));
+        break;
+    case DNSRecordKind::aaaa:
+        record.setTarget(QStringLiteral("2001:db8::1"));
+        break;
+    case DNSRecordKind::txt:
+        record.setTarget(QStringLiteral("text"));
+        break;
+    case DNSRecordKind::forwardDomain:
+        record.setTarget(QStringLiteral("192.0.2.53"));
+        break;
+    case DNSRecordKind::cname:
+    case DNSRecordKind::mx:
+    case DNSRecordKind::srv:
+        record.setTarget(QStringLiteral("target.example.net"));
+        break;
+    }
+    record.ttlSeconds = 3600;
+    record.priority = 10;
+    record.weight = 0;
+    record.port = 389;
+    record.service = QStringLiteral("_ldap");
+    record.protocol = QStringLiteral("_tcp");
+    return record;
+}
+
+QString payloadProblem(const DNSRecord& record)
+{
+    try {
+        record.payload();
+        return QString();
+    } catch (const std::exception& error) {
+        return failureText(error);
+    }
+}
+
+} // namespace
+
+QString DNSRecordEditor::problemWith(Field field) const
+{
+    const DNSRecord typed = draft();
+    DNSRecord probe = passingRecord(m_kind);
+    switch (field) {
+    case Field::service:
+        probe.service = typed.service;
+        break;
+    case Field::domain:
+        probe.domain = typed.domain;
+        break;
+    case Field::value:
+        probe.setTarget(typed.target());
+        break;
+    case Field::priority:
+        probe.priority = typed.priority;
+        break;
+    case Field::weight:
+        probe.weight = typed.weight;
+        break;
+    case Field::port:
+        probe.port = typed.port;
+        break;
+    case Field::ttl:
+        probe.ttlSeconds = typed.ttlSeconds;
+        break;
+    }
+    const QString own = payloadProblem(probe);
+    if (!own.isEmpty() || field != Field::value)
+        return own;
+    // What no single field causes (a CNAME pointing to its own domain) is told at the value.
+    const QString whole = payloadProblem(typed);
+    if (whole.isEmpty())
+        return whole;
+    for (Field other : { Field::service, Field::domain, Field::priority, Field::weight, Field::port, Field::ttl }) {
+        if (!problemWith(other).isEmpty())
+            return QString();
+    }
+    return whole;
+}
+
+QString DNSRecordEditor::shownProblem(Field field) const
+{
+    for (const auto& [shownField, problem] : m_problems) {
+        if (shownField == field && !problem->shownText().isEmpty())
+            return problem->shownText();
+    }
+    return QString();
+}
+
 void DNSRecordEditor::updateControls()
 {
+    // A reason on show follows what the other fields now hold (a CNAME's target and its domain).
+    for (const auto& entry : std::as_const(m_problems))
+        entry.second->refresh();
     const bool busy = m_store->isBusy();
     m_form->setEnabled(!busy);
     m_busyIndicator->setVisible(busy);

@@ -17,6 +17,7 @@ namespace norvane {
 
 class BusyIndicator;
 class ErrorLabel;
+class FieldProblem;
 class FormSection;
 class GroupedForm;
 class UniFiStore;
@@ -42,6 +43,23 @@ public:
     QStringList protocolOptions() const;
     std::optional<QString> error() const { return m_errorText; }
 
+    // The fields whose value the record checks can refuse.
+    enum class Field
+    {
+        service,
+        domain,
+        value,
+        priority,
+        weight,
+        port,
+        ttl,
+    };
+    // Why the record checks refuse this field's value as typed, in their own words; empty when they do not.
+    // The other fields are judged apart: a problem of theirs is theirs.
+    QString problemWith(Field field) const;
+    // The reason shown under a field now, if any.
+    QString shownProblem(Field field) const;
+
     static QString normalizedDomain(const QString& text);
     static QString normalizedServiceLabel(const QString& text);
     // The whole text as a decimal integer (optional sign), nothing else allowed; none otherwise.
@@ -58,6 +76,7 @@ private:
     void updatePresentation();
     void updateControls();
     void setError(std::optional<QString> error);
+    void addProblem(Field field, QWidget* control);
     QString targetText() const;
     void startSave();
     QCoro::Task<> save();
@@ -82,6 +101,8 @@ private:
     QLineEdit* m_portField = nullptr;
     QLineEdit* m_ttlField = nullptr;
     QCheckBox* m_enabledToggle = nullptr;
+    // Per field, its reason under it.
+    QList<std::pair<Field, FieldProblem*>> m_problems;
     QLabel* m_help = nullptr;
     QWidget* m_errorRow = nullptr;
     ErrorLabel* m_error = nullptr;

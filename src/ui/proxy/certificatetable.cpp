@@ -61,6 +61,7 @@ CertificateTable::CertificateTable(QWidget* parent)
     m_renew->setObjectName(QStringLiteral("renewCertificateButton"));
     m_delete = new QPushButton(tr("Delete\u2026"));
     m_delete->setObjectName(QStringLiteral("deleteCertificateButton"));
+    ui::markDestructive(m_delete);
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(12, 8, 12, 8);
     actions->addWidget(m_request);
@@ -205,7 +206,8 @@ QString CertificateTable::deleteDetail(const QList<ProxyHost>& users)
     for (const ProxyHost& host : users)
         names.append(displayText(host.domain()));
     //: %1 lists the domain names of the hosts, separated by commas.
-    return tr("These proxy hosts use it and will have no certificate: %1").arg(names.join(QStringLiteral(", ")));
+    return tr("These %n proxy hosts use it and will have no certificate: %1", nullptr, int(users.size()))
+        .arg(names.join(QStringLiteral(", ")));
 }
 
 void CertificateTable::askToDeleteSelected()

@@ -58,9 +58,11 @@ QString CertificateTableModel::providerText(const QString& provider)
 
 QString CertificateTableModel::expirationText(const QString& expiresOn, bool isDemo, const QDateTime& now)
 {
-    // The record keeps an absent or null expiry as an empty text.
-    if (expiresOn.isEmpty())
+    // The record keeps an absent or null expiry as a null text; an empty one the server sent shows as it is.
+    if (expiresOn.isNull())
         return isDemo ? tr("Demo certificate") : tr("Not provided");
+    if (expiresOn.isEmpty())
+        return expiresOn;
     const std::optional<CertificateExpiry> expiry
         = CertificateExpiry::of(expiresOn, now.isValid() ? now : QDateTime::currentDateTimeUtc());
     return expiry ? expiry->text() : expiresOn;

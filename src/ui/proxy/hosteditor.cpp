@@ -1,13 +1,16 @@
 #include "proxy/hosteditor.h"
 
 #include "common/serviceerror.h"
+#include "domains/newhostdnsoption.h"
 #include "proxy/letsencryptsheet.h"
+#include "proxy/nginxcollection.h"
 #include "proxy/proxystore.h"
 #include "widgets/busyindicator.h"
 #include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
 #include "widgets/errorlabel.h"
 #include "widgets/failuretext.h"
+#include "widgets/fieldproblem.h"
 #include "widgets/groupedform.h"
 #include "widgets/theme.h"
 #include "widgets/uistyle.h"
@@ -57,10 +60,15 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     , m_isNew(isNew)
     , m_host(std::move(host))
 {
+    // Without a certificate there is no TLS to force, no HTTP/2 and no HSTS: the switches show off from the
+    // start, and the copy the save compares with is the host as shown, so an untouched form changes nothing.
+    settleTLS(m_host);
+    m_original = m_host;
     setObjectName(QStringLiteral("hostEditor"));
     setWindowTitle(isNew ? tr("New Proxy Host") : tr("Edit Proxy Host"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(510, 610);
+    // Within an 800x600 screen; the Details tab scrolls.
+    setFixedSize(510, 580);
 
     auto* title = new QLabel(windowTitle(), this);
     title->setObjectName(QStringLiteral("editorTitle"));
@@ -96,6 +104,17 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     for (QWidget* field : { static_cast<QWidget*>(m_domains), static_cast<QWidget*>(m_scheme),
                             static_cast<QWidget*>(m_forwardHost), static_cast<QWidget*>(m_port) })
         field->setFixedWidth(fieldWidth);
+    // Why Add or Save stays disabled, under the field at fault.
+    m_problems = {
+        new FieldProblem(m_domains, FormSection::addProblemLabel(m_domains),
+                         [this] {
+                             const QString problem = domainsProblem(m_domains->text());
+                             return problem.isEmpty() ? serverDomainsProblem(m_domains->text()) : problem;
+                         }),
+        new FieldProblem(m_forwardHost, FormSection::addProblemLabel(m_forwardHost),
+                         [this] { return forwardHostProblem(m_forwardHost->text()); }),
+        new FieldProblem(m_port, FormSection::addProblemLabel(m_port), [this] { return portProblem(m_port->text()); }),
+    };
 
     FormSection* security = m_form->addSection(tr("Security"));
     m_certificate = new QComboBox;
@@ -177,12 +196,11 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     QObject::connect(m_scheme, &QComboBox::activated, this,
                      [this](int index) { m_host.forwardScheme = m_scheme->itemData(index).toString(); });
     QObject::connect(m_certificate, &QComboBox::activated, this, [this](int index) {
-        if (m_certificate->itemData(index).toLongLong() == requestCertificateChoice) {
+        const qint64 id = m_certificate->itemData(index).toLongLong();
+        if (id == requestCertificateChoice)
             requestCertificate();
-            return;
-        }
-        m_host.certificateId = m_certificate->itemData(index).toLongLong();
-        updateEnablement();
+        else
+            certificateChosen(id);
     });
     QObject::connect(m_sslForced, &QCheckBox::toggled, this, [this](bool on) { m_host.sslForced = on; });
     QObject::connect(m_blockExploits, &QCheckBox::toggled, this, [this](bool on) { m_host.blockExploits = on; });
@@ -190,19 +208,65 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     QObject::connect(m_websockets, &QCheckBox::toggled, this, [this](bool on) { m_host.allowWebsocketUpgrade = on; });
     QObject::connect(m_cancel, &QPushButton::clicked, this, &HostEditor::reject);
     QObject::connect(m_save, &QPushButton::clicked, this, [this] {
+        if (m_createdWithProblems) {
+            accept();
+            return;
+        }
         if (valid() && !m_saving)
             runDetached(save());
     });
     if (store) {
         QObject::connect(store, &ProxyStore::isDemoChanged, this, &HostEditor::updateEnablement);
         QObject::connect(store, &ProxyStore::certificatesChanged, this, &HostEditor::fillCertificates);
-        QObject::connect(store, &ProxyStore::accessListsChanged, this, &HostEditor::fillAccessLists);
+        QObject::connect(&store->kinds().accessLists, &NginxCollectionBase::itemsChanged, this,
+                         &HostEditor::fillAccessLists);
         QObject::connect(store, &ProxyStore::serverVersionChanged, this, &HostEditor::updateEnablement);
     }
     updateEnablement();
 }
 
-HostEditor::~HostEditor() = default;
+HostEditor::~HostEditor()
+{
+    // The fields go one by one; a field losing the focus on its way must not ask about the others.
+    qDeleteAll(m_problems);
+}
+
+void HostEditor::settleTLS(ProxyHost& host)
+{
+    if (host.certificateId == 0) {
+        host.sslForced = false;
+        host.http2Support = false;
+        host.hstsEnabled = false;
+    }
+    if (!host.hstsEnabled)
+        host.hstsSubdomains = false;
+}
+
+void HostEditor::certificateChosen(qint64 id)
+{
+    const bool hadCertificate = m_host.certificateId != 0;
+    m_host.certificateId = id;
+    if (id == 0 && hadCertificate) {
+        m_tlsBeforeNone
+            = TLSSwitches{ m_host.sslForced, m_host.http2Support, m_host.hstsEnabled, m_host.hstsSubdomains };
+        settleTLS(m_host);
+    } else if (id != 0 && !hadCertificate && m_tlsBeforeNone) {
+        m_host.sslForced = m_tlsBeforeNone->sslForced;
+        m_host.http2Support = m_tlsBeforeNone->http2Support;
+        m_host.hstsEnabled = m_tlsBeforeNone->hstsEnabled;
+        m_host.hstsSubdomains = m_tlsBeforeNone->hstsSubdomains;
+        m_tlsBeforeNone.reset();
+    }
+    const QSignalBlocker ssl(m_sslForced);
+    const QSignalBlocker http2(m_http2);
+    const QSignalBlocker hsts(m_hsts);
+    const QSignalBlocker subdomains(m_hstsSubdomains);
+    m_sslForced->setChecked(m_host.sslForced);
+    m_http2->setChecked(m_host.http2Support);
+    m_hsts->setChecked(m_host.hstsEnabled);
+    m_hstsSubdomains->setChecked(m_host.hstsSubdomains);
+    updateEnablement();
+}
 
 void HostEditor::fillCertificates()
 {
@@ -232,9 +296,8 @@ void HostEditor::requestCertificate()
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_requestSheet = sheet;
     QObject::connect(sheet, &LetsEncryptSheet::certificateIssued, this, [this](const ProxyCertificate& certificate) {
-        m_host.certificateId = certificate.id;
+        certificateChosen(certificate.id);
         fillCertificates();
-        updateEnablement();
     });
     sheet->open();
 }
@@ -284,25 +347,40 @@ std::optional<qint64> HostEditor::parsePort(const QString& port)
 
 bool HostEditor::isValid(const QString& domains, const QString& forwardHost, const QString& port)
 {
+    return domainsProblem(domains).isEmpty() && forwardHostProblem(forwardHost).isEmpty()
+        && portProblem(port).isEmpty();
+}
+
+QString HostEditor::domainsProblem(const QString& domains)
+{
     const QStringList pieces = domainPieces(domains);
     if (pieces.isEmpty())
-        return false;
+        return tr("Enter at least one domain name.");
     for (const QString& piece : pieces) {
-        if (piece.isEmpty() || piece.contains(QLatin1Char(' ')) || piece.contains(QLatin1Char('/')))
-            return false;
+        if (piece.isEmpty())
+            return tr("Remove the empty name between the commas.");
+        if (piece.contains(QLatin1Char(' ')) || piece.contains(QLatin1Char('/')))
+            return tr("A domain name cannot contain spaces or slashes.");
     }
-    if (forwardHost.trimmed().isEmpty())
-        return false;
+    return QString();
+}
+
+QString HostEditor::forwardHostProblem(const QString& forwardHost)
+{
+    return forwardHost.trimmed().isEmpty() ? tr("Enter the host to forward to.") : QString();
+}
+
+QString HostEditor::portProblem(const QString& port)
+{
     const std::optional<qint64> value = parsePort(port);
-    return value && *value >= 1 && *value <= 65535;
+    return value && *value >= 1 && *value <= 65535 ? QString() : tr("Enter a port between 1 and 65535.");
 }
 
 bool HostEditor::valid() const
 {
     if (!isValid(m_domains->text(), m_host.forwardHost, m_port->text()))
         return false;
-    const QStringList pieces = domainPieces(m_domains->text());
-    if (!std::all_of(pieces.begin(), pieces.end(), isServerDomain))
+    if (!serverDomainsProblem(m_domains->text()).isEmpty())
         return false;
     return std::all_of(m_host.locations.begin(), m_host.locations.end(), isValidLocation);
 }
@@ -310,6 +388,16 @@ bool HostEditor::valid() const
 bool HostEditor::isServerDomain(const QString& name)
 {
     return serverDomainPattern().match(name).hasMatch();
+}
+
+QString HostEditor::serverDomainsProblem(const QString& domains)
+{
+    for (const QString& piece : domainPieces(domains)) {
+        if (!isServerDomain(piece))
+            //: %1 is the domain name as typed.
+            return tr("The server does not accept \u201c%1\u201d.").arg(displayText(piece));
+    }
+    return QString();
 }
 
 bool HostEditor::isValidLocation(const ProxyLocation& location)
@@ -533,7 +621,8 @@ void HostEditor::fillAccessLists()
     m_accessList->clear();
     m_accessList->addItem(tr("Publicly Accessible"), qint64(0));
     if (m_store) {
-        for (const AccessListName& list : m_store->accessLists())
+        // The lists the store loaded with the other kinds.
+        for (const AccessList& list : m_store->kinds().accessLists.items())
             m_accessList->addItem(displayName(list.name), list.id);
     }
     // A list the server did not name stays chosen until the user picks another.
@@ -586,15 +675,38 @@ void HostEditor::locationEdited(QTableWidgetItem* item)
     updateEnablement();
 }
 
+void HostEditor::offerDNSRecords(DomainStore* domains)
+{
+    if (!m_isNew || !domains || m_dnsOption)
+        return;
+    FormSection* dns = m_form->addSection(tr("DNS"));
+    QCheckBox* toggle = makeToggle(QStringLiteral("createDNSField"), QString());
+    QWidget* row = dns->addControlRow(QString(), toggle);
+    auto* label = row->findChild<QLabel*>(QStringLiteral("rowLabel"));
+    m_dnsOption = new NewHostDNSOption(domains, toggle, this);
+    label->setText(m_dnsOption->label());
+    QObject::connect(m_dnsOption, &NewHostDNSOption::labelChanged, label, &QLabel::setText);
+    // Its place in the order is where it is shown: after the access list, before the tabs.
+    setTabOrder(m_accessList, toggle);
+}
+
 void HostEditor::updateEnablement()
 {
-    m_form->setEnabled(!m_saving);
+    for (FieldProblem* problem : std::as_const(m_problems))
+        problem->refresh();
+    const bool editable = !m_saving && !m_createdWithProblems;
+    for (int page = 0; page < m_tabs->count(); ++page)
+        m_tabs->widget(page)->setEnabled(editable);
     m_sslForced->setEnabled(m_host.certificateId != 0);
+    m_http2->setEnabled(m_host.certificateId != 0);
     m_hsts->setEnabled(m_host.certificateId != 0);
     m_hstsSubdomains->setEnabled(m_host.certificateId != 0 && m_host.hstsEnabled);
     m_trustSection->setVisible(offersTrustForwardedProto());
     m_cancel->setEnabled(!m_saving);
-    m_save->setEnabled(valid() && !m_saving);
+    m_cancel->setVisible(!m_createdWithProblems);
+    m_save->setEnabled((valid() || m_createdWithProblems) && !m_saving);
+    if (m_dnsOption)
+        m_dnsOption->setLocked(m_saving || m_createdWithProblems);
     m_busy->setVisible(m_saving);
     m_demoNote->setVisible(m_store && m_store->isDemo());
 }
@@ -620,18 +732,14 @@ QCoro::Task<> HostEditor::save()
     m_host.domainNames = domainPieces(m_domains->text());
     m_host.forwardHost = m_host.forwardHost.trimmed();
     m_host.forwardPort = parsePort(m_port->text()).value_or(0);
-    if (m_host.certificateId == 0) {
-        m_host.sslForced = false;
-        m_host.hstsEnabled = false;
-    }
-    if (!m_host.hstsEnabled)
-        m_host.hstsSubdomains = false;
+    settleTLS(m_host);
     for (ProxyLocation& location : m_host.locations) {
         location.path = location.path.trimmed();
         location.forwardHost = location.forwardHost.trimmed();
     }
     const ProxyHost host = m_host;
     const bool isNew = m_isNew;
+    const std::optional<ProxyHost> original = isNew ? std::nullopt : std::optional<ProxyHost>(m_original);
     QPointer<ProxyStore> store = m_store;
 
     bool failed = false;
@@ -639,13 +747,26 @@ QCoro::Task<> HostEditor::save()
     try {
         if (!store)
             throw ServiceError(tr("The proxy store is no longer available."));
-        co_await store->save(host, isNew);
+        co_await store->save(host, isNew, original);
     } catch (const std::exception& error) {
         failed = true;
         failure = failureText(error);
     }
     if (!self)
         co_return;
+    if (!failed && isNew && m_dnsOption && m_dnsOption->isWanted()) {
+        const QString problems = co_await m_dnsOption->createRecords(host);
+        if (!self)
+            co_return;
+        if (!problems.isEmpty()) {
+            // The host exists now: saving again would make a second one, so the sheet only closes.
+            self->m_createdWithProblems = true;
+            self->m_save->setText(tr("Close"));
+            self->setError(problems);
+            self->setSaving(false);
+            co_return;
+        }
+    }
     if (!failed) {
         self->m_saving = false;
         self->accept();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "proxy/certificaterequests.h"
+#include "domains/domainchange.h"
+#include "proxy/nginxkinds.h"
 #include "proxy/proxyhost.h"
 
 #include <QWidget>
@@ -13,6 +14,8 @@ class QStackedWidget;
 namespace norvane {
 
 class ContentUnavailableView;
+class DomainStore;
+class HostDNSGroup;
 
 // The inspector pane's content: every setting of the selected host as read-only values and the three
 // host actions, or the "No Selection" placeholder when no host is selected.
@@ -25,14 +28,18 @@ public:
 
     void setHost(const std::optional<ProxyHost>& host);
     // The names the Access row shows for the host's access list.
-    void setAccessLists(const QList<AccessListName>& lists);
+    void setAccessLists(const QList<AccessList>& lists);
     const std::optional<ProxyHost>& host() const { return m_host; }
+    // Shows the DNS group: each of the host's names with its status and the one action that fixes it.
+    void setDomainStore(DomainStore* domains);
 
 Q_SIGNALS:
     // Each carries the host the inspector shows.
     void editRequested(const norvane::ProxyHost& host);
     void toggleRequested(const norvane::ProxyHost& host);
     void deleteRequested(const norvane::ProxyHost& host);
+    // A name's DNS action, such as creating its record (the window asks the Domains page to carry it out).
+    void domainActionRequested(norvane::DomainAction action, const QStringList& names);
 
 private:
     std::optional<ProxyHost> m_host;
@@ -40,6 +47,7 @@ private:
     ContentUnavailableView* m_placeholder = nullptr;
     QLabel* m_domain = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_nginxError = nullptr;
     QLabel* m_id = nullptr;
     QLabel* m_forwardHost = nullptr;
     QLabel* m_port = nullptr;
@@ -55,10 +63,11 @@ private:
     QLabel* m_trust = nullptr;
     QLabel* m_locations = nullptr;
     QLabel* m_advanced = nullptr;
-    QList<AccessListName> m_accessLists;
+    QList<AccessList> m_accessLists;
     QPushButton* m_edit = nullptr;
     QPushButton* m_toggle = nullptr;
     QPushButton* m_delete = nullptr;
+    HostDNSGroup* m_dns = nullptr;
 };
 
 } // namespace norvane

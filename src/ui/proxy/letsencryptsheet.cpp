@@ -42,7 +42,8 @@ LetsEncryptSheet::LetsEncryptSheet(ProxyStore* store, const QStringList& domains
     setObjectName(QStringLiteral("letsEncryptSheet"));
     setWindowTitle(tr("Request a Let\u2019s Encrypt Certificate"));
     setWindowModality(Qt::WindowModal);
-    resize(560, 640);
+    // Within an 800x600 screen; the form scrolls.
+    resize(560, 560);
 
     auto* title = new QLabel(windowTitle(), this);
     title->setFont(ui::headlineFont(font()));

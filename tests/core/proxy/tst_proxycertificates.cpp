@@ -40,6 +40,15 @@ ProxyLocation location(const QString& path, qint64 port)
     return made;
 }
 
+// An access list as the server keeps one, without users or rules.
+qint64 addAccessList(FakeProxyManager& fake, const QString& name)
+{
+    return fake.objects().add(test::FakeNginxObjects::Kind::AccessLists,
+                              { { QStringLiteral("name"), name },
+                                { QStringLiteral("satisfy_any"), false },
+                                { QStringLiteral("pass_auth"), false } });
+}
+
 } // namespace
 
 class TestProxyCertificates : public test::ProxyStoreTest
@@ -118,7 +127,7 @@ void TestProxyCertificates::versionAndAccessListsAreRead()
     QFETCH(int, version);
     QFETCH(QString, text);
     QFETCH(bool, trust);
-    const qint64 office = m_fake->addAccessList(QStringLiteral("Office only"));
+    const qint64 office = addAccessList(*m_fake, QStringLiteral("Office only"));
     QVERIFY(!m_store->serverVersion().known);
     connectStore(Version(version));
     QCOMPARE(m_store->serverVersion().text(), text);
@@ -140,7 +149,7 @@ void TestProxyCertificates::newHostFieldsRoundTrip_data()
 void TestProxyCertificates::newHostFieldsRoundTrip()
 {
     QFETCH(int, version);
-    const qint64 list = m_fake->addAccessList(QStringLiteral("Family"));
+    const qint64 list = addAccessList(*m_fake, QStringLiteral("Family"));
     connectStore(Version(version));
     ProxyHost fresh = test::serverHost(0, QStringLiteral("new.example.test"), true);
     fresh.certificateId = 1;
@@ -263,8 +272,8 @@ void TestProxyCertificates::failedIssuingShowsServersText()
     request.agreeToTerms = true;
     const auto [made, failure] = test::resultOf(m_store->requestCertificate(request));
     QVERIFY(!made);
-    QVERIFY2(failure.contains(certbot), qPrintable(failure));
-    QVERIFY(failure.contains(QStringLiteral("HTTP 500")));
+    // certbot's output as the server gives it, line breaks and all.
+    QCOMPARE(failure, certbot);
     QCOMPARE(m_store->certificates().size(), 1);
     QVERIFY(m_store->error().isEmpty());
 }
@@ -404,25 +413,27 @@ void TestProxyCertificates::deleteCertificateInUse()
 void TestProxyCertificates::expiryTexts_data()
 {
     QTest::addColumn<qint64>("seconds");
-    QTest::addColumn<QString>("relative");
+    QTest::addColumn<qint64>("days");
     QTest::addColumn<int>("state");
     const qint64 day = 24 * 3600;
     using State = CertificateExpiry::State;
-    QTest::newRow("expired 3 days ago") << -3 * day << u"expired 3 days ago"_qs << int(State::Expired);
-    QTest::newRow("expired yesterday") << -day << u"expired 1 day ago"_qs << int(State::Expired);
-    QTest::newRow("expired an hour ago") << qint64(-3600) << u"expired today"_qs << int(State::Expired);
-    QTest::newRow("expires in an hour") << qint64(3600) << u"expires today"_qs << int(State::Expiring);
-    QTest::newRow("tomorrow") << day << u"in 1 day"_qs << int(State::Expiring);
-    QTest::newRow("in 12 days") << 12 * day << u"in 12 days"_qs << int(State::Expiring);
-    QTest::newRow("a minute inside 30 days") << 30 * day - 60 << u"in 30 days"_qs << int(State::Expiring);
-    QTest::newRow("a minute past 30 days") << 30 * day + 60 << u"in 30 days"_qs << int(State::Valid);
-    QTest::newRow("in 90 days") << 90 * day << u"in 90 days"_qs << int(State::Valid);
+    QTest::newRow("expired 3 days ago") << -3 * day << qint64(-3) << int(State::Expired);
+    QTest::newRow("expired yesterday") << -day << qint64(-1) << int(State::Expired);
+    QTest::newRow("expired an hour ago") << qint64(-3600) << qint64(0) << int(State::Expired);
+    QTest::newRow("expires in an hour") << qint64(3600) << qint64(0) << int(State::Expiring);
+    QTest::newRow("tomorrow") << day << qint64(1) << int(State::Expiring);
+    QTest::newRow("in 12 days") << 12 * day << qint64(12) << int(State::Expiring);
+    QTest::newRow("a minute inside 30 days") << 30 * day - 60 << qint64(30) << int(State::Expiring);
+    QTest::newRow("a minute past 30 days") << 30 * day + 60 << qint64(30) << int(State::Valid);
+    QTest::newRow("in 90 days") << 90 * day << qint64(90) << int(State::Valid);
 }
 
+// The days and the state; how they read (singular and plural through the English translation) is checked where
+// the application's translation is loaded, in tst_translations.
 void TestProxyCertificates::expiryTexts()
 {
     QFETCH(qint64, seconds);
-    QFETCH(QString, relative);
+    QFETCH(qint64, days);
     QFETCH(int, state);
     // Noon local time, so that the calendar days do not depend on the hour the test runs at.
     const QDateTime now = QDateTime(QDate(2026, 6, 15), QTime(12, 0)).toUTC();
@@ -431,10 +442,10 @@ void TestProxyCertificates::expiryTexts()
          { when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), when.toString(Qt::ISODateWithMs) }) {
         const std::optional<CertificateExpiry> expiry = CertificateExpiry::of(written, now);
         QVERIFY2(expiry, qPrintable(written));
-        QCOMPARE(expiry->relativeText(), relative);
+        QCOMPARE(expiry->daysLeft, days);
         QCOMPARE(int(expiry->state), state);
         QVERIFY(expiry->text().startsWith(QLocale().toString(when.toLocalTime().date(), QLocale::ShortFormat)));
-        QVERIFY(expiry->text().contains(relative));
+        QVERIFY(expiry->text().contains(expiry->relativeText()));
     }
     QVERIFY(!CertificateExpiry::of(QString(), now));
     QVERIFY(!CertificateExpiry::of(QStringLiteral("soon"), now));

@@ -212,7 +212,9 @@ void TestProxyConnection::addressCleaning()
 void TestProxyConnection::connectCommitsEverything()
 {
     auto store = makeStore();
-    NORVANE_AWAIT(store->save(ProxyHost::examples().at(0), false)); // a demo entry, to be discarded
+    ProxyHost changed = ProxyHost::examples().at(0);
+    ++changed.forwardPort;
+    NORVANE_AWAIT(store->save(changed, false)); // a demo entry, to be discarded
     const QByteArray demoHosts = m_settings->value(QStringLiteral("demoHosts")).toByteArray();
     store->setError(QStringLiteral("An old problem."));
     QSignalSpy demo(store.get(), &ProxyStore::isDemoChanged);

@@ -147,10 +147,23 @@ void TestProxyTransport::statusAndBodyFailures_data()
 
     QTest::newRow("401") << 401 << QByteArray(R"({"error":{"code":401,"message":"Token has expired"}})")
                          << sessionMessage;
+    // The server's own words, exactly as written, wherever its body carries them.
     QTest::newRow("403 is not a session problem")
-        << 403 << QByteArray(R"({"error":{"code":403,"message":"Permission Denied"}})") << httpMessage(403);
-    QTest::newRow("500") << 500 << QByteArray(R"({"error":{"message":"Internal Error"}})") << httpMessage(500);
-    QTest::newRow("404") << 404 << QByteArray(R"({"error":{"code":404,"message":"Not Found"}})") << httpMessage(404);
+        << 403 << QByteArray(R"({"error":{"code":403,"message":"Permission Denied"}})")
+        << QStringLiteral("Permission Denied");
+    QTest::newRow("500") << 500 << QByteArray(R"({"error":{"message":"Internal Error"}})")
+                         << QStringLiteral("Internal Error");
+    QTest::newRow("404") << 404 << QByteArray(R"({"error":{"code":404,"message":"Not Found - /nginx/proxy-hosts"}})")
+                         << QStringLiteral("Not Found - /nginx/proxy-hosts");
+    QTest::newRow("404 HTML page") << 404 << QByteArray("<html><body>Not Found</body></html>") << httpMessage(404);
+    QTest::newRow("500 without a message") << 500 << QByteArray(R"({"error":{"code":500}})") << httpMessage(500);
+    QTest::newRow("message not a text") << 400 << QByteArray(R"({"error":{"message":{"text":"x"}}})")
+                                        << httpMessage(400);
+    QTest::newRow("message of spaces") << 400 << QByteArray(R"({"error":{"message":"   "}})") << httpMessage(400);
+    QTest::newRow("message at the top level") << 400 << QByteArray(R"({"message":"Bad"})") << httpMessage(400);
+    QTest::newRow("a runaway message is cut")
+        << 400 << QByteArray(R"({"error":{"message":")" + QByteArray(1500, 'x') + R"("}})")
+        << QString(1000, QLatin1Char('x')) + QChar(0x2026);
     QTest::newRow("400 expired token (2.13+)")
         << 400
         << QByteArray(
@@ -162,7 +175,7 @@ void TestProxyTransport::statusAndBodyFailures_data()
                R"({"error":{"code":400,"message":"Invalid email or password","message_i18n":"error.invalid-auth"}})")
         << sessionMessage;
     QTest::newRow("400 other") << 400 << QByteArray(R"({"error":{"code":400,"message":"data must be object"}})")
-                               << httpMessage(400);
+                               << QStringLiteral("data must be object");
     QTest::newRow("400 without body") << 400 << QByteArray() << httpMessage(400);
     QTest::newRow("302 without location") << 302 << QByteArray() << httpMessage(302);
     QTest::newRow("204 empty list") << 204 << QByteArray() << QString();
@@ -206,8 +219,9 @@ void TestProxyTransport::loginRefusals_data()
     QTest::newRow("2.12 wrong password") << int(FakeProxyManager::Version::V2_12) << admin << sessionMessage;
     QTest::newRow("2.15 wrong password") << int(FakeProxyManager::Version::V2_15) << admin << sessionMessage;
     QTest::newRow("2.15 unknown user") << int(FakeProxyManager::Version::V2_15) << stranger << sessionMessage;
-    // A validation failure of the login body is an ordinary 400.
-    QTest::newRow("2.15 empty e-mail") << int(FakeProxyManager::Version::V2_15) << QString() << httpMessage(400);
+    // A validation failure of the login body is an ordinary 400, in the server's words.
+    QTest::newRow("2.15 empty e-mail") << int(FakeProxyManager::Version::V2_15) << QString()
+                                       << QStringLiteral("data/identity must NOT have fewer than 1 characters");
 }
 
 void TestProxyTransport::loginRefusals()
