@@ -2,6 +2,36 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>norvane::CertificateExpiry</name>
+    <message numerus="yes">
+        <source>expired %n days ago</source>
+        <extracomment>How long ago a certificate expired.</extracomment>
+        <translation>
+            <numerusform>expired %n day ago</numerusform>
+            <numerusform>expired %n days ago</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>in %n days</source>
+        <extracomment>How long until a certificate expires.</extracomment>
+        <translation>
+            <numerusform>in %n day</numerusform>
+            <numerusform>in %n days</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>norvane::CertificateTable</name>
+    <message numerus="yes">
+        <source>These %n proxy hosts use it and will have no certificate: %1</source>
+        <extracomment>%1 lists the domain names of the hosts, separated by commas.</extracomment>
+        <translation>
+            <numerusform>This proxy host uses it and will have no certificate: %1</numerusform>
+            <numerusform>These %n proxy hosts use it and will have no certificate: %1</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>norvane::HostListPage</name>
     <message numerus="yes">
         <source>%n hosts</source>

@@ -78,6 +78,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     m_overview = new ServerOverview(m_store);
     m_hostList = new HostListPage(m_store);
     m_certificates = new CertificateTable;
+    m_certificates->setStore(m_store);
     m_activity = new ActivityTable;
     m_activity->setServerLog(&m_store->kinds().auditLog, m_store);
     m_dnsView = new UniFiDNSView(m_unifi);
@@ -172,6 +173,15 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
         updateToolbar();
     });
     QObject::connect(m_store, &ProxyStore::certificatesChanged, this, &MainWindow::updateCertificates);
+    // The Access row names the host's list from those the store loaded with the other kinds.
+    QObject::connect(&m_store->kinds().accessLists, &NginxCollectionBase::itemsChanged, this,
+                     [this] { m_inspector->setAccessLists(m_store->kinds().accessLists.items()); });
+    m_inspector->setAccessLists(m_store->kinds().accessLists.items());
+    // After each connect or refresh: the server's version, for what the editor offers.
+    QObject::connect(m_store, &ProxyStore::lastSyncedChanged, this, [this] {
+        if (!m_store->isDemo())
+            runDetached(m_store, m_store->loadServerDetails());
+    });
     QObject::connect(m_store, &ProxyStore::activityChanged, this, &MainWindow::updateActivity);
     QObject::connect(m_unifi, &UniFiStore::activityChanged, this, &MainWindow::updateActivity);
     QObject::connect(m_store, &ProxyStore::isBusyChanged, this, &MainWindow::updateToolbar);
@@ -206,6 +216,8 @@ MainWindow::~MainWindow()
     // Ending the stores' running operations may still change their state; the window is no longer there to
     // show it.
     m_store->disconnect(this);
+    for (NginxCollectionBase* collection : m_store->kinds().all())
+        collection->disconnect(this);
     m_unifi->disconnect(this);
     // The sheets, then the pages read the stores, which are children of this window too: they go first.
     delete m_proxy;
@@ -896,6 +908,7 @@ void MainWindow::searchEdited(const QString& text)
 void MainWindow::updateCertificates()
 {
     m_certificates->setCertificates(m_store->certificates(), m_store->isDemo());
+    m_sidebar->model()->setCount(Destination::certificates, m_store->expiringCertificateCount());
 }
 
 void MainWindow::updateActivity()

@@ -38,7 +38,7 @@ public:
 
     void setProxyHeader(const QString& header);
     void setHostCount(int count);
-    // The badge of one of the other kinds' rows.
+    // The badge of one of the other rows: a kind's count, or the certificates that expire within 30 days.
     void setCount(Destination destination, int count);
     // Marks the DNS row with a warning until the message is shown on its page; empty clears it.
     void setDNSAlert(const QString& message);

@@ -25,6 +25,44 @@ bool isInteger(const QJsonValue& value)
     return value.isDouble() && value.toVariant().typeId() == QMetaType::LongLong;
 }
 
+// The schema of a host's custom locations: four required keys, two optional, nothing else.
+std::optional<QString> validateLocations(const QJsonArray& locations, const QString& field)
+{
+    const QStringList allowed = { QStringLiteral("id"),
+                                  QStringLiteral("path"),
+                                  QStringLiteral("forward_scheme"),
+                                  QStringLiteral("forward_host"),
+                                  QStringLiteral("forward_port"),
+                                  QStringLiteral("forward_path"),
+                                  QStringLiteral("advanced_config") };
+    for (const QJsonValue& item : locations) {
+        const QJsonObject location = item.toObject();
+        if (!item.isObject())
+            return field + QStringLiteral(" items be object");
+        for (auto it = location.begin(); it != location.end(); ++it)
+            if (!allowed.contains(it.key()))
+                return field + QStringLiteral(" items NOT have additional properties");
+        for (const QString& required : { QStringLiteral("path"), QStringLiteral("forward_scheme"),
+                                         QStringLiteral("forward_host"), QStringLiteral("forward_port") })
+            if (!location.contains(required))
+                return field + QStringLiteral(" items have required property '") + required + QLatin1Char('\'');
+        if (location.value(QLatin1StringView("path")).toString().isEmpty())
+            return field + QStringLiteral(" path NOT have fewer than 1 characters");
+        const QJsonValue scheme = location.value(QLatin1StringView("forward_scheme"));
+        if (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https"))
+            return field + QStringLiteral(" forward_scheme be equal to one of the allowed values");
+        if (location.value(QLatin1StringView("forward_host")).toString().isEmpty())
+            return field + QStringLiteral(" forward_host NOT have fewer than 1 characters");
+        const QJsonValue port = location.value(QLatin1StringView("forward_port"));
+        if (!isInteger(port) || port.toInteger() < 1 || port.toInteger() > 65535)
+            return field + QStringLiteral(" forward_port be <= 65535");
+        for (const QString& text : { QStringLiteral("forward_path"), QStringLiteral("advanced_config") })
+            if (location.contains(text) && !location.value(text).isString())
+                return field + QLatin1Char(' ') + text + QStringLiteral(" be string");
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 FakeProxyManager::FakeProxyManager(Version version, QObject* parent)
@@ -307,7 +345,8 @@ void FakeProxyManager::onReadyRead(QTcpSocket* socket)
     while (std::optional<RecordedRequest> request = takeRequest(connection->buffer)) {
         const QString path = request->path();
         const QString apiPath = path.startsWith(QLatin1StringView("/api/")) ? path.mid(5) : path;
-        const bool otherKind = FakeNginxObjects::owns(apiPath);
+        // The health answer the version is read from comes beside the lists too.
+        const bool otherKind = FakeNginxObjects::owns(apiPath) || (apiPath.isEmpty() && request->method == "GET");
         if (otherKind) {
             m_kindRequests.append(*request);
         } else {
@@ -496,6 +535,8 @@ FakeProxyManager::Answer FakeProxyManager::handle(const RecordedRequest& request
             return *refused;
         return tokenAnswer();
     }
+    if (std::optional<Answer> answer = handleCertificates(request, apiPath))
+        return *answer;
 
     static const QRegularExpression hostPattern(QStringLiteral("^nginx/proxy-hosts/(\\d+)(?:/(enable|disable))?$"));
     const bool known = apiPath == QLatin1StringView("nginx/proxy-hosts")
@@ -672,7 +713,8 @@ std::optional<QString> FakeProxyManager::validateHostBody(const QJsonObject& bod
     } else if (body.isEmpty() && !old) {
         return QStringLiteral("data must NOT have fewer than 1 properties");
     }
-    const auto field = [&](const QString& key) { return QStringLiteral("data") + sep + key + QLatin1Char(' ') + must; };
+    const auto field
+        = [&](const QString& key) -> QString { return QStringLiteral("data") + sep + key + QLatin1Char(' ') + must; };
     for (auto it = body.begin(); it != body.end(); ++it) {
         const QString& key = it.key();
         const QJsonValue value = it.value();
@@ -724,6 +766,8 @@ std::optional<QString> FakeProxyManager::validateHostBody(const QJsonObject& bod
         } else if (key == QLatin1StringView("locations")) {
             if (!value.isArray())
                 return field(key) + QStringLiteral(" be array");
+            if (const std::optional<QString> invalid = validateLocations(value.toArray(), field(key)))
+                return invalid;
         }
     }
     return std::nullopt;

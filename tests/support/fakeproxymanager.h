@@ -116,13 +116,25 @@ public:
         m_kindRequests.clear();
     }
     // The requests to the other kinds' endpoints (redirection hosts, streams, 404 hosts, access lists, audit
-    // log) are kept apart from those above, and held apart: the lists load beside the hosts, and the hosts'
-    // exchanges stay countable on their own.
+    // log) and to the health answer (GET /api/, the server's version) are kept apart from those above, and held
+    // apart: they load beside the hosts, and the hosts' exchanges stay countable on their own.
     const QList<RecordedRequest>& kindRequests() const { return m_kindRequests; }
     QList<RecordedRequest> kindRequestsTo(const QByteArray& method, const QString& path) const;
     void setHoldingKinds(bool holding) { m_holdingKinds = holding; }
     void releaseHeldKinds();
     int heldKindsCount() const { return static_cast<int>(m_heldKinds.size()); }
+
+    // ---- Certificates and the health answer ---------------------------------------------
+    // Let's Encrypt issuing (create and renew) succeeds unless a failure is set: it then answers 500 with this
+    // text as certbot's output, until cleared with an empty text. No ACME server is ever reached.
+    void setIssueFailure(const QString& certbotOutput) { m_issueFailure = certbotOutput; }
+    // The reachability test's verdict for a domain; "ok" for any not set.
+    void setReachability(const QString& domain, const QString& verdict) { m_reachability.insert(domain, verdict); }
+    // The stored certificate objects, meta with uploaded keys included (as the server keeps them).
+    QList<QJsonObject> certificateObjects() const { return m_certificates; }
+    // A self-signed certificate and its key in PEM for name, valid for validDays; made with the platform's
+    // TLS library, as a user's files would be.
+    static std::pair<QByteArray, QByteArray> makeCertificatePem(const QString& name, int validDays);
 
 Q_SIGNALS:
     void requestReceived();
@@ -201,6 +213,16 @@ private:
     QString m_twoFactorCode;
     QSet<QString> m_challenges;
     QHash<qint64, QString> m_nginxRejects;
+
+    std::optional<Answer> handleCertificates(const RecordedRequest& request, const QString& apiPath);
+    Answer createCertificate(const RecordedRequest& request);
+    Answer validateFiles(const RecordedRequest& request, QJsonObject* files) const;
+    Answer uploadCertificate(const RecordedRequest& request, qint64 id);
+    Answer renewCertificate(qint64 id);
+    Answer testHttp(const RecordedRequest& request);
+    int indexOfCertificate(qint64 id) const;
+    QString m_issueFailure;
+    QHash<QString, QString> m_reachability;
 
     QList<QJsonObject> m_hosts;
     QList<QJsonObject> m_certificates;

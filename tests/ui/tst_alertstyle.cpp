@@ -1,8 +1,11 @@
 // One look for every alert and confirmation of the application, whichever side shows it: a bold title, room
 // for the message, no stock icons on the buttons, and the delete button marked as destructive; the delete
-// entries of both sides' row menus read in red.
+// entries of both sides' row menus and the certificate page's Delete button read in red.
 
 #include "dns/unifidnsview.h"
+#include "proxy/certificatetable.h"
+#include "proxy/certificatetablemodel.h"
+#include "proxy/proxystore.h"
 #include "unifi/unifistore.h"
 #include "widgets/theme.h"
 #include "widgets/uistyle.h"
@@ -26,6 +29,7 @@ enum class Box
     proxyDelete,
     dnsError,
     dnsDelete,
+    certificateDelete,
 };
 
 // Whether an image region holds a colour close to the wanted one (the text's antialiasing blends its edges).
@@ -75,6 +79,20 @@ private:
             delete menu;
             return dnsPage(f)->deleteConfirmation();
         }
+        case Box::certificateDelete: {
+            f.clickDestination(Destination::certificates);
+            auto* page = f.window->findChild<CertificateTable*>();
+            // The demo's certificate no host uses: its confirmation says so in one sentence.
+            QAbstractItemModel* model = page->table()->model();
+            for (int row = 0; row < model->rowCount(); ++row) {
+                if (f.store()
+                        ->hostsUsing(model->index(row, 0).data(CertificateTableModel::CertificateIdRole).toLongLong())
+                        .isEmpty())
+                    page->table()->selectRow(row);
+            }
+            page->askToDeleteSelected();
+            return page->deleteConfirmation();
+        }
         }
         return nullptr;
     }
@@ -95,6 +113,7 @@ private Q_SLOTS:
         QTest::newRow("proxy delete") << Box::proxyDelete << true;
         QTest::newRow("UniFi error") << Box::dnsError << false;
         QTest::newRow("DNS delete") << Box::dnsDelete << true;
+        QTest::newRow("certificate delete") << Box::certificateDelete << true;
     }
 
     void everyAlertLooksAlike()
@@ -191,6 +210,17 @@ private Q_SLOTS:
                 QVERIFY2(!holdsColour(image, menu->actionGeometry(action), red), qPrintable(action->text()));
         }
         menu->close();
+    }
+
+    void theCertificatePagesDeleteButtonIsMarked()
+    {
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        f.clickDestination(Destination::certificates);
+        auto* remove = f.child<QAbstractButton>(u"deleteCertificateButton"_s);
+        QVERIFY(remove);
+        QVERIFY(ui::isDestructive(remove));
+        QVERIFY(!ui::isDestructive(f.child<QAbstractButton>(u"renewCertificateButton"_s)));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "windowfixture.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace norvane;
@@ -293,10 +294,13 @@ private Q_SLOTS:
         QTest::keyClick(s.sheet, Qt::Key_Escape);
         s.sheet->close();
         QVERIFY(s.sheet->isVisible());
+        QSignalSpy details(f.store(), &ProxyStore::serverDetailsLoaded);
         fake.setHolding(false);
         fake.releaseHeld();
         QTRY_VERIFY(!f.proxy()->connectionSheet());
         QVERIFY(!f.store()->isDemo());
+        // The server's details the window reads after connecting are in before the refresh is held.
+        QTRY_COMPARE(details.size(), 1);
         QVERIFY(!f.child<QWidget>(QStringLiteral("hostListBusy"))->isVisibleTo(f.window.get()));
         QVERIFY(f.action("refreshAction")->isEnabled());
 

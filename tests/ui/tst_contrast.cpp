@@ -5,12 +5,16 @@
 
 #include "dns/dnsrecordeditor.h"
 #include "dns/unifidnsview.h"
+#include "proxy/certificatetable.h"
+#include "proxy/customcertificatesheet.h"
 #include "proxy/hosteditor.h"
+#include "proxy/letsencryptsheet.h"
 #include "widgets/applicationstyle.h"
 #include "widgets/theme.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHash>
 #include <QHeaderView>
@@ -19,7 +23,9 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStyleOption>
+#include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
 #include <cmath>
@@ -179,10 +185,12 @@ QStringList faintFieldBorders(QWidget* root, const QString& where)
     QStringList failures;
     QList<QWidget*> fields;
     for (QLineEdit* edit : root->findChildren<QLineEdit*>()) {
-        // The pickers' own line edits have no frame of their own.
-        if (!qobject_cast<QComboBox*>(edit->parentWidget()))
+        // The pickers' and spin boxes' own line edits have no frame of their own; a spin box has one around them.
+        if (!qobject_cast<QComboBox*>(edit->parentWidget()) && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
             fields << edit;
     }
+    for (QAbstractSpinBox* box : root->findChildren<QAbstractSpinBox*>())
+        fields << box;
     for (QPlainTextEdit* edit : root->findChildren<QPlainTextEdit*>())
         fields << edit;
     for (QWidget* field : std::as_const(fields)) {
@@ -286,6 +294,53 @@ private Q_SLOTS:
         if (QWidget* dnsEditor = page->editor()) {
             QTRY_VERIFY(dnsEditor->isVisible());
             failures << unreadableTexts(dnsEditor, u"DNS editor"_s) << faintFieldBorders(dnsEditor, u"DNS editor"_s);
+        }
+        for (const QString& failure : std::as_const(failures))
+            qWarning("%s", qPrintable(failure));
+        QVERIFY2(failures.isEmpty(), qPrintable(u"%1 unreadable, listed above"_s.arg(failures.size())));
+    }
+
+    void certificateSheetsAndEditorTabsStayReadableAcrossASwitch_data() { everyTextStaysReadableAcrossASwitch_data(); }
+
+    // The certificate sheets (the DNS challenge's part shown too) and each tab of the host editor.
+    void certificateSheetsAndEditorTabsStayReadableAcrossASwitch()
+    {
+        QFETCH(QPalette, before);
+        QFETCH(QPalette, after);
+        QApplication::setPalette(before);
+        WindowFixture f(hosts());
+        QVERIFY(f.exposed);
+        f.clickDestination(Destination::certificates);
+        auto* page = f.window->findChild<CertificateTable*>();
+        QStringList failures;
+        const auto check = [&](QWidget* sheet, const QString& where) {
+            QApplication::setPalette(after);
+            QCoreApplication::processEvents();
+            failures << unreadableTexts(sheet, where) << faintFieldBorders(sheet, where);
+            QApplication::setPalette(before);
+        };
+
+        page->requestCertificate();
+        QTRY_VERIFY(page->letsEncryptSheet() && page->letsEncryptSheet()->isVisible());
+        check(page->letsEncryptSheet(), u"Let's Encrypt sheet"_s);
+        page->letsEncryptSheet()->findChild<QCheckBox*>(u"dnsChallengeField"_s)->setChecked(true);
+        check(page->letsEncryptSheet(), u"Let's Encrypt sheet, DNS challenge"_s);
+        page->letsEncryptSheet()->reject();
+        QTRY_VERIFY(!page->letsEncryptSheet());
+
+        page->uploadCertificate();
+        QTRY_VERIFY(page->customSheet() && page->customSheet()->isVisible());
+        check(page->customSheet(), u"custom certificate sheet"_s);
+        page->customSheet()->reject();
+        QTRY_VERIFY(!page->customSheet());
+
+        f.proxy()->editHost(f.store()->hosts().first());
+        QTRY_VERIFY(f.proxy()->hostEditor() && f.proxy()->hostEditor()->isVisible());
+        QWidget* editor = f.proxy()->hostEditor();
+        auto* tabs = editor->findChild<QTabWidget*>(u"editorTabs"_s);
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            check(editor, u"host editor, "_s + tabs->tabText(tab));
         }
         for (const QString& failure : std::as_const(failures))
             qWarning("%s", qPrintable(failure));

@@ -221,15 +221,18 @@ private Q_SLOTS:
         QCOMPARE(scheme->itemText(1), QStringLiteral("HTTPS"));
         QCOMPARE(scheme->currentText(), QStringLiteral("HTTP"));
         auto* certificate = f.child<QComboBox>("certificateField");
-        QCOMPARE(certificate->count(), 2);
+        QCOMPARE(certificate->count(), 4);
         QCOMPARE(certificate->itemText(0), QStringLiteral("None"));
         QCOMPARE(certificate->itemText(1), QStringLiteral("Homelab wildcard"));
+        QCOMPARE(certificate->itemText(2), QStringLiteral("NAS certificate"));
+        QCOMPARE(certificate->itemText(3), QStringLiteral("Request a New Certificate\u2026"));
         QCOMPARE(certificate->currentIndex(), isNew ? 0 : 1);
         QCOMPARE(f.child<QCheckBox>("forceHTTPSField")->isEnabled(), !isNew);
         QVERIFY(f.child<QLabel>("editorDemoNote")->isVisible());
         QCOMPARE(f.child<QLabel>("editorDemoNote")->text(), QStringLiteral("Demo workspace"));
         QVERIFY(!f.child<QWidget>("editorErrorRow")->isVisible());
-        QCOMPARE(f.editor.size(), QSize(510, 610));
+        // Small enough for an 800x600 screen.
+        QCOMPARE(f.editor.size(), QSize(510, 580));
     }
 
     void savingNormalisesTheForm()

@@ -205,7 +205,8 @@ private Q_SLOTS:
             << Destination::accessLists << false
             << QStringList{ sidebar, u"accessListsAddButton"_s, u"accessListsTable"_s, search };
         QTest::newRow("certificates") << Destination::certificates << false
-                                      << QStringList{ sidebar, u"certificateTable"_s, search };
+                                      << QStringList{ sidebar, u"requestCertificateButton"_s,
+                                                      u"uploadCertificateButton"_s, u"certificateTable"_s, search };
         QTest::newRow("activity") << Destination::activity << false
                                   << QStringList{ sidebar, u"activityViews"_s, u"activityTable"_s, search };
     }
@@ -312,10 +313,16 @@ private Q_SLOTS:
         // So is HTTP/2.
         press(Qt::Key_Tab);
         QCOMPARE(nameOf(focused()), u"websocketField"_s);
-        press(Qt::Key_Tab);
-        QCOMPARE(nameOf(focused()), u"createDNSField"_s);
-        press(Qt::Key_Tab);
-        QCOMPARE(nameOf(focused()), u"cancelButton"_s);
+        // Then the domain list, caching, the access list, the DNS option and the tabs.
+        QStringList further;
+        for (int i = 0; i < 9 && nameOf(focused()) != u"cancelButton"_s; ++i) {
+            press(Qt::Key_Tab);
+            further << nameOf(focused());
+        }
+        QCOMPARE(further,
+                 (QStringList{ u"domainList"_s, u"newDomainField"_s, u"addDomainButton"_s, u"removeDomainButton"_s,
+                               u"cachingField"_s, u"accessListField"_s, u"createDNSField"_s, u"editorTabBar"_s,
+                               u"cancelButton"_s }));
         press(Qt::Key_Tab);
         QCOMPARE(nameOf(focused()), u"saveButton"_s);
         QCOMPARE(qobject_cast<QPushButton*>(focused())->text(), u"Add"_s);
@@ -356,7 +363,7 @@ private Q_SLOTS:
         press(Qt::Key_End);
         QTest::keyClicks(focused(), u".lan"_s);
         auto* save = editor->findChild<QPushButton*>(u"saveButton"_s);
-        for (int i = 0; i < 12 && focused() != save; ++i)
+        for (int i = 0; i < 24 && focused() != save; ++i)
             press(Qt::Key_Tab);
         QCOMPARE(focused(), save);
         press(Qt::Key_Return);

@@ -443,23 +443,30 @@ private Q_SLOTS:
         QTest::newRow("letsencrypt, demo")
             << QStringList{ QStringLiteral("*.home.arpa") } << QStringLiteral("letsencrypt") << QString() << true
             << QStringList{ QStringLiteral("Cert"), QStringLiteral("*.home.arpa"), QStringLiteral("Let\u2019s Encrypt"),
-                            QStringLiteral("Demo certificate") };
+                            QStringLiteral("Demo certificate"), QString() };
         QTest::newRow("case differs") << QStringList{} << QStringLiteral("LetsEncrypt") << QString() << false
                                       << QStringList{ QStringLiteral("Cert"), QString(), QStringLiteral("Custom"),
-                                                      QStringLiteral("Not provided") };
+                                                      QStringLiteral("Not provided"), QString() };
         QTest::newRow("empty expiry") << QStringList{ QStringLiteral("a.example.com") } << QStringLiteral("other")
                                       << QStringLiteral("") << false
                                       << QStringList{ QStringLiteral("Cert"), QStringLiteral("a.example.com"),
-                                                      QStringLiteral("Custom"), QString() };
+                                                      QStringLiteral("Custom"), QString(), QString() };
         QTest::newRow("empty expiry, demo")
             << QStringList{} << QStringLiteral("other") << QStringLiteral("") << true
-            << QStringList{ QStringLiteral("Cert"), QString(), QStringLiteral("Custom"), QString() };
+            << QStringList{ QStringLiteral("Cert"), QString(), QStringLiteral("Custom"), QString(), QString() };
+        // The expiry as a local date with the days left, counted from the model's fixed now.
+        const QString date = QLocale().toString(QDate(2027, 1, 31), QLocale::ShortFormat);
         QTest::newRow("three names") << QStringList{ QStringLiteral("a.example.com"), QStringLiteral("b.example.com"),
                                                      QStringLiteral("c.example.com") }
-                                     << QStringLiteral("other") << QStringLiteral("2027-01-31 10:00:00") << false
+                                     << QStringLiteral("other") << QStringLiteral("2027-01-31 12:00:00") << false
                                      << QStringList{ QStringLiteral("Cert"),
                                                      QStringLiteral("a.example.com, b.example.com, c.example.com"),
-                                                     QStringLiteral("Custom"), QStringLiteral("2027-01-31 10:00:00") };
+                                                     QStringLiteral("Custom"), date + QStringLiteral(" (in 12 days)"),
+                                                     QString() };
+        QTest::newRow("a text that is no date")
+            << QStringList{} << QStringLiteral("other") << QStringLiteral("soon") << false
+            << QStringList{ QStringLiteral("Cert"), QString(), QStringLiteral("Custom"), QStringLiteral("soon"),
+                            QString() };
     }
 
     void certificateCells()
@@ -471,6 +478,7 @@ private Q_SLOTS:
         QFETCH(QStringList, cells);
         CertificateTableModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setNow(QDateTime(QDate(2027, 1, 19), QTime(12, 0)));
         ProxyCertificate certificate;
         certificate.id = 4;
         certificate.niceName = QStringLiteral("Cert");
@@ -491,10 +499,10 @@ private Q_SLOTS:
         f.clickDestination(Destination::certificates);
         QCOMPARE(f.window->windowTitle(), QStringLiteral("Certificates \u2014 Demo Server"));
         auto* table = f.child<QTableView>(QStringLiteral("certificateTable"));
-        QCOMPARE(table->model()->rowCount(), 1);
+        QCOMPARE(table->model()->rowCount(), 2);
         QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("Homelab wildcard"));
         QCOMPARE(table->model()->index(0, 3).data().toString(), QStringLiteral("Demo certificate"));
-        QCOMPARE(table->selectionMode(), QAbstractItemView::NoSelection);
+        QCOMPARE(table->selectionMode(), QAbstractItemView::SingleSelection);
         QVERIFY(!f.child<QWidget>(QStringLiteral("certificatePlaceholder"))->isVisible());
         auto* page = f.window->findChild<CertificateTable*>();
         page->setCertificates({}, true);
@@ -527,9 +535,12 @@ private Q_SLOTS:
         QStringList expiries;
         for (int row = 0; row < 3; ++row)
             expiries << table->model()->index(row, CertificateTableModel::ExpirationColumn).data().toString();
-        // An empty text as the server sent it is an empty cell; only a missing one has the placeholder.
-        QCOMPARE(expiries,
-                 (QStringList{ QStringLiteral("2027-03-01 10:00:00"), QString(), QStringLiteral("Not provided") }));
+        // A date reads as the local day with the days left; an empty text as the server sent it is an empty cell;
+        // only a missing one has the placeholder.
+        const QDate day = QDateTime(QDate(2027, 3, 1), QTime(10, 0), Qt::UTC).toLocalTime().date();
+        QVERIFY2(expiries.first().startsWith(QLocale().toString(day, QLocale::ShortFormat) + QStringLiteral(" (in ")),
+                 qPrintable(expiries.first()));
+        QCOMPARE(expiries.mid(1), (QStringList{ QString(), QStringLiteral("Not provided") }));
     }
 
     void theOverviewInTheDemoWorkspace()
@@ -544,7 +555,8 @@ private Q_SLOTS:
         QCOMPARE(f.text("overviewProxyHosts"), QStringLiteral("6"));
         QCOMPARE(f.text("overviewEnabledHosts"), QStringLiteral("5"));
         QCOMPARE(f.text("overviewHostsWithSSL"), QStringLiteral("5"));
-        QCOMPARE(f.text("overviewCertificates"), QStringLiteral("1"));
+        QCOMPARE(f.text("overviewCertificates"), QStringLiteral("2"));
+        QCOMPARE(f.text("overviewExpiringCertificates"), QStringLiteral("1"));
         QVERIFY(f.child<QLabel>(QStringLiteral("overviewDemoNote"))->isVisible());
         QTest::mouseClick(f.child<QPushButton>(QStringLiteral("overviewConnectButton")), Qt::LeftButton);
         QTRY_VERIFY(f.proxy()->connectionSheet());

@@ -56,6 +56,10 @@ private:
         QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("connectButton")), Qt::LeftButton);
     }
 
+    // After a connect the window reads the server's version (beside the lists, counted apart from the hosts'
+    // exchanges); the steps below begin once it has asked.
+    void waitForServerDetails() const { QTRY_COMPARE(m_fake->kindRequestsTo("GET", QString()).size(), 1); }
+
     static void selectHost(const WindowFixture& f, const QString& domain)
     {
         const int row = f.rowOfDomain(domain);
@@ -162,6 +166,7 @@ private Q_SLOTS:
         connectBySheet(f, *m_fake);
         QTRY_VERIFY(!f.store()->isDemo());
         QTRY_VERIFY(!f.proxy()->connectionSheet());
+        waitForServerDetails();
         m_fake->clearRequests();
 
         m_fake->setHolding(true);
@@ -200,6 +205,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.store()->isDemo());
         QTRY_VERIFY(!f.proxy()->connectionSheet());
         selectHost(f, QStringLiteral("a.example.test"));
+        waitForServerDetails();
         m_fake->clearRequests();
 
         m_fake->setHolding(true);
@@ -261,6 +267,7 @@ private Q_SLOTS:
         connectBySheet(f, *m_fake);
         QTRY_VERIFY(!f.store()->isDemo());
         QTRY_VERIFY(!f.proxy()->connectionSheet());
+        waitForServerDetails();
         m_fake->clearRequests();
 
         f.proxy()->newHost();

@@ -1,18 +1,25 @@
 // The window on a small screen: it can be made 800x600, every control of every page is then on screen or
 // scrolls into view, and the middle column keeps its minimum; below the width the three columns need the
-// inspector folds away and, asked for, comes back as a pane over the content.
+// inspector folds away and, asked for, comes back as a pane over the content. The certificate sheets and the
+// host editor's tabs fit the same screen.
 
 #include "dns/unifidnsview.h"
+#include "proxy/certificatetable.h"
+#include "proxy/customcertificatesheet.h"
+#include "proxy/hosteditor.h"
+#include "proxy/letsencryptsheet.h"
 #include "widgets/valuelabel.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -61,7 +68,10 @@ QStringList unreachable(QWidget* root, const QString& where, QWidget* within = n
     QStringList failures;
     for (QWidget* control : controls(within ? within : root)) {
         if (QScrollArea* area = scrollAreaOf(control)) {
-            area->ensureWidgetVisible(control, 0, 0);
+            // The whole control: ensureWidgetVisible() settles for a field's text cursor.
+            const QRect inContent(control->mapTo(area->widget(), QPoint(0, 0)), control->size());
+            area->ensureVisible(inContent.center().x(), inContent.center().y(), inContent.width() / 2 + 1,
+                                inContent.height() / 2 + 1);
             QCoreApplication::processEvents();
         }
         const QRect inRoot(control->mapTo(root, QPoint(0, 0)), control->size());
@@ -83,7 +93,7 @@ QStringList unreachable(QWidget* root, const QString& where, QWidget* within = n
     }
     // Every action the toolbar shows has its button on screen, not in the overflow menu.
     auto* toolbar = root->findChild<QToolBar*>(u"mainToolbar"_s);
-    for (QAction* action : toolbar->actions()) {
+    for (QAction* action : toolbar ? toolbar->actions() : QList<QAction*>()) {
         if (!action->isVisible() || action->isSeparator())
             continue;
         QWidget* button = toolbar->widgetForAction(action);
@@ -136,6 +146,50 @@ private Q_SLOTS:
         for (const QString& failure : std::as_const(failures))
             qWarning("%s", qPrintable(failure));
         QVERIFY2(failures.isEmpty(), qPrintable(u"%1 controls out of reach, listed above"_s.arg(failures.size())));
+    }
+
+    // The certificate sheets and each tab of the host editor fit an 800x600 screen, their controls on it.
+    void theCertificateSheetsAndEditorTabsFitAt800x600()
+    {
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        f.window->resize(800, 600);
+        QTRY_COMPARE(f.window->size(), QSize(800, 600));
+        const QSize screen(800, 600);
+        QStringList failures;
+        const auto check = [&](QWidget* sheet, const QString& where) {
+            QCoreApplication::processEvents();
+            if (sheet->width() > screen.width() || sheet->height() > screen.height())
+                failures << u"%1: %2x%3"_s.arg(where).arg(sheet->width()).arg(sheet->height());
+            failures << unreachable(sheet, where);
+        };
+        f.clickDestination(Destination::certificates);
+        auto* page = f.window->findChild<CertificateTable*>();
+        page->requestCertificate();
+        QTRY_VERIFY(page->letsEncryptSheet() && page->letsEncryptSheet()->isVisible());
+        check(page->letsEncryptSheet(), u"Let's Encrypt sheet"_s);
+        page->letsEncryptSheet()->findChild<QCheckBox*>(u"dnsChallengeField"_s)->setChecked(true);
+        check(page->letsEncryptSheet(), u"Let's Encrypt sheet, DNS challenge"_s);
+        page->letsEncryptSheet()->reject();
+        QTRY_VERIFY(!page->letsEncryptSheet());
+        page->uploadCertificate();
+        QTRY_VERIFY(page->customSheet() && page->customSheet()->isVisible());
+        check(page->customSheet(), u"custom certificate sheet"_s);
+        page->customSheet()->reject();
+        QTRY_VERIFY(!page->customSheet());
+
+        // A host with a custom location, so that the table has a row.
+        f.proxy()->editHost(f.store()->hosts().at(2));
+        QTRY_VERIFY(f.proxy()->hostEditor() && f.proxy()->hostEditor()->isVisible());
+        QWidget* editor = f.proxy()->hostEditor();
+        auto* tabs = editor->findChild<QTabWidget*>(u"editorTabs"_s);
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            check(editor, u"host editor, "_s + tabs->tabText(tab));
+        }
+        for (const QString& failure : std::as_const(failures))
+            qWarning("%s", qPrintable(failure));
+        QVERIFY2(failures.isEmpty(), qPrintable(u"%1 out of reach, listed above"_s.arg(failures.size())));
     }
 
     void theInspectorFoldsBelowThreeColumns()

@@ -4,16 +4,22 @@
 
 #include "activitytablemodel.h"
 #include "dns/unifidnsview.h"
+#include "proxy/certificateexpiry.h"
+#include "proxy/certificatetable.h"
 #include "proxy/certificatetablemodel.h"
 #include "proxy/connectionsheet.h"
+#include "proxy/customcertificatesheet.h"
 #include "proxy/hosteditor.h"
+#include "proxy/letsencryptsheet.h"
 #include "translations.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
 #include <QTranslator>
@@ -104,7 +110,7 @@ const QStringList dataValues{ u"inspectorDomain"_s,      u"inspectorID"_s,      
                               u"overviewHostsWithSSL"_s, u"overviewCertificates"_s, u"overviewRedirectionHosts"_s,
                               u"overviewStreams"_s,      u"overviewDeadHosts"_s,    u"overviewAccessLists"_s,
                               u"kindInspectorTitle"_s,   u"kindInspectorDetails"_s, u"inspectorDNSName"_s,
-                              u"overviewOfflineHosts"_s, u"inspectorNginxError"_s };
+                              u"overviewOfflineHosts"_s, u"inspectorNginxError"_s,  u"overviewExpiringCertificates"_s };
 
 } // namespace
 
@@ -164,8 +170,9 @@ private Q_SLOTS:
     {
         WindowFixture f(sampleHosts());
         QVERIFY(f.exposed);
-        // What the user types, and the server's certificates by name.
-        const QStringList fields{ u"domainsField"_s, u"forwardHostField"_s, u"portField"_s, u"certificateField"_s };
+        // What the user types, and the server's certificates and access lists by name.
+        const QStringList fields{ u"domainsField"_s, u"forwardHostField"_s, u"portField"_s, u"certificateField"_s,
+                                  u"accessListField"_s };
 
         f.proxy()->newHost();
         QTRY_VERIFY(f.proxy()->hostEditor());
@@ -178,6 +185,8 @@ private Q_SLOTS:
         // The certificate picker lists the server's certificates by name after its translated "None".
         auto* certificates = f.proxy()->hostEditor()->findChild<QComboBox*>(u"certificateField"_s);
         QCOMPARE(certificates->itemText(0), u"[None]"_s);
+        auto* accessLists = f.proxy()->hostEditor()->findChild<QComboBox*>(u"accessListField"_s);
+        QCOMPARE(accessLists->itemText(0), u"[Publicly Accessible]"_s);
         QCOMPARE(unmarkedTexts(f.proxy()->hostEditor(), fields).join(u"; "), QString());
         f.proxy()->hostEditor()->reject();
         QTRY_VERIFY(!f.proxy()->hostEditor());
@@ -199,6 +208,47 @@ private Q_SLOTS:
         f.store()->setError(u"[a message]"_s);
         QTRY_VERIFY(f.proxy()->errorAlert());
         QCOMPARE(unmarkedTexts(f.proxy()->errorAlert()).join(u"; "), QString());
+    }
+
+    void everyTextOfTheCertificateSheetsIsTranslated()
+    {
+        WindowFixture f(sampleHosts());
+        QVERIFY(f.exposed);
+        f.window->setDestination(Destination::certificates);
+        auto* page = f.window->findChild<CertificateTable*>();
+        page->requestCertificate();
+        QTRY_VERIFY(page->letsEncryptSheet());
+        page->letsEncryptSheet()->findChild<QCheckBox*>(u"dnsChallengeField"_s)->setChecked(true);
+        QCOMPARE(unmarkedTexts(page->letsEncryptSheet(), { u"certificateDomainsField"_s }).join(u"; "), QString());
+        page->letsEncryptSheet()->reject();
+        QTRY_VERIFY(!page->letsEncryptSheet());
+
+        page->uploadCertificate();
+        QTRY_VERIFY(page->customSheet());
+        QCOMPARE(unmarkedTexts(page->customSheet()).join(u"; "), QString());
+        page->customSheet()->reject();
+        QTRY_VERIFY(!page->customSheet());
+
+        page->table()->selectRow(0);
+        page->askToDeleteSelected();
+        QTRY_VERIFY(page->deleteConfirmation());
+        QCOMPARE(unmarkedTexts(page->deleteConfirmation()).join(u"; "), QString());
+        page->deleteConfirmation()->reject();
+
+        // The editor's other tabs.
+        f.proxy()->editHost(*f.storeHost(1));
+        QTRY_VERIFY(f.proxy()->hostEditor());
+        auto* tabs = f.proxy()->hostEditor()->findChild<QTabWidget*>(u"editorTabs"_s);
+        for (int i = 0; i < tabs->count(); ++i) {
+            QVERIFY2(marked(tabs->tabText(i)), qPrintable(tabs->tabText(i)));
+            tabs->setCurrentIndex(i);
+            QCOMPARE(unmarkedTexts(f.proxy()->hostEditor(),
+                                   { u"domainsField"_s, u"forwardHostField"_s, u"portField"_s, u"certificateField"_s,
+                                     u"accessListField"_s })
+                         .join(u"; "),
+                     QString());
+        }
+        f.proxy()->hostEditor()->reject();
     }
 
     void withoutATranslationTheTextsAreTheEnglishOnes()
@@ -250,6 +300,41 @@ private Q_SLOTS:
         QCOMPARE(f.text("hostCount"), hosts);
         f.clickDestination(Destination::dns);
         QCOMPARE(f.text("dnsRecordCount"), records);
+    }
+
+    void expiryAndCertificateUsersReadInTheSingularAndThePlural_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("relative");
+        const qint64 day = 24 * 3600;
+        QTest::newRow("expired 3 days ago") << -3 * day << u"expired 3 days ago"_s;
+        QTest::newRow("expired yesterday") << -day << u"expired 1 day ago"_s;
+        QTest::newRow("expired an hour ago") << qint64(-3600) << u"expired today"_s;
+        QTest::newRow("expires in an hour") << qint64(3600) << u"expires today"_s;
+        QTest::newRow("tomorrow") << day << u"in 1 day"_s;
+        QTest::newRow("in 12 days") << 12 * day << u"in 12 days"_s;
+    }
+
+    void expiryAndCertificateUsersReadInTheSingularAndThePlural()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, relative);
+        // The application's own translation, as it starts.
+        QCoreApplication::removeTranslator(&m_translator);
+        QVERIFY(installTranslations());
+        // Noon local time, so that the calendar days do not depend on the hour the test runs at.
+        const QDateTime now = QDateTime(QDate(2026, 6, 15), QTime(12, 0)).toUTC();
+        const std::optional<CertificateExpiry> expiry
+            = CertificateExpiry::of(now.addSecs(seconds).toString(Qt::ISODateWithMs), now);
+        QVERIFY(expiry);
+        QCOMPARE(expiry->relativeText(), relative);
+
+        QList<ProxyHost> users{ makeHost(1, { u"a.home.arpa"_s }, u"10.0.0.1"_s, 80) };
+        QCOMPARE(CertificateTable::deleteDetail(users),
+                 u"This proxy host uses it and will have no certificate: a.home.arpa"_s);
+        users << makeHost(2, { u"b.home.arpa"_s }, u"10.0.0.2"_s, 80);
+        QCOMPARE(CertificateTable::deleteDetail(users),
+                 u"These 2 proxy hosts use it and will have no certificate: a.home.arpa, b.home.arpa"_s);
     }
 
     void theStatusFilterKeepsItsValuesUnderATranslation()

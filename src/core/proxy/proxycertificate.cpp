@@ -4,6 +4,7 @@
 #include "common/serviceerror.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 namespace norvane {
 
@@ -72,6 +73,26 @@ QList<ProxyCertificate> ProxyCertificate::listFromJson(const QByteArray& bytes, 
     for (const QJsonValue& value : array)
         certificates.append(fromJson(json::requireObject(value, QLatin1StringView("certificate")), form));
     return certificates;
+}
+
+QByteArray ProxyCertificate::listToJson(const QList<ProxyCertificate>& certificates, KeyForm form)
+{
+    QJsonArray array;
+    for (const ProxyCertificate& certificate : certificates)
+        array.append(certificate.toJson(form));
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+ProxyCertificate ProxyCertificate::expiringSample()
+{
+    ProxyCertificate certificate;
+    certificate.id = 2;
+    //: The name of demo mode's sample certificate that is about to expire.
+    certificate.niceName = QCoreApplication::translate("norvane::ProxyCertificate", "NAS certificate");
+    certificate.domainNames = { QStringLiteral("nas.home.arpa") };
+    certificate.provider = QStringLiteral("other");
+    certificate.expiresOn = QDateTime::currentDateTimeUtc().addDays(12).toString(Qt::ISODateWithMs);
+    return certificate;
 }
 
 ProxyCertificate ProxyCertificate::sample()

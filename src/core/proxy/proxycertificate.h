@@ -18,9 +18,12 @@ struct ProxyCertificate
     QJsonObject toJson(KeyForm form) const;
     static ProxyCertificate fromJson(const QJsonObject& object, KeyForm form);
     static QList<ProxyCertificate> listFromJson(const QByteArray& bytes, KeyForm form);
+    static QByteArray listToJson(const QList<ProxyCertificate>& certificates, KeyForm form);
 
     // The one certificate of the demo workspace ("Homelab wildcard" for *.home.arpa).
     static ProxyCertificate sample();
+    // The demo workspace's second certificate, a custom one that expires 12 days after the call.
+    static ProxyCertificate expiringSample();
 
     friend bool operator==(const ProxyCertificate&, const ProxyCertificate&) = default;
 };

@@ -2,6 +2,7 @@
 
 #include "common/json.h"
 #include "common/serviceerror.h"
+#include "proxy/proxylocation.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -90,6 +91,30 @@ bool readBool(const QJsonObject& object, QLatin1StringView key, KeyForm form)
     return json::requireBool(object, key);
 }
 
+// The keys added after the first thirteen; a value missing from an object reads as the server's default.
+struct NewerKeys
+{
+    QLatin1StringView cachingEnabled, hstsEnabled, hstsSubdomains, trustForwardedProto, locations;
+};
+
+const NewerKeys& newerKeysFor(KeyForm form)
+{
+    static const NewerKeys property{ QLatin1StringView("cachingEnabled"), QLatin1StringView("hstsEnabled"),
+                                     QLatin1StringView("hstsSubdomains"), QLatin1StringView("trustForwardedProto"),
+                                     QLatin1StringView("locations") };
+    static const NewerKeys snake{ QLatin1StringView("caching_enabled"), QLatin1StringView("hsts_enabled"),
+                                  QLatin1StringView("hsts_subdomains"), QLatin1StringView("trust_forwarded_proto"),
+                                  QLatin1StringView("locations") };
+    return form == KeyForm::PropertyNames ? property : snake;
+}
+
+bool readOptionalBool(const QJsonObject& object, QLatin1StringView key, KeyForm form)
+{
+    if (!object.contains(key) || object.value(key).isNull())
+        return false;
+    return readBool(object, key, form);
+}
+
 // Lenient: meta is none of the thirteen keys, so what it holds never fails a host.
 void readNginxState(const QJsonObject& object, KeyForm form, ProxyHost& host)
 {
@@ -157,6 +182,13 @@ QJsonObject ProxyHost::toJson(KeyForm form) const
     object.insert(k.enabled, enabled);
     object.insert(k.accessListId, accessListId);
     object.insert(k.advancedConfig, advancedConfig);
+    const NewerKeys& n = newerKeysFor(form);
+    object.insert(n.cachingEnabled, cachingEnabled);
+    object.insert(n.hstsEnabled, hstsEnabled);
+    object.insert(n.hstsSubdomains, hstsSubdomains);
+    if (trustForwardedProto)
+        object.insert(n.trustForwardedProto, *trustForwardedProto);
+    object.insert(n.locations, ProxyLocation::listToJson(locations, form));
     if (!nginxOnline || !nginxError.isEmpty()) {
         const QJsonValue error = nginxError.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(nginxError);
         if (form == KeyForm::SnakeCase) {
@@ -191,6 +223,13 @@ QJsonObject ProxyHost::changes(const ProxyHost& from, const ProxyHost& to, KeyFo
     note(from.allowWebsocketUpgrade != to.allowWebsocketUpgrade, k.allowWebsocketUpgrade);
     note(from.accessListId != to.accessListId, k.accessListId);
     note(from.advancedConfig != to.advancedConfig, k.advancedConfig);
+    const NewerKeys& n = newerKeysFor(form);
+    note(from.cachingEnabled != to.cachingEnabled, n.cachingEnabled);
+    note(from.hstsEnabled != to.hstsEnabled, n.hstsEnabled);
+    note(from.hstsSubdomains != to.hstsSubdomains, n.hstsSubdomains);
+    // A copy read from a server before 2.14 has no value to send.
+    note(to.trustForwardedProto && from.trustForwardedProto != to.trustForwardedProto, n.trustForwardedProto);
+    note(from.locations != to.locations, n.locations);
     return changed;
 }
 
@@ -211,6 +250,13 @@ ProxyHost ProxyHost::fromJson(const QJsonObject& object, KeyForm form)
     host.enabled = readBool(object, k.enabled, form);
     host.accessListId = json::requireInt64(object, k.accessListId);
     host.advancedConfig = json::requireString(object, k.advancedConfig);
+    const NewerKeys& n = newerKeysFor(form);
+    host.cachingEnabled = readOptionalBool(object, n.cachingEnabled, form);
+    host.hstsEnabled = readOptionalBool(object, n.hstsEnabled, form);
+    host.hstsSubdomains = readOptionalBool(object, n.hstsSubdomains, form);
+    if (object.contains(n.trustForwardedProto) && !object.value(n.trustForwardedProto).isNull())
+        host.trustForwardedProto = readBool(object, n.trustForwardedProto, form);
+    host.locations = ProxyLocation::listFromJson(object.value(n.locations), form);
     readNginxState(object, form, host);
     return host;
 }
@@ -267,6 +313,13 @@ const QList<ProxyHost>& ProxyHost::examples()
             host.enabled = row.enabled;
             list.append(host);
         }
+        // Two samples show the newer fields: git's API on its own port, media for the demo's Family access list.
+        ProxyLocation api;
+        api.path = QStringLiteral("/api");
+        api.forwardHost = QStringLiteral("192.168.1.30");
+        api.forwardPort = 3001;
+        list[2].locations = { api };
+        list[3].accessListId = 1;
         return list;
     }();
     return samples;
@@ -290,6 +343,14 @@ size_t qHash(const ProxyHost& host, size_t seed) noexcept
     seed = combine(seed, host.enabled);
     seed = combine(seed, host.accessListId);
     seed = combine(seed, host.advancedConfig);
+    seed = combine(seed, host.cachingEnabled);
+    seed = combine(seed, host.hstsEnabled);
+    seed = combine(seed, host.hstsSubdomains);
+    seed = combine(seed, host.trustForwardedProto.has_value());
+    seed = combine(seed, host.trustForwardedProto.value_or(false));
+    seed = combine(seed, host.locations.size());
+    for (const ProxyLocation& location : host.locations)
+        seed = combine(seed, location);
     return seed;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "proxy/proxylocation.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -35,9 +37,16 @@ struct ProxyHost
     bool enabled = false;
     qint64 accessListId = 0;
     QString advancedConfig;
+    // Fields newer clients edit; optional in stored and received objects, with the server's defaults.
+    bool cachingEnabled = false;
+    bool hstsEnabled = false;
+    bool hstsSubdomains = false;
+    // None when the server has no such field (before 2.14): it is then never sent.
+    std::optional<bool> trustForwardedProto;
+    QList<ProxyLocation> locations;
     // What the server's meta says of nginx: false when nginx refused the host's configuration, with nginx's
     // error text. Read from meta.nginx_online and meta.nginx_err only (nothing else of meta); written only when
-    // they say something, so that a host nginx took keeps its thirteen keys.
+    // they say something, so that a host nginx took carries no meta.
     bool nginxOnline = true;
     QString nginxError;
 
@@ -52,7 +61,8 @@ struct ProxyHost
     std::optional<QString> problem() const;
 
     QJsonObject toJson(KeyForm form) const;
-    // All thirteen keys required; a missing key or a wrong type throws ServiceError. Unknown keys are ignored.
+    // All thirteen original keys required, the newer ones optional; a missing key or a wrong type throws ServiceError.
+    // Unknown keys are ignored.
     static ProxyHost fromJson(const QJsonObject& object, KeyForm form);
     static QList<ProxyHost> listFromJson(const QByteArray& bytes, KeyForm form);
     static QByteArray listToJson(const QList<ProxyHost>& hosts, KeyForm form);

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPromise>
 #include <QScopeGuard>
 #include <algorithm>
@@ -86,11 +87,8 @@ QJsonObject creationPayload(const ProxyHost& host)
 {
     QJsonObject payload = host.toJson(KeyForm::SnakeCase);
     payload.remove(QLatin1StringView("id"));
-    payload.insert(QLatin1StringView("locations"), QJsonArray());
+    // The host's own locations, caching and HSTS come with its encoding.
     payload.insert(QLatin1StringView("meta"), QJsonObject());
-    payload.insert(QLatin1StringView("caching_enabled"), false);
-    payload.insert(QLatin1StringView("hsts_enabled"), false);
-    payload.insert(QLatin1StringView("hsts_subdomains"), false);
     if (host.certificateId == 0)
         turnOffTLS(payload);
     return payload;
@@ -174,7 +172,8 @@ ProxyStore::ProxyStore(QSettings* settings, QObject* parent)
     : Store(settings, parent)
     , m_session(std::make_shared<HttpSession>())
     , m_hosts(ProxyHost::examples())
-    , m_certificates{ ProxyCertificate::sample() } //: The server's name in demo mode, before any server is connected.
+    , m_certificates{ ProxyCertificate::sample(), ProxyCertificate::expiringSample() }
+    //: The server's name in demo mode, before any server is connected.
     , m_serverName(tr("Homelab"))
 {
     if (!settings) {
@@ -188,6 +187,7 @@ ProxyStore::ProxyStore(QSettings* settings, QObject* parent)
     noteDemoRead(demoHostsKey, stored);
     m_hosts = readDemoHosts(stored);
     m_kinds = std::make_unique<ProxyKinds>(*this);
+    loadDemoCertificates();
 }
 
 QList<ProxyHost> ProxyStore::readDemoHosts(const QVariant& stored)
@@ -344,6 +344,8 @@ void ProxyStore::saveInDemo(ProxyHost host, bool isNew, std::optional<ProxyHost>
         if (host.certificateId == 0) {
             host.sslForced = false;
             host.http2Support = false;
+            host.hstsEnabled = false;
+            host.hstsSubdomains = false;
         }
     }
     const QString detail = host.domain();
@@ -775,9 +777,20 @@ void ProxyStore::adoptToken(const QJsonObject& login)
 
 QCoro::Task<QByteArray> ProxyStore::call(QString path, QByteArray method, std::optional<QJsonObject> body)
 {
+    std::optional<ProxyTransport::Payload> payload;
+    if (body)
+        payload = ProxyTransport::Payload{ QJsonDocument(*body).toJson(QJsonDocument::Compact),
+                                           QByteArrayLiteral("application/json") };
+    // A plain call, not a coroutine: callWith() takes its own copies.
+    return callWith(std::move(path), std::move(method), std::move(payload), m_requestTimeout, true);
+}
+
+QCoro::Task<QByteArray> ProxyStore::callWith(QString path, QByteArray method,
+                                             std::optional<ProxyTransport::Payload> body,
+                                             std::chrono::milliseconds timeout, bool followRedirects)
+{
     const std::weak_ptr<const bool> self = m_lifetime;
     const std::shared_ptr<HttpSession> session = m_session;
-    const std::chrono::milliseconds timeout = m_requestTimeout;
     const QString base = m_baseURL;
     // A connect's own requests use the login it has just made and nothing else.
     const bool upkeep = !m_connecting && !m_isDemo;
@@ -791,7 +804,8 @@ QCoro::Task<QByteArray> ProxyStore::call(QString path, QByteArray method, std::o
         std::optional<ServerRefusal> refusal;
         try {
             const std::optional<QString> bearer = token;
-            QByteArray answer = co_await ProxyTransport::request(path, method, body, base, bearer, session, timeout);
+            QByteArray answer
+                = co_await ProxyTransport::send(path, method, body, base, bearer, session, timeout, followRedirects);
             co_return answer;
         } catch (const ServerRefusal& refused) {
             refusal = refused;

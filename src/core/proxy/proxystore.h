@@ -2,8 +2,11 @@
 
 #include "common/serviceerror.h"
 #include "common/store.h"
+#include "proxy/certificaterequests.h"
 #include "proxy/proxycertificate.h"
 #include "proxy/proxyhost.h"
+#include "proxy/proxyserverversion.h"
+#include "proxy/proxytransport.h"
 
 #include <QCoroTask>
 #include <QFuture>
@@ -97,6 +100,9 @@ private:
     // whether a 500 is the token's, and on a refused session signs in again once with the saved login and
     // repeats the request once.
     QCoro::Task<QByteArray> call(QString path, QByteArray method, std::optional<QJsonObject> body);
+    // The same for any body, with its own inactivity timeout and redirect rule.
+    QCoro::Task<QByteArray> callWith(QString path, QByteArray method, std::optional<ProxyTransport::Payload> body,
+                                     std::chrono::milliseconds timeout, bool followRedirects);
     QCoro::Task<> renewIfDue();
     QCoro::Task<bool> renew(QString base, QString token);
     QCoro::Task<bool> tokenHolds(QString base, QString token);
@@ -187,6 +193,47 @@ private:
     // Set while a refresh loads the lists.
     std::optional<QList<HostChange>> m_changesDuringRefresh;
     std::unique_ptr<ProxyKinds> m_kinds;
+
+    // ---- Certificates, and what the host editor picks from --------------------------------------------
+    // Demo branch locally (requesting or uploading makes a demo certificate), else on the server. Those that
+    // throw report the server's own text.
+public:
+    // The connected server's version: unknown in the demo and until loadServerDetails() has run.
+    const ProxyServerVersion& serverVersion() const { return m_serverVersion; }
+    // The name of the access list of kinds(), or none when the id names no known list.
+    std::optional<QString> accessListName(qint64 id) const;
+    // The hosts whose certificate this is, in list order.
+    QList<ProxyHost> hostsUsing(qint64 certificateId) const;
+    // How many certificates expire within 30 days of now (expired ones included).
+    int expiringCertificateCount() const;
+
+    // Reads the server's version; a failure leaves it as it was. (The access lists load with the other kinds.)
+    QCoro::Task<> loadServerDetails();
+    QCoro::Task<QList<DnsProvider>> dnsProviders(); // throws
+    QCoro::Task<QList<ReachabilityResult>> testReachability(QStringList domains); // throws
+    QCoro::Task<ProxyCertificate> requestCertificate(LetsEncryptRequest request); // throws
+    // Validates with the server first, then creates the certificate and uploads the files.
+    QCoro::Task<ProxyCertificate> uploadCertificate(CustomCertificateUpload upload); // throws
+    QCoro::Task<> renewCertificate(ProxyCertificate certificate); // throws
+    QCoro::Task<> deleteCertificate(ProxyCertificate certificate); // throws
+
+Q_SIGNALS:
+    void serverVersionChanged();
+    // loadServerDetails() has finished, whatever it could read.
+    void serverDetailsLoaded();
+
+private:
+    // A certificate request through call(): the session's renewal and signing in again hold for it, but it
+    // follows no redirect, since some carry a private key or DNS credentials.
+    QCoro::Task<QByteArray> certificateRequest(QString path, QByteArray method, std::optional<QByteArray> body,
+                                               QByteArray contentType, std::chrono::milliseconds timeout);
+    void loadDemoCertificates();
+    void persistCertificates();
+    void replaceCertificate(const ProxyCertificate& certificate);
+    ProxyCertificate makeDemoCertificate(QString niceName, QStringList domainNames, QString provider,
+                                         QString expiresOn);
+
+    ProxyServerVersion m_serverVersion;
 };
 
 } // namespace norvane

@@ -48,12 +48,28 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
                                 std::optional<QString> token, std::shared_ptr<HttpSession> session,
                                 std::chrono::milliseconds timeout)
 {
+    std::optional<Payload> payload;
+    if (body)
+        payload = Payload{ QJsonDocument(*body).toJson(QJsonDocument::Compact), QByteArrayLiteral("application/json") };
+    // A plain call, not a coroutine: send() takes its own copies.
+    return send(std::move(path), std::move(method), std::move(payload), std::move(base), std::move(token),
+                std::move(session), timeout, true);
+}
+
+QCoro::Task<QByteArray> send(QString path, QByteArray method, std::optional<Payload> body, QString base,
+                             std::optional<QString> token, std::shared_ptr<HttpSession> session,
+                             std::chrono::milliseconds timeout, bool followRedirects)
+{
     QUrl url(base + QLatin1Char('/') + path, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
         throw ServiceError(QCoreApplication::translate("norvane::ProxyTransport", "Invalid server URL."));
     std::optional<QByteArray> payload;
-    if (body)
-        payload = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+    QByteArray contentType;
+    if (body) {
+        payload = std::move(body->bytes);
+        contentType = std::move(body->contentType);
+        body.reset();
+    }
     const HttpLimits limits{ timeout, maxResponseBytes };
 
     // Redirects are followed here rather than by Qt: only with the same scheme, host and port. (Qt 6.4's
@@ -63,7 +79,7 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
         if (token)
             request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
         if (payload)
-            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
 
         const HttpAnswer answer = co_await exchange(session, request, method, payload, limits);
         if (answer.tooLarge)
@@ -82,7 +98,7 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
                 throw ServiceError(answer.failure);
             co_return answer.body;
         }
-        if (isRedirectStatus(status) && answer.location.isValid() && hop < maxRedirects) {
+        if (followRedirects && isRedirectStatus(status) && answer.location.isValid() && hop < maxRedirects) {
             const QUrl target = url.resolved(answer.location);
             if (isSafeRedirect(url, target)) {
                 // As browsers do: 303, and 301/302 after a POST, continue with a GET without body.

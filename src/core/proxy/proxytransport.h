@@ -62,6 +62,19 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
                                 std::optional<QString> token, std::shared_ptr<HttpSession> session,
                                 std::chrono::milliseconds timeout = defaultTimeout);
 
+// A request body that is not a JSON object (a multipart upload), with its content type.
+struct Payload
+{
+    QByteArray bytes;
+    QByteArray contentType;
+};
+
+// The same exchange for any body. With followRedirects false a redirect ends the exchange as a refusal: a
+// request that carries a private key goes to the address the user connected to, or nowhere.
+QCoro::Task<QByteArray> send(QString path, QByteArray method, std::optional<Payload> body, QString base,
+                             std::optional<QString> token, std::shared_ptr<HttpSession> session,
+                             std::chrono::milliseconds timeout = defaultTimeout, bool followRedirects = true);
+
 // An authenticated GET decoded from the wire form; T is ProxyHost or ProxyCertificate.
 template <typename T>
 QCoro::Task<QList<T>> fetch(QString path, QString base, QString token, std::shared_ptr<HttpSession> session,

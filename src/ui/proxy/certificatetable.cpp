@@ -1,10 +1,22 @@
 #include "proxy/certificatetable.h"
 
 #include "proxy/certificatetablemodel.h"
+#include "proxy/customcertificatesheet.h"
+#include "proxy/letsencryptsheet.h"
+#include "proxy/proxystore.h"
 #include "widgets/contentunavailableview.h"
+#include "widgets/detachedtask.h"
+#include "widgets/displaytext.h"
+#include "widgets/failuretext.h"
+#include "widgets/icons.h"
 #include "widgets/tablestyle.h"
+#include "widgets/uistyle.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -13,6 +25,7 @@ namespace norvane {
 CertificateTable::CertificateTable(QWidget* parent)
     : QWidget(parent)
     , m_model(new CertificateTableModel(this))
+    , m_sorted(new QSortFilterProxyModel(this))
     , m_table(new QTableView)
     , m_placeholder(new ContentUnavailableView(tr("No Certificates"), QStringLiteral("checkmark.shield"),
                                                tr("Certificates from your server appear here.")))
@@ -20,26 +33,275 @@ CertificateTable::CertificateTable(QWidget* parent)
     setObjectName(QStringLiteral("certificatesPage"));
     m_table->setObjectName(QStringLiteral("certificateTable"));
     m_placeholder->setObjectName(QStringLiteral("certificatePlaceholder"));
-    m_table->setModel(m_model);
+    m_sorted->setSourceModel(m_model);
+    m_sorted->setSortRole(CertificateTableModel::SortRole);
+    m_table->setModel(m_sorted);
     ui::styleReadOnlyTable(m_table);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setSortingEnabled(true);
+    m_table->horizontalHeader()->setSectionsClickable(true);
+    // Sorting turned on sorts at once, descending; the server's order is kept until a header is clicked.
+    m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_sorted->sort(-1);
     m_table->setAccessibleName(tr("Certificates"));
     QHeaderView* header = m_table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->resizeSection(CertificateTableModel::NameColumn, 200);
     header->resizeSection(CertificateTableModel::DomainsColumn, 220);
     header->resizeSection(CertificateTableModel::ProviderColumn, 120);
+    header->resizeSection(CertificateTableModel::ExpirationColumn, 200);
     header->setStretchLastSection(true);
+
+    m_request = new QPushButton(symbolIcon(QStringLiteral("plus")), tr("Request Certificate\u2026"));
+    m_request->setObjectName(QStringLiteral("requestCertificateButton"));
+    m_upload = new QPushButton(tr("Upload Certificate\u2026"));
+    m_upload->setObjectName(QStringLiteral("uploadCertificateButton"));
+    m_renew = new QPushButton(tr("Renew"));
+    m_renew->setObjectName(QStringLiteral("renewCertificateButton"));
+    m_delete = new QPushButton(tr("Delete\u2026"));
+    m_delete->setObjectName(QStringLiteral("deleteCertificateButton"));
+    ui::markDestructive(m_delete);
+    auto* actions = new QHBoxLayout;
+    actions->setContentsMargins(12, 8, 12, 8);
+    actions->addWidget(m_request);
+    actions->addWidget(m_upload);
+    actions->addStretch(1);
+    actions->addWidget(m_renew);
+    actions->addWidget(m_delete);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(ContentUnavailableView::overlay(m_table, m_placeholder, this));
+    layout->setSpacing(0);
+    layout->addLayout(actions);
+    layout->addWidget(ContentUnavailableView::overlay(m_table, m_placeholder, this), 1);
+
+    QObject::connect(m_request, &QPushButton::clicked, this, &CertificateTable::requestCertificate);
+    QObject::connect(m_upload, &QPushButton::clicked, this, &CertificateTable::uploadCertificate);
+    QObject::connect(m_renew, &QPushButton::clicked, this, &CertificateTable::renewSelected);
+    QObject::connect(m_delete, &QPushButton::clicked, this, &CertificateTable::askToDeleteSelected);
+    QObject::connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                     &CertificateTable::updateActions);
+    QObject::connect(m_sorted, &QAbstractItemModel::modelReset, this, &CertificateTable::updateActions);
     setCertificates({}, true);
 }
 
 void CertificateTable::setCertificates(const QList<ProxyCertificate>& certificates, bool isDemo)
 {
+    const std::optional<ProxyCertificate> selected = selectedCertificate();
     m_model->setCertificates(certificates, isDemo);
     m_placeholder->setVisible(certificates.isEmpty());
+    // The selection follows the certificate, not the row.
+    if (selected) {
+        for (int row = 0; row < m_sorted->rowCount(); ++row) {
+            const QModelIndex index = m_sorted->index(row, 0);
+            if (index.data(CertificateTableModel::CertificateIdRole).toLongLong() == selected->id)
+                m_table->selectRow(row);
+        }
+    }
+    updateActions();
+}
+
+void CertificateTable::setStore(ProxyStore* store)
+{
+    m_store = store;
+    if (!store)
+        return;
+    QObject::connect(store, &ProxyStore::hostsChanged, this, [this] {
+        if (m_store)
+            m_model->setHosts(m_store->hosts());
+    });
+    m_model->setHosts(store->hosts());
+    updateActions();
+}
+
+LetsEncryptSheet* CertificateTable::letsEncryptSheet() const
+{
+    return m_letsEncrypt;
+}
+
+CustomCertificateSheet* CertificateTable::customSheet() const
+{
+    return m_custom;
+}
+
+QMessageBox* CertificateTable::deleteConfirmation() const
+{
+    return m_deleteConfirmation;
+}
+
+QMessageBox* CertificateTable::failureAlert() const
+{
+    return m_failureAlert;
+}
+
+std::optional<ProxyCertificate> CertificateTable::selectedCertificate() const
+{
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return std::nullopt;
+    const qint64 id = rows.first().data(CertificateTableModel::CertificateIdRole).toLongLong();
+    for (const ProxyCertificate& certificate : m_model->certificates())
+        if (certificate.id == id)
+            return certificate;
+    return std::nullopt;
+}
+
+void CertificateTable::updateActions()
+{
+    const std::optional<ProxyCertificate> selected = selectedCertificate();
+    const bool idle = selected && !m_working.contains(selected->id);
+    m_request->setEnabled(m_store);
+    m_upload->setEnabled(m_store);
+    m_renew->setEnabled(m_store && idle && selected->provider == QLatin1StringView("letsencrypt"));
+    m_delete->setEnabled(m_store && idle);
+}
+
+void CertificateTable::requestCertificate()
+{
+    if (!m_store)
+        return;
+    if (m_letsEncrypt) {
+        m_letsEncrypt->raise();
+        return;
+    }
+    auto* sheet = new LetsEncryptSheet(m_store, {}, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_letsEncrypt = sheet;
+    sheet->open();
+}
+
+void CertificateTable::uploadCertificate()
+{
+    if (!m_store)
+        return;
+    if (m_custom) {
+        m_custom->raise();
+        return;
+    }
+    auto* sheet = new CustomCertificateSheet(m_store, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_custom = sheet;
+    sheet->open();
+}
+
+void CertificateTable::renewSelected()
+{
+    const std::optional<ProxyCertificate> selected = selectedCertificate();
+    if (selected && m_store && !m_working.contains(selected->id))
+        runDetached(renew(*selected));
+}
+
+QString CertificateTable::deleteTitle(const ProxyCertificate& certificate)
+{
+    //: %1 is the certificate's name.
+    return tr("Delete \u201c%1\u201d?").arg(displayName(certificate.niceName));
+}
+
+QString CertificateTable::deleteDetail(const QList<ProxyHost>& users)
+{
+    if (users.isEmpty())
+        return tr("No proxy host uses this certificate.");
+    QStringList names;
+    for (const ProxyHost& host : users)
+        names.append(displayText(host.domain()));
+    //: %1 lists the domain names of the hosts, separated by commas.
+    return tr("These %n proxy hosts use it and will have no certificate: %1", nullptr, int(users.size()))
+        .arg(names.join(QStringLiteral(", ")));
+}
+
+void CertificateTable::askToDeleteSelected()
+{
+    const std::optional<ProxyCertificate> selected = selectedCertificate();
+    if (!selected || !m_store)
+        return;
+    if (m_deleteConfirmation)
+        m_deleteConfirmation->done(QMessageBox::Cancel);
+    const ProxyCertificate certificate = *selected;
+    auto* box = new QMessageBox(window());
+    box->setObjectName(QStringLiteral("deleteCertificateConfirmation"));
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowModality(Qt::WindowModal);
+    box->setWindowTitle(deleteTitle(certificate));
+    box->setText(deleteTitle(certificate));
+    box->setInformativeText(deleteDetail(m_store->hostsUsing(certificate.id)));
+    setPlainText(box);
+    QPushButton* remove = box->addButton(tr("Delete Certificate"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("deleteButton"));
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    ui::styleAlert(box);
+    m_deleteConfirmation = box;
+    QObject::connect(box, &QMessageBox::finished, this, [this, box, remove, certificate] {
+        if (box->clickedButton() == remove)
+            runDetached(this->remove(certificate));
+        if (m_deleteConfirmation == box)
+            m_deleteConfirmation = nullptr;
+        box->deleteLater();
+    });
+    box->open();
+}
+
+QCoro::Task<> CertificateTable::renew(ProxyCertificate certificate)
+{
+    QPointer<CertificateTable> self(this);
+    QPointer<ProxyStore> store = m_store;
+    m_working.append(certificate.id);
+    updateActions();
+    QString failure;
+    try {
+        co_await store->renewCertificate(certificate);
+    } catch (const std::exception& error) {
+        failure = failureText(error);
+    }
+    if (!self)
+        co_return;
+    m_working.removeAll(certificate.id);
+    updateActions();
+    if (!failure.isEmpty())
+        showFailure(tr("Could Not Renew the Certificate"), failure);
+}
+
+QCoro::Task<> CertificateTable::remove(ProxyCertificate certificate)
+{
+    QPointer<CertificateTable> self(this);
+    QPointer<ProxyStore> store = m_store;
+    m_working.append(certificate.id);
+    updateActions();
+    QString failure;
+    try {
+        co_await store->deleteCertificate(certificate);
+    } catch (const std::exception& error) {
+        failure = failureText(error);
+    }
+    if (!self)
+        co_return;
+    m_working.removeAll(certificate.id);
+    updateActions();
+    if (!failure.isEmpty())
+        showFailure(tr("Could Not Delete the Certificate"), failure);
+}
+
+void CertificateTable::showFailure(const QString& title, const QString& message)
+{
+    if (m_failureAlert)
+        m_failureAlert->done(QMessageBox::Ok);
+    auto* alert = new QMessageBox(window());
+    alert->setObjectName(QStringLiteral("certificateFailureAlert"));
+    alert->setIcon(QMessageBox::Warning);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setWindowTitle(title);
+    alert->setText(title);
+    alert->setInformativeText(displayText(message));
+    setPlainText(alert);
+    QPushButton* ok = alert->addButton(QMessageBox::Ok);
+    ok->setObjectName(QStringLiteral("okButton"));
+    ui::styleAlert(alert);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    m_failureAlert = alert;
+    alert->open();
 }
 
 } // namespace norvane

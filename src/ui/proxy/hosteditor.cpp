@@ -2,6 +2,8 @@
 
 #include "common/serviceerror.h"
 #include "domains/newhostdnsoption.h"
+#include "proxy/letsencryptsheet.h"
+#include "proxy/nginxcollection.h"
 #include "proxy/proxystore.h"
 #include "widgets/busyindicator.h"
 #include "widgets/detachedtask.h"
@@ -10,20 +12,38 @@
 #include "widgets/failuretext.h"
 #include "widgets/fieldproblem.h"
 #include "widgets/groupedform.h"
+#include "widgets/theme.h"
 #include "widgets/uistyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace norvane {
 
 namespace {
 constexpr int fieldWidth = 240;
+// The certificate picker's last choice, which opens the request sheet instead of choosing.
+constexpr qint64 requestCertificateChoice = -1;
+
+// The pattern the server checks each domain name against.
+const QRegularExpression& serverDomainPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^[^&| @!#%^();:/\\\\}{=+?<>,~`'\"]+$"));
+    return pattern;
+}
 
 QCheckBox* makeToggle(const QString& name, const QString& accessibleName)
 {
@@ -40,17 +60,15 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     , m_isNew(isNew)
     , m_host(std::move(host))
 {
-    // Without a certificate there is no TLS to force and no HTTP/2: the switches show off from the start,
-    // and the copy the save compares with is the host as shown, so an untouched form changes nothing.
-    if (m_host.certificateId == 0) {
-        m_host.sslForced = false;
-        m_host.http2Support = false;
-    }
+    // Without a certificate there is no TLS to force, no HTTP/2 and no HSTS: the switches show off from the
+    // start, and the copy the save compares with is the host as shown, so an untouched form changes nothing.
+    settleTLS(m_host);
     m_original = m_host;
     setObjectName(QStringLiteral("hostEditor"));
     setWindowTitle(isNew ? tr("New Proxy Host") : tr("Edit Proxy Host"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(510, 610);
+    // Within an 800x600 screen; the Details tab scrolls.
+    setFixedSize(510, 580);
 
     auto* title = new QLabel(windowTitle(), this);
     title->setObjectName(QStringLiteral("editorTitle"));
@@ -89,7 +107,10 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     // Why Add or Save stays disabled, under the field at fault.
     m_problems = {
         new FieldProblem(m_domains, FormSection::addProblemLabel(m_domains),
-                         [this] { return domainsProblem(m_domains->text()); }),
+                         [this] {
+                             const QString problem = domainsProblem(m_domains->text());
+                             return problem.isEmpty() ? serverDomainsProblem(m_domains->text()) : problem;
+                         }),
         new FieldProblem(m_forwardHost, FormSection::addProblemLabel(m_forwardHost),
                          [this] { return forwardHostProblem(m_forwardHost->text()); }),
         new FieldProblem(m_port, FormSection::addProblemLabel(m_port), [this] { return portProblem(m_port->text()); }),
@@ -114,6 +135,8 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     m_websockets = makeToggle(QStringLiteral("websocketField"), tr("WebSocket Support"));
     m_websockets->setChecked(m_host.allowWebsocketUpgrade);
     options->addControlRow(tr("WebSocket Support"), m_websockets);
+
+    buildNewerFields();
 
     auto* error = new ErrorLabel;
     error->setObjectName(QStringLiteral("editorError"));
@@ -152,14 +175,19 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(header);
-    layout->addWidget(m_form, 1);
+    layout->addWidget(m_tabs, 1);
     layout->addWidget(m_errorRow);
     layout->addWidget(ui::makeDivider(this));
     layout->addLayout(bottom);
 
     fillCertificates();
+    fillAccessLists();
+    fillDomainList();
 
-    QObject::connect(m_domains, &QLineEdit::textChanged, this, &HostEditor::updateEnablement);
+    QObject::connect(m_domains, &QLineEdit::textChanged, this, [this] {
+        fillDomainList();
+        updateEnablement();
+    });
     QObject::connect(m_port, &QLineEdit::textChanged, this, &HostEditor::updateEnablement);
     QObject::connect(m_forwardHost, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_host.forwardHost = text;
@@ -167,8 +195,13 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     });
     QObject::connect(m_scheme, &QComboBox::activated, this,
                      [this](int index) { m_host.forwardScheme = m_scheme->itemData(index).toString(); });
-    QObject::connect(m_certificate, &QComboBox::activated, this,
-                     [this](int index) { certificateChosen(m_certificate->itemData(index).toLongLong()); });
+    QObject::connect(m_certificate, &QComboBox::activated, this, [this](int index) {
+        const qint64 id = m_certificate->itemData(index).toLongLong();
+        if (id == requestCertificateChoice)
+            requestCertificate();
+        else
+            certificateChosen(id);
+    });
     QObject::connect(m_sslForced, &QCheckBox::toggled, this, [this](bool on) { m_host.sslForced = on; });
     QObject::connect(m_blockExploits, &QCheckBox::toggled, this, [this](bool on) { m_host.blockExploits = on; });
     QObject::connect(m_http2, &QCheckBox::toggled, this, [this](bool on) { m_host.http2Support = on; });
@@ -185,6 +218,9 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     if (store) {
         QObject::connect(store, &ProxyStore::isDemoChanged, this, &HostEditor::updateEnablement);
         QObject::connect(store, &ProxyStore::certificatesChanged, this, &HostEditor::fillCertificates);
+        QObject::connect(&store->kinds().accessLists, &NginxCollectionBase::itemsChanged, this,
+                         &HostEditor::fillAccessLists);
+        QObject::connect(store, &ProxyStore::serverVersionChanged, this, &HostEditor::updateEnablement);
     }
     updateEnablement();
 }
@@ -195,23 +231,40 @@ HostEditor::~HostEditor()
     qDeleteAll(m_problems);
 }
 
+void HostEditor::settleTLS(ProxyHost& host)
+{
+    if (host.certificateId == 0) {
+        host.sslForced = false;
+        host.http2Support = false;
+        host.hstsEnabled = false;
+    }
+    if (!host.hstsEnabled)
+        host.hstsSubdomains = false;
+}
+
 void HostEditor::certificateChosen(qint64 id)
 {
     const bool hadCertificate = m_host.certificateId != 0;
     m_host.certificateId = id;
     if (id == 0 && hadCertificate) {
-        m_tlsBeforeNone = std::pair{ m_host.sslForced, m_host.http2Support };
-        m_host.sslForced = false;
-        m_host.http2Support = false;
+        m_tlsBeforeNone
+            = TLSSwitches{ m_host.sslForced, m_host.http2Support, m_host.hstsEnabled, m_host.hstsSubdomains };
+        settleTLS(m_host);
     } else if (id != 0 && !hadCertificate && m_tlsBeforeNone) {
-        m_host.sslForced = m_tlsBeforeNone->first;
-        m_host.http2Support = m_tlsBeforeNone->second;
+        m_host.sslForced = m_tlsBeforeNone->sslForced;
+        m_host.http2Support = m_tlsBeforeNone->http2Support;
+        m_host.hstsEnabled = m_tlsBeforeNone->hstsEnabled;
+        m_host.hstsSubdomains = m_tlsBeforeNone->hstsSubdomains;
         m_tlsBeforeNone.reset();
     }
     const QSignalBlocker ssl(m_sslForced);
     const QSignalBlocker http2(m_http2);
+    const QSignalBlocker hsts(m_hsts);
+    const QSignalBlocker subdomains(m_hstsSubdomains);
     m_sslForced->setChecked(m_host.sslForced);
     m_http2->setChecked(m_host.http2Support);
+    m_hsts->setChecked(m_host.hstsEnabled);
+    m_hstsSubdomains->setChecked(m_host.hstsSubdomains);
     updateEnablement();
 }
 
@@ -224,8 +277,34 @@ void HostEditor::fillCertificates()
         for (const ProxyCertificate& certificate : m_store->certificates())
             m_certificate->addItem(displayName(certificate.niceName), certificate.id);
     }
+    m_certificate->addItem(tr("Request a New Certificate\u2026"), requestCertificateChoice);
     // An id that names no known certificate shows no choice and is kept until the user picks one.
     m_certificate->setCurrentIndex(m_certificate->findData(m_host.certificateId));
+}
+
+void HostEditor::requestCertificate()
+{
+    // The picker shows the host's certificate until the sheet has issued a new one.
+    m_certificate->setCurrentIndex(m_certificate->findData(m_host.certificateId));
+    if (!m_store || m_saving)
+        return;
+    if (m_requestSheet) {
+        m_requestSheet->raise();
+        return;
+    }
+    auto* sheet = new LetsEncryptSheet(m_store, domainPieces(m_domains->text()), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_requestSheet = sheet;
+    QObject::connect(sheet, &LetsEncryptSheet::certificateIssued, this, [this](const ProxyCertificate& certificate) {
+        certificateChosen(certificate.id);
+        fillCertificates();
+    });
+    sheet->open();
+}
+
+LetsEncryptSheet* HostEditor::requestSheet() const
+{
+    return m_requestSheet;
 }
 
 QStringList HostEditor::domainPieces(const QString& domains)
@@ -299,7 +378,301 @@ QString HostEditor::portProblem(const QString& port)
 
 bool HostEditor::valid() const
 {
-    return isValid(m_domains->text(), m_host.forwardHost, m_port->text());
+    if (!isValid(m_domains->text(), m_host.forwardHost, m_port->text()))
+        return false;
+    if (!serverDomainsProblem(m_domains->text()).isEmpty())
+        return false;
+    return std::all_of(m_host.locations.begin(), m_host.locations.end(), isValidLocation);
+}
+
+bool HostEditor::isServerDomain(const QString& name)
+{
+    return serverDomainPattern().match(name).hasMatch();
+}
+
+QString HostEditor::serverDomainsProblem(const QString& domains)
+{
+    for (const QString& piece : domainPieces(domains)) {
+        if (!isServerDomain(piece))
+            //: %1 is the domain name as typed.
+            return tr("The server does not accept \u201c%1\u201d.").arg(displayText(piece));
+    }
+    return QString();
+}
+
+bool HostEditor::isValidLocation(const ProxyLocation& location)
+{
+    return !location.path.trimmed().isEmpty()
+        && (location.forwardScheme == QLatin1StringView("http") || location.forwardScheme == QLatin1StringView("https"))
+        && !location.forwardHost.trimmed().isEmpty() && location.forwardPort >= 1 && location.forwardPort <= 65535;
+}
+
+bool HostEditor::offersTrustForwardedProto() const
+{
+    // Only where the server has the field: a host that carries it, a server from 2.14, or the demo.
+    return m_host.trustForwardedProto.has_value()
+        || (m_store && (m_store->isDemo() || m_store->serverVersion().hasTrustForwardedProto()));
+}
+
+void HostEditor::buildNewerFields()
+{
+    // Details: the domain names as a list beside the text field, then caching and the access list.
+    FormSection* names = m_form->addSection(tr("Domain Name List"),
+                                            tr("Each name is checked as the server checks it. The list and the "
+                                               "text field above show the same names."));
+    m_domainList = new QListWidget;
+    m_domainList->setObjectName(QStringLiteral("domainList"));
+    m_domainList->setAccessibleName(tr("Domain Names"));
+    m_domainList->setFixedHeight(96);
+    m_newDomain = new QLineEdit;
+    m_newDomain->setObjectName(QStringLiteral("newDomainField"));
+    m_newDomain->setPlaceholderText(tr("www.example.com"));
+    m_newDomain->setAccessibleName(tr("New Domain Name"));
+    auto* addDomain = new QPushButton(tr("Add"));
+    addDomain->setObjectName(QStringLiteral("addDomainButton"));
+    addDomain->setAutoDefault(false);
+    auto* removeDomain = new QPushButton(tr("Remove"));
+    removeDomain->setObjectName(QStringLiteral("removeDomainButton"));
+    removeDomain->setAutoDefault(false);
+    auto* listBox = new QWidget;
+    auto* listLayout = new QVBoxLayout(listBox);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(m_domainList);
+    auto* addRow = new QHBoxLayout;
+    addRow->addWidget(m_newDomain, 1);
+    addRow->addWidget(addDomain);
+    addRow->addWidget(removeDomain);
+    listLayout->addLayout(addRow);
+    names->addWideRow(listBox);
+
+    FormSection* access = m_form->addSection(tr("Access"));
+    m_caching = makeToggle(QStringLiteral("cachingField"), tr("Cache Assets"));
+    m_caching->setChecked(m_host.cachingEnabled);
+    access->addControlRow(tr("Cache Assets"), m_caching);
+    m_accessList = new QComboBox;
+    m_accessList->setObjectName(QStringLiteral("accessListField"));
+    m_accessList->setFixedWidth(fieldWidth);
+    m_accessList->setAccessibleName(tr("Access List"));
+    access->addControlRow(tr("Access List"), m_accessList);
+
+    // Custom locations: a row each, the selected one's advanced configuration below.
+    auto* locationsPage = new QWidget;
+    locationsPage->setObjectName(QStringLiteral("locationsTab"));
+    auto* locationsLayout = new QVBoxLayout(locationsPage);
+    locationsLayout->setContentsMargins(20, 12, 20, 12);
+    m_locations = new QTableWidget(0, LocationColumnCount);
+    m_locations->setObjectName(QStringLiteral("locationsTable"));
+    m_locations->setHorizontalHeaderLabels(
+        { tr("Path"), tr("Scheme"), tr("Forward Host"), tr("Port"), tr("Forward Path") });
+    m_locations->verticalHeader()->hide();
+    m_locations->setAccessibleName(tr("Custom Locations"));
+    m_locations->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_locations->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The five columns share the sheet's width; the scheme and the port need less.
+    m_locations->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_locations->horizontalHeader()->setSectionResizeMode(LocationSchemeColumn, QHeaderView::ResizeToContents);
+    m_locations->horizontalHeader()->setSectionResizeMode(LocationPortColumn, QHeaderView::ResizeToContents);
+    auto* addLocation = new QPushButton(tr("Add Location"));
+    addLocation->setObjectName(QStringLiteral("addLocationButton"));
+    addLocation->setAutoDefault(false);
+    auto* removeLocation = new QPushButton(tr("Remove Location"));
+    removeLocation->setObjectName(QStringLiteral("removeLocationButton"));
+    removeLocation->setAutoDefault(false);
+    auto* locationButtons = new QHBoxLayout;
+    locationButtons->addWidget(addLocation);
+    locationButtons->addWidget(removeLocation);
+    locationButtons->addStretch(1);
+    m_locationConfig = new QPlainTextEdit;
+    m_locationConfig->setObjectName(QStringLiteral("locationConfigField"));
+    m_locationConfig->setAccessibleName(tr("Location Configuration"));
+    m_locationConfig->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_locationConfig->setPlaceholderText(tr("# nginx directives for this location"));
+    m_locationConfig->setFixedHeight(110);
+    locationsLayout->addWidget(m_locations, 1);
+    locationsLayout->addLayout(locationButtons);
+    locationsLayout->addWidget(new QLabel(tr("Advanced configuration of the selected location")));
+    locationsLayout->addWidget(m_locationConfig);
+
+    // SSL: what depends on the certificate chosen in Details.
+    auto* ssl = new GroupedForm;
+    ssl->setObjectName(QStringLiteral("sslTab"));
+    ssl->setContentMargins(20, 12, 20, 12);
+    FormSection* hsts
+        = ssl->addSection(tr("HTTP Strict Transport Security"),
+                          tr("Available with a certificate; choose it, Force HTTPS and HTTP/2 on the Details tab."));
+    m_hsts = makeToggle(QStringLiteral("hstsField"), tr("HSTS Enabled"));
+    m_hsts->setChecked(m_host.hstsEnabled);
+    hsts->addControlRow(tr("HSTS Enabled"), m_hsts);
+    m_hstsSubdomains = makeToggle(QStringLiteral("hstsSubdomainsField"), tr("HSTS Subdomains"));
+    m_hstsSubdomains->setChecked(m_host.hstsSubdomains);
+    hsts->addControlRow(tr("HSTS Subdomains"), m_hstsSubdomains);
+    m_trustSection = ssl->addSection(tr("Upstream"));
+    m_trust = makeToggle(QStringLiteral("trustForwardedProtoField"), tr("Trust Upstream Forwarded Proto Headers"));
+    m_trust->setChecked(m_host.trustForwardedProto.value_or(false));
+    m_trustSection->addControlRow(tr("Trust Upstream Forwarded Proto Headers"), m_trust);
+
+    // Advanced: the host's own nginx configuration.
+    auto* advanced = new QWidget;
+    advanced->setObjectName(QStringLiteral("advancedTab"));
+    auto* advancedLayout = new QVBoxLayout(advanced);
+    advancedLayout->setContentsMargins(20, 12, 20, 12);
+    auto* advancedNote = new QLabel(tr("Custom nginx configuration, added to this host's server block."));
+    advancedNote->setWordWrap(true);
+    ui::makeSecondary(advancedNote);
+    m_advancedConfig = new QPlainTextEdit(m_host.advancedConfig);
+    m_advancedConfig->setObjectName(QStringLiteral("advancedConfigField"));
+    m_advancedConfig->setAccessibleName(tr("Custom Nginx Configuration"));
+    m_advancedConfig->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_advancedConfig->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_advancedConfig->setPlaceholderText(tr("# location /status { stub_status; }"));
+    advancedLayout->addWidget(advancedNote);
+    advancedLayout->addWidget(m_advancedConfig, 1);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("editorTabs"));
+    m_tabs->setDocumentMode(true);
+    m_tabs->setAccessibleName(tr("Proxy Host"));
+    m_tabs->tabBar()->setObjectName(QStringLiteral("editorTabBar"));
+    m_tabs->tabBar()->setAccessibleName(tr("Editor Sections"));
+    m_tabs->addTab(m_form, tr("Details"));
+    m_tabs->addTab(locationsPage, tr("Custom Locations"));
+    m_tabs->addTab(ssl, tr("SSL"));
+    m_tabs->addTab(advanced, tr("Advanced"));
+    fillLocations();
+
+    QObject::connect(addDomain, &QPushButton::clicked, this, [this] {
+        const QString name = m_newDomain->text().trimmed();
+        if (name.isEmpty())
+            return;
+        QStringList pieces = domainPieces(m_domains->text());
+        pieces.append(name);
+        m_domains->setText(pieces.join(QStringLiteral(", ")));
+        m_newDomain->clear();
+    });
+    QObject::connect(m_newDomain, &QLineEdit::returnPressed, addDomain, &QPushButton::click);
+    QObject::connect(removeDomain, &QPushButton::clicked, this, [this] {
+        const int row = m_domainList->currentRow();
+        QStringList pieces = domainPieces(m_domains->text());
+        if (row < 0 || row >= pieces.size())
+            return;
+        pieces.removeAt(row);
+        m_domains->setText(pieces.join(QStringLiteral(", ")));
+    });
+    QObject::connect(m_caching, &QCheckBox::toggled, this, [this](bool on) { m_host.cachingEnabled = on; });
+    QObject::connect(m_accessList, &QComboBox::activated, this,
+                     [this](int index) { m_host.accessListId = m_accessList->itemData(index).toLongLong(); });
+    QObject::connect(m_hsts, &QCheckBox::toggled, this, [this](bool on) {
+        m_host.hstsEnabled = on;
+        updateEnablement();
+    });
+    QObject::connect(m_hstsSubdomains, &QCheckBox::toggled, this, [this](bool on) { m_host.hstsSubdomains = on; });
+    QObject::connect(m_trust, &QCheckBox::toggled, this, [this](bool on) { m_host.trustForwardedProto = on; });
+    QObject::connect(m_advancedConfig, &QPlainTextEdit::textChanged, this,
+                     [this] { m_host.advancedConfig = m_advancedConfig->toPlainText(); });
+    QObject::connect(addLocation, &QPushButton::clicked, this, [this] {
+        ProxyLocation location;
+        location.path = QStringLiteral("/");
+        location.forwardHost = m_host.forwardHost;
+        location.forwardPort = parsePort(m_port->text()).value_or(80);
+        m_host.locations.append(location);
+        fillLocations();
+        m_locations->selectRow(m_locations->rowCount() - 1);
+        updateEnablement();
+    });
+    QObject::connect(removeLocation, &QPushButton::clicked, this, [this] {
+        const int row = m_locations->currentRow();
+        if (row < 0 || row >= m_host.locations.size())
+            return;
+        m_host.locations.removeAt(row);
+        fillLocations();
+        updateEnablement();
+    });
+    QObject::connect(m_locations, &QTableWidget::itemChanged, this, &HostEditor::locationEdited);
+    QObject::connect(m_locations, &QTableWidget::currentCellChanged, this, [this](int row) {
+        const QSignalBlocker blocker(m_locationConfig);
+        const bool known = row >= 0 && row < m_host.locations.size();
+        m_locationConfig->setPlainText(known ? m_host.locations.at(row).advancedConfig : QString());
+        m_locationConfig->setEnabled(known);
+    });
+    QObject::connect(m_locationConfig, &QPlainTextEdit::textChanged, this, [this] {
+        const int row = m_locations->currentRow();
+        if (row >= 0 && row < m_host.locations.size())
+            m_host.locations[row].advancedConfig = m_locationConfig->toPlainText();
+    });
+    m_locationConfig->setEnabled(false);
+}
+
+void HostEditor::fillDomainList()
+{
+    const QStringList pieces = domainPieces(m_domains->text());
+    m_domainList->clear();
+    for (const QString& piece : pieces) {
+        auto* item = new QListWidgetItem(displayText(piece), m_domainList);
+        if (!isServerDomain(piece)) {
+            item->setForeground(errorTextColor(palette()));
+            item->setToolTip(tr("The server does not accept this name."));
+        }
+    }
+}
+
+void HostEditor::fillAccessLists()
+{
+    const QSignalBlocker blocker(m_accessList);
+    m_accessList->clear();
+    m_accessList->addItem(tr("Publicly Accessible"), qint64(0));
+    if (m_store) {
+        // The lists the store loaded with the other kinds.
+        for (const AccessList& list : m_store->kinds().accessLists.items())
+            m_accessList->addItem(displayName(list.name), list.id);
+    }
+    // A list the server did not name stays chosen until the user picks another.
+    if (m_host.accessListId != 0 && m_accessList->findData(m_host.accessListId) < 0)
+        //: An access list whose name is not known; %1 is its number.
+        m_accessList->addItem(tr("Access list #%1").arg(m_host.accessListId), m_host.accessListId);
+    m_accessList->setCurrentIndex(m_accessList->findData(m_host.accessListId));
+}
+
+void HostEditor::fillLocations()
+{
+    const QSignalBlocker blocker(m_locations);
+    m_locations->setRowCount(int(m_host.locations.size()));
+    for (int row = 0; row < m_host.locations.size(); ++row) {
+        const ProxyLocation& location = m_host.locations.at(row);
+        const QString cells[LocationColumnCount] = { location.path, location.forwardScheme, location.forwardHost,
+                                                     QString::number(location.forwardPort), location.forwardPath };
+        for (int column = 0; column < LocationColumnCount; ++column)
+            m_locations->setItem(row, column, new QTableWidgetItem(cells[column]));
+    }
+}
+
+void HostEditor::locationEdited(QTableWidgetItem* item)
+{
+    const int row = item->row();
+    if (row < 0 || row >= m_host.locations.size())
+        return;
+    ProxyLocation& location = m_host.locations[row];
+    const QString text = item->text().trimmed();
+    switch (item->column()) {
+    case LocationPathColumn:
+        location.path = text;
+        break;
+    case LocationSchemeColumn:
+        location.forwardScheme = text.toLower();
+        break;
+    case LocationHostColumn:
+        location.forwardHost = text;
+        break;
+    case LocationPortColumn:
+        location.forwardPort = parsePort(text).value_or(0);
+        break;
+    case LocationForwardPathColumn:
+        location.forwardPath = text;
+        break;
+    default:
+        break;
+    }
+    item->setForeground(isValidLocation(location) ? palette().text().color() : errorTextColor(palette()));
+    updateEnablement();
 }
 
 void HostEditor::offerDNSRecords(DomainStore* domains)
@@ -313,17 +686,22 @@ void HostEditor::offerDNSRecords(DomainStore* domains)
     m_dnsOption = new NewHostDNSOption(domains, toggle, this);
     label->setText(m_dnsOption->label());
     QObject::connect(m_dnsOption, &NewHostDNSOption::labelChanged, label, &QLabel::setText);
-    setTabOrder(m_websockets, toggle);
-    setTabOrder(toggle, m_cancel);
+    // Its place in the order is where it is shown: after the access list, before the tabs.
+    setTabOrder(m_accessList, toggle);
 }
 
 void HostEditor::updateEnablement()
 {
     for (FieldProblem* problem : std::as_const(m_problems))
         problem->refresh();
-    m_form->setEnabled(!m_saving && !m_createdWithProblems);
+    const bool editable = !m_saving && !m_createdWithProblems;
+    for (int page = 0; page < m_tabs->count(); ++page)
+        m_tabs->widget(page)->setEnabled(editable);
     m_sslForced->setEnabled(m_host.certificateId != 0);
     m_http2->setEnabled(m_host.certificateId != 0);
+    m_hsts->setEnabled(m_host.certificateId != 0);
+    m_hstsSubdomains->setEnabled(m_host.certificateId != 0 && m_host.hstsEnabled);
+    m_trustSection->setVisible(offersTrustForwardedProto());
     m_cancel->setEnabled(!m_saving);
     m_cancel->setVisible(!m_createdWithProblems);
     m_save->setEnabled((valid() || m_createdWithProblems) && !m_saving);
@@ -354,9 +732,10 @@ QCoro::Task<> HostEditor::save()
     m_host.domainNames = domainPieces(m_domains->text());
     m_host.forwardHost = m_host.forwardHost.trimmed();
     m_host.forwardPort = parsePort(m_port->text()).value_or(0);
-    if (m_host.certificateId == 0) {
-        m_host.sslForced = false;
-        m_host.http2Support = false;
+    settleTLS(m_host);
+    for (ProxyLocation& location : m_host.locations) {
+        location.path = location.path.trimmed();
+        location.forwardHost = location.forwardHost.trimmed();
     }
     const ProxyHost host = m_host;
     const bool isNew = m_isNew;

@@ -12,6 +12,11 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QListWidget;
+class QPlainTextEdit;
+class QTabWidget;
+class QTableWidget;
+class QTableWidgetItem;
 
 namespace norvane {
 
@@ -20,7 +25,9 @@ class DomainStore;
 class NewHostDNSOption;
 class ErrorLabel;
 class FieldProblem;
+class FormSection;
 class GroupedForm;
+class LetsEncryptSheet;
 class ProxyStore;
 
 // The sheet that creates or edits a proxy host: it edits a private copy, checks it and hands it to the
@@ -59,6 +66,15 @@ public:
     static QString forwardHostProblem(const QString& forwardHost);
     static QString portProblem(const QString& port);
 
+    // The server's pattern for a domain name, and what a custom location needs.
+    static bool isServerDomain(const QString& name);
+    // Which of the names the server's pattern refuses, as a sentence; empty when it takes them all.
+    static QString serverDomainsProblem(const QString& domains);
+    static bool isValidLocation(const ProxyLocation& location);
+
+    // The certificate request sheet the picker's last choice opened, while it is open.
+    LetsEncryptSheet* requestSheet() const;
+
 protected:
     bool holdsOpen() const override { return m_saving; }
 
@@ -69,13 +85,39 @@ private:
     void updateEnablement();
     void fillCertificates();
     void certificateChosen(qint64 id);
+    void requestCertificate();
+    // The tabs after Details and the fields added to it.
+    void buildNewerFields();
+    void fillDomainList();
+    void fillAccessLists();
+    void fillLocations();
+    void locationEdited(QTableWidgetItem* item);
+    bool offersTrustForwardedProto() const;
+    // The normalisation a save applies, done to the copy the editor opens too: without a certificate nothing
+    // of TLS is on, and HSTS subdomains only with HSTS.
+    static void settleTLS(ProxyHost& host);
+
+    enum LocationColumn
+    {
+        LocationPathColumn,
+        LocationSchemeColumn,
+        LocationHostColumn,
+        LocationPortColumn,
+        LocationForwardPathColumn,
+        LocationColumnCount,
+    };
 
     QPointer<ProxyStore> m_store;
     bool m_isNew = false;
     ProxyHost m_host;
     ProxyHost m_original;
-    // Forced TLS and HTTP/2 as they were before "None" turned them off, for when a certificate is chosen again.
-    std::optional<std::pair<bool, bool>> m_tlsBeforeNone;
+    // Forced TLS, HTTP/2 and HSTS as they were before "None" turned them off, for when a certificate is chosen
+    // again.
+    struct TLSSwitches
+    {
+        bool sslForced, http2Support, hstsEnabled, hstsSubdomains;
+    };
+    std::optional<TLSSwitches> m_tlsBeforeNone;
     bool m_saving = false;
     QString m_error;
 
@@ -96,8 +138,22 @@ private:
     QLabel* m_demoNote = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_save = nullptr;
+    QPointer<LetsEncryptSheet> m_requestSheet;
     NewHostDNSOption* m_dnsOption = nullptr;
     bool m_createdWithProblems = false;
+
+    QTabWidget* m_tabs = nullptr;
+    QListWidget* m_domainList = nullptr;
+    QLineEdit* m_newDomain = nullptr;
+    QCheckBox* m_caching = nullptr;
+    QComboBox* m_accessList = nullptr;
+    QTableWidget* m_locations = nullptr;
+    QPlainTextEdit* m_locationConfig = nullptr;
+    QCheckBox* m_hsts = nullptr;
+    QCheckBox* m_hstsSubdomains = nullptr;
+    FormSection* m_trustSection = nullptr;
+    QCheckBox* m_trust = nullptr;
+    QPlainTextEdit* m_advancedConfig = nullptr;
 };
 
 } // namespace norvane

@@ -19,16 +19,6 @@ QString onOff(bool value)
 {
     return value ? HostInspector::tr("On") : HostInspector::tr("Off");
 }
-
-// Text of several lines (nginx's error output, a host's names) shown line by line, each line with its hidden
-// characters made visible.
-QString displayLines(const QStringList& lines)
-{
-    QStringList shown;
-    for (const QString& line : lines)
-        shown.append(displayText(line));
-    return shown.join(QLatin1Char('\n'));
-}
 } // namespace
 
 HostInspector::HostInspector(QWidget* parent)
@@ -72,6 +62,11 @@ HostInspector::HostInspector(QWidget* parent)
     FormSection* options = form->addSection(tr("Options"));
     m_http2 = options->addValueRow(tr("HTTP/2"), QStringLiteral("inspectorHTTP2"));
     m_websockets = options->addValueRow(tr("WebSockets"), QStringLiteral("inspectorWebSockets"));
+    m_caching = options->addValueRow(tr("Cache Assets"), QStringLiteral("inspectorCaching"));
+    m_hsts = options->addValueRow(tr("HSTS"), QStringLiteral("inspectorHSTS"));
+    m_trust = options->addValueRow(tr("Trust Forwarded Proto"), QStringLiteral("inspectorTrustForwardedProto"));
+    m_locations = options->addValueRow(tr("Custom Locations"), QStringLiteral("inspectorLocations"));
+    m_advanced = options->addValueRow(tr("Advanced Config"), QStringLiteral("inspectorAdvancedConfig"));
 
     // Shown once there is a Domains store to ask. The form's rows keep a fixed minimum height, which would
     // squeeze several names into one row: this one takes the height of its names.
@@ -89,7 +84,7 @@ HostInspector::HostInspector(QWidget* parent)
     // New buttons join the end of the window's tab chain; Tab reaches them where they are shown, after the
     // value above the group (selectable by click, so it can anchor them, yet no tab stop itself) and before Edit.
     QObject::connect(m_dns, &HostDNSGroup::rebuilt, this, [this] {
-        QWidget* previous = m_websockets;
+        QWidget* previous = m_advanced;
         for (QWidget* action : m_dns->actions()) {
             QWidget::setTabOrder(previous, action);
             previous = action;
@@ -135,6 +130,12 @@ HostInspector::HostInspector(QWidget* parent)
     setHost(std::nullopt);
 }
 
+void HostInspector::setAccessLists(const QList<AccessList>& lists)
+{
+    m_accessLists = lists;
+    setHost(m_host);
+}
+
 void HostInspector::setDomainStore(DomainStore* domains)
 {
     m_dns->setDomainStore(domains);
@@ -159,8 +160,7 @@ void HostInspector::setHost(const std::optional<ProxyHost>& host)
     const QString status = h.isOffline() ? tr("Offline") : h.enabled ? tr("Enabled") : tr("Disabled");
     FormSection::setValue(m_status, status);
     // Enabled, yet not served: nginx refused the configuration, and its words say why.
-    FormSection::setValue(m_nginxError,
-                          h.nginxError.isEmpty() ? tr("No details given") : displayLines(h.nginxError.split(u'\n')));
+    FormSection::setValue(m_nginxError, h.nginxError.isEmpty() ? tr("No details given") : displayLines(h.nginxError));
     FormSection::rowOf(m_nginxError)->setVisible(h.isOffline());
     FormSection::setValue(m_id, QString::number(h.id));
     FormSection::setValue(m_forwardHost, displayText(h.forwardHost));
@@ -172,9 +172,25 @@ void HostInspector::setHost(const std::optional<ProxyHost>& host)
     FormSection::setValue(m_certificate, h.certificateId >= 1 ? tr("#%1").arg(h.certificateId) : tr("None"));
     FormSection::setValue(m_forceHTTPS, onOff(h.sslForced));
     FormSection::setValue(m_blockExploits, onOff(h.blockExploits));
-    FormSection::setValue(m_access, h.accessListId != 0 ? tr("Restricted") : tr("Public"));
+    QString access = h.accessListId != 0 ? tr("Restricted") : tr("Public");
+    for (const AccessList& list : std::as_const(m_accessLists))
+        if (h.accessListId != 0 && list.id == h.accessListId)
+            access = displayName(list.name);
+    FormSection::setValue(m_access, access);
     FormSection::setValue(m_http2, onOff(h.http2Support));
     FormSection::setValue(m_websockets, onOff(h.allowWebsocketUpgrade));
+    FormSection::setValue(m_caching, onOff(h.cachingEnabled));
+    FormSection::setValue(m_hsts,
+                          !h.hstsEnabled         ? onOff(false)
+                              : h.hstsSubdomains ? tr("On, with subdomains")
+                                                 : onOff(true));
+    FormSection::setValue(m_trust, onOff(h.trustForwardedProto.value_or(false)));
+    FormSection::rowOf(m_trust)->setVisible(h.trustForwardedProto.has_value());
+    QStringList paths;
+    for (const ProxyLocation& location : h.locations)
+        paths.append(displayText(location.path));
+    FormSection::setValue(m_locations, paths.isEmpty() ? tr("None") : paths.join(QStringLiteral(", ")));
+    FormSection::setValue(m_advanced, h.advancedConfig.trimmed().isEmpty() ? tr("None") : tr("Custom"));
     m_toggle->setText(h.enabled ? tr("Disable Host") : tr("Enable Host"));
     m_stack->setCurrentWidget(m_stack->widget(1));
 }

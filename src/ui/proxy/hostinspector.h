@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domains/domainchange.h"
+#include "proxy/nginxkinds.h"
 #include "proxy/proxyhost.h"
 
 #include <QWidget>
@@ -26,6 +27,8 @@ public:
     explicit HostInspector(QWidget* parent = nullptr);
 
     void setHost(const std::optional<ProxyHost>& host);
+    // The names the Access row shows for the host's access list.
+    void setAccessLists(const QList<AccessList>& lists);
     const std::optional<ProxyHost>& host() const { return m_host; }
     // Shows the DNS group: each of the host's names with its status and the one action that fixes it.
     void setDomainStore(DomainStore* domains);
@@ -56,6 +59,12 @@ private:
     QLabel* m_access = nullptr;
     QLabel* m_http2 = nullptr;
     QLabel* m_websockets = nullptr;
+    QLabel* m_caching = nullptr;
+    QLabel* m_hsts = nullptr;
+    QLabel* m_trust = nullptr;
+    QLabel* m_locations = nullptr;
+    QLabel* m_advanced = nullptr;
+    QList<AccessList> m_accessLists;
     QPushButton* m_edit = nullptr;
     QPushButton* m_toggle = nullptr;
     QPushButton* m_delete = nullptr;

@@ -46,6 +46,8 @@ ServerOverview::ServerOverview(ProxyStore* store, QWidget* parent)
     m_offline = configuration->addValueRow(tr("Offline Hosts"), QStringLiteral("overviewOfflineHosts"));
     m_ssl = configuration->addValueRow(tr("Hosts with SSL"), QStringLiteral("overviewHostsWithSSL"));
     m_certificates = configuration->addValueRow(tr("Certificates"), QStringLiteral("overviewCertificates"));
+    m_expiring
+        = configuration->addValueRow(tr("Expiring within 30 Days"), QStringLiteral("overviewExpiringCertificates"));
     for (NginxCollectionBase* collection : store->kinds().all()) {
         const QString stem = NginxListPage::stem(*collection);
         m_kindCounts.append(configuration->addValueRow(
@@ -96,6 +98,7 @@ void ServerOverview::update()
                               return h.certificateId > 0;
                           })));
     FormSection::setValue(m_certificates, QString::number(m_store->certificates().size()));
+    FormSection::setValue(m_expiring, QString::number(m_store->expiringCertificateCount()));
     const QList<NginxCollectionBase*> kinds = m_store->kinds().all();
     for (qsizetype i = 0; i < kinds.size() && i < m_kindCounts.size(); ++i)
         FormSection::setValue(m_kindCounts.at(i), QString::number(kinds.at(i)->size()));

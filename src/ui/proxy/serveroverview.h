@@ -36,6 +36,7 @@ private:
     QLabel* m_offline = nullptr;
     QLabel* m_ssl = nullptr;
     QLabel* m_certificates = nullptr;
+    QLabel* m_expiring = nullptr;
     // One count per other kind, in the order of ProxyKinds::all().
     QList<QLabel*> m_kindCounts;
     FormSection* m_demoNote = nullptr;

@@ -45,6 +45,16 @@ void ApplicationStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
         drawFieldOutline(option, painter, element == PE_FrameLineEdit ? 2 : 0);
 }
 
+void ApplicationStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                          const QWidget* widget) const
+{
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    // A spin box is a text field with buttons: its frame gets the fields' outline.
+    const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option);
+    if (control == CC_SpinBox && spin && spin->frame)
+        drawFieldOutline(option, painter, 2);
+}
+
 void ApplicationStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                    const QWidget* widget) const
 {

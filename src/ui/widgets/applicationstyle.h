@@ -4,9 +4,9 @@
 
 namespace norvane::ui {
 
-// The platform's style with what the screens need on top: the borders of text fields in a colour that
-// stands out from the window in light and dark palettes alike (the style's own outline is a shade of the
-// window colour), and menu entries marked destructive in the palette's error red.
+// The platform's style with what the screens need on top: the borders of text fields (spin boxes included) in
+// a colour that stands out from the window in light and dark palettes alike (the style's own outline is a shade
+// of the window colour), and menu entries marked destructive in the palette's error red.
 class ApplicationStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -18,6 +18,8 @@ public:
                        const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
 };
 
 // Puts ApplicationStyle over the application's current style, once; later calls do nothing.

@@ -121,4 +121,15 @@ void setPlainText(QMessageBox* box)
         informative->setTextFormat(Qt::PlainText);
 }
 
+QString displayLines(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        line = displayText(line);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace norvane

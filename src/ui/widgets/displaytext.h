@@ -19,6 +19,9 @@ QString displayText(const QString& text);
 // reads blank.
 QString displayName(const QString& name);
 
+// A text of several lines (a server's log output) for display: displayText() of each line, the line breaks kept.
+QString displayLines(const QString& text);
+
 // A tooltip showing the text exactly: escaped for Qt's rich-text tooltips and marked as rich text, so that
 // neither a tag nor an entity in the text is taken for markup.
 QString toolTipText(const QString& text);

@@ -40,6 +40,12 @@ void ErrorLabel::setText(const QString& text)
     setVisible(!text.isEmpty());
 }
 
+void ErrorLabel::setMultilineText(const QString& text)
+{
+    setText(text);
+    m_text->setText(displayLines(text));
+}
+
 void ErrorLabel::updateIcon()
 {
     const int size = m_icon->width();

@@ -16,6 +16,8 @@ public:
 
     // An empty text hides the label.
     void setText(const QString& text);
+    // The same for a text of several lines, whose line breaks stay.
+    void setMultilineText(const QString& text);
     QString text() const;
     QLabel* label() const { return m_text; }
 

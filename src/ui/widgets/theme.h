@@ -57,7 +57,8 @@ double contrastRatio(const QColor& a, const QColor& b);
 // A colour blended over another: amount 0 gives under, 1 gives over.
 QColor blend(const QColor& over, const QColor& under, qreal amount);
 
-// An amber for warnings (a host nginx refused) that stays readable on the palette's base colour.
+// An amber for warnings (a host nginx refused, a certificate about to expire) that stays readable on the palette's base
+// colour.
 QColor warningTextColor(const QPalette& palette);
 
 } // namespace norvane

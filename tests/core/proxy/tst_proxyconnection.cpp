@@ -45,6 +45,21 @@ ProxyHost serverHost(qint64 id, const QString& name, bool enabled, bool secure)
     return host;
 }
 
+// A 2.15 server sends trust_forwarded_proto with every host; older ones have no such field.
+QList<ProxyHost> asServedBy(QList<ProxyHost> hosts,
+                            FakeProxyManager::Version version = FakeProxyManager::Version::V2_15)
+{
+    if (version == FakeProxyManager::Version::V2_15)
+        for (ProxyHost& host : hosts)
+            host.trustForwardedProto = false;
+    return hosts;
+}
+
+ProxyHost asServedBy(ProxyHost host)
+{
+    return asServedBy(QList<ProxyHost>{ std::move(host) }).first();
+}
+
 using test::failureOf;
 
 // The saved login, read straight from the keychain; a failing read counts as none.
@@ -250,8 +265,8 @@ void TestProxyConnection::connectCommitsEverything()
     QCOMPARE(store->baseURL(), m_fake->apiUrl());
     QCOMPARE(m_settings->value(QStringLiteral("serverURL")).toString(), m_fake->apiUrl());
     QCOMPARE(store->hosts(),
-             (QList<ProxyHost>{ serverHost(1, QStringLiteral("a.example.test"), true, true),
-                                serverHost(2, QStringLiteral("b.example.test"), false, false) }));
+             asServedBy({ serverHost(1, QStringLiteral("a.example.test"), true, true),
+                          serverHost(2, QStringLiteral("b.example.test"), false, false) }));
     QCOMPARE(store->certificates().size(), 2);
     QCOMPARE(store->certificates().at(0).expiresOn, QStringLiteral("2027-03-01 10:00:00"));
     QCOMPARE(store->certificates().at(1).provider, QStringLiteral("other"));
@@ -290,8 +305,9 @@ void TestProxyConnection::serverVersionsDecodeAlike()
     auto store = makeStore();
     QCOMPARE(connectTo(*m_fake, *store), QString());
     QCOMPARE(store->hosts(),
-             (QList<ProxyHost>{ serverHost(1, QStringLiteral("a.example.test"), true, true),
-                                serverHost(2, QStringLiteral("b.example.test"), false, false) }));
+             asServedBy({ serverHost(1, QStringLiteral("a.example.test"), true, true),
+                          serverHost(2, QStringLiteral("b.example.test"), false, false) },
+                        FakeProxyManager::Version(version)));
     QCOMPARE(store->certificates().size(), 2);
 }
 
@@ -342,7 +358,7 @@ void TestProxyConnection::failedListLoadRollsBack()
     QVERIFY(store->isDemo());
     QCOMPARE(store->baseURL(), QStringLiteral("https://old.example/api"));
     QCOMPARE(store->hosts(), ProxyHost::examples());
-    QCOMPARE(store->certificates().size(), 1);
+    QCOMPARE(store->certificates().size(), 2); // the demo's two
     QCOMPARE(store->serverName(), QStringLiteral("Homelab"));
     QVERIFY(!store->lastSynced().isValid());
     QVERIFY(store->error().isEmpty());
@@ -538,7 +554,7 @@ void TestProxyConnection::refreshReplacesBothLists()
     NORVANE_AWAIT(store->refresh());
     QVERIFY(store->error().isEmpty());
     QCOMPARE(store->hosts().size(), 3);
-    QCOMPARE(store->hosts().last(), serverHost(3, QStringLiteral("c.example.test"), true, false));
+    QCOMPARE(store->hosts().last(), asServedBy(serverHost(3, QStringLiteral("c.example.test"), true, false)));
     QCOMPARE(store->certificates().size(), 3);
     QVERIFY(store->lastSynced() >= before);
     QCOMPARE(store->activity().size(), 1);

@@ -45,6 +45,8 @@ ProxyHost expectedServerHost()
     host.enabled = false;
     host.accessListId = 2;
     host.advancedConfig = QStringLiteral("proxy_buffering off;");
+    host.cachingEnabled = true;
+    host.trustForwardedProto = false;
     return host;
 }
 
@@ -178,7 +180,11 @@ void TestProxyHost::encodesBothKeyForms()
     QFETCH(int, form);
     QFETCH(QStringList, keys);
     const QJsonObject object = expectedServerHost().toJson(KeyForm(form));
+    // The thirteen keys, then the newer fields the host carries.
     QStringList sortedKeys = keys;
+    const bool wire = KeyForm(form) == KeyForm::SnakeCase;
+    for (const char* newer : { "cachingEnabled", "hstsEnabled", "hstsSubdomains", "trustForwardedProto", "locations" })
+        sortedKeys.append(wire ? toSnakeCase(QString::fromLatin1(newer)) : QString::fromLatin1(newer));
     sortedKeys.sort();
     QCOMPARE(object.keys(), sortedKeys);
     QCOMPARE(object.value(keys[0]).toInteger(), qint64(7));
@@ -362,7 +368,9 @@ void TestProxyHost::examples()
         QCOMPARE(host.domainNames, QStringList{ words[i] + QStringLiteral(".home.arpa") });
         QCOMPARE(host.forwardPort, ports[i]);
         QCOMPARE(host.forwardScheme, QStringLiteral("http"));
-        QCOMPARE(host.accessListId, qint64(0));
+        // media is for the home network only; git has a custom location.
+        QCOMPARE(host.accessListId, qint64(i == 3 ? 1 : 0));
+        QCOMPARE(host.locations.size(), i == 2 ? 1 : 0);
         QVERIFY(host.advancedConfig.isEmpty());
         QVERIFY(host.http2Support && host.blockExploits && host.allowWebsocketUpgrade);
         const bool last = i == 5;
@@ -493,12 +501,14 @@ void TestProxyHost::nginxStateFromMeta()
     QCOMPARE(host.nginxOnline, online);
     QCOMPARE(host.nginxError, error);
     QCOMPARE(host.isOffline(), !online);
-    // Both forms keep the state through JSON; a host nginx took keeps its thirteen keys.
+    // Both forms keep the state through JSON; a host nginx took is written without any of it.
     for (KeyForm form : { KeyForm::SnakeCase, KeyForm::PropertyNames }) {
         const QJsonObject written = host.toJson(form);
         QCOMPARE(ProxyHost::fromJson(written, form), host);
-        if (online && error.isEmpty())
-            QCOMPARE(written.size(), 13);
+        if (online && error.isEmpty()) {
+            for (const char* key : { "meta", "nginxOnline", "nginxError" })
+                QVERIFY2(!written.contains(QLatin1StringView(key)), key);
+        }
         const QByteArray text = QJsonDocument(written).toJson(QJsonDocument::Compact);
         QVERIFY(!text.contains("letsencrypt_email"));
     }

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void staleCopyEditKeepsTheOtherClientsEnabled();
     void unchangedSaveSendsNothing_data();
     void unchangedSaveSendsNothing();
+    void eachNewerFieldIsSentOnlyWhenChanged_data();
+    void eachNewerFieldIsSentOnlyWhenChanged();
     void certificateLessBody_data();
     void certificateLessBody();
     void theServersMessageReachesTheUser_data();
@@ -158,6 +160,9 @@ void TestProxyServerChanges::createSendsSeventeenKeysAndAppendsServerCopy()
     expected.id = 3;
     expected.sslForced = false;
     expected.http2Support = false;
+    // A server with the field answers with it.
+    if (FakeProxyManager::Version(version) == FakeProxyManager::Version::V2_15)
+        expected.trustForwardedProto = false;
     QCOMPARE(m_store->hosts().last(), expected);
     QCOMPARE(m_store->activity().size(), 2);
     QCOMPARE(m_store->activity().first().title, QStringLiteral("Proxy host created"));
@@ -454,6 +459,63 @@ void TestProxyServerChanges::unchangedSaveSendsNothing()
     QCOMPARE(hostsChanged.size(), 0);
     QVERIFY(m_store->error().isEmpty());
     QCOMPARE(m_settings->value(QStringLiteral("demoHosts")).toByteArray(), demoHosts);
+}
+
+void TestProxyServerChanges::eachNewerFieldIsSentOnlyWhenChanged_data()
+{
+    QTest::addColumn<QString>("key");
+    for (const char* key : { "caching_enabled", "hsts_enabled", "hsts_subdomains", "trust_forwarded_proto", "locations",
+                             "access_list_id", "advanced_config" })
+        QTest::newRow(key) << QString::fromLatin1(key);
+}
+
+// The fields the host editor's tabs added are compared as the others are: one changed, one key sent.
+void TestProxyServerChanges::eachNewerFieldIsSentOnlyWhenChanged()
+{
+    QFETCH(QString, key);
+    const qint64 list
+        = m_fake->objects().add(test::FakeNginxObjects::Kind::AccessLists,
+                                { { u"name"_s, u"Office"_s }, { u"satisfy_any"_s, false }, { u"pass_auth"_s, false } });
+    connectStore();
+    if (key == u"hsts_subdomains"_s) {
+        // The server keeps HSTS subdomains only beside HSTS.
+        ProxyHost strict = m_store->hosts().at(0);
+        strict.hstsEnabled = true;
+        NORVANE_AWAIT(m_store->save(strict, false, m_store->hosts().at(0)));
+        m_fake->clearRequests();
+    }
+    const ProxyHost opened = m_store->hosts().at(0);
+    QVERIFY(opened.trustForwardedProto.has_value());
+    ProxyHost edited = opened;
+    if (key == u"caching_enabled"_s)
+        edited.cachingEnabled = true;
+    else if (key == u"hsts_enabled"_s)
+        edited.hstsEnabled = true;
+    else if (key == u"hsts_subdomains"_s)
+        edited.hstsSubdomains = true;
+    else if (key == u"trust_forwarded_proto"_s)
+        edited.trustForwardedProto = !*opened.trustForwardedProto;
+    else if (key == u"access_list_id"_s)
+        edited.accessListId = list;
+    else if (key == u"advanced_config"_s)
+        edited.advancedConfig = u"proxy_buffering off;"_s;
+    else {
+        ProxyLocation location;
+        location.path = u"/api"_s;
+        location.forwardHost = u"10.0.0.7"_s;
+        location.forwardPort = 9000;
+        edited.locations = { location };
+    }
+    NORVANE_AWAIT(m_store->save(edited, false, opened));
+
+    const QList<RecordedRequest> puts = m_fake->requestsTo("PUT", QStringLiteral("nginx/proxy-hosts/1"));
+    QCOMPARE(puts.size(), 1);
+    QCOMPARE(sortedKeys(puts.first().json()), QStringList{ key });
+    QCOMPARE(m_store->hosts().at(0), edited);
+    // Saved again from the copy now shown, nothing is left to send.
+    m_fake->clearRequests();
+    NORVANE_AWAIT(m_store->save(m_store->hosts().at(0), false, m_store->hosts().at(0)));
+    QVERIFY(m_fake->requests().isEmpty());
 }
 
 void TestProxyServerChanges::certificateLessBody_data()

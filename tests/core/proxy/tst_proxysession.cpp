@@ -1,6 +1,7 @@
 // Sessions that end while the store is connected, against the fake proxy manager of each version: a token
 // renewed past half its life, a reinstalled server's 500 for an old token, one sign-in again with the saved
-// login (in the session's keychain) and one repeat of the refused request, and the two-factor login.
+// login (in the session's keychain) and one repeat of the refused request (a host's or a certificate's), and the
+// two-factor login.
 
 #include "credentials/credentialstore.h"
 #include "fakeproxymanager.h"
@@ -29,6 +30,8 @@ enum class Operation
     Update,
     Create,
     Delete,
+    // A certificate's exchanges follow the same rules.
+    RenewCertificate,
 };
 
 } // namespace
@@ -49,6 +52,7 @@ void addVersionsAndOperations()
         QTest::addRow("%s update", name) << int(version) << Operation::Update;
         QTest::addRow("%s create", name) << int(version) << Operation::Create;
         QTest::addRow("%s delete", name) << int(version) << Operation::Delete;
+        QTest::addRow("%s certificate renewal", name) << int(version) << Operation::RenewCertificate;
     }
 }
 
@@ -64,6 +68,8 @@ std::pair<QByteArray, QString> requestOf(Operation operation)
         return { "PUT", u"nginx/proxy-hosts/1"_s };
     case Operation::Create:
         return { "POST", u"nginx/proxy-hosts"_s };
+    case Operation::RenewCertificate:
+        return { "POST", u"nginx/certificates/1/renew"_s };
     case Operation::Delete:
         break;
     }
@@ -111,6 +117,7 @@ void TestProxySession::init()
     QVERIFY(openFixture());
     m_fake->addHost(test::serverHost(1, u"a.example.test"_s, true));
     m_fake->addHost(test::serverHost(2, u"b.example.test"_s, false));
+    m_fake->addCertificate(u"Wildcard"_s, { u"*.example.test"_s }, u"letsencrypt"_s, u"2027-03-01 10:00:00"_s);
     QCOMPARE(test::failureOf(CredentialStore::remove(QString(CredentialStore::proxyAccount))), QString());
     makeStore();
 }
@@ -151,6 +158,9 @@ QString TestProxySession::run(Operation operation)
         break;
     case Operation::Delete:
         thrown = test::failureOf(m_store->deleteHost(host));
+        break;
+    case Operation::RenewCertificate:
+        thrown = test::failureOf(m_store->renewCertificate(m_store->certificates().at(0)));
         break;
     }
     return thrown.isEmpty() ? m_store->error() : thrown;

@@ -96,8 +96,10 @@ void TestProxyStoreDemo::initialState()
     auto settings = openSettings();
     ProxyStore store(settings.get());
     QCOMPARE(store.hosts(), ProxyHost::examples());
-    QCOMPARE(store.certificates().size(), 1);
+    // The wildcard and a custom certificate about to expire.
+    QCOMPARE(store.certificates().size(), 2);
     QCOMPARE(store.certificates().first().niceName, QStringLiteral("Homelab wildcard"));
+    QCOMPARE(store.expiringCertificateCount(), 1);
     QVERIFY(store.activity().isEmpty());
     QVERIFY(store.isDemo());
     QVERIFY(!store.isBusy());

@@ -8,8 +8,11 @@
 #include "domains/domainactionrunner.h"
 #include "domains/domainspage.h"
 #include "mainwindow.h"
+#include "proxy/certificatetable.h"
 #include "proxy/connectionsheet.h"
+#include "proxy/customcertificatesheet.h"
 #include "proxy/hosteditor.h"
+#include "proxy/letsencryptsheet.h"
 #include "proxy/proxypresenter.h"
 #include "proxy/proxystore.h"
 #include "unifi/dnsrecordkind.h"
@@ -18,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QDir>
@@ -26,6 +30,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -203,8 +208,50 @@ int main(int argc, char* argv[])
         window.proxyPresenter()->editHost(*host);
     if (HostEditor* editor = window.proxyPresenter()->hostEditor()) {
         ok &= save(editor, out, prefix + QStringLiteral("host-editor"));
+        // Each of the other tabs, on the demo's git host with its custom location.
         editor->reject();
     }
+    window.setSelectedID(3);
+    if (const std::optional<ProxyHost> host = window.selectedHost())
+        window.proxyPresenter()->editHost(*host);
+    if (HostEditor* editor = window.proxyPresenter()->hostEditor()) {
+        auto* tabs = editor->findChild<QTabWidget*>(QStringLiteral("editorTabs"));
+        const QString names[] = { QStringLiteral("host-editor-details"), QStringLiteral("host-editor-locations"),
+                                  QStringLiteral("host-editor-ssl"), QStringLiteral("host-editor-advanced") };
+        for (int i = 0; tabs && i < tabs->count() && i < 4; ++i) {
+            tabs->setCurrentIndex(i);
+            ok &= save(editor, out, prefix + names[i]);
+        }
+        editor->reject();
+    }
+    QTest::qWait(50);
+    window.setDestination(Destination::certificates);
+    if (auto* certificates = window.findChild<CertificateTable*>()) {
+        certificates->requestCertificate();
+        if (LetsEncryptSheet* sheet = certificates->letsEncryptSheet()) {
+            sheet->findChild<QLineEdit*>(QStringLiteral("certificateDomainsField"))
+                ->setText(QStringLiteral("photos.home.arpa"));
+            ok &= save(sheet, out, prefix + QStringLiteral("certificate-request"));
+            sheet->findChild<QCheckBox*>(QStringLiteral("dnsChallengeField"))->setChecked(true);
+            ok &= save(sheet, out, prefix + QStringLiteral("certificate-request-dns"));
+            sheet->reject();
+        }
+        QTest::qWait(50);
+        certificates->uploadCertificate();
+        if (CustomCertificateSheet* sheet = certificates->customSheet()) {
+            ok &= save(sheet, out, prefix + QStringLiteral("certificate-upload"));
+            sheet->reject();
+        }
+        QTest::qWait(50);
+        certificates->table()->selectRow(0);
+        certificates->askToDeleteSelected();
+        if (QMessageBox* box = certificates->deleteConfirmation()) {
+            ok &= save(box, out, prefix + QStringLiteral("certificate-delete-confirmation"));
+            box->reject();
+        }
+        QTest::qWait(50);
+    }
+    window.setDestination(Destination::hosts);
     window.proxyPresenter()->newHost();
     if (HostEditor* editor = window.proxyPresenter()->hostEditor()) {
         ok &= save(editor, out, prefix + QStringLiteral("host-editor-new"));

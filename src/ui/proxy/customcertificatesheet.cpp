@@ -1,0 +1,214 @@
+#include "proxy/customcertificatesheet.h"
+
+#include "common/serviceerror.h"
+#include "proxy/proxystore.h"
+#include "widgets/busyindicator.h"
+#include "widgets/detachedtask.h"
+#include "widgets/displaytext.h"
+#include "widgets/errorlabel.h"
+#include "widgets/failuretext.h"
+#include "widgets/groupedform.h"
+#include "widgets/uistyle.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace norvane {
+
+namespace {
+// A PEM file is small; anything larger is not one.
+constexpr qint64 maxPemBytes = 1 << 20;
+
+QByteArray readPem(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        //: %1 is the file's name.
+        throw ServiceError(QCoreApplication::translate("norvane::CustomCertificateSheet", "Could not read %1.")
+                               .arg(QFileInfo(path).fileName()));
+    if (file.size() > maxPemBytes)
+        throw ServiceError(
+            QCoreApplication::translate("norvane::CustomCertificateSheet", "%1 is too large for a PEM file.")
+                .arg(QFileInfo(path).fileName()));
+    return file.readAll();
+}
+} // namespace
+
+CustomCertificateSheet::CustomCertificateSheet(ProxyStore* store, QWidget* parent)
+    : BusySheet(parent)
+    , m_store(store)
+    , m_chooser([](QWidget* owner, const QString& title) {
+        return QFileDialog::getOpenFileName(owner, title, QString(),
+                                            tr("PEM files (*.pem *.crt *.cer *.key);;All files (*)"));
+    })
+{
+    setObjectName(QStringLiteral("customCertificateSheet"));
+    setWindowTitle(tr("Upload a Custom Certificate"));
+    setWindowModality(Qt::WindowModal);
+    resize(520, 420);
+
+    auto* title = new QLabel(windowTitle(), this);
+    title->setFont(ui::headlineFont(font()));
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(20, 20, 20, 12);
+    header->addWidget(title);
+
+    auto* form = new GroupedForm(this);
+    form->setContentMargins(20, 0, 20, 12);
+    FormSection* section
+        = form->addSection(tr("Certificate"),
+                           tr("The server checks the files before it stores them. The key is sent to the server "
+                              "only and not kept by Norvane."));
+    m_name = new QLineEdit;
+    m_name->setObjectName(QStringLiteral("certificateNameField"));
+    m_name->setPlaceholderText(tr("My certificate"));
+    m_name->setFixedWidth(240);
+    section->addControlRow(tr("Name"), m_name);
+    const QString labels[FileCount] = { tr("Certificate"), tr("Certificate Key"), tr("Intermediate Certificate") };
+    const QString names[FileCount]
+        = { QStringLiteral("certificateFile"), QStringLiteral("keyFile"), QStringLiteral("intermediateFile") };
+    for (int i = 0; i < FileCount; ++i) {
+        auto* row = new QWidget;
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        m_fileLabels[i] = new QLabel(i == IntermediateFile ? tr("Optional") : tr("No file chosen"));
+        m_fileLabels[i]->setObjectName(names[i] + QStringLiteral("Label"));
+        m_fileLabels[i]->setTextFormat(Qt::PlainText);
+        ui::makeSecondary(m_fileLabels[i]);
+        auto* choose = new QPushButton(tr("Choose\u2026"));
+        choose->setObjectName(names[i] + QStringLiteral("Button"));
+        choose->setAccessibleName(labels[i]);
+        choose->setAutoDefault(false);
+        rowLayout->addWidget(m_fileLabels[i]);
+        rowLayout->addWidget(choose);
+        section->addControlRow(labels[i], row);
+        QObject::connect(choose, &QPushButton::clicked, this, [this, i] { this->choose(File(i)); });
+    }
+
+    m_error = new ErrorLabel;
+    m_error->setObjectName(QStringLiteral("certificateError"));
+    m_error->label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_error->setText(QString());
+
+    m_busy = new BusyIndicator(this);
+    m_busy->setObjectName(QStringLiteral("certificateBusy"));
+    m_busy->setVisible(false);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("certificateStatus"));
+    m_status->setFont(ui::calloutFont(font()));
+    ui::makeSecondary(m_status);
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_cancel->setAutoDefault(true);
+    m_submit = new QPushButton(tr("Upload"), this);
+    m_submit->setObjectName(QStringLiteral("uploadButton"));
+    m_submit->setDefault(true);
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(20, 16, 20, 20);
+    bottom->setSpacing(10);
+    bottom->addWidget(m_busy);
+    bottom->addWidget(m_status, 1);
+    bottom->addWidget(m_cancel);
+    bottom->addWidget(m_submit);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(header);
+    layout->addWidget(form, 1);
+    auto* errorRow = new QHBoxLayout;
+    errorRow->setContentsMargins(20, 0, 20, 8);
+    errorRow->addWidget(m_error);
+    layout->addLayout(errorRow);
+    layout->addWidget(ui::makeDivider(this));
+    layout->addLayout(bottom);
+
+    QObject::connect(m_name, &QLineEdit::textChanged, this, &CustomCertificateSheet::updateEnablement);
+    QObject::connect(m_cancel, &QPushButton::clicked, this, &CustomCertificateSheet::reject);
+    QObject::connect(m_submit, &QPushButton::clicked, this, [this] {
+        if (valid() && !m_working)
+            runDetached(upload());
+    });
+    updateEnablement();
+}
+
+CustomCertificateSheet::~CustomCertificateSheet() = default;
+
+QString CustomCertificateSheet::error() const
+{
+    return m_error->text();
+}
+
+bool CustomCertificateSheet::valid() const
+{
+    return !m_name->text().trimmed().isEmpty() && !m_paths[CertificateFile].isEmpty() && !m_paths[KeyFile].isEmpty();
+}
+
+void CustomCertificateSheet::choose(File file)
+{
+    const QString titles[FileCount]
+        = { tr("Choose the Certificate"), tr("Choose the Certificate Key"), tr("Choose the Intermediate Certificate") };
+    const QString path = m_chooser(this, titles[file]);
+    if (path.isEmpty())
+        return;
+    m_paths[file] = path;
+    m_fileLabels[file]->setText(displayText(QFileInfo(path).fileName()));
+    updateEnablement();
+}
+
+void CustomCertificateSheet::updateEnablement()
+{
+    m_name->setEnabled(!m_working);
+    m_submit->setEnabled(!m_working && valid());
+    m_cancel->setEnabled(!m_working);
+    m_busy->setVisible(m_working);
+}
+
+void CustomCertificateSheet::setWorking(bool working, const QString& status)
+{
+    m_working = working;
+    m_status->setText(status);
+    updateEnablement();
+}
+
+QCoro::Task<> CustomCertificateSheet::upload()
+{
+    QPointer<CustomCertificateSheet> self(this);
+    QPointer<ProxyStore> store = m_store;
+    m_error->setText(QString());
+    setWorking(true, tr("Checking and uploading the files\u2026"));
+    std::optional<ProxyCertificate> uploaded;
+    QString failure;
+    try {
+        if (!store)
+            throw ServiceError(tr("The proxy store is no longer available."));
+        CustomCertificateUpload files;
+        files.niceName = m_name->text().trimmed();
+        files.certificate = readPem(m_paths[CertificateFile]);
+        if (!m_paths[IntermediateFile].isEmpty())
+            files.intermediateCertificate = readPem(m_paths[IntermediateFile]);
+        // The key is read last, right before it is handed over.
+        files.certificateKey = readPem(m_paths[KeyFile]);
+        uploaded = co_await store->uploadCertificate(std::move(files));
+    } catch (const std::exception& error) {
+        failure = failureText(error);
+    }
+    if (!self)
+        co_return;
+    if (uploaded) {
+        m_working = false;
+        Q_EMIT certificateUploaded(*uploaded);
+        accept();
+        co_return;
+    }
+    m_error->setMultilineText(failure);
+    setWorking(false);
+}
+
+} // namespace norvane
