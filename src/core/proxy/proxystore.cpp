@@ -355,10 +355,15 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
             co_return;
         m_token = json::requireString(json::parseObject(answer), QLatin1StringView("token"));
 
-        hosts = co_await fetch<ProxyHost>(QStringLiteral("nginx/proxy-hosts"));
+        // Both lists are asked for at once and each is decoded as it arrives; a failure is told in the order
+        // of the lists, hosts first.
+        QCoro::Task<QList<ProxyHost>> hostList = fetch<ProxyHost>(QStringLiteral("nginx/proxy-hosts"));
+        QCoro::Task<QList<ProxyCertificate>> certificateList
+            = fetch<ProxyCertificate>(QStringLiteral("nginx/certificates"));
+        hosts = co_await hostList;
         if (self.expired())
             co_return;
-        certificates = co_await fetch<ProxyCertificate>(QStringLiteral("nginx/certificates"));
+        certificates = co_await certificateList;
         if (self.expired())
             co_return;
 
@@ -450,10 +455,13 @@ QCoro::Task<> ProxyStore::refresh()
             m_changesDuringRefresh.reset();
     });
     try {
-        QList<ProxyHost> hosts = co_await fetch<ProxyHost>(QStringLiteral("nginx/proxy-hosts"));
+        QCoro::Task<QList<ProxyHost>> hostList = fetch<ProxyHost>(QStringLiteral("nginx/proxy-hosts"));
+        QCoro::Task<QList<ProxyCertificate>> certificateList
+            = fetch<ProxyCertificate>(QStringLiteral("nginx/certificates"));
+        QList<ProxyHost> hosts = co_await hostList;
         if (self.expired())
             co_return;
-        QList<ProxyCertificate> certificates = co_await fetch<ProxyCertificate>(QStringLiteral("nginx/certificates"));
+        QList<ProxyCertificate> certificates = co_await certificateList;
         if (self.expired())
             co_return;
         for (const HostChange& change : std::as_const(*m_changesDuringRefresh))

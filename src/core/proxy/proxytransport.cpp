@@ -2,11 +2,14 @@
 
 #include "common/httpexchange.h"
 #include "common/serviceerror.h"
+#include "proxy/proxycertificate.h"
 #include "proxy/redirectpolicy.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QJsonDocument>
 #include <QUrl>
+#include <QtConcurrentRun>
 
 namespace norvane::ProxyTransport {
 
@@ -35,11 +38,27 @@ bool isRedirectStatus(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// What a worker hands back: the list, or the message it failed with (exceptions stay on their own thread).
+template <typename T> struct Decoded
+{
+    QList<T> list;
+    std::optional<QString> failure;
+};
+
+template <typename T> Decoded<T> decodeList(const QByteArray& bytes)
+{
+    try {
+        return { T::listFromJson(bytes, KeyForm::SnakeCase), std::nullopt };
+    } catch (const ServiceError& error) {
+        return { {}, error.message() };
+    }
+}
+
 } // namespace
 
 QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QJsonObject> body, QString base,
                                 std::optional<QString> token, std::shared_ptr<HttpSession> session,
-                                std::chrono::milliseconds timeout)
+                                std::chrono::milliseconds timeout, qint64 maxBytes)
 {
     QUrl url(base + QLatin1Char('/') + path, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
@@ -47,7 +66,7 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
     std::optional<QByteArray> payload;
     if (body)
         payload = QJsonDocument(*body).toJson(QJsonDocument::Compact);
-    const HttpLimits limits{ timeout, maxResponseBytes };
+    const HttpLimits limits{ timeout, maxBytes };
 
     // Redirects are followed here rather than by Qt: only on the same host and never down to http. (Qt 6.4's
     // own following also sends the redirected request twice now and then, which a creation must not risk.)
@@ -60,8 +79,10 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
 
         const HttpAnswer answer = co_await exchange(session, request, method, payload, limits);
         if (answer.tooLarge)
-            throw ServiceError(QCoreApplication::translate(
-                "norvane::ProxyTransport", "The server's answer is larger than 32 MB and was not read."));
+            //: %1 is a number of megabytes.
+            throw ServiceError(QCoreApplication::translate("norvane::ProxyTransport",
+                                                           "The server's answer is larger than %1 MB and was not read.")
+                                   .arg(maxBytes >> 20));
         if (!answer.status) {
             if (answer.error != QNetworkReply::NoError)
                 throw ServiceError(answer.failure);
@@ -94,5 +115,27 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
         throw ServiceError(httpStatusMessage(status));
     }
 }
+
+template <typename T>
+QCoro::Task<QList<T>> fetch(QString path, QString base, QString token, std::shared_ptr<HttpSession> session,
+                            std::chrono::milliseconds timeout)
+{
+    const QByteArray method = QByteArrayLiteral("GET");
+    const std::optional<QString> bearer = std::move(token);
+    QByteArray bytes = co_await request(std::move(path), method, std::nullopt, std::move(base), bearer,
+                                        std::move(session), timeout, maxListBytes);
+    // The worker takes the only reference to the bytes, and frees them there too. It touches nothing else, so a
+    // store that goes meanwhile only finds the list unwanted when this resumes.
+    QFuture<Decoded<T>> decoding = QtConcurrent::run(&decodeList<T>, std::move(bytes));
+    Decoded<T> decoded = co_await decoding;
+    if (decoded.failure)
+        throw ServiceError(*decoded.failure);
+    co_return std::move(decoded.list);
+}
+
+template QCoro::Task<QList<ProxyHost>> fetch<ProxyHost>(QString, QString, QString, std::shared_ptr<HttpSession>,
+                                                        std::chrono::milliseconds);
+template QCoro::Task<QList<ProxyCertificate>>
+    fetch<ProxyCertificate>(QString, QString, QString, std::shared_ptr<HttpSession>, std::chrono::milliseconds);
 
 } // namespace norvane::ProxyTransport

@@ -20,29 +20,26 @@ class HttpSession;
 namespace ProxyTransport {
 
 inline constexpr std::chrono::milliseconds defaultTimeout{ 20000 };
-// Far more than any real server's lists; a larger answer is refused rather than held in memory.
+// Far more than any answer but a list; a larger answer is refused rather than held in memory.
 inline constexpr qint64 maxResponseBytes = qint64(32) << 20;
+// A list: room for 100,000 hosts of 2 KB each. A 2.15 server lists a host in about 0.6 KB, 1.1 KB with its
+// owner and certificate expanded.
+inline constexpr qint64 maxListBytes = qint64(200) << 20;
 inline constexpr int maxRedirects = 10;
 
 // Sends one request to base + "/" + path and returns the body of a 2xx answer; with a token it carries
 // "Authorization: Bearer " + token. Redirects are followed here, at most maxRedirects of them, and only on the
 // same host and never down to http, so the token and the login stay with this server. Other statuses, transport
-// failures and answers over maxResponseBytes throw ServiceError.
+// failures and answers over maxBytes throw ServiceError.
 QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QJsonObject> body, QString base,
                                 std::optional<QString> token, std::shared_ptr<HttpSession> session,
-                                std::chrono::milliseconds timeout = defaultTimeout);
+                                std::chrono::milliseconds timeout = defaultTimeout, qint64 maxBytes = maxResponseBytes);
 
-// An authenticated GET decoded from the wire form; T is ProxyHost or ProxyCertificate.
+// An authenticated GET of a list of up to maxListBytes, decoded from the wire form on a worker thread, so that
+// a long list never holds up the main thread; T is ProxyHost or ProxyCertificate.
 template <typename T>
 QCoro::Task<QList<T>> fetch(QString path, QString base, QString token, std::shared_ptr<HttpSession> session,
-                            std::chrono::milliseconds timeout = defaultTimeout)
-{
-    const QByteArray method = QByteArrayLiteral("GET");
-    const std::optional<QString> bearer = std::move(token);
-    const QByteArray bytes
-        = co_await request(std::move(path), method, std::nullopt, std::move(base), bearer, std::move(session), timeout);
-    co_return T::listFromJson(bytes, KeyForm::SnakeCase);
-}
+                            std::chrono::milliseconds timeout = defaultTimeout);
 
 } // namespace ProxyTransport
 

@@ -1,6 +1,7 @@
 #include "credentials/credentialstore.h"
 #include "fakeproxymanager.h"
 #include "faultykeychain.h"
+#include "hostlists.h"
 #include "proxy/proxystore.h"
 #include "proxytestsupport.h"
 
@@ -47,6 +48,32 @@ ProxyHost serverHost(qint64 id, const QString& name, bool enabled, bool secure)
 
 using test::failureOf;
 
+// The store's changes by signal name, in the order it signals them.
+class SignalLog
+{
+public:
+    explicit SignalLog(ProxyStore& store)
+    {
+        watch(store, &ProxyStore::isDemoChanged, "isDemo");
+        watch(store, &ProxyStore::isBusyChanged, "isBusy");
+        watch(store, &ProxyStore::errorChanged, "error");
+        watch(store, &ProxyStore::activityChanged, "activity");
+        watch(store, &ProxyStore::lastSyncedChanged, "lastSynced");
+        watch(store, &ProxyStore::hostsChanged, "hosts");
+        watch(store, &ProxyStore::certificatesChanged, "certificates");
+        watch(store, &ProxyStore::baseURLChanged, "baseURL");
+        watch(store, &ProxyStore::serverNameChanged, "serverName");
+    }
+    const QStringList& names() const { return m_names; }
+
+private:
+    template <typename Signal> void watch(ProxyStore& store, Signal signal, const char* name)
+    {
+        QObject::connect(&store, signal, &store, [this, name] { m_names << QLatin1StringView(name); });
+    }
+    QStringList m_names;
+};
+
 // The saved login, read straight from the keychain; a failing read counts as none.
 bool hasSavedLogin(ProxyCredentials* login = nullptr)
 {
@@ -87,6 +114,9 @@ private Q_SLOTS:
     void forgetFailureChangesNothing();
     void refreshReplacesBothLists();
     void refreshFailureKeepsLists();
+    void stateChangesKeepTheirOrder_data();
+    void stateChangesKeepTheirOrder();
+    void hundredThousandHosts();
 
 private:
     std::unique_ptr<ProxyStore> makeStore() { return std::make_unique<ProxyStore>(m_settings.get()); }
@@ -529,6 +559,80 @@ void TestProxyConnection::refreshFailureKeepsLists()
     m_fake->expireTokens();
     NORVANE_AWAIT(store->refresh());
     QCOMPARE(store->error(), sessionMessage);
+}
+
+void TestProxyConnection::stateChangesKeepTheirOrder_data()
+{
+    QTest::addColumn<bool>("refresh"); // else a connect
+    QTest::addColumn<QString>("failingList"); // answered with HTTP 502; empty when both load
+    QTest::addColumn<QStringList>("expected");
+    const auto names = [](const char* text) { return QString::fromLatin1(text).split(u' '); };
+    const QString hostList = QStringLiteral("nginx/proxy-hosts");
+    const QString certificateList = QStringLiteral("nginx/certificates");
+    QTest::newRow("connect") << false << QString()
+                             << names("isBusy baseURL hosts certificates isDemo error serverName lastSynced activity "
+                                      "isBusy");
+    QTest::newRow("connect, host list fails") << false << hostList << names("isBusy baseURL baseURL isBusy");
+    QTest::newRow("connect, certificates fail") << false << certificateList << names("isBusy baseURL baseURL isBusy");
+    QTest::newRow("refresh") << true << QString() << names("isBusy hosts certificates lastSynced isBusy");
+    QTest::newRow("refresh, host list fails") << true << hostList << names("isBusy error isBusy");
+    QTest::newRow("refresh, certificates fail") << true << certificateList << names("isBusy error isBusy");
+}
+
+void TestProxyConnection::stateChangesKeepTheirOrder()
+{
+    QFETCH(bool, refresh);
+    QFETCH(QString, failingList);
+    QFETCH(QStringList, expected);
+    auto store = makeStore();
+    if (refresh)
+        QCOMPARE(connectTo(*m_fake, *store), QString());
+    if (!refresh)
+        store->setError(QStringLiteral("An old problem.")); // a connect clears it
+    if (!failingList.isEmpty())
+        m_fake->setResponse("GET", failingList, CannedResponse{ 502, {}, {} });
+    m_fake->clearRequests();
+    const SignalLog log(*store);
+
+    m_fake->setHolding(true);
+    std::shared_ptr<test::PendingTask> pending
+        = test::startTask(refresh ? store->refresh() : store->connect(m_fake->baseURL(), admin, password, false));
+    if (!refresh) {
+        QTRY_COMPARE(m_fake->heldCount(), 1);
+        m_fake->releaseHeld(); // the login
+        m_fake->setHolding(true);
+    }
+    // Both lists are asked for before either is answered, and nothing is committed meanwhile.
+    QTRY_COMPARE(m_fake->heldCount(), 2);
+    QCOMPARE(m_fake->requestsTo("GET", QStringLiteral("nginx/proxy-hosts")).size(), 1);
+    QCOMPARE(m_fake->requestsTo("GET", QStringLiteral("nginx/certificates")).size(), 1);
+    QCOMPARE(log.names(), expected.mid(0, refresh ? 1 : 2));
+    m_fake->releaseHeld();
+    QTRY_VERIFY(pending->done);
+    QCOMPARE(pending->failure, refresh || failingList.isEmpty() ? QString() : test::httpMessage(502));
+    QCOMPARE(log.names(), expected);
+    QCOMPARE(store->isDemo(), !refresh && !failingList.isEmpty());
+}
+
+void TestProxyConnection::hundredThousandHosts()
+{
+    auto store = makeStore();
+    const int count = 100000;
+    m_fake->setResponse("GET", QStringLiteral("nginx/proxy-hosts"), CannedResponse{ 200, test::hostList215(count) });
+    QCOMPARE(connectTo(*m_fake, *store), QString());
+    QCOMPARE(store->hosts().size(), count);
+    QCOMPARE(store->hosts().first().domain(), QStringLiteral("svc-1.lab.example.net"));
+    QCOMPARE(store->certificates().size(), 2);
+
+    // A refresh replaces them all: one host fewer at the front, one more at the end.
+    m_fake->setResponse("GET", QStringLiteral("nginx/proxy-hosts"), CannedResponse{ 200, test::hostList215(count, 2) });
+    const QDateTime synced = store->lastSynced();
+    NORVANE_AWAIT(store->refresh());
+    QVERIFY2(store->error().isEmpty(), qPrintable(store->error()));
+    QCOMPARE(store->hosts().size(), count);
+    QCOMPARE(store->hosts().first().id, qint64(2));
+    QCOMPARE(store->hosts().last().id, qint64(count + 1));
+    QVERIFY(store->lastSynced() >= synced);
 }
 
 QTEST_GUILESS_MAIN(TestProxyConnection)

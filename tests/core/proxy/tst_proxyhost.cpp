@@ -1,5 +1,6 @@
 #include "common/json.h"
 #include "common/serviceerror.h"
+#include "hostlists.h"
 #include "proxy/proxycertificate.h"
 #include "proxy/proxyhost.h"
 
@@ -428,26 +429,8 @@ void TestProxyHost::listReadsAsTheParserDoes()
 
 void TestProxyHost::largeListDecodes()
 {
-    // 100,000 hosts as a 2.15 server lists them, all their extra keys included.
     const int count = 100000;
-    QByteArray list = "[";
-    list.reserve(qsizetype(count) * 700);
-    for (int i = 1; i <= count; ++i) {
-        if (i > 1)
-            list += ',';
-        list += R"({"id":)" + QByteArray::number(i)
-            + R"(,"created_on":"2026-12-02 10:00:00","modified_on":"2026-12-20 18:30:12","owner_user_id":1,)"
-              R"("domain_names":["svc-)"
-            + QByteArray::number(i) + R"(.lab.example.net"],"forward_host":"192.168.1.)" + QByteArray::number(i % 250)
-            + R"(","forward_port":)" + QByteArray::number(8000 + i % 1000)
-            + R"(,"access_list_id":0,"certificate_id":1,"ssl_forced":true,"caching_enabled":false,)"
-              R"("block_exploits":true,"advanced_config":"","meta":{"letsencrypt_agree":false,"dns_challenge":false,)"
-              R"("nginx_online":true,"nginx_err":null},"allow_websocket_upgrade":true,"http2_support":true,)"
-              R"("forward_scheme":"http","enabled":)"
-            + (i % 7 ? "true" : "false")
-            + R"(,"locations":[],"hsts_enabled":false,"hsts_subdomains":false,"trust_forwarded_proto":false})";
-    }
-    list += ']';
+    const QByteArray list = test::hostList215(count);
     const QList<ProxyHost> hosts = ProxyHost::listFromJson(list, KeyForm::SnakeCase);
     QCOMPARE(hosts.size(), count);
     QCOMPARE(hosts.first().domainNames, QStringList{ QStringLiteral("svc-1.lab.example.net") });
