@@ -1,6 +1,7 @@
 #include "fakeproxymanager.h"
 
 #include "fakeserverbase.h"
+#include "gzip.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -273,8 +274,16 @@ void FakeProxyManager::onReadyRead(QTcpSocket* socket)
                 socket, canned->endless, [this](qint64 bytes) { m_streamed += bytes; }, [this] { --m_openStreams; });
             return;
         }
-        const Answer answer
+        Answer answer
             = canned ? Answer{ canned->status, canned->body, canned->headers, canned->cutAfter } : handle(*request);
+        const bool encoded = std::any_of(answer.headers.cbegin(), answer.headers.cend(), [](const auto& field) {
+            return field.first.compare("Content-Encoding", Qt::CaseInsensitive) == 0;
+        });
+        if (m_compressing && !encoded && answer.body.size() > 1024 && answer.cutAfter < 0
+            && request->header("Accept-Encoding").value_or(QByteArray()).contains("gzip")) {
+            answer.body = gzipped(answer.body);
+            answer.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
+        }
         const std::chrono::milliseconds delay = canned && canned->delay.count() > 0 ? canned->delay : m_delay;
         if (m_holding) {
             m_held.append({ socket, answer });

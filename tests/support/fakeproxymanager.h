@@ -81,6 +81,8 @@ public:
     void setSilent(bool silent) { m_silent = silent; }
     // Every answer goes out only after this long (a slow server).
     void setDelay(std::chrono::milliseconds delay) { m_delay = delay; }
+    // Answers of more than 1 KB go out gzip-compressed to clients that accept it, as real servers send them.
+    void setCompressing(bool compressing) { m_compressing = compressing; }
     // Keeps answers back until releaseHeld(), which sends them and stops holding; the request is handled (and
     // recorded) on arrival.
     void setHolding(bool holding) { m_holding = holding; }
@@ -148,6 +150,7 @@ private:
     QHash<QString, CannedResponse> m_canned; // "METHOD path"
     bool m_silent = false;
     bool m_holding = false;
+    bool m_compressing = false;
     std::chrono::milliseconds m_delay{ 0 };
     QList<Held> m_held;
     qint64 m_streamed = 0;

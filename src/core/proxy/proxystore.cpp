@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QScopeGuard>
+#include <QThreadPool>
 
 namespace norvane {
 
@@ -134,8 +135,12 @@ ProxyStore::~ProxyStore()
 
 void ProxyStore::setHosts(QList<ProxyHost> hosts)
 {
-    m_hosts = std::move(hosts);
+    QList<ProxyHost> replaced = std::exchange(m_hosts, std::move(hosts));
     Q_EMIT hostsChanged();
+    // Freeing tens of thousands of hosts takes longer than a frame; a worker does it. Their texts are shared
+    // by reference counts, which any thread may drop.
+    if (replaced.size() > 1000)
+        QThreadPool::globalInstance()->start([gone = std::move(replaced)]() mutable { gone = {}; });
 }
 
 void ProxyStore::setCertificates(QList<ProxyCertificate> certificates)

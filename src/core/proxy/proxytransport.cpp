@@ -8,8 +8,13 @@
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QtConcurrentRun>
+#include <QtEndian>
+#include <algorithm>
+#include <limits>
+#include <zlib.h>
 
 namespace norvane::ProxyTransport {
 
@@ -45,20 +50,28 @@ template <typename T> struct Decoded
     std::optional<QString> failure;
 };
 
-template <typename T> Decoded<T> decodeList(const QByteArray& bytes)
+template <typename T> Decoded<T> decodeList(const QByteArray& body)
 {
     try {
-        return { T::listFromJson(bytes, KeyForm::SnakeCase), std::nullopt };
+        return { T::listFromJson(inflate(body, maxListBytes), KeyForm::SnakeCase), std::nullopt };
     } catch (const ServiceError& error) {
         return { {}, error.message() };
     }
+}
+
+QString tooLargeMessage(qint64 maxBytes)
+{
+    //: %1 is a number of megabytes.
+    return QCoreApplication::translate("norvane::ProxyTransport",
+                                       "The server's answer is larger than %1 MB and was not read.")
+        .arg(maxBytes >> 20);
 }
 
 } // namespace
 
 QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QJsonObject> body, QString base,
                                 std::optional<QString> token, std::shared_ptr<HttpSession> session,
-                                std::chrono::milliseconds timeout, qint64 maxBytes)
+                                std::chrono::milliseconds timeout, qint64 maxBytes, bool gzip)
 {
     QUrl url(base + QLatin1Char('/') + path, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
@@ -76,13 +89,13 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
             request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
         if (payload)
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        // Asked for here, Qt leaves the answer compressed.
+        if (gzip)
+            request.setRawHeader("Accept-Encoding", "gzip");
 
         const HttpAnswer answer = co_await exchange(session, request, method, payload, limits);
         if (answer.tooLarge)
-            //: %1 is a number of megabytes.
-            throw ServiceError(QCoreApplication::translate("norvane::ProxyTransport",
-                                                           "The server's answer is larger than %1 MB and was not read.")
-                                   .arg(maxBytes >> 20));
+            throw ServiceError(tooLargeMessage(maxBytes));
         if (!answer.status) {
             if (answer.error != QNetworkReply::NoError)
                 throw ServiceError(answer.failure);
@@ -116,6 +129,53 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
     }
 }
 
+QByteArray inflate(const QByteArray& body, qint64 maxBytes)
+{
+    // A server that does not compress sends the JSON itself, which never starts with gzip's two bytes.
+    if (body.size() < 2 || static_cast<unsigned char>(body[0]) != 0x1f || static_cast<unsigned char>(body[1]) != 0x8b)
+        return body;
+    const auto broken = [] {
+        return ServiceError(
+            QCoreApplication::translate("norvane::ProxyTransport", "The server's answer could not be decompressed."));
+    };
+    z_stream stream{};
+    // Shorter than a gzip stream's head and tail, or zlib cannot start.
+    if (body.size() < 18 || inflateInit2(&stream, 15 + 16) != Z_OK) // gzip only
+        throw broken();
+    const auto end = qScopeGuard([&stream] { inflateEnd(&stream); });
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData()));
+    stream.avail_in = static_cast<uInt>(body.size());
+    // A gzip stream ends with its size (modulo 4 GB): a hint to take all the room at once, not a promise. One
+    // byte more lets the stream end without more room, and tells a body of exactly maxBytes from a longer one.
+    const qint64 announced = qFromLittleEndian<quint32>(body.constData() + body.size() - 4);
+    QByteArray out;
+    out.resize(std::clamp<qint64>(announced + 1, 1 << 16, maxBytes + 1));
+    qint64 written = 0;
+    for (;;) {
+        if (written == out.size())
+            out.resize(std::min(maxBytes + 1, written * 2));
+        const qint64 room = std::min<qint64>(out.size() - written, std::numeric_limits<uInt>::max());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + written);
+        stream.avail_out = static_cast<uInt>(room);
+        const int result = ::inflate(&stream, Z_NO_FLUSH);
+        written += room - stream.avail_out;
+        if (written > maxBytes)
+            throw ServiceError(tooLargeMessage(maxBytes));
+        if (result == Z_STREAM_END) {
+            if (stream.avail_in == 0)
+                break;
+            // Several gzip members in a row make one body.
+            if (inflateReset(&stream) != Z_OK)
+                throw broken();
+        } else if (result != Z_OK || (stream.avail_in == 0 && stream.avail_out > 0)) {
+            // A fault in the stream, or a stream that stops short of its end.
+            throw broken();
+        }
+    }
+    out.truncate(written);
+    return out;
+}
+
 template <typename T>
 QCoro::Task<QList<T>> fetch(QString path, QString base, QString token, std::shared_ptr<HttpSession> session,
                             std::chrono::milliseconds timeout)
@@ -123,7 +183,7 @@ QCoro::Task<QList<T>> fetch(QString path, QString base, QString token, std::shar
     const QByteArray method = QByteArrayLiteral("GET");
     const std::optional<QString> bearer = std::move(token);
     QByteArray bytes = co_await request(std::move(path), method, std::nullopt, std::move(base), bearer,
-                                        std::move(session), timeout, maxListBytes);
+                                        std::move(session), timeout, maxListBytes, true);
     // The worker takes the only reference to the bytes, and frees them there too. It touches nothing else, so a
     // store that goes meanwhile only finds the list unwanted when this resumes.
     QFuture<Decoded<T>> decoding = QtConcurrent::run(&decodeList<T>, std::move(bytes));

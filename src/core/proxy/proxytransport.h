@@ -30,13 +30,21 @@ inline constexpr int maxRedirects = 10;
 // Sends one request to base + "/" + path and returns the body of a 2xx answer; with a token it carries
 // "Authorization: Bearer " + token. Redirects are followed here, at most maxRedirects of them, and only on the
 // same host and never down to http, so the token and the login stay with this server. Other statuses, transport
-// failures and answers over maxBytes throw ServiceError.
+// failures and answers over maxBytes throw ServiceError. With gzip, the server may compress its answer, which
+// is then returned as it came (see inflate()).
 QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QJsonObject> body, QString base,
                                 std::optional<QString> token, std::shared_ptr<HttpSession> session,
-                                std::chrono::milliseconds timeout = defaultTimeout, qint64 maxBytes = maxResponseBytes);
+                                std::chrono::milliseconds timeout = defaultTimeout, qint64 maxBytes = maxResponseBytes,
+                                bool gzip = false);
 
-// An authenticated GET of a list of up to maxListBytes, decoded from the wire form on a worker thread, so that
-// a long list never holds up the main thread; T is ProxyHost or ProxyCertificate.
+// The body of an answer asked for with gzip, decompressed when the server compressed it. More than maxBytes
+// once decompressed, or a broken stream, throws ServiceError.
+QByteArray inflate(const QByteArray& body, qint64 maxBytes);
+
+// An authenticated GET of a list of up to maxListBytes, decompressed and decoded from the wire form on a worker
+// thread, so that a long list never holds up the main thread; T is ProxyHost or ProxyCertificate. The list
+// travels compressed, as servers send it: Qt would decompress it on the main thread, and it refuses lists that
+// compress as well as long ones do.
 template <typename T>
 QCoro::Task<QList<T>> fetch(QString path, QString base, QString token, std::shared_ptr<HttpSession> session,
                             std::chrono::milliseconds timeout = defaultTimeout);
