@@ -428,6 +428,12 @@ FakeProxyManager::Answer FakeProxyManager::handle(const RecordedRequest& request
 
     if (apiPath == QLatin1StringView("tokens") && method == "POST")
         return login(request);
+    // A renewal: a new token of a fresh day for a valid one, which stays valid too.
+    if (apiPath == QLatin1StringView("tokens") && method == "GET") {
+        if (const std::optional<Answer> refused = checkAuth(request, apiPath))
+            return *refused;
+        return json(200, tokenAnswer());
+    }
 
     static const QRegularExpression hostPattern(QStringLiteral("^nginx/proxy-hosts/(\\d+)(?:/(enable|disable))?$"));
     const bool known = apiPath == QLatin1StringView("nginx/proxy-hosts")
@@ -504,8 +510,13 @@ FakeProxyManager::Answer FakeProxyManager::login(const RecordedRequest& request)
         }
         }
     }
+    return json(200, tokenAnswer());
+}
+
+QJsonObject FakeProxyManager::tokenAnswer()
+{
     const QString expires = QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODateWithMs);
-    return json(200, QJsonObject{ { QStringLiteral("token"), issueToken() }, { QStringLiteral("expires"), expires } });
+    return QJsonObject{ { QStringLiteral("token"), issueToken() }, { QStringLiteral("expires"), expires } };
 }
 
 FakeProxyManager::Answer FakeProxyManager::listHosts(const RecordedRequest& request) const

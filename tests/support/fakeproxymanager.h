@@ -25,7 +25,7 @@ namespace norvane::test {
 // disable states), answers with bodies shaped like the real ones (extra keys, owner, certificates' "meta"
 // with private keys) and records every request. The version chooses the dialect: 2.11 sends booleans as
 // 0/1 and refuses logins with 401; 2.12 sends JSON booleans and still 401; 2.15 answers bad logins and
-// expired tokens with 400 and an error body.
+// expired tokens with 400 and an error body. Every version renews a valid token on "GET tokens".
 class FakeProxyManager : public QObject
 {
     Q_OBJECT
@@ -125,6 +125,8 @@ private:
     Answer handle(const RecordedRequest& request);
     std::optional<Answer> checkAuth(const RecordedRequest& request, const QString& apiPath) const;
     Answer login(const RecordedRequest& request);
+    // A new token lasting a day, as logins and renewals ("GET tokens") give it.
+    QJsonObject tokenAnswer();
     Answer listHosts(const RecordedRequest& request) const;
     Answer listCertificates() const;
     Answer createHost(const RecordedRequest& request);

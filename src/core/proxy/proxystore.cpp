@@ -79,6 +79,56 @@ QString apiBase(const QString& cleaned)
     return cleaned.endsWith(QLatin1StringView("/api")) ? cleaned : cleaned + QStringLiteral("/api");
 }
 
+// The saved token of this login, when it has more than an hour left. It is only a shortcut: one that cannot be
+// read, or belongs to another login, is passed over for a sign-in.
+QCoro::Task<std::optional<ProxySessionToken>> usableSessionToken(ProxyCredentials login)
+{
+    std::optional<ProxySessionToken> token;
+    try {
+        token = co_await CredentialStore::loadProxyToken();
+    } catch (const ServiceError&) {
+        co_return std::nullopt;
+    }
+    if (!token || token->url != login.url || token->email != login.email
+        || token->expires <= QDateTime::currentDateTimeUtc().addSecs(3600))
+        co_return std::nullopt;
+    co_return token;
+}
+
+// Asks the server to renew a saved token ("GET tokens", with that token); none when the server refuses it or
+// answers without one. Not reaching the server is thrown: a sign-in would meet the same.
+QCoro::Task<std::optional<ProxyTransport::SessionToken>>
+renewSessionToken(QString base, QString token, std::shared_ptr<HttpSession> session, std::chrono::milliseconds timeout)
+{
+    const QByteArray method = QByteArrayLiteral("GET");
+    const std::optional<QString> bearer = std::move(token);
+    QByteArray answer;
+    bool refused = false;
+    try {
+        answer = co_await ProxyTransport::request(QStringLiteral("tokens"), method, std::nullopt, std::move(base),
+                                                  bearer, std::move(session), timeout);
+    } catch (const ProxyTransport::StatusError&) {
+        refused = true;
+    }
+    if (refused)
+        co_return std::nullopt;
+    try {
+        co_return ProxyTransport::readSessionToken(answer);
+    } catch (const ServiceError&) {
+        co_return std::nullopt;
+    }
+}
+
+// Keeps the token beside its saved login for the next start. A keychain that will not take it costs that start
+// a sign-in and nothing more, so its failure is not the connect's.
+QCoro::Task<> keepSessionToken(ProxySessionToken token)
+{
+    try {
+        co_await CredentialStore::save(std::move(token));
+    } catch (const ServiceError&) {
+    }
+}
+
 QString saveTitle(bool isNew)
 {
     return isNew ? QCoreApplication::translate("norvane::ProxyStore", "Proxy host created")
@@ -335,10 +385,16 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
     if (m_isBusy)
         throw ServiceError(tr("Wait for the current request to finish."));
     const BusyScope busy = holdBusy();
-    const std::weak_ptr<const bool> self = m_lifetime;
     m_didRestoreCredentials = true;
     ++m_connectAttempts;
+    Login login{ std::move(email), std::move(password) };
+    co_await open(std::move(url), std::move(login), std::nullopt, saveCredentials, saveCredentials);
+}
 
+QCoro::Task<> ProxyStore::open(QString url, Login login, std::optional<ProxyTransport::SessionToken> renewed,
+                               bool saveLogin, bool keepToken)
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
     const QString cleaned = cleanAddress(url);
     const std::optional<QUrl> address = parseServerAddress(cleaned);
     if (!address)
@@ -351,14 +407,20 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
     QList<ProxyHost> hosts;
     QList<ProxyCertificate> certificates;
     try {
-        QJsonObject credentials;
-        credentials.insert(QLatin1StringView("identity"), email);
-        credentials.insert(QLatin1StringView("secret"), password);
         // Each step checks that the store is still there before it reads the store again.
-        const QByteArray answer = co_await request(QStringLiteral("tokens"), "POST", credentials, false);
-        if (self.expired())
-            co_return;
-        m_token = json::requireString(json::parseObject(answer), QLatin1StringView("token"));
+        ProxyTransport::SessionToken session;
+        if (renewed) {
+            session = std::move(*renewed);
+        } else {
+            QJsonObject credentials;
+            credentials.insert(QLatin1StringView("identity"), login.email);
+            credentials.insert(QLatin1StringView("secret"), login.password);
+            const QByteArray answer = co_await request(QStringLiteral("tokens"), "POST", credentials, false);
+            if (self.expired())
+                co_return;
+            session = ProxyTransport::readSessionToken(answer);
+        }
+        m_token = session.token;
 
         // Both lists are asked for at once and each is decoded as it arrives; a failure is told in the order
         // of the lists, hosts first.
@@ -372,11 +434,17 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
         if (self.expired())
             co_return;
 
-        if (saveCredentials) {
+        if (saveLogin) {
             // A named record, not a braced temporary: g++ 12 destroys a braced temporary argument of an
             // awaited call twice when that call throws.
-            ProxyCredentials login{ m_baseURL, email, password };
-            co_await CredentialStore::save(std::move(login));
+            ProxyCredentials saved{ m_baseURL, login.email, login.password };
+            co_await CredentialStore::save(std::move(saved));
+            if (self.expired())
+                co_return;
+        }
+        if (keepToken && session.expires.isValid()) {
+            ProxySessionToken kept{ m_baseURL, login.email, session.token, session.expires };
+            co_await keepSessionToken(std::move(kept));
         }
     } catch (...) {
         if (!self.expired()) {
@@ -421,12 +489,28 @@ QCoro::Task<> ProxyStore::restoreConnection()
     }
     if (self.expired() || !saved)
         co_return;
+    std::optional<ProxySessionToken> token = co_await usableSessionToken(*saved);
+    if (self.expired())
+        co_return;
     // The keychain may take its time: a connection the user made or started meanwhile is theirs to keep.
     if (m_connectAttempts != attemptsBefore || m_isBusy || !m_isDemo)
         co_return;
 
+    // Held across both ways in, so the restore looks the same whichever it takes.
+    const BusyScope busy = holdBusy();
+    ++m_connectAttempts;
     try {
-        co_await connect(saved->url, saved->email, saved->password, false);
+        // A saved token that the server still takes spares the sign-in; renewing it is also what proves it
+        // good. One it refuses leaves the sign-in with the saved login, as without a token.
+        std::optional<ProxyTransport::SessionToken> renewed;
+        const QString cleaned = cleanAddress(saved->url);
+        if (token && parseServerAddress(cleaned)) {
+            renewed = co_await renewSessionToken(apiBase(cleaned), token->token, m_session, m_requestTimeout);
+            if (self.expired())
+                co_return;
+        }
+        Login login{ saved->email, saved->password };
+        co_await open(saved->url, std::move(login), std::move(renewed), false, true);
     } catch (const std::exception& failure) {
         if (!self.expired())
             setError(restoreMessage(describe(failure)));
@@ -436,6 +520,8 @@ QCoro::Task<> ProxyStore::restoreConnection()
 QCoro::Task<> ProxyStore::forgetCredentials()
 {
     const std::weak_ptr<const bool> self = m_lifetime;
+    // The token first: when that fails, the login and its token both stay, as before the forget.
+    co_await CredentialStore::remove(QString(CredentialStore::proxyTokenAccount));
     co_await CredentialStore::remove(QString(CredentialStore::proxyAccount));
     if (!self.expired())
         m_didRestoreCredentials = true;

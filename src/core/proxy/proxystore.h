@@ -3,6 +3,7 @@
 #include "common/store.h"
 #include "proxy/proxycertificate.h"
 #include "proxy/proxyhost.h"
+#include "proxy/proxytransport.h"
 
 #include <QCoroTask>
 #include <QSettings>
@@ -61,6 +62,15 @@ private:
     QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QJsonObject> body,
                                     bool authenticated);
     template <typename T> QCoro::Task<QList<T>> fetch(QString path);
+    struct Login
+    {
+        QString email;
+        QString password;
+    };
+    // The connect after the busy guard: signs in with the login, or goes on with a token the server has just
+    // renewed; saveLogin keeps the login in the keychain, keepToken the session token beside it.
+    QCoro::Task<> open(QString url, Login login, std::optional<ProxyTransport::SessionToken> renewed, bool saveLogin,
+                       bool keepToken);
     QCoro::Task<> saveOnServer(ProxyHost host, bool isNew);
     QCoro::Task<> toggleOnServer(ProxyHost host);
     QCoro::Task<> deleteOnServer(ProxyHost host);

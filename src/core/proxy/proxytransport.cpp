@@ -1,6 +1,7 @@
 #include "proxy/proxytransport.h"
 
 #include "common/httpexchange.h"
+#include "common/json.h"
 #include "common/serviceerror.h"
 #include "proxy/proxycertificate.h"
 #include "proxy/redirectpolicy.h"
@@ -122,11 +123,23 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
             }
         }
         if (status == 401 || (status == 400 && isSessionRefusal(answer.body)))
-            throw ServiceError(QCoreApplication::translate(
-                "norvane::ProxyTransport",
-                "Your session expired or your credentials are incorrect. Please reconnect."));
-        throw ServiceError(httpStatusMessage(status));
+            throw StatusError(QCoreApplication::translate(
+                                  "norvane::ProxyTransport",
+                                  "Your session expired or your credentials are incorrect. Please reconnect."),
+                              status);
+        throw StatusError(httpStatusMessage(status), status);
     }
+}
+
+SessionToken readSessionToken(const QByteArray& answer)
+{
+    const QJsonObject object = json::parseObject(answer);
+    SessionToken session{ json::requireString(object, QLatin1StringView("token")), QDateTime() };
+    // Only a hint for keeping the token: an answer without a readable one is still a good login.
+    const QJsonValue expires = object.value(QLatin1StringView("expires"));
+    if (expires.isString())
+        session.expires = QDateTime::fromString(expires.toString(), Qt::ISODateWithMs);
+    return session;
 }
 
 QByteArray inflate(const QByteArray& body, qint64 maxBytes)

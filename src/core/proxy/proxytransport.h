@@ -1,9 +1,11 @@
 #pragma once
 
+#include "common/serviceerror.h"
 #include "proxy/proxyhost.h"
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -26,6 +28,32 @@ inline constexpr qint64 maxResponseBytes = qint64(32) << 20;
 // owner and certificate expanded.
 inline constexpr qint64 maxListBytes = qint64(200) << 20;
 inline constexpr int maxRedirects = 10;
+
+// What request() throws for an answer outside 2xx (a redirect it would not follow included): the server
+// answered, and refused. Failures to reach it are plain ServiceErrors.
+class StatusError : public ServiceError
+{
+public:
+    StatusError(QString message, int status)
+        : ServiceError(std::move(message))
+        , m_status(status)
+    {
+    }
+    int status() const noexcept { return m_status; }
+
+private:
+    int m_status;
+};
+
+// The answer of a login ("POST tokens") or of a token's renewal ("GET tokens").
+struct SessionToken
+{
+    QString token;
+    // When the server says the token ends; invalid when it does not say.
+    QDateTime expires;
+};
+// Reads it; an answer without a token throws ServiceError.
+SessionToken readSessionToken(const QByteArray& answer);
 
 // Sends one request to base + "/" + path and returns the body of a 2xx answer; with a token it carries
 // "Authorization: Bearer " + token. Redirects are followed here, at most maxRedirects of them, and only on the
