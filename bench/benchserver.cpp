@@ -6,6 +6,8 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -45,7 +47,7 @@ class Connection : public QObject
 {
 public:
     Connection(QTcpSocket* socket, const QHash<QByteArray, QByteArray>* responses,
-               std::shared_ptr<std::atomic<qint64>> requests)
+               std::shared_ptr<ServedRequests> requests)
         : QObject(socket)
         , m_socket(socket)
         , m_responses(responses)
@@ -59,7 +61,8 @@ private:
     void onReadyRead()
     {
         m_buffer += m_socket->readAll();
-        for (;;) {
+        // One answer at a time per connection, in order, as HTTP/1.1 wants.
+        while (!m_answering) {
             const qsizetype end = m_buffer.indexOf("\r\n\r\n");
             if (end < 0)
                 return;
@@ -80,23 +83,43 @@ private:
             auto it = m_responses->constFind(target);
             if (it == m_responses->constEnd() && target.contains('?'))
                 it = m_responses->constFind(target.left(target.indexOf('?')));
-            m_socket->write(it == m_responses->constEnd() ? notFound : it.value());
-            ++*m_requests;
+            const QByteArray& response = it == m_responses->constEnd() ? notFound : it.value();
+            const QByteArray path = target.contains('?') ? target.left(target.indexOf('?')) : target;
+            const QByteArray request = head.first(firstSpace).toByteArray() + ' ' + path;
+            int answerMs = 0;
+            {
+                const QMutexLocker lock(&m_requests->mutex);
+                ++m_requests->byRequest[request];
+                answerMs = m_requests->answerMs.value(request);
+            }
+            ++m_requests->total;
             m_buffer.remove(0, end + 4 + bodyLength);
+            if (answerMs <= 0) {
+                m_socket->write(response);
+                continue;
+            }
+            // The server's own work: other connections are served meanwhile.
+            m_answering = true;
+            QTimer::singleShot(answerMs, Qt::PreciseTimer, this, [this, response] {
+                m_socket->write(response);
+                m_answering = false;
+                onReadyRead();
+            });
         }
     }
 
     QTcpSocket* m_socket;
     const QHash<QByteArray, QByteArray>* m_responses;
-    std::shared_ptr<std::atomic<qint64>> m_requests;
+    std::shared_ptr<ServedRequests> m_requests;
     QByteArray m_buffer;
+    bool m_answering = false;
 };
 
 class Server : public QTcpServer
 {
 public:
     Server(QHash<QByteArray, QByteArray> responses, std::optional<TlsIdentity> tls,
-           std::shared_ptr<std::atomic<qint64>> requests)
+           std::shared_ptr<ServedRequests> requests)
         : m_responses(std::move(responses))
         , m_tls(std::move(tls))
         , m_requests(std::move(requests))
@@ -126,13 +149,13 @@ protected:
 private:
     const QHash<QByteArray, QByteArray> m_responses;
     const std::optional<TlsIdentity> m_tls;
-    std::shared_ptr<std::atomic<qint64>> m_requests;
+    std::shared_ptr<ServedRequests> m_requests;
 };
 
 } // namespace
 
 BenchServer::BenchServer(QHash<QByteArray, QByteArray> responses, std::optional<TlsIdentity> tls)
-    : m_requests(std::make_shared<std::atomic<qint64>>(0))
+    : m_requests(std::make_shared<ServedRequests>())
 {
     m_thread.start();
     m_anchor = new QObject;
@@ -162,13 +185,66 @@ BenchServer::~BenchServer()
 
 qint64 BenchServer::requestCount() const
 {
-    return m_requests->load();
+    return m_requests->total.load();
+}
+
+void BenchServer::setAnswerTimes(QHash<QByteArray, int> msByRequest)
+{
+    const QMutexLocker lock(&m_requests->mutex);
+    m_requests->answerMs = std::move(msByRequest);
+}
+
+qint64 BenchServer::requestCount(const QByteArray& method, const QByteArray& path) const
+{
+    const QMutexLocker lock(&m_requests->mutex);
+    return m_requests->byRequest.value(method + ' ' + path);
 }
 
 QByteArray BenchServer::jsonResponse(const QByteArray& body)
 {
     return QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: ")
         + QByteArray::number(body.size()) + QByteArrayLiteral("\r\nConnection: keep-alive\r\n\r\n") + body;
+}
+
+QByteArray BenchServer::gzipJsonResponse(const QByteArray& body)
+{
+    const QByteArray compressed = gzip(body);
+    return QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n"
+                             "Content-Encoding: gzip\r\nVary: Accept-Encoding\r\nContent-Length: ")
+        + QByteArray::number(compressed.size()) + QByteArrayLiteral("\r\nConnection: keep-alive\r\n\r\n") + compressed;
+}
+
+QByteArray BenchServer::gzip(const QByteArray& data)
+{
+    // qCompress writes a 4-byte length and a zlib stream: a 2-byte header, the deflate data and an
+    // Adler-32. gzip wants the same deflate data between its own header and a CRC-32 with the length.
+    const QByteArray zlib = qCompress(data, 6);
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> entries{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
+            entries[n] = c;
+        }
+        return entries;
+    }();
+    quint32 crc = 0xFFFFFFFFU;
+    for (const char byte : data)
+        crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
+    crc ^= 0xFFFFFFFFU;
+    const auto littleEndian = [](quint32 value) {
+        QByteArray bytes(4, Qt::Uninitialized);
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = char((value >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    QByteArray out = QByteArrayLiteral("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03");
+    out.reserve(out.size() + zlib.size() + 8);
+    out += QByteArrayView(zlib).sliced(6, zlib.size() - 10);
+    out += littleEndian(crc);
+    out += littleEndian(quint32(data.size()));
+    return out;
 }
 
 } // namespace norvane::bench

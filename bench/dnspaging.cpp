@@ -1,5 +1,6 @@
 #include "benchserver.h"
 #include "fixtures.h"
+#include "proxyserving.h"
 #include "unifi/unifistore.h"
 #include "workloads.h"
 
@@ -70,12 +71,10 @@ QList<Result> dnsPagingWorkload(const Sizes& sizes)
                 UniFiStore store(&settings);
                 QElapsedTimer timer;
                 timer.start();
-                try {
-                    QCoro::waitFor(store.connect(base, QStringLiteral("bench-key"), true, false));
-                } catch (const std::exception& error) {
-                    failure = QString::fromUtf8(error.what());
-                }
+                const QString error = runToEnd(store.connect(base, QStringLiteral("bench-key"), true, false));
                 ms = elapsedMs(timer);
+                if (!error.isEmpty())
+                    failure = error;
                 records = store.records().size();
             }
             // The store's session shuts down through the event loop.

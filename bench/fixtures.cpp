@@ -4,6 +4,7 @@
 #include "proxy/proxyhost.h"
 #include "unifi/dnsrecord.h"
 
+#include <QDateTime>
 #include <QUuid>
 #include <array>
 #include <random>
@@ -38,9 +39,7 @@ const QByteArray owner = QByteArrayLiteral(
     R"({"id":1,"created_on":"2026-12-01 09:12:03","modified_on":"2026-12-01 09:12:03","is_disabled":false,)"
     R"("email":"admin@example.com","name":"Administrator","nickname":"Admin","avatar":"","roles":["admin"]})");
 
-} // namespace
-
-QByteArray proxyHostList215(int count)
+QByteArray hostList215(int count, bool expanded)
 {
     std::mt19937 random(215);
     QByteArray out;
@@ -70,8 +69,12 @@ QByteArray proxyHostList215(int count)
             + R"(,"allow_websocket_upgrade":)" + boolText(random() % 2) + R"(,"http2_support":)"
             + boolText(certificate > 0) + R"(,"forward_scheme":)" + (random() % 5 == 0 ? "\"https\"" : "\"http\"")
             + R"(,"enabled":)" + boolText(random() % 6 != 0)
-            + R"(,"locations":[],"hsts_enabled":false,"hsts_subdomains":false,"trust_forwarded_proto":false,)"
-            + R"("owner":)" + owner + R"(,"certificate":)"
+            + R"(,"locations":[],"hsts_enabled":false,"hsts_subdomains":false,"trust_forwarded_proto":false)";
+        if (!expanded) {
+            out += '}';
+            continue;
+        }
+        out += R"(,"owner":)" + owner + R"(,"certificate":)"
             + (certificate > 0
                    ? QByteArray(R"({"id":)" + QByteArray::number(certificate)
                                 + R"(,"created_on":"2026-11-02 10:00:00","modified_on":"2026-11-02 10:00:00",)"
@@ -84,6 +87,18 @@ QByteArray proxyHostList215(int count)
     }
     out += ']';
     return out;
+}
+
+} // namespace
+
+QByteArray proxyHostList215(int count)
+{
+    return hostList215(count, true);
+}
+
+QByteArray plainProxyHostList215(int count)
+{
+    return hostList215(count, false);
 }
 
 QByteArray demoHosts(int count)
@@ -180,6 +195,45 @@ QList<QByteArray> gatewayTargets(int policyCount)
     return targets;
 }
 
+namespace {
+// The other kinds a proxy manager lists beside its hosts, count of each, in 2.15's shape.
+QByteArray otherKindList(const QByteArray& kind, int count)
+{
+    QByteArray list = "[";
+    for (int i = 1; i <= count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        if (i > 1)
+            list += ',';
+        list += R"({"id":)" + n
+            + R"(,"created_on":"2026-11-02T10:00:00.000Z","modified_on":"2026-11-02T10:00:00.000Z",)"
+            + R"("owner_user_id":1,"meta":{"nginx_online":true,"nginx_err":null},)";
+        if (kind == "redirection-hosts")
+            list += R"("domain_names":["old-)" + n
+                + R"(.lab.example.net"],"forward_http_code":301,)"
+                  R"("forward_scheme":"auto","forward_domain_name":"new-)"
+                + n
+                + R"(.lab.example.net","preserve_path":true,"certificate_id":0,"ssl_forced":false,)"
+                  R"("hsts_enabled":false,"hsts_subdomains":false,"http2_support":false,"block_exploits":true,)"
+                  R"("advanced_config":"","enabled":true,"certificate":null})";
+        else if (kind == "streams")
+            list += R"("incoming_port":)" + QByteArray::number(10000 + i) + R"(,"forwarding_host":"10.0.0.)"
+                + QByteArray::number(i % 250 + 1)
+                + R"(","forwarding_port":22,"tcp_forwarding":true,"udp_forwarding":false,"certificate_id":0,)"
+                  R"("enabled":true,"certificate":null})";
+        else if (kind == "dead-hosts")
+            list += R"("domain_names":["gone-)" + n
+                + R"(.lab.example.net"],"certificate_id":0,"ssl_forced":false,"hsts_enabled":false,)"
+                  R"("hsts_subdomains":false,"http2_support":false,"advanced_config":"","enabled":true,"certificate":null})";
+        else
+            list += R"("name":"List )" + n
+                + R"(","satisfy_any":false,"pass_auth":false,"proxy_host_count":0,)"
+                  R"("items":[{"id":1,"username":"user","password":"","hint":"p*******"}],)"
+                  R"("clients":[{"id":1,"address":"10.0.0.0/8","directive":"allow"}]})";
+    }
+    return list + ']';
+}
+} // namespace
+
 QHash<QByteArray, QByteArray> proxyManagerResponses(const QByteArray& hostList)
 {
     QHash<QByteArray, QByteArray> responses;
@@ -192,7 +246,38 @@ QHash<QByteArray, QByteArray> proxyManagerResponses(const QByteArray& hostList)
             R"([{"id":1,"created_on":"2026-11-02 10:00:00","modified_on":"2026-11-02 10:00:00","owner_user_id":1,)"
             R"("provider":"letsencrypt","nice_name":"Wildcard 1","domain_names":["*.lab.example.net"],)"
             R"("expires_on":"2027-03-01 10:00:00","meta":{"letsencrypt_agree":true,"dns_challenge":true}}])"));
+    // Beside the hosts, a thousand of each other kind, loaded with the same connect.
+    responses.insert("/api/nginx/redirection-hosts",
+                     BenchServer::jsonResponse(otherKindList("redirection-hosts", 1000)));
+    responses.insert("/api/nginx/streams", BenchServer::jsonResponse(otherKindList("streams", 1000)));
+    responses.insert("/api/nginx/dead-hosts", BenchServer::jsonResponse(otherKindList("dead-hosts", 1000)));
+    responses.insert("/api/nginx/access-lists?expand=items,clients",
+                     BenchServer::jsonResponse(otherKindList("access-lists", 1000)));
     return responses;
+}
+
+QHash<QByteArray, QByteArray> gzipProxyManagerResponses(const QByteArray& hostList)
+{
+    // A day left, as a fresh login gets: a saved token with more than an hour left is worth reusing.
+    const QByteArray expires = QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODateWithMs).toLatin1();
+    QHash<QByteArray, QByteArray> responses = proxyManagerResponses(QByteArray());
+    for (auto it = responses.begin(); it != responses.end(); ++it) {
+        const QByteArray body = it.value().mid(it.value().indexOf("\r\n\r\n") + 4);
+        it.value() = BenchServer::gzipJsonResponse(body);
+    }
+    // The login and a token renewal (GET with the token) answer alike.
+    responses.insert("/api/tokens",
+                     BenchServer::jsonResponse(R"({"token":"bench-token","expires":")" + expires + R"("})"));
+    responses.insert("/api/nginx/proxy-hosts", BenchServer::gzipJsonResponse(hostList));
+    return responses;
+}
+
+QHash<QByteArray, int> proxyManagerAnswerTimes(int hosts)
+{
+    return { { "POST /api/tokens", 475 },
+             { "GET /api/tokens", 20 },
+             { "GET /api/nginx/proxy-hosts", int(qint64(hosts) * 403 / 10000) },
+             { "GET /api/nginx/certificates", 31 } };
 }
 
 QString searchWord()

@@ -14,6 +14,10 @@ namespace norvane::bench {
 // certificate object for hosts that use one.
 QByteArray proxyHostList215(int count);
 
+// The same hosts as the server sends them to a request without "expand": no owner, certificate or
+// access list objects (about 600 bytes a host instead of 1,070).
+QByteArray plainProxyHostList215(int count);
+
 // The same hosts in the settings store's form ("demoHosts"), property-name keys only.
 QByteArray demoHosts(int count);
 
@@ -35,6 +39,16 @@ QList<QByteArray> gatewayTargets(int policyCount);
 
 // Responses of a proxy manager that accepts any login and lists the given host list and one certificate.
 QHash<QByteArray, QByteArray> proxyManagerResponses(const QByteArray& hostList);
+
+// The same, with every list gzip-compressed as a server behind nginx sends it, and a token that expires
+// a day from now, for both the login (POST) and its renewal (GET).
+QHash<QByteArray, QByteArray> gzipProxyManagerResponses(const QByteArray& hostList);
+
+// How long a 2.15 server works on each request of a connect, in ms, by "METHOD /path", so that a floor
+// holds the server's time as a user's does: the login hashes the password (about 475 ms, observed), the
+// host list takes about 403 ms for 10,000 hosts (observed; taken as growing with the count), the
+// certificates 31 ms (observed); a token renewal, which hashes nothing, is taken as 20 ms.
+QHash<QByteArray, int> proxyManagerAnswerTimes(int hosts);
 
 // Words that occur in the generated names, for search texts that hit and miss.
 QString searchWord();

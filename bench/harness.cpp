@@ -71,15 +71,29 @@ void printTable(const QList<Result>& results)
     std::printf("| Workload | Size | Figure | Floor or target | Ratio | Goal | Met |\n");
     std::printf("|---|---|---:|---:|---:|---:|---|\n");
     for (const Result& r : results) {
-        const QString figure = r.valid ? number(r.figure) + u' ' + r.unit : QStringLiteral("—");
-        const QString reference = (r.kind == Result::Kind::Floor ? QStringLiteral("floor ") : QStringLiteral("target "))
-            + (r.kind == Result::Kind::Floor && !r.valid ? QStringLiteral("—") : number(r.reference) + u' ' + r.unit);
-        const QString ratio = r.valid ? QString::number(r.ratio(), 'f', 2) + u'x' : QStringLiteral("—");
+        const bool measured = r.measured();
+        const QString figure = !r.notApplicable.isEmpty() ? QStringLiteral("n/a")
+            : measured                                    ? number(r.figure) + u' ' + r.unit
+                                                          : QStringLiteral("—");
+        // A floor is measured in the run: without the run's figure it is not known either.
+        const bool floorKnown = r.kind == Result::Kind::Target || (r.valid && r.notApplicable.isEmpty());
+        QString reference = r.kind == Result::Kind::Target ? QStringLiteral("target ") : QStringLiteral("floor ");
+        reference += floorKnown ? number(r.reference) + u' ' + r.unit : QStringLiteral("—");
+        if (r.kind == Result::Kind::FloorPlus && floorKnown)
+            reference += QStringLiteral(" + ") + number(r.margin) + u' ' + r.unit;
+        const QString ratio = measured ? QString::number(r.ratio(), 'f', 2) + u'x' : QStringLiteral("—");
         const QString goal = r.kind == Result::Kind::Floor
             ? QStringLiteral("≤ ") + QString::number(r.limit, 'f', 2) + u'x'
             : QStringLiteral("< 1.00x");
-        const QString met = r.valid ? (r.met() ? QStringLiteral("yes") : QStringLiteral("**no**"))
-                                    : QStringLiteral("not run: ") + r.problem;
+        QString met;
+        if (!r.valid)
+            met = QStringLiteral("not run: ") + r.problem;
+        else if (!r.notApplicable.isEmpty())
+            met = QStringLiteral("n/a: ") + r.notApplicable;
+        else if (!r.failed.isEmpty())
+            met = QStringLiteral("**failed**: ") + r.failed;
+        else
+            met = r.met() ? QStringLiteral("yes") : QStringLiteral("**no**");
         std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", r.workload.toUtf8().constData(),
                     r.size.toUtf8().constData(), figure.toUtf8().constData(), reference.toUtf8().constData(),
                     ratio.toUtf8().constData(), goal.toUtf8().constData(), met.toUtf8().constData());

@@ -17,16 +17,26 @@ struct Sizes
     int startupHosts = 10000;
     int startupRecords = 10000;
     int reps = 15;
+    // Host lists served over HTTP with gzip: connect and refresh (the main thread's stall at the largest),
+    // the search keystroke in the window, and the resident size with only the proxy manager connected.
+    QList<int> connectHosts{ 10000, 50000 };
+    QList<int> searchHosts{ 10000, 50000 };
+    QList<int> memoryHosts{ 50000, 100000 };
+    // The proxy manager of connect, refresh and start-up answers at once instead of taking a 2.15
+    // server's time: the floors are then the platform's cost alone.
+    bool instantServer = false;
 };
 
 // One line of the table. A floor row compares the figure with the same work done by the bare platform
-// (goal: ratio at most `limit`); a target row compares it with a fixed budget (goal: below it).
+// (goal: ratio at most `limit`); a target row compares it with a fixed budget (goal: below it); a
+// floor-plus row compares it with the floor measured in the run plus a fixed `margin` (goal: below both).
 struct Result
 {
     enum class Kind
     {
         Floor,
         Target,
+        FloorPlus,
     };
 
     QString workload;
@@ -36,11 +46,19 @@ struct Result
     Kind kind = Kind::Target;
     double reference = 0;
     double limit = 1.0;
+    double margin = 0; // FloorPlus: what may come on top of the floor
     bool valid = true; // false when the workload did not produce its result
     QString problem;
+    // The application's own error when it could not do the work (a list over its answer cap, say): a
+    // result of the run, printed as such, not a fault of the harness.
+    QString failed;
+    // Set when the row does not apply to this build (the feature it times is missing): no figure.
+    QString notApplicable;
 
-    double ratio() const { return reference > 0 ? figure / reference : 0; }
-    bool met() const { return valid && (kind == Kind::Floor ? ratio() <= limit : figure < reference); }
+    bool measured() const { return valid && failed.isEmpty() && notApplicable.isEmpty(); }
+    double budget() const { return kind == Kind::FloorPlus ? reference + margin : reference; }
+    double ratio() const { return budget() > 0 ? figure / budget() : 0; }
+    bool met() const { return measured() && (kind == Kind::Floor ? ratio() <= limit : figure < budget()); }
 };
 
 // Prints the results as one Markdown table.

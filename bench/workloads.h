@@ -11,6 +11,11 @@ QList<Result> dnsPagingWorkload(const Sizes& sizes);
 QList<Result> dnsListWorkload(const Sizes& sizes);
 QList<Result> startupWorkload(const Sizes& sizes);
 QList<Result> memoryWorkload(const Sizes& sizes);
+QList<Result> proxyConnectWorkload(const Sizes& sizes);
+QList<Result> proxyStallWorkload(const Sizes& sizes);
+QList<Result> keystrokeWorkload(const Sizes& sizes);
+QList<Result> restoreStartupWorkload(const Sizes& sizes);
+QList<Result> domainsWorkload(const Sizes& sizes);
 
 // The child side of the memory workload: loads both stores from the given servers, shows them and
 // prints its resident size.

@@ -1,10 +1,13 @@
 #include "activitytable.h"
 
 #include "activitytablemodel.h"
+#include "serverlogview.h"
 #include "widgets/contentunavailableview.h"
 #include "widgets/tablestyle.h"
 
 #include <QHeaderView>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -34,6 +37,29 @@ ActivityTable::ActivityTable(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ContentUnavailableView::overlay(m_table, m_placeholder, this));
     setEntries({});
+}
+
+void ActivityTable::setServerLog(ServerAuditLog* log, ProxyStore* store)
+{
+    if (m_serverLog)
+        return;
+    auto* tabs = new QTabBar(this);
+    tabs->setObjectName(QStringLiteral("activityViews"));
+    tabs->addTab(tr("This Session"));
+    tabs->addTab(tr("Server Log"));
+    tabs->setAccessibleName(tr("Activity views"));
+    tabs->setExpanding(false);
+    auto* stack = new QStackedWidget(this);
+    QLayoutItem* session = layout()->takeAt(0);
+    stack->addWidget(session->widget());
+    delete session;
+    m_serverLog = new ServerLogView(log, store, stack);
+    stack->addWidget(m_serverLog);
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    box->addWidget(tabs, 0, Qt::AlignHCenter);
+    box->addWidget(stack, 1);
+    QObject::connect(tabs, &QTabBar::currentChanged, stack, &QStackedWidget::setCurrentIndex);
+    setTabOrder(tabs, m_table);
 }
 
 void ActivityTable::setEntries(const QList<ActivityEntry>& entries)

@@ -2,6 +2,8 @@
 
 #include "mainwindow.h"
 #include "singleinstance.h"
+#include "translations.h"
+#include "widgets/applicationstyle.h"
 #include "widgets/icons.h"
 #include "widgets/theme.h"
 
@@ -197,6 +199,9 @@ int runApplication(int argc, char* argv[])
         break;
     }
 
+    installTranslations();
+    // The style first: the palette of the desktop's light/dark preference goes on top of it.
+    ui::installApplicationStyle();
     followPlatformColorScheme();
     // The same icon as the desktop entry's; the entry finds this window by its class, "Norvane".
     QApplication::setWindowIcon(applicationIcon());

@@ -6,7 +6,8 @@
 
 namespace norvane {
 
-// The sidebar destinations of the main window, in sidebar order.
+// The sidebar destinations of the main window. The Domains page came last and keeps its value after the
+// others; allCases lists them in sidebar order, where it comes first.
 enum class Destination
 {
     overview,
@@ -14,13 +15,24 @@ enum class Destination
     certificates,
     activity,
     dns,
+    // The proxy manager's other kinds; the sidebar lists them between the hosts and the certificates.
+    redirectionHosts,
+    streams,
+    deadHosts,
+    accessLists,
+    // The join of both services by domain name, in a section of its own above them.
+    domains,
 };
 
 namespace Destinations {
 
-inline constexpr std::array<Destination, 5> allCases{ Destination::overview, Destination::hosts,
-                                                      Destination::certificates, Destination::activity,
-                                                      Destination::dns };
+// In the order of the enumeration.
+inline constexpr std::array<Destination, 10> allCases{
+    Destination::overview, Destination::hosts,     Destination::certificates,
+    Destination::activity, Destination::dns,       Destination::redirectionHosts,
+    Destination::streams,  Destination::deadHosts, Destination::accessLists,
+    Destination::domains,
+};
 
 // The page title, also the destination's identity: "Overview", "Proxy Hosts", ..., "UniFi DNS".
 inline QString rawValue(Destination destination)
@@ -36,6 +48,16 @@ inline QString rawValue(Destination destination)
         return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "Activity"));
     case Destination::dns:
         return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "UniFi DNS"));
+    case Destination::redirectionHosts:
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "Redirection Hosts"));
+    case Destination::streams:
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "Streams"));
+    case Destination::deadHosts:
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "404 Hosts"));
+    case Destination::accessLists:
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "Access Lists"));
+    case Destination::domains:
+        return QString::fromUtf8(QT_TRANSLATE_NOOP("norvane::Destination", "Domains"));
     }
     return QString();
 }
@@ -67,6 +89,16 @@ inline QString symbolName(Destination destination)
         return QStringLiteral("clock");
     case Destination::dns:
         return QStringLiteral("globe");
+    case Destination::redirectionHosts:
+        return QStringLiteral("arrow.clockwise");
+    case Destination::streams:
+        return QStringLiteral("doc.on.doc");
+    case Destination::deadHosts:
+        return QStringLiteral("minus.circle");
+    case Destination::accessLists:
+        return QStringLiteral("lock");
+    case Destination::domains:
+        return QStringLiteral("link");
     }
     return QString();
 }

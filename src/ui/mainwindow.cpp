@@ -5,14 +5,24 @@
 #include "activitytablemodel.h"
 #include "common/settings.h"
 #include "dns/unifidnsview.h"
+#include "domains/domainspage.h"
+#include "domains/domainstore.h"
+#include "domains/domaintablemodel.h"
 #include "proxy/certificatetable.h"
+#include "proxy/hostactions.h"
 #include "proxy/hostinspector.h"
 #include "proxy/hostlistpage.h"
+#include "proxy/hosttablemodel.h"
+#include "proxy/nginxcollection.h"
+#include "proxy/nginxlistpage.h"
 #include "proxy/proxypresenter.h"
 #include "proxy/proxystore.h"
 #include "proxy/serveroverview.h"
 #include "sidebar.h"
+#include "unifi/dnsrecord.h"
 #include "unifi/unifistore.h"
+#include "widgets/applicationstyle.h"
+#include "widgets/busystatus.h"
 #include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
 #include "widgets/icons.h"
@@ -22,8 +32,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +56,8 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("mainWindow"));
+    // The window's fields and destructive entries are drawn as the application draws them.
+    ui::installApplicationStyle();
     if (!settings) {
         m_ownSettings = makeAppSettings();
         settings = m_ownSettings.get();
@@ -52,6 +66,8 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     m_store = new ProxyStore(settings, this);
     m_unifi = new UniFiStore(settings, this);
     m_proxy = new ProxyPresenter(m_store, this);
+    m_domains = new DomainStore(m_store, m_unifi, settings, this);
+    m_proxy->setDomainStore(m_domains);
 
     m_sidebar = new Sidebar;
     m_sidebar->setMinimumWidth(180);
@@ -59,11 +75,11 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
 
     m_pages = new QStackedWidget;
     m_pages->setObjectName(QStringLiteral("detailPages"));
-    m_pages->setMinimumSize(520, 550);
     m_overview = new ServerOverview(m_store);
     m_hostList = new HostListPage(m_store);
     m_certificates = new CertificateTable;
     m_activity = new ActivityTable;
+    m_activity->setServerLog(&m_store->kinds().auditLog, m_store);
     m_dnsView = new UniFiDNSView(m_unifi);
     // The DNS page keeps its own column widths beside the window's.
     m_dnsView->setViewSettings(settings);
@@ -71,6 +87,14 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
          { static_cast<QWidget*>(m_overview), static_cast<QWidget*>(m_hostList), static_cast<QWidget*>(m_certificates),
            static_cast<QWidget*>(m_activity), static_cast<QWidget*>(m_dnsView) })
         m_pages->addWidget(page);
+    for (NginxCollectionBase* collection : m_store->kinds().all()) {
+        auto* page = new NginxListPage(m_store, collection);
+        m_kindPages.append(page);
+        m_pages->addWidget(page);
+        QObject::connect(collection, &NginxCollectionBase::itemsChanged, this, &MainWindow::updateSidebar);
+    }
+    // The middle column keeps the widest minimum of its pages, so that no page is cut when shown.
+    m_pages->setMinimumWidth(middleMinimumWidth());
 
     m_inspectorPane = new QWidget;
     m_inspectorPane->setObjectName(QStringLiteral("inspectorPane"));
@@ -80,6 +104,25 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     auto* inspectorLayout = new QVBoxLayout(m_inspectorPane);
     inspectorLayout->setContentsMargins(0, 0, 0, 0);
     inspectorLayout->addWidget(m_inspector);
+    buildDomainsPage();
+
+    // Where the inspector goes while folded away and asked for: a pane over the right of the content,
+    // outside the window's layout.
+    m_inspectorOverlay = new QWidget(this);
+    m_inspectorOverlay->setObjectName(QStringLiteral("inspectorOverlay"));
+    m_inspectorOverlay->setAccessibleName(tr("Inspector"));
+    m_inspectorOverlay->setAutoFillBackground(true);
+    m_inspectorOverlay->setBackgroundRole(QPalette::Window);
+    auto* overlayLayout = new QHBoxLayout(m_inspectorOverlay);
+    overlayLayout->setContentsMargins(0, 0, 0, 0);
+    overlayLayout->setSpacing(0);
+    auto* edge = new QFrame(m_inspectorOverlay);
+    edge->setFrameShape(QFrame::VLine);
+    edge->setFrameShadow(QFrame::Plain);
+    edge->setFixedWidth(1);
+    edge->setForegroundRole(QPalette::Mid);
+    overlayLayout->addWidget(edge);
+    m_inspectorOverlay->hide();
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("mainSplitter"));
@@ -93,12 +136,21 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     m_splitter->setStretchFactor(2, 0);
     m_splitter->setSizes({ 210, 680, 290 });
     setCentralWidget(m_splitter);
+    updateMinimumWidth();
 
     buildToolbar();
     buildMenus();
     addHelpMenu(this);
     buildKeyboard();
     buildStatusBar();
+
+    // The status area also tells, on every page, what each side is busy with.
+    m_proxyStatus = new BusyStatus;
+    m_proxyStatus->setObjectName(QStringLiteral("proxyBusyStatus"));
+    m_dnsStatus = new BusyStatus;
+    m_dnsStatus->setObjectName(QStringLiteral("dnsBusyStatus"));
+    statusBar()->addWidget(m_proxyStatus);
+    statusBar()->addWidget(m_dnsStatus);
 
     // Sidebar and pages.
     QObject::connect(m_sidebar, &Sidebar::destinationSelected, this, &MainWindow::setDestination);
@@ -111,6 +163,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     QObject::connect(m_inspector, &HostInspector::editRequested, m_proxy, &ProxyPresenter::editHost);
     QObject::connect(m_inspector, &HostInspector::toggleRequested, m_proxy, &ProxyPresenter::toggleHost);
     QObject::connect(m_inspector, &HostInspector::deleteRequested, m_proxy, &ProxyPresenter::askToDeleteHost);
+    QObject::connect(m_dnsView, &UniFiDNSView::selectedRecordChanged, this, &MainWindow::updateEditActions);
 
     // Store state shown by the window itself.
     QObject::connect(m_store, &ProxyStore::hostsChanged, this, [this] {
@@ -122,6 +175,8 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     QObject::connect(m_store, &ProxyStore::activityChanged, this, &MainWindow::updateActivity);
     QObject::connect(m_unifi, &UniFiStore::activityChanged, this, &MainWindow::updateActivity);
     QObject::connect(m_store, &ProxyStore::isBusyChanged, this, &MainWindow::updateToolbar);
+    QObject::connect(m_store, &ProxyStore::isBusyChanged, this, &MainWindow::updateBusyStatus);
+    QObject::connect(m_unifi, &UniFiStore::isBusyChanged, this, &MainWindow::updateBusyStatus);
     for (auto signal :
          std::initializer_list<void (ProxyStore::*)()>{ &ProxyStore::isDemoChanged, &ProxyStore::serverNameChanged }) {
         QObject::connect(m_store, signal, this, [this] {
@@ -148,10 +203,15 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // Ending the stores' running operations may still change their state; the window is no longer there to
+    // show it.
+    m_store->disconnect(this);
+    m_unifi->disconnect(this);
     // The sheets, then the pages read the stores, which are children of this window too: they go first.
     delete m_proxy;
     delete takeCentralWidget();
     // The stores may still write to the settings store, which this window may own.
+    delete m_domains;
     delete m_store;
     delete m_unifi;
 }
@@ -169,19 +229,20 @@ void MainWindow::buildToolbar()
 
     m_refreshAction = new QAction(symbolIcon(QStringLiteral("arrow.clockwise")), tr("Refresh"), this);
     m_refreshAction->setObjectName(QStringLiteral("refreshAction"));
-    m_refreshAction->setToolTip(tr("Refresh"));
     m_refreshAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    ui::setToolTipWithShortcut(m_refreshAction, tr("Refresh"));
     QObject::connect(m_refreshAction, &QAction::triggered, m_proxy, &ProxyPresenter::refresh);
 
     m_addAction = new QAction(symbolIcon(QStringLiteral("plus")), tr("Add Proxy Host"), this);
     m_addAction->setObjectName(QStringLiteral("addHostAction"));
-    m_addAction->setToolTip(tr("Add Proxy Host"));
     m_addAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    ui::setToolTipWithShortcut(m_addAction, tr("Add Proxy Host"));
     QObject::connect(m_addAction, &QAction::triggered, m_proxy, &ProxyPresenter::newHost);
 
     m_editAction = new QAction(symbolIcon(QStringLiteral("square.and.pencil")), tr("Edit Host"), this);
     m_editAction->setObjectName(QStringLiteral("editHostAction"));
-    m_editAction->setToolTip(tr("Edit Selected Host"));
+    m_editAction->setShortcut(QKeySequence(Qt::Key_F2));
+    ui::setToolTipWithShortcut(m_editAction, tr("Edit Selected Host"));
     QObject::connect(m_editAction, &QAction::triggered, this, [this] {
         if (const std::optional<ProxyHost> host = selectedHost())
             m_proxy->editHost(*host);
@@ -189,8 +250,8 @@ void MainWindow::buildToolbar()
 
     m_inspectorAction = new QAction(symbolIcon(QStringLiteral("sidebar.right")), tr("Inspector"), this);
     m_inspectorAction->setObjectName(QStringLiteral("inspectorAction"));
-    m_inspectorAction->setToolTip(tr("Show or Hide Inspector"));
     m_inspectorAction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
+    ui::setToolTipWithShortcut(m_inspectorAction, tr("Show or Hide Inspector"));
     m_inspectorAction->setCheckable(true);
     QObject::connect(m_inspectorAction, &QAction::triggered, this, &MainWindow::toggleInspector);
 
@@ -200,6 +261,8 @@ void MainWindow::buildToolbar()
     m_searchField->setFixedWidth(240);
     m_searchField->addAction(symbolIcon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
     QObject::connect(m_searchField, &QLineEdit::textChanged, this, &MainWindow::searchEdited);
+    // Escape clears the search, as in any search field.
+    m_searchField->installEventFilter(this);
 
     auto* spacer = new QWidget(m_toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -227,6 +290,25 @@ void MainWindow::buildMenus()
     quit->setMenuRole(QAction::QuitRole);
     QObject::connect(quit, &QAction::triggered, this, &QWidget::close);
 
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    m_copyAction = edit->addAction(symbolIcon(QStringLiteral("doc.on.doc")), tr("Copy"));
+    m_copyAction->setObjectName(QStringLiteral("copyAction"));
+    m_copyAction->setShortcut(QKeySequence::Copy);
+    QObject::connect(m_copyAction, &QAction::triggered, this, &MainWindow::copySelection);
+    m_copyDestinationAction = edit->addAction(tr("Copy Destination"));
+    m_copyDestinationAction->setObjectName(QStringLiteral("copyDestinationAction"));
+    QObject::connect(m_copyDestinationAction, &QAction::triggered, this, [this] {
+        if (const std::optional<ProxyHost> host = selectedHost())
+            HostActions::copyToClipboard(host->destination());
+    });
+    m_openInBrowserAction = edit->addAction(symbolIcon(QStringLiteral("globe")), tr("Open in Browser"));
+    m_openInBrowserAction->setObjectName(QStringLiteral("openInBrowserAction"));
+    QObject::connect(m_openInBrowserAction, &QAction::triggered, this, [this] {
+        if (const std::optional<ProxyHost> host = selectedHost())
+            HostActions::openInBrowser(*host);
+    });
+
     QMenu* view = menuBar()->addMenu(tr("&View"));
     m_sidebarAction = view->addAction(tr("Show Sidebar"));
     m_sidebarAction->setObjectName(QStringLiteral("sidebarAction"));
@@ -236,6 +318,8 @@ void MainWindow::buildMenus()
     QObject::connect(m_sidebarAction, &QAction::toggled, this, [this](bool shown) {
         rememberPaneWidths();
         m_sidebar->setVisible(shown);
+        updateMinimumWidth();
+        updateInspectorFold();
     });
     view->addAction(m_inspectorAction);
     view->addSeparator();
@@ -266,6 +350,51 @@ void MainWindow::showEvent(QShowEvent* event)
     // Two independent tasks; neither waits for the other, and both report only through their store.
     runDetached(m_store, m_store->restoreConnection());
     runDetached(m_unifi, m_unifi->restoreConnection());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    updateInspectorFold();
+    placeInspectorOverlay();
+}
+
+int MainWindow::middleMinimumWidth() const
+{
+    return qMax(520, m_pages->QStackedWidget::minimumSizeHint().width());
+}
+
+void MainWindow::updateMinimumWidth()
+{
+    // The inspector does not count: below the width it needs it folds away instead.
+    const bool sidebarShown = !m_sidebarAction || m_sidebarAction->isChecked();
+    const int sidebar = sidebarShown ? m_sidebar->minimumWidth() + m_splitter->handleWidth() : 0;
+    m_splitter->setMinimumWidth(sidebar + m_pages->minimumWidth());
+}
+
+void MainWindow::updateInspectorFold()
+{
+    int needed = m_pages->minimumWidth() + m_splitter->handleWidth() + m_inspectorPane->minimumWidth();
+    if (!m_sidebarAction || m_sidebarAction->isChecked())
+        needed += m_sidebar->minimumWidth() + m_splitter->handleWidth();
+    const bool folded = m_splitter->width() < needed;
+    if (folded == m_inspectorFolded)
+        return;
+    m_inspectorFolded = folded;
+    // Folding puts the overlay away; unfolding brings back the docked pane as the user left it.
+    m_overlayShown = false;
+    updateInspector();
+}
+
+void MainWindow::placeInspectorOverlay()
+{
+    if (!m_inspectorOverlay->isVisible())
+        return;
+    const QRect content = m_splitter->geometry();
+    const int width = qBound(m_inspectorPane->minimumWidth(), m_inspectorWidth, m_inspectorPane->maximumWidth());
+    m_inspectorOverlay->setGeometry(content.right() + 1 - qMin(width, content.width()), content.top(),
+                                    qMin(width, content.width()), content.height());
+    m_inspectorOverlay->raise();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -304,7 +433,36 @@ QString MainWindow::activityColumnsKey()
     return QStringLiteral("columns/activity");
 }
 
+QString MainWindow::destinationKey()
+{
+    return QStringLiteral("view/destination");
+}
+
+QString MainWindow::sidebarShownKey()
+{
+    return QStringLiteral("view/sidebarShown");
+}
+
+QString MainWindow::inspectorShownKey()
+{
+    return QStringLiteral("view/inspectorShown");
+}
+
+QString MainWindow::hostSortKey()
+{
+    return QStringLiteral("sorting/hosts");
+}
+
 namespace {
+// The names the host list's sort order is stored under, by column; the columns that do not sort have none.
+QStringList hostSortColumnNames()
+{
+    QStringList names(HostTableModel::ColumnCount);
+    names[HostTableModel::DomainColumn] = QStringLiteral("domain");
+    names[HostTableModel::DestinationColumn] = QStringLiteral("destination");
+    return names;
+}
+
 // A stored pane width, or the fallback when it is missing, not a number or outside the pane's limits.
 int storedWidth(const QSettings* settings, const QString& key, const QWidget* pane, int fallback)
 {
@@ -327,6 +485,26 @@ void MainWindow::restoreViewState()
     for (const auto& [table, key] : columnTables())
         ui::restoreColumnWidths(table->horizontalHeader(), m_settings, key);
     applyPaneWidths();
+
+    if (const std::optional<ui::SortKeys> keys
+        = ui::restoreSortKeys(m_settings, hostSortKey(), hostSortColumnNames())) {
+        QList<HostSortKey> order;
+        for (const auto& [column, direction] : *keys)
+            order.append({ static_cast<HostTableModel::Column>(column), direction });
+        m_hostList->setSortOrder(order);
+    }
+    if (const std::optional<bool> shown = ui::restoreFlag(m_settings, inspectorShownKey())) {
+        m_showInspector = *shown;
+        updateInspector();
+    }
+    if (const std::optional<bool> shown = ui::restoreFlag(m_settings, sidebarShownKey()))
+        m_sidebarAction->setChecked(*shown);
+    // A page that no longer exists (or was never one) leaves the host list.
+    const QString page = m_settings->value(destinationKey()).toString();
+    for (Destination destination : Destinations::allCases) {
+        if (Destinations::rawValue(destination) == page)
+            setDestination(destination);
+    }
 }
 
 std::array<std::pair<QTableView*, QString>, 3> MainWindow::columnTables() const
@@ -356,11 +534,23 @@ void MainWindow::rememberPaneWidths()
 void MainWindow::saveViewState()
 {
     rememberPaneWidths();
+    // Window sizes are not worth a settings file that could not be read: writing would drop what Qt skipped.
+    if (isUnreadableFile(*m_settings))
+        return;
     m_settings->setValue(geometryKey(), saveGeometry());
     m_settings->setValue(sidebarWidthKey(), m_sidebarWidth);
     m_settings->setValue(inspectorWidthKey(), m_inspectorWidth);
     for (const auto& [table, key] : columnTables())
         ui::saveColumnWidths(table->horizontalHeader(), m_settings, key);
+    ui::SortKeys keys;
+    for (const HostSortKey& key : m_hostList->sortOrder())
+        keys.append({ int(key.column), key.order });
+    ui::saveSortKeys(keys, hostSortColumnNames(), m_settings, hostSortKey());
+    m_dnsView->saveSortOrder();
+    m_settings->setValue(inspectorShownKey(), m_showInspector);
+    m_settings->setValue(sidebarShownKey(), m_sidebarAction->isChecked());
+    // No page selected is stored as none, which the next start reads as the host list.
+    m_settings->setValue(destinationKey(), m_destination ? Destinations::rawValue(*m_destination) : QString());
     m_settings->sync();
 }
 
@@ -373,6 +563,18 @@ void MainWindow::buildKeyboard()
     m_findAction->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(m_findAction, &QAction::triggered, this, &MainWindow::focusSearchField);
     addAction(m_findAction);
+
+    // Escape puts the inspector away while it lies over the content.
+    m_closeOverlayAction = new QAction(tr("Hide Inspector"), this);
+    m_closeOverlayAction->setObjectName(QStringLiteral("closeInspectorOverlayAction"));
+    m_closeOverlayAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_closeOverlayAction->setShortcutContext(Qt::WindowShortcut);
+    m_closeOverlayAction->setEnabled(false);
+    QObject::connect(m_closeOverlayAction, &QAction::triggered, this, [this] {
+        if (isInspectorOverlaid())
+            toggleInspector();
+    });
+    addAction(m_closeOverlayAction);
 
     QObject::connect(m_splitter, &QSplitter::splitterMoved, this, &MainWindow::rememberPaneWidths);
 
@@ -400,7 +602,7 @@ void MainWindow::buildStatusBar()
     // Shown only while a failure waits on a page the user is not looking at (the DNS page shows its own
     // alerts only once it is opened), so it costs no room otherwise.
     QStatusBar* bar = statusBar();
-    bar->setObjectName(QStringLiteral("windowStatusBar"));
+    bar->setObjectName(QStringLiteral("statusBar"));
     bar->setSizeGripEnabled(false);
     m_statusArea = new QWidget(bar);
     m_statusArea->setObjectName(QStringLiteral("windowStatusArea"));
@@ -438,7 +640,14 @@ void MainWindow::updateDNSAlert()
     m_statusMessage->setText(displayText(error));
     m_statusMessage->setToolTip(toolTipText(error));
     m_statusMessage->setAccessibleName(error.isEmpty() ? QString() : tr("Error: %1").arg(displayText(error)));
-    statusBar()->setVisible(!error.isEmpty());
+    m_statusArea->setVisible(!error.isEmpty());
+    updateStatusBar();
+}
+
+void MainWindow::updateStatusBar()
+{
+    // The bar takes room only while it has something to say: a waiting failure or work in progress.
+    statusBar()->setVisible(m_statusArea->isVisibleTo(statusBar()) || m_store->isBusy() || m_unifi->isBusy());
 }
 
 void MainWindow::focusSearchField()
@@ -474,6 +683,11 @@ QString MainWindow::search() const
 QString MainWindow::dnsSearch() const
 {
     return m_dnsView->search();
+}
+
+QString MainWindow::domainSearch() const
+{
+    return m_domainsPage->search();
 }
 
 QString MainWindow::filter() const
@@ -512,7 +726,14 @@ std::optional<ProxyHost> MainWindow::selectedHost() const
 
 bool MainWindow::isInspectorPresented() const
 {
-    return m_showInspector && m_destination == Destination::hosts;
+    if (m_destination != Destination::hosts)
+        return false;
+    return m_inspectorFolded ? m_overlayShown : m_showInspector;
+}
+
+bool MainWindow::isInspectorOverlaid() const
+{
+    return m_inspectorFolded && isInspectorPresented();
 }
 
 void MainWindow::updatePage()
@@ -535,9 +756,32 @@ void MainWindow::updatePage()
         case Destination::dns:
             page = m_dnsView;
             break;
+        case Destination::redirectionHosts:
+        case Destination::streams:
+        case Destination::deadHosts:
+        case Destination::accessLists:
+            page = kindPage(m_destination);
+            break;
+        case Destination::domains:
+            page = m_domainsPage;
+            break;
         }
     }
     m_pages->setCurrentWidget(page);
+}
+
+namespace {
+// The destinations of the other kinds, in the order of ProxyKinds::all().
+constexpr std::array<Destination, 4> kindDestinations{ Destination::redirectionHosts, Destination::streams,
+                                                       Destination::deadHosts, Destination::accessLists };
+} // namespace
+
+NginxListPage* MainWindow::kindPage(std::optional<Destination> destination) const
+{
+    for (std::size_t i = 0; i < kindDestinations.size(); ++i)
+        if (destination == kindDestinations[i] && qsizetype(i) < m_kindPages.size())
+            return m_kindPages.at(qsizetype(i));
+    return nullptr;
 }
 
 void MainWindow::updateToolbar()
@@ -550,10 +794,13 @@ void MainWindow::updateToolbar()
     m_editAction->setVisible(hosts);
     m_editAction->setEnabled(selectedHost().has_value());
     m_inspectorAction->setEnabled(hosts);
-    m_inspectorAction->setChecked(m_showInspector);
+    m_inspectorAction->setChecked(isInspectorPresented());
+    updateEditActions();
 
-    // The DNS page brings its own group while it is shown.
-    const QList<QAction*> wanted = dns ? m_dnsView->toolbarActions() : QList<QAction*>();
+    // The DNS and Domains pages bring their own groups while they are shown.
+    const QList<QAction*> wanted = dns          ? m_dnsView->toolbarActions()
+        : m_destination == Destination::domains ? m_domainsPage->toolbarActions()
+                                                : QList<QAction*>();
     if (wanted != m_shownDNSActions) {
         for (QAction* action : std::as_const(m_shownDNSActions)) {
             if (action)
@@ -561,6 +808,10 @@ void MainWindow::updateToolbar()
         }
         m_toolbar->insertActions(m_spacerAction, wanted);
         m_shownDNSActions = wanted;
+        for (QAction* action : wanted) {
+            if (QWidget* button = m_toolbar->widgetForAction(action))
+                button->setAccessibleName(action->text());
+        }
     }
 }
 
@@ -580,15 +831,29 @@ void MainWindow::updateSidebar()
 {
     m_sidebar->model()->setProxyHeader(m_store->isDemo() ? tr("Demo Server") : m_store->serverName());
     m_sidebar->model()->setHostCount(static_cast<int>(m_store->hosts().size()));
+    const QList<NginxCollectionBase*> kinds = m_store->kinds().all();
+    for (qsizetype i = 0; i < kinds.size() && i < qsizetype(kindDestinations.size()); ++i)
+        m_sidebar->model()->setCount(kindDestinations[std::size_t(i)], int(kinds.at(i)->size()));
 }
 
 void MainWindow::updateInspector()
 {
     // The pane may be about to hide: its width is kept for when it comes back and for the next run.
     rememberPaneWidths();
-    m_inspectorPane->setVisible(isInspectorPresented());
+    const bool overlaid = isInspectorOverlaid();
+    QWidget* home = overlaid ? m_inspectorOverlay : m_inspectorPane;
+    if (m_inspector->parentWidget() != home) {
+        m_inspector->setParent(home);
+        home->layout()->addWidget(m_inspector);
+        m_inspector->show();
+    }
+    m_inspectorPane->setVisible(isInspectorPresented() && !overlaid);
+    m_inspectorOverlay->setVisible(overlaid);
+    if (m_closeOverlayAction)
+        m_closeOverlayAction->setEnabled(overlaid);
+    placeInspectorOverlay();
     m_inspector->setHost(selectedHost());
-    m_inspectorAction->setChecked(m_showInspector);
+    m_inspectorAction->setChecked(isInspectorPresented());
 }
 
 void MainWindow::updateSearchField()
@@ -598,6 +863,15 @@ void MainWindow::updateSearchField()
         m_searchField->setPlaceholderText(tr("Search DNS Records"));
         m_searchField->setAccessibleName(tr("Search DNS Records"));
         m_searchField->setText(m_dnsView->search());
+    } else if (NginxListPage* page = kindPage(m_destination)) {
+        //: The search field's text on a page such as Streams; %1 is the page.
+        m_searchField->setPlaceholderText(tr("Search %1").arg(Destinations::title(*m_destination)));
+        m_searchField->setAccessibleName(m_searchField->placeholderText());
+        m_searchField->setText(page->search());
+    } else if (m_destination == Destination::domains) {
+        m_searchField->setPlaceholderText(tr("Search Domains"));
+        m_searchField->setAccessibleName(tr("Search Domains"));
+        m_searchField->setText(m_domainsPage->search());
     } else {
         m_searchField->setPlaceholderText(tr("Search Hosts"));
         m_searchField->setAccessibleName(tr("Search Hosts"));
@@ -611,6 +885,10 @@ void MainWindow::searchEdited(const QString& text)
         return;
     if (m_destination == Destination::dns)
         m_dnsView->setSearch(text);
+    else if (m_destination == Destination::domains)
+        m_domainsPage->setSearch(text);
+    else if (NginxListPage* page = kindPage(m_destination))
+        page->setSearch(text);
     else
         m_hostList->setSearch(text);
 }
@@ -625,9 +903,75 @@ void MainWindow::updateActivity()
     m_activity->setEntries(ActivityTableModel::merged(m_store->activity(), m_unifi->activity()));
 }
 
+void MainWindow::buildDomainsPage()
+{
+    m_domainsPage = new DomainsPage(m_domains);
+    m_pages->addWidget(m_domainsPage);
+    DomainTableModel* rows = m_domains->model();
+    m_sidebar->model()->setDomainAttentionCount(rows->attentionCount());
+    QObject::connect(rows, &DomainTableModel::attentionCountChanged, m_sidebar->model(),
+                     &SidebarModel::setDomainAttentionCount);
+    m_inspector->setDomainStore(m_domains);
+    QObject::connect(m_inspector, &HostInspector::domainActionRequested, m_domainsPage, &DomainsPage::requestAction);
+}
+
+void MainWindow::updateBusyStatus()
+{
+    m_proxyStatus->setBusy(m_store->isBusy(), m_proxy->busyText());
+    m_dnsStatus->setBusy(m_unifi->isBusy(), m_dnsView->busyText());
+    updateStatusBar();
+}
+
+void MainWindow::updateEditActions()
+{
+    if (!m_copyAction)
+        return;
+    const bool hosts = m_destination == Destination::hosts;
+    const std::optional<ProxyHost> host = hosts ? selectedHost() : std::nullopt;
+    const std::optional<DNSRecord> record
+        = m_destination == Destination::dns ? m_dnsView->selectedRecord() : std::nullopt;
+    m_copyAction->setEnabled((host && !HostActions::copiedDomain(*host).isEmpty()) || record.has_value());
+    m_copyDestinationAction->setEnabled(host.has_value());
+    m_openInBrowserAction->setEnabled(host && HostActions::browserURL(*host).isValid());
+}
+
+void MainWindow::copySelection()
+{
+    // Text selected in a value of the inspector is what the user means to copy.
+    if (auto* label = qobject_cast<QLabel*>(QApplication::focusWidget()); label && label->hasSelectedText()) {
+        HostActions::copyToClipboard(label->selectedText());
+        return;
+    }
+    if (m_destination == Destination::hosts) {
+        if (const std::optional<ProxyHost> host = selectedHost(); host && !HostActions::copiedDomain(*host).isEmpty())
+            HostActions::copyToClipboard(HostActions::copiedDomain(*host));
+    } else if (m_destination == Destination::dns) {
+        if (const std::optional<DNSRecord> record = m_dnsView->selectedRecord())
+            HostActions::copyToClipboard(record->domainName());
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_searchField && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !m_searchField->text().isEmpty()) {
+            // Claimed before the window's shortcuts, so that Escape clears the text first.
+            if (event->type() == QEvent::KeyPress)
+                m_searchField->clear();
+            event->accept();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::toggleInspector()
 {
-    m_showInspector = !m_showInspector;
+    if (m_inspectorFolded)
+        m_overlayShown = !m_overlayShown;
+    else
+        m_showInspector = !m_showInspector;
     updateInspector();
 }
 

@@ -22,9 +22,13 @@ class QToolBar;
 namespace norvane {
 
 class ActivityTable;
+class BusyStatus;
 class CertificateTable;
+class DomainStore;
+class DomainsPage;
 class HostInspector;
 class HostListPage;
+class NginxListPage;
 class ProxyPresenter;
 class ProxyStore;
 class ServerOverview;
@@ -48,20 +52,31 @@ public:
     UniFiStore* unifiStore() const { return m_unifi; }
     // The proxy side's sheets and alerts.
     ProxyPresenter* proxyPresenter() const { return m_proxy; }
+    DomainStore* domainStore() const { return m_domains; }
+    // The page of one of the other kinds (redirection hosts, streams, 404 hosts, access lists); none for the
+    // other destinations.
+    NginxListPage* kindPage(std::optional<Destination> destination) const;
 
     std::optional<Destination> destination() const { return m_destination; }
     void setDestination(std::optional<Destination> destination);
     // The host list's and the DNS page's search texts, which the search field edits by turns.
     QString search() const;
     QString dnsSearch() const;
+    QString domainSearch() const;
     QString filter() const;
     std::optional<qint64> selectedID() const;
     void setSelectedID(std::optional<qint64> id);
     QList<HostSortKey> sortOrder() const;
     // The host of the store whose id is selected, looked up in the full list.
     std::optional<ProxyHost> selectedHost() const;
+    // Whether the user wants the inspector beside the host list (kept while it is folded away).
     bool showInspector() const { return m_showInspector; }
+    // Whether the inspector is on screen: docked beside the host list, or over it while folded.
     bool isInspectorPresented() const;
+    // Below the width the three columns need, the inspector folds away; asked for, it comes back as a pane
+    // over the content.
+    bool isInspectorFolded() const { return m_inspectorFolded; }
+    bool isInspectorOverlaid() const;
     void toggleInspector();
 
     // Whether the start-up reconnection runs: not inside a design-time preview host.
@@ -74,11 +89,21 @@ public:
     static QString hostColumnsKey();
     static QString certificateColumnsKey();
     static QString activityColumnsKey();
-    // Writes the window's size, position, pane widths and column widths to the settings store.
+    // What the window shows, beside its layout: the page, whether the sidebar and the inspector are shown,
+    // and the host list's sort order (the DNS page keeps its own, "sorting/dns").
+    static QString destinationKey();
+    static QString sidebarShownKey();
+    static QString inspectorShownKey();
+    static QString hostSortKey();
+    // Writes the window's size, position, pane widths, column widths, sort order, page and shown panes to the
+    // settings store.
     void saveViewState();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     QMenu* createPopupMenu() override;
 
@@ -87,9 +112,15 @@ private:
     void buildMenus();
     void buildKeyboard();
     void buildStatusBar();
+    void buildDomainsPage();
     void restoreViewState();
     void applyPaneWidths();
     void rememberPaneWidths();
+    // The narrowest the middle column may be: the widest minimum of its pages.
+    int middleMinimumWidth() const;
+    void updateMinimumWidth();
+    void updateInspectorFold();
+    void placeInspectorOverlay();
     // Each table whose column widths the window keeps, with its settings key.
     std::array<std::pair<QTableView*, QString>, 3> columnTables() const;
     void focusSearchField();
@@ -103,18 +134,26 @@ private:
     void updateActivity();
     void updateDNSAlert();
     void selectionChanged();
+    void updateEditActions();
+    void updateBusyStatus();
+    void updateStatusBar();
+    // Edit > Copy: the selected row's domain, or the text selected in an inspector value.
+    void copySelection();
     void searchEdited(const QString& text);
 
     std::unique_ptr<QSettings> m_ownSettings;
     QSettings* m_settings = nullptr;
     ProxyStore* m_store = nullptr;
     UniFiStore* m_unifi = nullptr;
+    DomainStore* m_domains = nullptr;
 
     ProxyPresenter* m_proxy = nullptr;
 
     // Window state.
     std::optional<Destination> m_destination = Destination::hosts;
     bool m_showInspector = true;
+    bool m_inspectorFolded = false;
+    bool m_overlayShown = false;
     bool m_started = false;
     int m_sidebarWidth = 210;
     int m_inspectorWidth = 290;
@@ -125,10 +164,14 @@ private:
     QStackedWidget* m_pages = nullptr;
     ServerOverview* m_overview = nullptr;
     HostListPage* m_hostList = nullptr;
+    // In the order of ProxyKinds::all().
+    QList<NginxListPage*> m_kindPages;
     CertificateTable* m_certificates = nullptr;
     ActivityTable* m_activity = nullptr;
     UniFiDNSView* m_dnsView = nullptr;
+    DomainsPage* m_domainsPage = nullptr;
     QWidget* m_inspectorPane = nullptr;
+    QWidget* m_inspectorOverlay = nullptr;
     HostInspector* m_inspector = nullptr;
     QToolBar* m_toolbar = nullptr;
     QAction* m_refreshAction = nullptr;
@@ -139,9 +182,15 @@ private:
     QAction* m_sidebarAction = nullptr;
     QAction* m_connectAction = nullptr;
     QAction* m_findAction = nullptr;
+    QAction* m_copyAction = nullptr;
+    QAction* m_copyDestinationAction = nullptr;
+    QAction* m_openInBrowserAction = nullptr;
+    QAction* m_closeOverlayAction = nullptr;
     QLineEdit* m_searchField = nullptr;
     QWidget* m_statusArea = nullptr;
     QLabel* m_statusMessage = nullptr;
+    BusyStatus* m_proxyStatus = nullptr;
+    BusyStatus* m_dnsStatus = nullptr;
     QList<QAction*> m_shownDNSActions;
     bool m_updatingSearchField = false;
 };

@@ -1,6 +1,7 @@
 #include "sidebar.h"
 
 #include "widgets/displaytext.h"
+#include "widgets/flatbutton.h"
 #include "widgets/icons.h"
 #include "widgets/uistyle.h"
 
@@ -18,12 +19,18 @@ SidebarModel::SidebarModel(QObject* parent)
     : QAbstractListModel(parent)
 {
     m_rows = {
-        Row{ true, Destination::overview },      Row{ false, Destination::overview }, Row{ false, Destination::hosts },
-        Row{ false, Destination::certificates }, Row{ false, Destination::activity }, Row{ true, Destination::dns },
+        Row{ true, Destination::domains },      Row{ false, Destination::domains },
+        Row{ true, Destination::overview },     Row{ false, Destination::overview },
+        Row{ false, Destination::hosts },       Row{ false, Destination::redirectionHosts },
+        Row{ false, Destination::streams },     Row{ false, Destination::deadHosts },
+        Row{ false, Destination::accessLists }, Row{ false, Destination::certificates },
+        Row{ false, Destination::activity },    Row{ true, Destination::dns },
         Row{ false, Destination::dns },
     };
+    // Icons by the destination's value, which is not its place in the sidebar.
+    m_icons.resize(qsizetype(Destinations::allCases.size()));
     for (Destination destination : Destinations::allCases)
-        m_icons.append(symbolIcon(Destinations::symbolName(destination)));
+        m_icons[static_cast<int>(destination)] = symbolIcon(Destinations::symbolName(destination));
 }
 
 int SidebarModel::rowCount(const QModelIndex& parent) const
@@ -50,6 +57,8 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
         switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
+            if (row.destination == Destination::domains)
+                return tr("Home Network");
             return row.destination == Destination::dns ? tr("UniFi Network") : displayText(m_proxyHeader);
         case IsHeaderRole:
             return true;
@@ -76,7 +85,9 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
     case DestinationRole:
         return static_cast<int>(row.destination);
     case BadgeRole:
-        return row.destination == Destination::hosts ? m_hostCount : 0;
+        if (row.destination == Destination::domains)
+            return m_domainAttentionCount;
+        return row.destination == Destination::hosts ? m_hostCount : m_counts.value(int(row.destination));
     default:
         return QVariant();
     }
@@ -87,8 +98,8 @@ void SidebarModel::setProxyHeader(const QString& header)
     if (header == m_proxyHeader)
         return;
     m_proxyHeader = header;
-    const QModelIndex first = index(0);
-    Q_EMIT dataChanged(first, first, { Qt::DisplayRole, Qt::AccessibleTextRole });
+    const QModelIndex proxyHeader = index(indexOf(Destination::overview).row() - 1);
+    Q_EMIT dataChanged(proxyHeader, proxyHeader, { Qt::DisplayRole, Qt::AccessibleTextRole });
 }
 
 void SidebarModel::setDNSAlert(const QString& message)
@@ -107,6 +118,24 @@ void SidebarModel::setHostCount(int count)
     m_hostCount = count;
     const QModelIndex hosts = indexOf(Destination::hosts);
     Q_EMIT dataChanged(hosts, hosts, { BadgeRole });
+}
+
+void SidebarModel::setCount(Destination destination, int count)
+{
+    if (m_counts.value(int(destination)) == count)
+        return;
+    m_counts.insert(int(destination), count);
+    const QModelIndex row = indexOf(destination);
+    Q_EMIT dataChanged(row, row, { BadgeRole });
+}
+
+void SidebarModel::setDomainAttentionCount(int count)
+{
+    if (count == m_domainAttentionCount)
+        return;
+    m_domainAttentionCount = count;
+    const QModelIndex domains = indexOf(Destination::domains);
+    Q_EMIT dataChanged(domains, domains, { BadgeRole });
 }
 
 QModelIndex SidebarModel::indexOf(Destination destination) const
@@ -139,7 +168,9 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QPalette& pal = option.palette;
+    // Headers are not enabled items, so that nothing selects them, but they read as normal labels.
+    QPalette pal = option.palette;
+    pal.setCurrentColorGroup((option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive);
     const QRect r = option.rect;
 
     if (index.data(SidebarModel::IsHeaderRole).toBool()) {
@@ -238,7 +269,8 @@ Sidebar::Sidebar(QWidget* parent)
     : QWidget(parent)
     , m_model(new SidebarModel(this))
     , m_list(new SidebarListView(this))
-    , m_connectButton(new QPushButton(symbolIcon(QStringLiteral("server.rack")), tr("Connect to Server\u2026"), this))
+    , m_connectButton(new FlatButton(FlatButton::Look::Row, symbolIcon(QStringLiteral("server.rack")),
+                                     tr("Connect to Server\u2026"), this))
 {
     setObjectName(QStringLiteral("sidebar"));
     m_list->setObjectName(QStringLiteral("sidebarList"));
@@ -257,15 +289,9 @@ Sidebar::Sidebar(QWidget* parent)
     m_connectButton->setObjectName(QStringLiteral("connectButton"));
     m_connectButton->setAccessibleName(tr("Connect to Server"));
     m_connectButton->setAccessibleDescription(tr("Opens the connection sheet of the proxy server"));
-    m_connectButton->setFlat(true);
     m_connectButton->setAutoDefault(true);
     m_connectButton->setIconSize(QSize(18, 18));
     m_connectButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_connectButton->setStyleSheet(
-        QStringLiteral("QPushButton { text-align: left; padding: 6px 8px; border: none; border-radius: 6px; }"
-                       "QPushButton:hover, QPushButton:focus { background: rgba(128, 128, 128, 40); }"
-                       "QPushButton:pressed { background: rgba(128, 128, 128, 70); }"));
-    m_connectButton->setCursor(Qt::PointingHandCursor);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 6, 0, 0);

@@ -4,6 +4,7 @@
 #include "widgets/icons.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QIcon>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -14,7 +15,7 @@ class QPushButton;
 
 namespace norvane {
 
-// The sidebar's rows: two section headers, each followed by its destinations.
+// The sidebar's rows: three section headers, each followed by its destinations.
 class SidebarModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -37,8 +38,12 @@ public:
 
     void setProxyHeader(const QString& header);
     void setHostCount(int count);
+    // The badge of one of the other kinds' rows.
+    void setCount(Destination destination, int count);
     // Marks the DNS row with a warning until the message is shown on its page; empty clears it.
     void setDNSAlert(const QString& message);
+    // The Domains badge: the rows that need attention.
+    void setDomainAttentionCount(int count);
 
     QModelIndex indexOf(Destination destination) const;
     std::optional<Destination> destinationAt(const QModelIndex& index) const;
@@ -53,7 +58,9 @@ private:
     QList<QIcon> m_icons;
     QString m_proxyHeader;
     int m_hostCount = 0;
+    QHash<int, int> m_counts;
     QString m_dnsAlert;
+    int m_domainAttentionCount = 0;
 };
 
 // Draws section headers in small secondary type and destination rows with their icon and count badge.

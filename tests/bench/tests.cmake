@@ -8,3 +8,6 @@ add_dependencies(tst_benchsmoke norvane_bench)
 # scripts/test runs the suite on a private session bus, so the application started by the start-up
 # workload may use it.
 set_property(TEST tst_benchsmoke APPEND PROPERTY ENVIRONMENT "NORVANE_BENCH_PRIVATE_BUS=1")
+# The start-up with a saved login saves and removes the login in that session's keychain, which the
+# tests of saving, restoring and forgetting use too: they take turns.
+set_property(TEST tst_benchsmoke PROPERTY RESOURCE_LOCK session-keyring)

@@ -1,9 +1,11 @@
 // No demo change is lost: each is on disk when the call returns, so a process killed right after it
 // (SIGKILL, no destructors, no QSettings flush on exit) leaves it for the next start. And a settings file
-// that cannot be written or read leaves both stores running on their samples.
+// that cannot be written or read leaves both stores running on their samples; what could not be read is
+// kept in a copy beside the file before anything is written over it.
 //
 // The killed process is this test binary itself, started again with "--child <settings file> <step>".
 
+#include "proxy/nginxcollection.h"
 #include "proxy/proxyhost.h"
 #include "proxy/proxystore.h"
 #include "taskresult.h"
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -102,7 +105,8 @@ private Q_SLOTS:
     void demoChangesSurviveSigkill();
     void unwritableSettingsKeepTheStoresRunning_data();
     void unwritableSettingsKeepTheStoresRunning();
-    void garbageSettingsStartFromTheSamples();
+    void unreadableValuesAreKeptBeforeTheyAreWrittenOver_data();
+    void unreadableValuesAreKeptBeforeTheyAreWrittenOver();
 
 private:
     // Runs one step in a child and kills it as soon as the step has returned.
@@ -253,34 +257,158 @@ void TestReliabilityDataLoss::unwritableSettingsKeepTheStoresRunning()
     }
 }
 
-void TestReliabilityDataLoss::garbageSettingsStartFromTheSamples()
+void TestReliabilityDataLoss::unreadableValuesAreKeptBeforeTheyAreWrittenOver_data()
 {
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<QByteArray>("contents"); // the settings file as found at start
+    QTest::addColumn<QString>("message"); // %1: the copy's path
+
+    const QString hostsMessage = QStringLiteral("Your saved demo hosts could not be read; a copy was kept in %1.");
+    const QString recordsMessage = QStringLiteral("Your saved DNS records could not be read; a copy was kept in %1.");
+    const QString fileMessage = QStringLiteral("The settings file could not be read; a copy was kept in %1.");
+    // A file as Qt writes it, holding one value.
+    const auto fileWith = [](const char* key, const QByteArray& value) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("seed.ini"));
+        {
+            QSettings seed(path, QSettings::IniFormat);
+            seed.setValue(QLatin1StringView(key), value);
+        }
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QByteArray noise;
+    for (int i = 0; i < 4096; ++i)
+        noise += char((i * 7919 + 13) % 256);
+
+    QByteArray textPort = ProxyHost::listToJson({ keptHost() }, KeyForm::PropertyNames);
+    textPort.replace("\"forwardPort\":8080", "\"forwardPort\":\"80\"");
+    QByteArray badName = ProxyHost::listToJson({ keptHost() }, KeyForm::PropertyNames);
+    badName.replace("kept.home.arpa", "kept.\xff\xfe.arpa");
+    QTest::newRow("proxy: a host whose port is text") << u"proxy"_s << fileWith("demoHosts", textPort) << hostsMessage;
+    QTest::newRow("proxy: invalid UTF-8 in a name") << u"proxy"_s << fileWith("demoHosts", badName) << hostsMessage;
+    QTest::newRow("proxy: noise around the hosts")
+        << u"proxy"_s << noise + "\n[General]\ndemoHosts=@ByteArray(\x01\xff[{\"id\":\n"
+        << hostsMessage;
+    QTest::newRow("proxy: noise alone") << u"proxy"_s << noise << fileMessage;
+
+    QByteArray textTTL = DNSRecord::listToJson({ keptRecord() });
+    textTTL.replace("\"enabled\":true", "\"enabled\":\"yes\"");
+    QByteArray badText = DNSRecord::listToJson({ keptRecord() });
+    badText.replace("\"text\":\"kept\"", "\"text\":\"\xc3\x28\"");
+    QTest::newRow("gateway: a record whose flag is text")
+        << u"gateway"_s << fileWith("demoDNSRecords", textTTL) << recordsMessage;
+    QTest::newRow("gateway: invalid UTF-8 in a text")
+        << u"gateway"_s << fileWith("demoDNSRecords", badText) << recordsMessage;
+    QTest::newRow("gateway: a text instead of data")
+        << u"gateway"_s << QByteArray("[General]\ndemoDNSRecords=[]\n") << recordsMessage;
+    QTest::newRow("gateway: noise alone") << u"gateway"_s << noise << fileMessage;
+
+    // The proxy manager's other kinds keep theirs the same way.
+    const QString streamsMessage = QStringLiteral("Your saved demo Streams could not be read; a copy was kept in %1.");
+    QByteArray textStreamPort = NginxCollection<ProxyStream>::toSettings(ProxyStream::examples());
+    QVERIFY(textStreamPort.contains("\"incomingPort\":2222"));
+    textStreamPort.replace("\"incomingPort\":2222", "\"incomingPort\":\"2222\"");
+    QTest::newRow("streams: a stream whose port is text")
+        << u"streams"_s << fileWith("demoStreams", textStreamPort) << streamsMessage;
+}
+
+void TestReliabilityDataLoss::unreadableValuesAreKeptBeforeTheyAreWrittenOver()
+{
+    QFETCH(QString, side);
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, message);
+    QVERIFY(!contents.isEmpty());
+    const bool proxySide = side == QLatin1StringView("proxy");
+    const bool streamSide = side == QLatin1StringView("streams");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    QByteArray garbage;
-    for (int i = 0; i < 4096; ++i)
-        garbage += char((i * 7919 + 13) % 256);
-    garbage += "\n[General]\ndemoHosts=@ByteArray(\x01\xff[{\"id\":\nunifiGatewayURL=\x80\x81\n";
+    const auto fileBytes = [&path](const QString& file = QString()) {
+        QFile f(file.isEmpty() ? path : file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(garbage);
+        file.write(contents);
     }
+
+    // Starting and quitting, with both stores on the file, writes nothing.
     {
         QSettings settings(path, QSettings::IniFormat);
         ProxyStore proxy(&settings);
         UniFiStore unifi(&settings);
         QCOMPARE(proxy.hosts(), ProxyHost::examples());
-        QVERIFY(proxy.error().isEmpty());
         QCOMPARE(unifi.records(), DNSRecord::examples());
-        QVERIFY(unifi.isDemo());
-        // A change still lands: the unreadable file is replaced by a readable one.
-        NORVANE_AWAIT(proxy.save(keptHost(), true));
-        QVERIFY2(proxy.error().isEmpty(), qPrintable(proxy.error()));
+        QCOMPARE(proxy.kinds().streams.items(), ProxyStream::examples());
+        QVERIFY(proxy.error().isEmpty());
+        QVERIFY(unifi.error().isEmpty());
     }
+    QCOMPARE(fileBytes(), contents);
+
+    // The first change keeps a copy beside the file and says where, once; the samples take the change.
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        ProxyStore proxy(&settings);
+        UniFiStore unifi(&settings);
+        Store& changed = proxySide || streamSide ? static_cast<Store&>(proxy) : static_cast<Store&>(unifi);
+        auto& streams = proxy.kinds().streams;
+        if (streamSide)
+            NORVANE_AWAIT(streams.toggle(streams.items().at(0)));
+        else if (proxySide)
+            NORVANE_AWAIT(proxy.toggle(proxy.hosts().at(0)));
+        else
+            NORVANE_AWAIT(unifi.deleteRecord(unifi.records().at(0)));
+        const QStringList copies
+            = QDir(dir.path()).entryList({ QStringLiteral("settings.ini.unreadable-*") }, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        const QString copy = dir.filePath(copies.first());
+        QVERIFY2(QRegularExpression(QStringLiteral("^settings\\.ini\\.unreadable-\\d{4}-\\d{2}-\\d{2}-\\d{6}$"))
+                     .match(copies.first())
+                     .hasMatch(),
+                 qPrintable(copies.first()));
+        QCOMPARE(changed.error(), message.arg(copy));
+        QCOMPARE(fileBytes(copy), contents);
+        QCOMPARE(QFile::permissions(copy) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+        QVERIFY(fileBytes() != contents);
+
+        changed.clearError();
+        if (streamSide)
+            NORVANE_AWAIT(streams.toggle(streams.items().at(1)));
+        else if (proxySide)
+            NORVANE_AWAIT(proxy.toggle(proxy.hosts().at(1)));
+        else
+            NORVANE_AWAIT(unifi.deleteRecord(unifi.records().at(0)));
+        QVERIFY2(changed.error().isEmpty(), qPrintable(changed.error()));
+        QCOMPARE(QDir(dir.path()).entryList({ QStringLiteral("settings.ini.unreadable-*") }, QDir::Files), copies);
+    }
+
+    // The file reads again, with both changes, and nothing more is said.
     QSettings settings(path, QSettings::IniFormat);
-    ProxyStore proxy(&settings);
-    QVERIFY(findHost(proxy, 7));
+    if (streamSide) {
+        ProxyStore proxy(&settings);
+        QList<ProxyStream> expected = ProxyStream::examples();
+        expected[0].enabled = !expected[0].enabled;
+        expected[1].enabled = !expected[1].enabled;
+        QCOMPARE(proxy.kinds().streams.items(), expected);
+        NORVANE_AWAIT(proxy.kinds().streams.deleteRecord(expected.at(0)));
+        QVERIFY(proxy.error().isEmpty());
+    } else if (proxySide) {
+        ProxyStore proxy(&settings);
+        QList<ProxyHost> expected = ProxyHost::examples();
+        expected[0].enabled = !expected[0].enabled;
+        expected[1].enabled = !expected[1].enabled;
+        QCOMPARE(proxy.hosts(), expected);
+        NORVANE_AWAIT(proxy.toggle(proxy.hosts().at(2)));
+        QVERIFY(proxy.error().isEmpty());
+    } else {
+        UniFiStore unifi(&settings);
+        QVERIFY(unifi.records().isEmpty());
+        NORVANE_AWAIT(unifi.save(keptRecord(), true));
+        QVERIFY(unifi.error().isEmpty());
+    }
+    QCOMPARE(QDir(dir.path()).entryList({ QStringLiteral("settings.ini.unreadable-*") }, QDir::Files).size(), 1);
 }
 
 int main(int argc, char** argv)

@@ -279,6 +279,7 @@ void TestReliabilitySecrets::loginAndTokenNeverFollowAnotherHost()
         QCOMPARE(store.error(), expected);
     } else if (method == "PUT") {
         ProxyHost edited = store.hosts().at(0);
+        ++edited.forwardPort;
         QCOMPARE(test::failureOf(store.save(edited, false)), expected);
     } else if (method == "DELETE") {
         QCOMPARE(test::failureOf(store.deleteHost(store.hosts().at(0))), QString());

@@ -2,6 +2,7 @@
 
 #include "fakeserverbase.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -105,6 +106,27 @@ struct PolicySchema
     QStringList integers;
 };
 
+// The minimum, maximum and length limits of the create/update schemas (OpenAPI 10.5.66).
+bool withinLimits(const QString& type, const QString& key, const QJsonValue& value)
+{
+    if (value.isDouble()) {
+        const qint64 number = value.toInteger();
+        qint64 highest = 65535; // priority, weight, port
+        if (key == QLatin1StringView("ttlSeconds"))
+            highest = type == QLatin1StringView("CNAME_RECORD") ? 604800 : 86400;
+        return number >= 0 && number <= highest;
+    }
+    if (!value.isString())
+        return true;
+    const qsizetype length = value.toString().toUcs4().size();
+    if (key == QLatin1StringView("text"))
+        return length >= 1 && length <= 1024;
+    if (key == QLatin1StringView("domain") || key == QLatin1StringView("targetDomain")
+        || key == QLatin1StringView("mailServerDomain") || key == QLatin1StringView("serverDomain"))
+        return length >= 1 && length <= 127;
+    return true;
+}
+
 const QMap<QString, PolicySchema>& schemas()
 {
     static const QMap<QString, PolicySchema> table = [] {
@@ -146,29 +168,56 @@ const QMap<QString, PolicySchema>& schemas()
 
 } // namespace
 
+namespace {
+
+// A self-signed certificate of its own for CN localhost with the SANs localhost and 127.0.0.1.
+TestCertificate makeCertificate()
+{
+    TestCertificate result;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return result;
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"),
+                  { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                    QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                    QStringLiteral("-nodes"), QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
+                    QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem")), QStringLiteral("-days"),
+                    QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+                    QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1") });
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        return result;
+    result.certificate = QSslCertificate(readFile(dir.filePath(QStringLiteral("cert.pem"))), QSsl::Pem);
+    result.key = QSslKey(readFile(dir.filePath(QStringLiteral("key.pem"))), QSsl::Ec, QSsl::Pem);
+    return result;
+}
+
+} // namespace
+
 const TestCertificate& TestCertificate::shared()
 {
-    static const TestCertificate made = [] {
-        TestCertificate result;
-        QTemporaryDir dir;
-        if (!dir.isValid())
-            return result;
-        QProcess openssl;
-        openssl.setProcessChannelMode(QProcess::MergedChannels);
-        openssl.start(QStringLiteral("openssl"),
-                      { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                        QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
-                        QStringLiteral("-nodes"), QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
-                        QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem")), QStringLiteral("-days"),
-                        QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
-                        QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1") });
-        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
-            return result;
-        result.certificate = QSslCertificate(readFile(dir.filePath(QStringLiteral("cert.pem"))), QSsl::Pem);
-        result.key = QSslKey(readFile(dir.filePath(QStringLiteral("key.pem"))), QSsl::Ec, QSsl::Pem);
-        return result;
-    }();
+    static const TestCertificate made = makeCertificate();
     return made;
+}
+
+const TestCertificate& TestCertificate::other()
+{
+    static const TestCertificate made = makeCertificate();
+    return made;
+}
+
+QString TestCertificate::fingerprint() const
+{
+    return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+}
+
+void FakeGateway::setCertificate(const TestCertificate& certificate)
+{
+    QSslConfiguration config = m_server->sslConfiguration();
+    config.setLocalCertificate(certificate.certificate);
+    config.setPrivateKey(certificate.key);
+    m_server->setSslConfiguration(config);
 }
 
 FakeGateway::FakeGateway(QObject* parent)
@@ -492,7 +541,7 @@ FakeGateway::Response FakeGateway::answerPolicies(const RecordedRequest& request
             const bool ok = key == QLatin1StringView("enabled") ? value.isBool()
                 : schema.integers.contains(key) ? value.isDouble() && value.toDouble() == double(value.toInteger())
                                                 : value.isString();
-            if (!ok)
+            if (!ok || !withinLimits(type, key, value))
                 return badRequest("api.request.invalid-property",
                                   QStringLiteral("Invalid request body property '$.%1'").arg(key));
         }

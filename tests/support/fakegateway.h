@@ -30,6 +30,11 @@ struct TestCertificate
     QSslKey key;
 
     static const TestCertificate& shared();
+    // Another one for the same names and a new key, as a gateway has after its certificate was replaced (or
+    // an impostor presents).
+    static const TestCertificate& other();
+    // "AB:CD:..." of the certificate's DER form.
+    QString fingerprint() const;
 };
 
 // A UniFi gateway's Network Integration API (sites and DNS policies) on 127.0.0.1 over real HTTPS, as the
@@ -90,6 +95,8 @@ public:
     void clearRequests() { m_requests.clear(); }
     // Connections whose TLS handshake failed (the client refused the certificate).
     int failedHandshakes() const { return m_failedHandshakes; }
+    // The certificate presented from the next connection on (TestCertificate::shared() at start).
+    void setCertificate(const TestCertificate& certificate);
 
 private:
     struct Connection;

@@ -95,6 +95,43 @@ void FakeProxyManager::expireTokens()
         m_expiredTokens.insert(token);
 }
 
+void FakeProxyManager::reinstall()
+{
+    for (const QString& token : std::as_const(m_tokens))
+        m_foreignTokens.insert(token);
+}
+
+void FakeProxyManager::setNginxRejects(qint64 id, const QString& nginxError)
+{
+    if (nginxError.isEmpty())
+        m_nginxRejects.remove(id);
+    else
+        m_nginxRejects.insert(id, nginxError);
+    const int index = indexOfHost(id);
+    if (index >= 0 && m_hosts[index].value(QLatin1StringView("enabled")).toBool())
+        m_hosts[index].insert(QStringLiteral("meta"), nginxMeta(id));
+}
+
+// What a configuration of the host leaves in its meta: whether nginx took it, and nginx's words if not.
+QJsonObject FakeProxyManager::nginxMeta(qint64 id) const
+{
+    const auto rejected = m_nginxRejects.constFind(id);
+    if (rejected == m_nginxRejects.constEnd())
+        return QJsonObject{ { QStringLiteral("nginx_online"), true },
+                            { QStringLiteral("nginx_err"), QJsonValue::Null } };
+    return QJsonObject{ { QStringLiteral("nginx_online"), false }, { QStringLiteral("nginx_err"), *rejected } };
+}
+
+// The server sorts a host's names (JavaScript's sort: by UTF-16 code units) whenever it stores them.
+void FakeProxyManager::sortHost(QJsonObject& host) const
+{
+    QStringList names;
+    for (const QJsonValue& name : host.value(QLatin1StringView("domain_names")).toArray())
+        names.append(name.toString());
+    std::sort(names.begin(), names.end());
+    host.insert(QStringLiteral("domain_names"), QJsonArray::fromStringList(names));
+}
+
 QString FakeProxyManager::now() const
 {
     return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -125,13 +162,12 @@ qint64 FakeProxyManager::addHost(const ProxyHost& host)
     object.insert(QStringLiteral("modified_on"), now());
     object.insert(QStringLiteral("owner_user_id"), 1);
     object.insert(QStringLiteral("caching_enabled"), false);
-    object.insert(
-        QStringLiteral("meta"),
-        QJsonObject{ { QStringLiteral("nginx_online"), true }, { QStringLiteral("nginx_err"), QJsonValue::Null } });
+    object.insert(QStringLiteral("meta"), nginxMeta(id));
     object.insert(QStringLiteral("locations"), QJsonArray());
     object.insert(QStringLiteral("hsts_enabled"), false);
     object.insert(QStringLiteral("hsts_subdomains"), false);
     object.insert(QStringLiteral("trust_forwarded_proto"), false);
+    sortHost(object);
     m_hosts.append(object);
     return id;
 }
@@ -157,7 +193,7 @@ qint64 FakeProxyManager::addCertificate(const QString& niceName, const QStringLi
         { QStringLiteral("provider"), provider },
         { QStringLiteral("nice_name"), niceName },
         { QStringLiteral("domain_names"), QJsonArray::fromStringList(domainNames) },
-        { QStringLiteral("expires_on"), expiresOn.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(expiresOn) },
+        { QStringLiteral("expires_on"), expiresOn.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(expiresOn) },
         { QStringLiteral("meta"), meta },
     };
     m_certificates.append(object);
@@ -198,6 +234,25 @@ void FakeProxyManager::releaseHeld()
     for (const Held& entry : held)
         if (entry.socket)
             send(entry.socket, entry.answer);
+}
+
+void FakeProxyManager::releaseHeldKinds()
+{
+    m_holdingKinds = false;
+    const QList<Held> held = std::exchange(m_heldKinds, {});
+    for (const Held& entry : held)
+        if (entry.socket)
+            send(entry.socket, entry.answer);
+}
+
+QList<RecordedRequest> FakeProxyManager::kindRequestsTo(const QByteArray& method, const QString& path) const
+{
+    QList<RecordedRequest> matching;
+    const QString full = QStringLiteral("/api/") + path;
+    for (const RecordedRequest& request : m_kindRequests)
+        if (request.method == method && request.path() == full)
+            matching.append(request);
+    return matching;
 }
 
 QList<RecordedRequest> FakeProxyManager::requestsTo(const QByteArray& method, const QString& path) const
@@ -251,10 +306,15 @@ void FakeProxyManager::onReadyRead(QTcpSocket* socket)
         return;
     connection->buffer += socket->readAll();
     while (std::optional<RecordedRequest> request = takeRequest(connection->buffer)) {
-        m_requests.append(*request);
-        Q_EMIT requestReceived();
         const QString path = request->path();
         const QString apiPath = path.startsWith(QLatin1StringView("/api/")) ? path.mid(5) : path;
+        const bool otherKind = FakeNginxObjects::owns(apiPath);
+        if (otherKind) {
+            m_kindRequests.append(*request);
+        } else {
+            m_requests.append(*request);
+            Q_EMIT requestReceived();
+        }
         const QString cannedKey = QString::fromLatin1(request->method) + QLatin1Char(' ') + apiPath;
         std::optional<CannedResponse> canned;
         if (const auto it = m_canned.constFind(cannedKey); it != m_canned.constEnd()) {
@@ -284,9 +344,12 @@ void FakeProxyManager::onReadyRead(QTcpSocket* socket)
             answer.body = gzipped(answer.body);
             answer.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
         }
-        const std::chrono::milliseconds delay = canned && canned->delay.count() > 0 ? canned->delay : m_delay;
-        if (m_holding) {
-            m_held.append({ socket, answer });
+        std::chrono::milliseconds delay = canned && canned->delay.count() > 0 ? canned->delay : m_delay;
+        if (request->method == "POST"
+            && (apiPath == QLatin1StringView("tokens") || apiPath == QLatin1StringView("tokens/2fa")))
+            delay = std::max(delay, m_loginDelay);
+        if (otherKind ? m_holdingKinds : m_holding) {
+            (otherKind ? m_heldKinds : m_held).append({ socket, answer });
         } else if (delay.count() > 0) {
             QTimer::singleShot(delay, socket, [this, socket, answer] { send(socket, answer); });
         } else {
@@ -400,8 +463,8 @@ std::optional<FakeProxyManager::Answer> FakeProxyManager::checkAuth(const Record
         return error(403, QStringLiteral("Permission Denied"));
     }
     const QString token = QString::fromUtf8(authorization.mid(7));
-    if (!m_tokens.contains(token))
-        return error(500, QStringLiteral("Internal Error")); // what a malformed JWT gives
+    if (!m_tokens.contains(token) || m_foreignTokens.contains(token))
+        return error(500, QStringLiteral("Internal Error")); // what a malformed JWT or another key's gives
     if (m_expiredTokens.contains(token)) {
         if (m_version == Version::V2_15) {
             QJsonObject inner{ { QStringLiteral("code"), 400 },
@@ -428,11 +491,19 @@ FakeProxyManager::Answer FakeProxyManager::handle(const RecordedRequest& request
 
     if (apiPath == QLatin1StringView("tokens") && method == "POST")
         return login(request);
-    // A renewal: a new token of a fresh day for a valid one, which stays valid too.
-    if (apiPath == QLatin1StringView("tokens") && method == "GET") {
+    if (FakeNginxObjects::owns(apiPath)) {
         if (const std::optional<Answer> refused = checkAuth(request, apiPath))
             return *refused;
-        return json(200, tokenAnswer());
+        const FakeNginxObjects::Reply reply = m_objects.handle(request, apiPath);
+        return { reply.status, reply.body, {} };
+    }
+    if (apiPath == QLatin1StringView("tokens/2fa") && method == "POST" && m_version == Version::V2_15)
+        return loginWithCode(request);
+    if (apiPath == QLatin1StringView("tokens") && method == "GET") {
+        // A fresh token for a valid one, as the server's own UI renews its session; the old one stays valid too.
+        if (const std::optional<Answer> refused = checkAuth(request, apiPath))
+            return *refused;
+        return tokenAnswer();
     }
 
     static const QRegularExpression hostPattern(QStringLiteral("^nginx/proxy-hosts/(\\d+)(?:/(enable|disable))?$"));
@@ -510,20 +581,64 @@ FakeProxyManager::Answer FakeProxyManager::login(const RecordedRequest& request)
         }
         }
     }
-    return json(200, tokenAnswer());
+    if (!m_twoFactorCode.isEmpty() && m_version == Version::V2_15) {
+        QByteArray bytes(24, Qt::Uninitialized);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        const QString challenge
+            = QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        m_challenges.insert(challenge);
+        return json(
+            200,
+            QJsonObject{ { QStringLiteral("requires_2fa"), true }, { QStringLiteral("challenge_token"), challenge } });
+    }
+    return tokenAnswer();
 }
 
-QJsonObject FakeProxyManager::tokenAnswer()
+FakeProxyManager::Answer FakeProxyManager::tokenAnswer()
 {
-    const QString expires = QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODateWithMs);
-    return QJsonObject{ { QStringLiteral("token"), issueToken() }, { QStringLiteral("expires"), expires } };
+    const QString expires
+        = QDateTime::currentDateTimeUtc().addMSecs(m_tokenLifetime.count()).toString(Qt::ISODateWithMs);
+    return json(200, QJsonObject{ { QStringLiteral("token"), issueToken() }, { QStringLiteral("expires"), expires } });
+}
+
+FakeProxyManager::Answer FakeProxyManager::loginWithCode(const RecordedRequest& request)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(request.body);
+    if (!document.isObject())
+        return error(400, QStringLiteral("data must be object"));
+    const QJsonObject body = document.object();
+    for (auto it = body.begin(); it != body.end(); ++it)
+        if (it.key() != QLatin1StringView("challenge_token") && it.key() != QLatin1StringView("code"))
+            return error(400, QStringLiteral("data must NOT have additional properties"));
+    for (const QString& key : { QStringLiteral("challenge_token"), QStringLiteral("code") })
+        if (!body.value(key).isString())
+            return error(400, QStringLiteral("data must have required property '") + key + QLatin1Char('\''));
+    const QString code = body.value(QLatin1StringView("code")).toString();
+    if (code.size() < 6)
+        return error(400, QStringLiteral("data/code must NOT have fewer than 6 characters"));
+    if (code.size() > 8)
+        return error(400, QStringLiteral("data/code must NOT have more than 8 characters"));
+    const QString challenge = body.value(QLatin1StringView("challenge_token")).toString();
+    if (!m_challenges.contains(challenge))
+        return error(400, QStringLiteral("Invalid or expired challenge token"));
+    if (code != m_twoFactorCode)
+        return error(400, QStringLiteral("Invalid verification code"));
+    m_challenges.remove(challenge);
+    return tokenAnswer();
 }
 
 FakeProxyManager::Answer FakeProxyManager::listHosts(const RecordedRequest& request) const
 {
     const bool expand = request.query().contains(QLatin1StringView("expand="));
+    // Ordered by the stored JSON text of the names, as the server's query orders them.
+    QList<QJsonObject> hosts = m_hosts;
+    const auto namesText = [](const QJsonObject& host) {
+        return QJsonDocument(host.value(QLatin1StringView("domain_names")).toArray()).toJson(QJsonDocument::Compact);
+    };
+    std::stable_sort(hosts.begin(), hosts.end(),
+                     [&](const QJsonObject& a, const QJsonObject& b) { return namesText(a) < namesText(b); });
     QJsonArray array;
-    for (const QJsonObject& host : m_hosts)
+    for (const QJsonObject& host : std::as_const(hosts))
         array.append(renderHost(host, expand));
     return json(200, array);
 }
@@ -639,10 +754,11 @@ std::optional<QString> FakeProxyManager::duplicateDomain(const QJsonArray& names
 
 namespace {
 // What the server does to every saved host: no certificate means no forced TLS or HTTP/2, and HSTS
-// depends on forced TLS.
-void cleanSslHsts(QJsonObject& host)
+// depends on forced TLS. From 2.12 a "certificate_id": 0 in the body has become the text "0" by then, which
+// counts as a certificate, so the first step is skipped.
+void cleanSslHsts(QJsonObject& host, bool zeroKeepsSwitches)
 {
-    if (host.value(QLatin1StringView("certificate_id")).toInteger() == 0
+    if (!zeroKeepsSwitches && host.value(QLatin1StringView("certificate_id")).toInteger() == 0
         && host.value(QLatin1StringView("certificate_id")) != QLatin1StringView("new")) {
         host.insert(QStringLiteral("ssl_forced"), false);
         host.insert(QStringLiteral("http2_support"), false);
@@ -653,6 +769,12 @@ void cleanSslHsts(QJsonObject& host)
         host.insert(QStringLiteral("hsts_subdomains"), false);
 }
 } // namespace
+
+bool FakeProxyManager::sendsZeroCertificate(const QJsonObject& body) const
+{
+    const QJsonValue certificate = body.value(QLatin1StringView("certificate_id"));
+    return m_version != Version::V2_11 && isInteger(certificate) && certificate.toInteger() == 0;
+}
 
 FakeProxyManager::Answer FakeProxyManager::createHost(const RecordedRequest& request)
 {
@@ -682,11 +804,11 @@ FakeProxyManager::Answer FakeProxyManager::createHost(const RecordedRequest& req
     };
     for (auto it = body.begin(); it != body.end(); ++it)
         host.insert(it.key(), it.value());
-    cleanSslHsts(host);
+    cleanSslHsts(host, sendsZeroCertificate(body));
+    sortHost(host);
+    // The answer is read before nginx is configured: its meta is what the body gave.
     const QJsonObject answer = renderHost(host, true);
-    host.insert(
-        QStringLiteral("meta"),
-        QJsonObject{ { QStringLiteral("nginx_online"), true }, { QStringLiteral("nginx_err"), QJsonValue::Null } });
+    host.insert(QStringLiteral("meta"), nginxMeta(host.value(QLatin1StringView("id")).toInteger()));
     m_hosts.append(host);
     return json(201, answer);
 }
@@ -708,10 +830,11 @@ FakeProxyManager::Answer FakeProxyManager::updateHost(const RecordedRequest& req
     for (auto it = body.begin(); it != body.end(); ++it)
         host.insert(it.key(), it.value());
     host.insert(QStringLiteral("modified_on"), now());
-    host.insert(
-        QStringLiteral("meta"),
-        QJsonObject{ { QStringLiteral("nginx_online"), true }, { QStringLiteral("nginx_err"), QJsonValue::Null } });
-    cleanSslHsts(host);
+    cleanSslHsts(host, sendsZeroCertificate(body));
+    sortHost(host);
+    // Only an enabled host is configured again; a disabled one keeps the meta it had.
+    if (host.value(QLatin1StringView("enabled")).toBool())
+        host.insert(QStringLiteral("meta"), nginxMeta(id));
     m_hosts[index] = host;
     return json(200, renderHost(host, true));
 }
@@ -719,12 +842,18 @@ FakeProxyManager::Answer FakeProxyManager::updateHost(const RecordedRequest& req
 FakeProxyManager::Answer FakeProxyManager::setEnabled(qint64 id, bool enabled)
 {
     const int index = indexOfHost(id);
+    // 2.11 reads a missing host as one that is not enabled.
+    if (index < 0 && !enabled && m_version == Version::V2_11)
+        return error(400, QStringLiteral("Host is already disabled"));
     if (index < 0)
         return notFound(id, 500);
     if (m_hosts[index].value(QLatin1StringView("enabled")).toBool() == enabled)
         return error(400,
                      enabled ? QStringLiteral("Host is already enabled") : QStringLiteral("Host is already disabled"));
     m_hosts[index].insert(QStringLiteral("enabled"), enabled);
+    // Enabling writes the configuration again; disabling removes it and leaves the meta alone.
+    if (enabled)
+        m_hosts[index].insert(QStringLiteral("meta"), nginxMeta(id));
     return json(200, true);
 }
 

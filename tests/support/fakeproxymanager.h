@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakenginxobjects.h"
 #include "fakeserverbase.h"
 #include "proxy/proxyhost.h"
 
@@ -60,15 +61,32 @@ public:
     void expireTokens();
     // In the order they were issued.
     QStringList issuedTokens() const { return m_tokens; }
+    // A reinstalled server (a new signing key): every token issued so far is answered with 500 "Internal Error",
+    // as a token signed by another key is, and GET tokens refuses it the same way.
+    void reinstall();
+    // The "expires" a login or a renewal announces lies this far ahead; one day unless set.
+    void setTokenLifetime(std::chrono::milliseconds lifetime) { m_tokenLifetime = lifetime; }
+    // Logins (POST tokens and tokens/2fa) answer only after this long; the real one hashes the password for
+    // about half a second.
+    void setLoginDelay(std::chrono::milliseconds delay) { m_loginDelay = delay; }
+    // The account signs in with a second factor (2.15): the login answers with requires_2fa and a challenge
+    // token, and POST tokens/2fa with the challenge and this code gives the token. Empty turns it off.
+    void setTwoFactorCode(const QString& code) { m_twoFactorCode = code; }
 
     // Server-side data. A host with id 0 is given the next free id; returns the id used.
     qint64 addHost(const ProxyHost& host);
-    // A custom ("other") certificate carries its PEM key in "meta", as real servers send it.
+    // A custom ("other") certificate carries its PEM key in "meta", as real servers send it. A null expiresOn
+    // is sent as null, an empty one as an empty text.
     qint64 addCertificate(const QString& niceName, const QStringList& domainNames, const QString& provider,
                           const QString& expiresOn);
     // The stored objects in the server's own shape (JSON booleans whatever the version).
     QList<QJsonObject> hostObjects() const { return m_hosts; }
     std::optional<QJsonObject> hostObject(qint64 id) const;
+    // Redirection hosts, streams, 404 hosts, access lists and the audit log.
+    FakeNginxObjects& objects() { return m_objects; }
+    // nginx refuses this host's configuration from now on, with this error text (empty accepts it again): its
+    // meta says so at once when it is enabled, and after every configuration (create, update, enable).
+    void setNginxRejects(qint64 id, const QString& nginxError);
     // The private key the fake puts into custom certificates' meta, for leak checks.
     static QByteArray privateKeyPem();
 
@@ -94,7 +112,19 @@ public:
 
     const QList<RecordedRequest>& requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QByteArray& method, const QString& path) const;
-    void clearRequests() { m_requests.clear(); }
+    void clearRequests()
+    {
+        m_requests.clear();
+        m_kindRequests.clear();
+    }
+    // The requests to the other kinds' endpoints (redirection hosts, streams, 404 hosts, access lists, audit
+    // log) are kept apart from those above, and held apart: the lists load beside the hosts, and the hosts'
+    // exchanges stay countable on their own.
+    const QList<RecordedRequest>& kindRequests() const { return m_kindRequests; }
+    QList<RecordedRequest> kindRequestsTo(const QByteArray& method, const QString& path) const;
+    void setHoldingKinds(bool holding) { m_holdingKinds = holding; }
+    void releaseHeldKinds();
+    int heldKindsCount() const { return static_cast<int>(m_heldKinds.size()); }
 
 Q_SIGNALS:
     void requestReceived();
@@ -125,8 +155,13 @@ private:
     Answer handle(const RecordedRequest& request);
     std::optional<Answer> checkAuth(const RecordedRequest& request, const QString& apiPath) const;
     Answer login(const RecordedRequest& request);
-    // A new token lasting a day, as logins and renewals ("GET tokens") give it.
-    QJsonObject tokenAnswer();
+    Answer loginWithCode(const RecordedRequest& request);
+    // A new token lasting the token lifetime (a day unless a test sets it), as logins and renewals
+    // ("GET tokens") give it.
+    Answer tokenAnswer();
+    QJsonObject nginxMeta(qint64 id) const;
+    void sortHost(QJsonObject& host) const;
+    bool sendsZeroCertificate(const QJsonObject& body) const;
     Answer listHosts(const RecordedRequest& request) const;
     Answer listCertificates() const;
     Answer createHost(const RecordedRequest& request);
@@ -155,6 +190,9 @@ private:
     bool m_compressing = false;
     std::chrono::milliseconds m_delay{ 0 };
     QList<Held> m_held;
+    QList<RecordedRequest> m_kindRequests;
+    bool m_holdingKinds = false;
+    QList<Held> m_heldKinds;
     qint64 m_streamed = 0;
     int m_openStreams = 0;
 
@@ -162,11 +200,20 @@ private:
     QString m_password = QStringLiteral("changeme");
     QStringList m_tokens;
     QSet<QString> m_expiredTokens;
+    QSet<QString> m_foreignTokens; // signed by the key before a reinstall
+    std::chrono::milliseconds m_tokenLifetime{ std::chrono::hours(24) };
+    std::chrono::milliseconds m_loginDelay{ 0 };
+    QString m_twoFactorCode;
+    QSet<QString> m_challenges;
+    QHash<qint64, QString> m_nginxRejects;
 
     QList<QJsonObject> m_hosts;
     QList<QJsonObject> m_certificates;
     qint64 m_nextHostId = 1;
     qint64 m_nextCertificateId = 1;
+    FakeNginxObjects m_objects{ [this] {
+        return m_version == Version::V2_11 ? 11 : m_version == Version::V2_12 ? 12 : 15;
+    } };
 };
 
 } // namespace norvane::test

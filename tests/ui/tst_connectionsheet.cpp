@@ -1,10 +1,12 @@
 // The proxy connection sheet against a fake Nginx Proxy Manager on 127.0.0.1: enablement, a refused
 // login, an invalid address, a successful connect through the window, forgetting the saved login (also
-// when the keychain fails), and the busy state while the login is under way.
+// when the keychain fails), the busy state while the login is under way, and the two-factor code it asks for
+// (also for the saved login at start).
 
 #include "fakeproxymanager.h"
 #include "faultykeychain.h"
 #include "proxy/connectionsheet.h"
+#include "taskresult.h"
 #include "widgets/errorlabel.h"
 #include "windowfixture.h"
 
@@ -311,6 +313,111 @@ private Q_SLOTS:
         fake.releaseHeld();
         QTRY_VERIFY(!f.store()->isBusy());
         QVERIFY(!f.child<QWidget>(QStringLiteral("hostListBusy"))->isVisibleTo(f.window.get()));
+    }
+
+    // An account with a second factor (2.15): after the password the sheet asks for the code, checks its
+    // length, shows the server's word for a wrong one and connects with the right one. The code is not saved.
+    void twoFactorLoginThroughTheSheet()
+    {
+        FakeProxyManager fake(FakeProxyManager::Version::V2_15);
+        QVERIFY(fake.start());
+        fake.setTwoFactorCode(QStringLiteral("246810"));
+        fake.setLoginDelay(std::chrono::milliseconds(100));
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        const Sheet s = open(f);
+        QVERIFY(s.sheet);
+        auto* code = s.sheet->findChild<QLineEdit*>(QStringLiteral("twoFactorField"));
+        QVERIFY(code);
+        QVERIFY(!code->isVisible());
+        fill(s, fake.baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"));
+        QTest::mouseClick(s.connect, Qt::LeftButton);
+        QTRY_VERIFY(code->isVisible());
+        QVERIFY(s.sheet->findChild<QLabel*>(QStringLiteral("twoFactorNote"))
+                    ->text()
+                    .startsWith(QStringLiteral("admin@example.com signs in with a second factor.")));
+        QStringList labels;
+        for (QLabel* label : s.sheet->findChildren<QLabel*>())
+            labels << label->text();
+        QVERIFY(labels.contains(QStringLiteral("Two-factor code:")));
+        QCOMPARE(code->accessibleName(), QStringLiteral("Two-factor code"));
+        // The login waits for the code: the rest of the form is closed, Cancel is not.
+        QVERIFY(!s.url->isEnabled());
+        QVERIFY(!s.password->isEnabled());
+        QVERIFY(s.cancel->isEnabled());
+        QVERIFY(!s.errorShown());
+        QVERIFY(!s.connect->isEnabled());
+        QTRY_COMPARE(QApplication::focusWidget(), code);
+        QTest::keyClicks(code, QStringLiteral("13579"));
+        QVERIFY(!s.connect->isEnabled());
+        QTest::keyClicks(code, QStringLiteral("1"));
+        QVERIFY(s.connect->isEnabled());
+        QTest::keyClicks(code, QStringLiteral("357"));
+        QCOMPARE(code->text(), QStringLiteral("13579135"));
+        QVERIFY(s.connect->isEnabled());
+
+        QTest::mouseClick(s.connect, Qt::LeftButton);
+        QTRY_VERIFY(s.errorShown());
+        QCOMPARE(s.error(), QStringLiteral("Invalid verification code"));
+        QVERIFY(code->isVisible());
+        QVERIFY(code->isEnabled());
+        QCOMPARE(code->text(), QString());
+        QVERIFY(f.store()->isDemo());
+
+        QTest::keyClicks(code, QStringLiteral("246810"));
+        QTest::keyClick(code, Qt::Key_Return);
+        QTRY_VERIFY(!f.proxy()->connectionSheet());
+        QVERIFY(!f.store()->isDemo());
+        QVERIFY(f.store()->error().isEmpty());
+        const QList<RecordedRequest> answers = fake.requestsTo("POST", QStringLiteral("tokens/2fa"));
+        QCOMPARE(answers.size(), 2);
+        QCOMPARE(answers.last().json().value(QStringLiteral("code")).toString(), QStringLiteral("246810"));
+        auto [saved, failure] = resultOf(CredentialStore::loadData(QString(CredentialStore::proxyAccount)));
+        QVERIFY(saved && *saved);
+        QVERIFY(!(*saved)->contains("246810"));
+        QVERIFY(!(*saved)->contains("13579135"));
+    }
+
+    void twoFactorRestoreAsksInTheSheet_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("the code") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
+    // The saved login of a two-factor account, at start: the same sheet opens and asks for the code.
+    void twoFactorRestoreAsksInTheSheet()
+    {
+        QFETCH(bool, cancel);
+        FakeProxyManager fake(FakeProxyManager::Version::V2_15);
+        QVERIFY(fake.start());
+        fake.setTwoFactorCode(QStringLiteral("246810"));
+        QCOMPARE(failureOf(CredentialStore::save(ProxyCredentials{ fake.apiUrl(), QStringLiteral("admin@example.com"),
+                                                                   QStringLiteral("changeme") })),
+                 QString());
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        QTRY_VERIFY(f.proxy()->connectionSheet() && f.proxy()->connectionSheet()->isVisible());
+        ConnectionSheet* sheet = f.proxy()->connectionSheet();
+        auto* code = sheet->findChild<QLineEdit*>(QStringLiteral("twoFactorField"));
+        QTRY_VERIFY(code->isVisible());
+        QVERIFY(code->isEnabled());
+        auto* connect = sheet->findChild<QPushButton*>(QStringLiteral("connectButton"));
+        if (cancel) {
+            QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+            QTRY_VERIFY(!f.proxy()->connectionSheet());
+            QTRY_VERIFY(!f.store()->isBusy());
+            QVERIFY(f.store()->isDemo());
+            QVERIFY(f.store()->error().isEmpty());
+            QVERIFY(!f.proxy()->errorAlert());
+            return;
+        }
+        QTest::keyClicks(code, QStringLiteral("246810"));
+        QTest::mouseClick(connect, Qt::LeftButton);
+        QTRY_VERIFY(!f.proxy()->connectionSheet());
+        QTRY_VERIFY(!f.store()->isDemo());
+        QVERIFY(f.store()->error().isEmpty());
+        QCOMPARE(f.store()->activity().size(), 1);
     }
 };
 

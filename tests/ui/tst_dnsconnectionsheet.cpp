@@ -152,7 +152,8 @@ private Q_SLOTS:
     void trustNoteFollowsToggle();
     void refusedInputShownInRed_data();
     void refusedInputShownInRed();
-    void untrustedCertificateNeedsTheToggle();
+    void untrustedCertificateIsShownThenPinned_data();
+    void untrustedCertificateIsShownThenPinned();
     void rejectedKeyKeepsInput();
     void connectClosesSheetAndShowsGateway();
     void busyStoreLocksTheSheet();
@@ -301,8 +302,16 @@ void TestUniFiConnectionSheet::refusedInputShownInRed()
     QVERIFY(f.store->isDemo());
 }
 
-void TestUniFiConnectionSheet::untrustedCertificateNeedsTheToggle()
+void TestUniFiConnectionSheet::untrustedCertificateIsShownThenPinned_data()
 {
+    QTest::addColumn<bool>("replacedMeanwhile"); // the gateway presents another certificate on the second try
+    QTest::newRow("the certificate shown is allowed") << false;
+    QTest::newRow("another certificate after the one shown") << true;
+}
+
+void TestUniFiConnectionSheet::untrustedCertificateIsShownThenPinned()
+{
+    QFETCH(bool, replacedMeanwhile);
     test::FakeGateway gateway;
     QVERIFY(gateway.start());
     gateway.addSite(QStringLiteral("Default"));
@@ -312,10 +321,34 @@ void TestUniFiConnectionSheet::untrustedCertificateNeedsTheToggle()
     f.type(f.keyField(), gateway.apiKey());
     QTest::mouseClick(f.connectButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(f.errorLabel()->isVisible(), 20000);
-    QVERIFY(!f.errorLabel()->text().isEmpty());
+    const QString shown = test::TestCertificate::shared().fingerprint();
+    QCOMPARE(f.errorLabel()->text(), QStringLiteral("The gateway's certificate is not trusted. SHA-256: ") + shown);
+    QCOMPARE(f.errorLabel()->textFormat(), Qt::PlainText);
     QVERIFY(sheet->isVisible());
     QVERIFY(f.store->isDemo());
     QVERIFY(!QCoro::waitFor(CredentialStore::loadUniFi()));
+    QVERIFY(gateway.requests().isEmpty());
+
+    // Allowing it trusts the certificate shown, and that one alone.
+    if (replacedMeanwhile)
+        gateway.setCertificate(test::TestCertificate::other());
+    QTest::mouseClick(f.toggle(), Qt::LeftButton);
+    QTest::mouseClick(f.connectButton(), Qt::LeftButton);
+    if (replacedMeanwhile) {
+        QTRY_COMPARE_WITH_TIMEOUT(f.errorLabel()->text(),
+                                  QStringLiteral("The gateway's certificate has changed since you trusted it."), 20000);
+        QVERIFY(sheet->isVisible());
+        QVERIFY(f.store->isDemo());
+        QVERIFY(gateway.requests().isEmpty());
+        QVERIFY(!QCoro::waitFor(CredentialStore::loadUniFi()));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!f.page->connectionSheet(), 20000);
+    QVERIFY(!f.store->isDemo());
+    const std::optional<UniFiCredentials> saved = QCoro::waitFor(CredentialStore::loadUniFi());
+    QVERIFY(saved);
+    QVERIFY(saved->allowUntrusted);
+    QCOMPARE(saved->certificateSHA256, shown);
 }
 
 void TestUniFiConnectionSheet::rejectedKeyKeepsInput()

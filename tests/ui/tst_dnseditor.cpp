@@ -5,7 +5,9 @@
 #include "dns/dnsrecordeditor.h"
 #include "dnsfixtures.h"
 #include "fakegateway.h"
+#include "taskresult.h"
 #include "unifi/unifistore.h"
+#include "widgets/fieldproblem.h"
 #include "widgets/groupedform.h"
 
 #include <QCheckBox>
@@ -22,6 +24,7 @@
 
 using namespace norvane;
 using namespace norvane::test;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(norvane::DNSRecordKind)
 
@@ -135,6 +138,12 @@ private Q_SLOTS:
     void returnKeySaves();
     void busyStoreLocksTheSheet();
     void savesOnGateway();
+    void reasonShowsUnderTheField_data();
+    void reasonShowsUnderTheField();
+    void untouchedEmptyFieldIsNotBlamed();
+    void reasonOfTwoFieldsShowsAtTheValue();
+    void gatewayRecordKeepsWhatWasNotEdited_data();
+    void gatewayRecordKeepsWhatWasNotEdited();
 };
 
 void TestDNSRecordEditor::newARecord()
@@ -697,6 +706,213 @@ void TestDNSRecordEditor::savesOnGateway()
     QCOMPARE(sent.value(QLatin1StringView("domain")).toString(), QStringLiteral("git.home.arpa"));
     QCOMPARE(sent.value(QLatin1StringView("targetDomain")).toString(), QStringLiteral("nas.home.arpa"));
     QCOMPARE(sent.value(QLatin1StringView("ttlSeconds")).toInt(), 14400);
+}
+
+void TestDNSRecordEditor::reasonShowsUnderTheField_data()
+{
+    QTest::addColumn<DNSRecordKind>("kind");
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("fixed");
+    QTest::addColumn<bool>("leave");
+    // The record checks' own sentences, under the field the user leaves or stops typing in.
+    QTest::newRow("IPv4 address, left") << DNSRecordKind::a << QByteArray("dnsEditorValue")
+                                        << QStringLiteral("192.168.1.300")
+                                        << QStringLiteral("Enter a valid IPv4 address.")
+                                        << QStringLiteral("192.168.1.30") << true;
+    QTest::newRow("IPv4 address, pause") << DNSRecordKind::a << QByteArray("dnsEditorValue")
+                                         << QStringLiteral("192.168.1.300")
+                                         << QStringLiteral("Enter a valid IPv4 address.")
+                                         << QStringLiteral("192.168.1.30") << false;
+    QTest::newRow("TTL") << DNSRecordKind::a << QByteArray("dnsEditorTTL") << QStringLiteral("99999")
+                         << QStringLiteral("Enter a TTL between 0 and 86400 seconds.") << QStringLiteral("3600")
+                         << true;
+    QTest::newRow("domain") << DNSRecordKind::cname << QByteArray("dnsEditorDomain") << QStringLiteral("not a domain")
+                            << QStringLiteral("Enter a valid domain.") << QStringLiteral("app.example.com") << false;
+    QTest::newRow("IPv6 address") << DNSRecordKind::aaaa << QByteArray("dnsEditorValue") << QStringLiteral("fd00::zz")
+                                  << QStringLiteral("Enter a valid IPv6 address.") << QStringLiteral("fd00::20")
+                                  << true;
+    QTest::newRow("MX priority") << DNSRecordKind::mx << QByteArray("dnsEditorPriority") << QStringLiteral("70000")
+                                 << QStringLiteral("Enter a priority between 0 and 65535.") << QStringLiteral("10")
+                                 << true;
+    QTest::newRow("SRV port") << DNSRecordKind::srv << QByteArray("dnsEditorPort") << QStringLiteral("99999")
+                              << QStringLiteral("Enter a port between 1 and 65535.") << QStringLiteral("389") << false;
+    QTest::newRow("SRV service") << DNSRecordKind::srv << QByteArray("dnsEditorService") << QStringLiteral("l dap")
+                                 << QStringLiteral("Enter a valid service and protocol, such as _ldap and _tcp.")
+                                 << QStringLiteral("ldap") << true;
+}
+
+void TestDNSRecordEditor::reasonShowsUnderTheField()
+{
+    QFETCH(DNSRecordKind, kind);
+    QFETCH(QByteArray, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    QFETCH(QString, fixed);
+    QFETCH(bool, leave);
+    Fixture f;
+    f.open(::newARecord(), true);
+    QVERIFY(QTest::qWaitForWindowExposed(f.editor));
+    f.chooseKind(kind);
+    QLineEdit* edit = f.field(field.constData());
+    QVERIFY(edit);
+    auto* problem = f.child<QLabel>(QByteArray(field + "Problem").constData());
+    QVERIFY(problem);
+    QVERIFY(!problem->isVisible());
+
+    f.type(field.constData(), typed);
+    if (leave) {
+        // Leaving the field tells at once.
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QVERIFY(!edit->hasFocus());
+        QVERIFY(problem->isVisible());
+    }
+    QTRY_VERIFY(problem->isVisible());
+    QCOMPARE(problem->text(), reason);
+    QCOMPARE(edit->accessibleDescription(), reason);
+    // The reason sits under its field, inside the field's row.
+    QCOMPARE(FormSection::rowOf(problem), FormSection::rowOf(edit));
+    QVERIFY(problem->mapTo(f.editor, QPoint(0, 0)).y() >= edit->mapTo(f.editor, QPoint(0, edit->height())).y());
+    QVERIFY(!f.saveButton()->isEnabled());
+
+    // Mended, the reason goes at once.
+    f.type(field.constData(), fixed);
+    QVERIFY(!problem->isVisible());
+}
+
+void TestDNSRecordEditor::untouchedEmptyFieldIsNotBlamed()
+{
+    Fixture f;
+    f.open(::newARecord(), true);
+    QVERIFY(QTest::qWaitForWindowExposed(f.editor));
+    QLineEdit* domain = f.field("dnsEditorDomain");
+    domain->setFocus();
+    QTRY_VERIFY(domain->hasFocus());
+    QTest::keyClick(domain, Qt::Key_Tab);
+    QVERIFY(!f.child<QLabel>("dnsEditorDomainProblem")->isVisible());
+    // Emptied by the user, it is.
+    f.type("dnsEditorDomain", QStringLiteral("x"));
+    QTest::keyClick(domain, Qt::Key_Backspace);
+    QTest::keyClick(domain, Qt::Key_Tab);
+    QVERIFY(f.child<QLabel>("dnsEditorDomainProblem")->isVisible());
+    QCOMPARE(f.child<QLabel>("dnsEditorDomainProblem")->text(), QStringLiteral("Enter a valid domain."));
+}
+
+void TestDNSRecordEditor::reasonOfTwoFieldsShowsAtTheValue()
+{
+    // A CNAME pointing to its own domain: each field alone is fine, together they are not.
+    Fixture f;
+    f.open(::newARecord(), true);
+    QVERIFY(QTest::qWaitForWindowExposed(f.editor));
+    f.chooseKind(DNSRecordKind::cname);
+    f.type("dnsEditorDomain", QStringLiteral("app.example.com"));
+    f.type("dnsEditorValue", QStringLiteral("app.example.com"));
+    QTest::keyClick(f.field("dnsEditorValue"), Qt::Key_Tab);
+    QCOMPARE(f.editor->shownProblem(DNSRecordEditor::Field::value),
+             QStringLiteral("A CNAME record cannot point to itself."));
+    QVERIFY(f.editor->shownProblem(DNSRecordEditor::Field::domain).isEmpty());
+    QVERIFY(!f.saveButton()->isEnabled());
+    // Changing the domain mends it, and the value's reason goes.
+    f.type("dnsEditorDomain", QStringLiteral("www.example.com"));
+    QVERIFY(f.editor->shownProblem(DNSRecordEditor::Field::value).isEmpty());
+    QVERIFY(f.saveButton()->isEnabled());
+}
+
+void TestDNSRecordEditor::gatewayRecordKeepsWhatWasNotEdited_data()
+{
+    QTest::addColumn<QByteArray>("policy"); // as the gateway holds it; empty for a new record
+    QTest::addColumn<QString>("field"); // the one the user changes, or empty
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("sent"); // the body; empty for no request
+    QTest::addColumn<QString>("message"); // shown while the Save button is disabled
+
+    const QByteArray crlf = R"({"type":"TXT_RECORD","enabled":true,"domain":"Home.Arpa.","text":"v=spf1\r\n-all"})";
+    QTest::newRow("saved without edits: nothing sent") << crlf << QString() << QString() << QByteArray() << QString();
+    QTest::newRow("switched off: the rest as it came")
+        << crlf << u"dnsEditorEnabled"_qs << QString()
+        << QByteArray(R"({"domain":"Home.Arpa.","enabled":false,"text":"v=spf1\r\n-all","type":"TXT_RECORD"})")
+        << QString();
+    QTest::newRow("a text over 1,024 characters") << crlf << u"dnsEditorText"_qs << QString(1025, u'x') << QByteArray()
+                                                  << QStringLiteral("Enter at most 1,024 characters.");
+    const QByteArray week = R"({"type":"CNAME_RECORD","enabled":true,"domain":"git.home.arpa",)"
+                            R"("targetDomain":"nas.home.arpa","ttlSeconds":604800})";
+    QTest::newRow("a CNAME kept a week, target edited")
+        << week << u"dnsEditorValue"_qs << u"backup.home.arpa"_qs
+        << QByteArray(R"({"domain":"git.home.arpa","enabled":true,"targetDomain":"backup.home.arpa",)"
+                      R"("ttlSeconds":604800,"type":"CNAME_RECORD"})")
+        << QString();
+    const QByteArray portless = R"({"type":"SRV_RECORD","enabled":true,"domain":"home.arpa","service":"_ldap",)"
+                                R"("protocol":"_tcp","serverDomain":"dc.home.arpa","priority":10,"weight":0,"port":0})";
+    QTest::newRow("SRV on port 0, weight edited")
+        << portless << u"dnsEditorWeight"_qs << u"5"_qs
+        << QByteArray(R"({"domain":"home.arpa","enabled":true,"port":0,"priority":10,"protocol":"_tcp",)"
+                      R"("serverDomain":"dc.home.arpa","service":"_ldap","type":"SRV_RECORD","weight":5})")
+        << QString();
+    QTest::newRow("a new name with umlauts goes in ASCII")
+        << QByteArray() << u"dnsEditorDomain"_qs << u"Bücher.Home.Arpa"_qs
+        << QByteArray(R"({"domain":"xn--bcher-kva.home.arpa","enabled":true,"ipv4Address":"10.0.0.8",)"
+                      R"("ttlSeconds":14400,"type":"A_RECORD"})")
+        << QString();
+}
+
+void TestDNSRecordEditor::gatewayRecordKeepsWhatWasNotEdited()
+{
+    QFETCH(QByteArray, policy);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, message);
+    test::FakeGateway gateway;
+    QVERIFY(gateway.start());
+    const QString site = gateway.addSite(QStringLiteral("Home"));
+    const bool isNew = policy.isEmpty();
+    if (!isNew)
+        gateway.addPolicy(site, QJsonDocument::fromJson(policy).object());
+    Fixture f;
+    QCOMPARE(test::failureOf(f.store->connect(gateway.baseURL(), gateway.apiKey(), true, false)), QString());
+    gateway.clearRequests();
+    const QList<DNSRecord> before = f.store->records();
+
+    DNSRecordEditor* editor = f.open(isNew ? ::newARecord() : before.first(), isNew);
+    if (isNew)
+        f.type("dnsEditorValue", QStringLiteral("10.0.0.8"));
+    if (field == QLatin1StringView("dnsEditorEnabled")) {
+        QTest::mouseClick(f.child<QCheckBox>("dnsEditorEnabled"), Qt::LeftButton);
+    } else if (field == QLatin1StringView("dnsEditorText")) {
+        auto* text = f.child<QPlainTextEdit>("dnsEditorText");
+        text->setFocus();
+        text->selectAll();
+        QTest::keyClick(text, Qt::Key_Delete);
+        text->insertPlainText(typed); // pasted
+    } else if (!field.isEmpty()) {
+        // QTest types ASCII only; the umlauts are pasted.
+        f.type(field.toLatin1().constData(), QString());
+        f.field(field.toLatin1().constData())->insert(typed);
+    }
+
+    if (!message.isEmpty()) {
+        QVERIFY(!f.saveButton()->isEnabled());
+        QVERIFY(f.child<QLabel>("dnsEditorError")->isVisible());
+        QCOMPARE(f.child<QLabel>("dnsEditorError")->text(), message);
+        QTest::keyClick(f.child<QPlainTextEdit>("dnsEditorText"), Qt::Key_Backspace);
+        QVERIFY(f.saveButton()->isEnabled());
+        QVERIFY(!f.child<QLabel>("dnsEditorError")->isVisible());
+        QVERIFY(gateway.requests().isEmpty());
+        return;
+    }
+    QVERIFY(f.saveButton()->isEnabled());
+    QTest::mouseClick(f.saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(!editor->isVisible());
+    if (sent.isEmpty()) {
+        QVERIFY(gateway.requests().isEmpty());
+        QCOMPARE(f.store->records(), before);
+        QVERIFY(f.store->activity().size() == 1); // "Connected to UniFi" alone
+        return;
+    }
+    QCOMPARE(gateway.requests().size(), 1);
+    QCOMPARE(gateway.requests().first().method, isNew ? QByteArray("POST") : QByteArray("PUT"));
+    QCOMPARE(gateway.requests().first().body, sent);
 }
 
 QTEST_MAIN(TestDNSRecordEditor)

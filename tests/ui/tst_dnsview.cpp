@@ -9,6 +9,7 @@
 #include "dns/unifidnsview.h"
 #include "dnsfixtures.h"
 #include "fakegateway.h"
+#include "translations.h"
 #include "unifi/unifistore.h"
 #include "widgets/contentunavailableview.h"
 
@@ -129,11 +130,19 @@ QJsonObject aPolicy(const QString& domain, const QString& address)
 
 } // namespace
 
+// The count text of the footer: English has a singular.
+static QString recordCountText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 record") : QString::number(count) + QStringLiteral(" records");
+}
+
 class TestDNSView : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    // As the application starts: with its English plural forms.
+    void initTestCase() { QVERIFY(installTranslations()); }
     void demoPage();
     void modelsStayConsistent();
     void search_data();
@@ -182,14 +191,15 @@ void TestDNSView::demoPage()
     const QList<QAction*> actions = page.view->toolbarActions();
     QCOMPARE(actions.size(), 3);
     QCOMPARE(actions[0]->text(), QStringLiteral("Refresh DNS"));
-    QCOMPARE(actions[0]->toolTip(), QStringLiteral("Refresh DNS Records"));
+    QCOMPARE(actions[0]->toolTip(), QStringLiteral("Refresh DNS Records (Ctrl+R)"));
     QCOMPARE(actions[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
     QCOMPARE(actions[1]->text(), QStringLiteral("Add DNS Record"));
     QCOMPARE(actions[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
     QCOMPARE(actions[2]->text(), QStringLiteral("Edit DNS Record"));
-    QVERIFY(actions[2]->shortcut().isEmpty());
+    QCOMPARE(actions[2]->shortcut(), QKeySequence(Qt::Key_F2));
+    QCOMPARE(actions[2]->toolTip(), QStringLiteral("Edit DNS Record (F2)"));
     for (QAction* action : actions)
-        QCOMPARE(action->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+        QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
     QVERIFY(actions[0]->isEnabled());
     QVERIFY(actions[1]->isEnabled());
     QVERIFY(!actions[2]->isEnabled()); // nothing selected
@@ -264,7 +274,7 @@ void TestDNSView::search()
     page.view->setSearch(search);
     QCOMPARE(page.view->search(), search);
     QCOMPARE(page.column(DNSRecordTableModel::DomainColumn), domains);
-    QCOMPARE(page.text("dnsRecordCount"), QString::number(domains.size()) + QStringLiteral(" records"));
+    QCOMPARE(page.text("dnsRecordCount"), recordCountText(domains.size()));
     QCOMPARE(page.emptyState()->isVisibleTo(page.view), domains.isEmpty());
     if (domains.isEmpty()) {
         QCOMPARE(page.emptyState()->title(), QStringLiteral("No DNS Records"));
@@ -311,13 +321,13 @@ void TestDNSView::emptySite()
     QCoro::waitFor(page.store->save(
         aRecord(QStringLiteral("x"), QStringLiteral("new.home.arpa"), QStringLiteral("10.0.0.9")), true));
     QVERIFY(!page.emptyState()->isVisible());
-    QCOMPARE(page.text("dnsRecordCount"), QStringLiteral("1 records"));
+    QCOMPARE(page.text("dnsRecordCount"), QStringLiteral("1 record"));
 }
 
 void TestDNSView::oneRecordCount()
 {
     Page page({ { aRecord(QStringLiteral("1"), QStringLiteral("one.home.arpa"), QStringLiteral("10.0.0.1")) } });
-    QCOMPARE(page.text("dnsRecordCount"), QStringLiteral("1 records"));
+    QCOMPARE(page.text("dnsRecordCount"), QStringLiteral("1 record"));
 }
 
 void TestDNSView::columns()
@@ -442,13 +452,14 @@ void TestDNSView::unknownTypeIsListedAndDeletable()
     QVERIFY(menu);
     QTRY_VERIFY(menu->isVisible());
     const QList<QAction*> entries = menu->actions();
-    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries.size(), 4);
     QCOMPARE(entries[0]->text(), QStringLiteral("Edit WILDCARD Record…"));
     QVERIFY(!entries[0]->isEnabled());
-    QVERIFY(entries[1]->isSeparator());
-    QCOMPARE(entries[2]->text(), QStringLiteral("Delete Record…"));
-    QVERIFY(entries[2]->isEnabled());
-    entries[2]->trigger();
+    QCOMPARE(entries[1]->text(), QStringLiteral("Copy"));
+    QVERIFY(entries[2]->isSeparator());
+    QCOMPARE(entries[3]->text(), QStringLiteral("Delete Record…"));
+    QVERIFY(entries[3]->isEnabled());
+    entries[3]->trigger();
     menu->close();
 
     QMessageBox* confirmation = page.view->deleteConfirmation();
@@ -635,8 +646,10 @@ void TestDNSView::resetViewState()
     QTRY_VERIFY(!page.view->editor());
     QVERIFY(!page.view->selectedID());
     QVERIFY(page.table()->selectionModel()->selectedRows().isEmpty());
-    QCOMPARE(page.table()->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
-    QCOMPARE(page.column(DNSRecordTableModel::DomainColumn).first(), page.store->records().first().domainName());
+    // The sort order is the user's and stays.
+    QCOMPARE(page.table()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(page.view->sortOrder().first(),
+             std::make_pair(int(DNSRecordTableModel::DomainColumn), Qt::DescendingOrder));
     QVERIFY(!page.action("dnsEditAction")->isEnabled());
 }
 
@@ -722,9 +735,9 @@ void TestDNSView::busyStoreDisablesRequests()
     page.doubleClickRow(0);
     QVERIFY(!page.view->editor());
     QMenu* menu = page.view->buildContextMenu(page.cellCenter(0));
-    QCOMPARE(menu->actions().size(), 3);
+    QCOMPARE(menu->actions().size(), 4);
     QVERIFY(!menu->actions()[0]->isEnabled());
-    QVERIFY(!menu->actions()[2]->isEnabled());
+    QVERIFY(!menu->actions()[3]->isEnabled());
     delete menu;
     QCOMPARE(int(gateway.requests().size()), requestsWhileBusy);
     QVERIFY(page.view->selectedID());

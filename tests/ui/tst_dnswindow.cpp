@@ -5,6 +5,7 @@
 #include "dns/dnsrecordeditor.h"
 #include "dns/unifidnsview.h"
 #include "proxy/hosteditor.h"
+#include "translations.h"
 #include "unifi/unifistore.h"
 #include "windowfixture.h"
 
@@ -23,12 +24,18 @@ class TestDNSWindow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { CredentialStore::setBackend(m_keychain); }
+    void initTestCase()
+    {
+        CredentialStore::setBackend(m_keychain);
+        QVERIFY(installTranslations());
+    }
     void cleanupTestCase() { CredentialStore::setBackend(nullptr); }
     void init() { m_keychain->clear(); }
 
     void toolbarShowsThePageGroup();
     void shortcutsActOnTheShownPage();
+    void pageShortcutsWorkWhereverFocusIs_data();
+    void pageShortcutsWorkWhereverFocusIs();
     void searchFieldFiltersRecords();
     void pageStartsAfreshWhenShownAgain();
     void recordsChangedBeforeFirstShowAreListed();
@@ -110,6 +117,38 @@ void TestDNSWindow::shortcutsActOnTheShownPage()
     QVERIFY(!f.proxy()->hostEditor());
 }
 
+void TestDNSWindow::pageShortcutsWorkWhereverFocusIs_data()
+{
+    QTest::addColumn<QString>("focus");
+    // The sidebar is where focus is after clicking "DNS Records".
+    QTest::newRow("sidebar") << QStringLiteral("sidebarList");
+    QTest::newRow("search field") << QStringLiteral("searchField");
+    QTest::newRow("table") << QStringLiteral("dnsRecordTable");
+}
+
+void TestDNSWindow::pageShortcutsWorkWhereverFocusIs()
+{
+    QFETCH(QString, focus);
+    WindowFixture f;
+    QVERIFY(f.exposed);
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    UniFiStore* unifi = f.window->unifiStore();
+    f.clickDestination(Destination::dns);
+    auto* target = f.child<QWidget>(focus);
+    QVERIFY(target);
+    if (focus != QStringLiteral("sidebarList"))
+        target->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+
+    QVERIFY(!unifi->lastSynced().isValid());
+    QTest::keyClick(target, Qt::Key_R, Qt::ControlModifier);
+    QTRY_VERIFY(unifi->lastSynced().isValid());
+    QTest::keyClick(target, Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(page(f)->editor());
+    QVERIFY(page(f)->editor()->isNew());
+    QVERIFY(!f.proxy()->hostEditor());
+}
+
 void TestDNSWindow::searchFieldFiltersRecords()
 {
     WindowFixture f;
@@ -123,7 +162,7 @@ void TestDNSWindow::searchFieldFiltersRecords()
     QCOMPARE(f.window->dnsSearch(), QStringLiteral("1.24"));
     QCOMPARE(dnsTable(f)->model()->rowCount(), 1);
     QCOMPARE(dnsTable(f)->model()->index(0, 0).data().toString(), QStringLiteral("photos.home.arpa"));
-    QCOMPARE(f.window->findChild<QLabel*>(QStringLiteral("dnsRecordCount"))->text(), QStringLiteral("1 records"));
+    QCOMPARE(f.window->findChild<QLabel*>(QStringLiteral("dnsRecordCount"))->text(), QStringLiteral("1 record"));
 
     // Each side keeps its own text.
     f.clickDestination(Destination::hosts);
@@ -151,8 +190,9 @@ void TestDNSWindow::pageStartsAfreshWhenShownAgain()
     f.clickDestination(Destination::dns);
     QVERIFY(!page(f)->selectedID());
     QVERIFY(!f.action("dnsEditAction")->isEnabled());
-    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
-    QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("home.home.arpa"));
+    // The sort order is the user's: it stays, as it does to the next start.
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("photos.home.arpa"));
 }
 
 void TestDNSWindow::recordsChangedBeforeFirstShowAreListed()

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -119,6 +120,69 @@ private Q_SLOTS:
         QCOMPARE(HostEditor::isValid(domains, forwardHost, port), valid);
     }
 
+    void reasonShowsUnderTheField_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("fixed");
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("port out of range, left")
+            << QByteArray("portField") << QStringLiteral("99999") << QStringLiteral("Enter a port between 1 and 65535.")
+            << QStringLiteral("8080") << true;
+        QTest::newRow("port out of range, pause")
+            << QByteArray("portField") << QStringLiteral("99999") << QStringLiteral("Enter a port between 1 and 65535.")
+            << QStringLiteral("8080") << false;
+        QTest::newRow("port not a number")
+            << QByteArray("portField") << QStringLiteral("80a") << QStringLiteral("Enter a port between 1 and 65535.")
+            << QStringLiteral("80") << true;
+        QTest::newRow("forward host blank")
+            << QByteArray("forwardHostField") << QStringLiteral("   ")
+            << QStringLiteral("Enter the host to forward to.") << QStringLiteral("192.168.1.20") << true;
+        QTest::newRow("domain with a space") << QByteArray("domainsField") << QStringLiteral("my app.example.com")
+                                             << QStringLiteral("A domain name cannot contain spaces or slashes.")
+                                             << QStringLiteral("app.example.com") << false;
+        QTest::newRow("empty name between commas")
+            << QByteArray("domainsField") << QStringLiteral("a.example.com, ,b.example.com")
+            << QStringLiteral("Remove the empty name between the commas.") << QStringLiteral("a.example.com") << true;
+    }
+
+    void reasonShowsUnderTheField()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        QFETCH(QString, fixed);
+        QFETCH(bool, leave);
+        ProxyHost host = ProxyPresenter::blankHost();
+        host.domainNames = { QStringLiteral("app.example.com") };
+        host.forwardHost = QStringLiteral("192.168.1.20");
+        EditorFixture f(host, true, m_settings.get());
+        QVERIFY(f.exposed);
+        QVERIFY(f.saveButton()->isEnabled());
+        QLineEdit* edit = f.field(field.constData());
+        auto* problem = f.child<QLabel>(QByteArray(field + "Problem").constData());
+        QVERIFY(problem);
+        QVERIFY(!problem->isVisible());
+
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        f.retype(field.constData(), typed);
+        if (leave) {
+            QTest::keyClick(edit, Qt::Key_Tab);
+            QVERIFY(problem->isVisible());
+        }
+        QTRY_VERIFY(problem->isVisible());
+        QCOMPARE(problem->text(), reason);
+        QVERIFY(problem->mapTo(&f.editor, QPoint(0, 0)).y() >= edit->mapTo(&f.editor, QPoint(0, edit->height())).y());
+        // Add stays disabled; the reason only says why.
+        QVERIFY(!f.saveButton()->isEnabled());
+
+        f.retype(field.constData(), fixed);
+        QVERIFY(!problem->isVisible());
+        QVERIFY(f.saveButton()->isEnabled());
+    }
+
     void parsePort()
     {
         QCOMPARE(HostEditor::parsePort(QStringLiteral("+80")), 80);
@@ -193,7 +257,7 @@ private Q_SLOTS:
         QCOMPARE(saved.forwardPort, 8443);
         QCOMPARE(saved.forwardScheme, QStringLiteral("https"));
         QVERIFY(!saved.allowWebsocketUpgrade);
-        QVERIFY(saved.http2Support);
+        QVERIFY(!saved.http2Support); // no certificate, no HTTP/2
         QVERIFY(saved.blockExploits);
         QVERIFY(saved.enabled);
         QCOMPARE(f.store.activity().first().title, QStringLiteral("Proxy host created"));
@@ -204,6 +268,9 @@ private Q_SLOTS:
         ProxyHost host = ProxyHost::examples().first();
         host.advancedConfig = QStringLiteral("client_max_body_size 0;");
         host.accessListId = 2;
+        QList<ProxyHost> stored = ProxyHost::examples();
+        stored.first() = host;
+        m_settings->setValue(QStringLiteral("demoHosts"), ProxyHost::listToJson(stored, KeyForm::PropertyNames));
         EditorFixture f(host, false, m_settings.get());
         QVERIFY(f.exposed);
         auto* forceHTTPS = f.child<QCheckBox>("forceHTTPSField");
@@ -214,13 +281,18 @@ private Q_SLOTS:
         QTest::keyClick(certificate, Qt::Key_Home);
         QCOMPARE(certificate->currentText(), QStringLiteral("None"));
         QVERIFY(!forceHTTPS->isEnabled());
+        QVERIFY(!forceHTTPS->isChecked());
+        auto* http2 = f.child<QCheckBox>("http2Field");
+        QVERIFY(!http2->isEnabled());
+        QVERIFY(!http2->isChecked());
         QTest::mouseClick(f.saveButton(), Qt::LeftButton);
         QTRY_COMPARE(f.editor.result(), int(QDialog::Accepted));
         const ProxyHost& saved = f.store.hosts().first();
         QCOMPARE(saved.id, host.id);
         QCOMPARE(saved.certificateId, 0);
         QVERIFY(!saved.sslForced);
-        // What the form does not show passes through.
+        QVERIFY(!saved.http2Support);
+        // What the form does not show stays as stored.
         QCOMPARE(saved.advancedConfig, host.advancedConfig);
         QCOMPARE(saved.accessListId, 2);
         QCOMPARE(f.store.activity().first().title, QStringLiteral("Proxy host updated"));

@@ -6,6 +6,7 @@
 #include "proxy/hostfilterproxymodel.h"
 #include "proxy/hostinspector.h"
 #include "proxy/hosttablemodel.h"
+#include "translations.h"
 #include "widgets/contentunavailableview.h"
 #include "windowfixture.h"
 
@@ -47,6 +48,12 @@ QStringList sorted(QStringList list)
 }
 
 } // namespace
+
+// The count text of the status bar: English has a singular.
+static QString hostCountText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 host") : QString::number(count) + QStringLiteral(" hosts");
+}
 
 class HostListTest : public QObject
 {
@@ -92,6 +99,8 @@ private Q_SLOTS:
     {
         qunsetenv("XCODE_RUNNING_FOR_PREVIEWS");
         CredentialStore::setBackend(m_keychain);
+        // As the application starts: with its English plural forms.
+        QVERIFY(installTranslations());
     }
     void cleanupTestCase() { CredentialStore::setBackend(nullptr); }
 
@@ -156,9 +165,14 @@ private Q_SLOTS:
         QTest::newRow("upper-case domain") << QStringLiteral("HOME.HOME.ARPA") << QStringList{ home };
         QTest::newRow("mixed-case domain part") << QStringLiteral("GiT") << QStringList{ git };
         QTest::newRow("destination is case-sensitive") << QStringLiteral("NAS.LOCAL") << QStringList{};
+        // A host with two names shows the first and how many more; the search finds it by either.
         QTest::newRow("lower-case destination")
-            << QStringLiteral("nas.local") << QStringList{ QStringLiteral("files.home.arpa") };
-        QTest::newRow("second domain name is not searched") << QStringLiteral("backup") << QStringList{};
+            << QStringLiteral("nas.local") << QStringList{ QStringLiteral("files.home.arpa +1") };
+        QTest::newRow("second domain name")
+            << QStringLiteral("backup") << QStringList{ QStringLiteral("files.home.arpa +1") };
+        QTest::newRow("second domain name in capitals")
+            << QStringLiteral("BACKUP.HOME") << QStringList{ QStringLiteral("files.home.arpa +1") };
+        QTest::newRow("across two names") << QStringLiteral("arpabackup") << QStringList{};
         QTest::newRow("untitled") << QStringLiteral("Untitled")
                                   << QStringList{ QStringLiteral("Untitled host"), QStringLiteral("Untitled host") };
         QTest::newRow("not trimmed") << QStringLiteral(" home") << QStringList{};
@@ -169,7 +183,7 @@ private Q_SLOTS:
                                                home,
                                                status,
                                                notes,
-                                               QStringLiteral("files.home.arpa"),
+                                               QStringLiteral("files.home.arpa +1"),
                                                QStringLiteral("Untitled host"),
                                                QStringLiteral("Untitled host") };
     }
@@ -183,7 +197,7 @@ private Q_SLOTS:
         f.typeSearch(search);
         QCOMPARE(f.window->search(), search);
         QCOMPARE(sorted(f.domains()), sorted(expected));
-        QCOMPARE(f.text("hostCount"), QString::number(expected.size()) + QStringLiteral(" hosts"));
+        QCOMPARE(f.text("hostCount"), hostCountText(expected.size()));
         QCOMPARE(placeholder(f)->isVisible(), expected.isEmpty());
         if (expected.isEmpty()) {
             QCOMPARE(placeholderText(f, "placeholderTitle"), QStringLiteral("No Hosts"));
@@ -244,7 +258,7 @@ private Q_SLOTS:
         QCOMPARE(placeholder(f)->isVisible(), expected.isEmpty());
         if (expected.isEmpty())
             QCOMPARE(placeholderText(f, "placeholderDescription"), QStringLiteral("No hosts match your search."));
-        QCOMPARE(f.text("hostCount"), QString::number(expected.size()) + QStringLiteral(" hosts"));
+        QCOMPARE(f.text("hostCount"), hostCountText(expected.size()));
     }
 
     void anEmptyStoreShowsNoHosts()
@@ -266,7 +280,7 @@ private Q_SLOTS:
         QVERIFY(f.exposed);
         QCOMPARE(f.text("hostCount"), QStringLiteral("6 hosts"));
         f.typeSearch(git);
-        QCOMPARE(f.text("hostCount"), QStringLiteral("1 hosts"));
+        QCOMPARE(f.text("hostCount"), QStringLiteral("1 host"));
 #ifdef Q_OS_MACOS
         QCOMPARE(f.text("syncText"), QStringLiteral("Demo data \u2014 stored on this Mac"));
 #else
@@ -380,8 +394,9 @@ private Q_SLOTS:
         QMenu* menu = openMenuAt(f, pos);
         QVERIFY(menu);
         QCOMPARE(menuTexts(menu),
-                 (QStringList{ QStringLiteral("Edit Host\u2026"), toggleText, QStringLiteral("-"),
-                               QStringLiteral("Delete Host\u2026") }));
+                 (QStringList{ QStringLiteral("Edit Host\u2026"), toggleText, QStringLiteral("Copy"),
+                               QStringLiteral("Copy Destination"), QStringLiteral("Open in Browser"),
+                               QStringLiteral("-"), QStringLiteral("Delete Host\u2026") }));
         const qint64 id = f.table()->model()->index(row, 0).data(HostTableModel::HostIDRole).toLongLong();
         const bool wasEnabled = f.storeHost(id)->enabled;
         menu->findChild<QAction*>(QStringLiteral("contextToggleHost"))->trigger();
@@ -452,13 +467,20 @@ private Q_SLOTS:
                                         QStringLiteral("10.0.0.3"), 443, true, 3);
         restricted.accessListId = -1;
         restricted.blockExploits = false;
-        QTest::newRow("certificate 3, restricted")
-            << restricted
-            << QStringList{ QStringLiteral("a.home.arpa"), QStringLiteral("Enabled"), QStringLiteral("3"),
-                            QStringLiteral("10.0.0.3"),    QStringLiteral("443"),     QStringLiteral("HTTP"),
-                            QStringLiteral("#3"),          QStringLiteral("On"),      QStringLiteral("Off"),
-                            QStringLiteral("Restricted"),  QStringLiteral("On"),      QStringLiteral("On") }
-            << QStringLiteral("Disable Host");
+        QTest::newRow("certificate 3, restricted") << restricted
+                                                   << QStringList{ QStringLiteral("a.home.arpa\nb.home.arpa"),
+                                                                   QStringLiteral("Enabled"),
+                                                                   QStringLiteral("3"),
+                                                                   QStringLiteral("10.0.0.3"),
+                                                                   QStringLiteral("443"),
+                                                                   QStringLiteral("HTTP"),
+                                                                   QStringLiteral("#3"),
+                                                                   QStringLiteral("On"),
+                                                                   QStringLiteral("Off"),
+                                                                   QStringLiteral("Restricted"),
+                                                                   QStringLiteral("On"),
+                                                                   QStringLiteral("On") }
+                                                   << QStringLiteral("Disable Host");
     }
 
     void inspectorValues()

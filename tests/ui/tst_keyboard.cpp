@@ -148,10 +148,19 @@ private Q_SLOTS:
         press(Qt::Key_Up);
         QCOMPARE(f.window->destination(), Destination::overview);
         QCOMPARE(nameOf(currentPage(f)), u"overviewPage"_s);
-        // Up at the top stays; the section header above is never a stop.
+        // The section headers are never a stop; Up at the top stays.
         press(Qt::Key_Up);
+        QCOMPARE(f.window->destination(), Destination::domains);
+        QCOMPARE(nameOf(currentPage(f)), u"domainsPage"_s);
+        press(Qt::Key_Up);
+        QCOMPARE(f.window->destination(), Destination::domains);
+        press(Qt::Key_Down);
         QCOMPARE(f.window->destination(), Destination::overview);
         const std::pair<Destination, QString> down[] = { { Destination::hosts, u"hostListPage"_s },
+                                                         { Destination::redirectionHosts, u"redirectionHostsPage"_s },
+                                                         { Destination::streams, u"streamsPage"_s },
+                                                         { Destination::deadHosts, u"deadHostsPage"_s },
+                                                         { Destination::accessLists, u"accessListsPage"_s },
                                                          { Destination::certificates, u"certificatesPage"_s },
                                                          { Destination::activity, u"activityPage"_s },
                                                          { Destination::dns, QString() } };
@@ -164,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<UniFiDNSView*>(currentPage(f)));
         QCOMPARE(focused(), f.sidebarList());
         press(Qt::Key_Home);
-        QCOMPARE(f.window->destination(), Destination::overview);
+        QCOMPARE(f.window->destination(), Destination::domains);
         press(Qt::Key_End);
         QCOMPARE(f.window->destination(), Destination::dns);
     }
@@ -184,14 +193,21 @@ private Q_SLOTS:
                                              << QStringList{ sidebar,
                                                              u"statusFilter"_s,
                                                              u"hostTable"_s,
+                                                             u"inspectorDNSAction"_s,
                                                              u"inspectorEditButton"_s,
                                                              u"inspectorToggleButton"_s,
                                                              u"inspectorDeleteButton"_s,
                                                              search };
+        QTest::newRow("streams") << Destination::streams << false
+                                 << QStringList{ sidebar, u"kindStatusFilter"_s, u"streamsAddButton"_s,
+                                                 u"streamsTable"_s, search };
+        QTest::newRow("access lists (no status filter)")
+            << Destination::accessLists << false
+            << QStringList{ sidebar, u"accessListsAddButton"_s, u"accessListsTable"_s, search };
         QTest::newRow("certificates") << Destination::certificates << false
                                       << QStringList{ sidebar, u"certificateTable"_s, search };
         QTest::newRow("activity") << Destination::activity << false
-                                  << QStringList{ sidebar, u"activityTable"_s, search };
+                                  << QStringList{ sidebar, u"activityViews"_s, u"activityTable"_s, search };
     }
     void tabGoesThroughEachPage()
     {
@@ -293,9 +309,11 @@ private Q_SLOTS:
         QCOMPARE(nameOf(focused()), u"blockExploitsField"_s);
         press(Qt::Key_Space);
         QVERIFY(!qobject_cast<QCheckBox*>(focused())->isChecked());
-        press(Qt::Key_Tab);
+        // So is HTTP/2.
         press(Qt::Key_Tab);
         QCOMPARE(nameOf(focused()), u"websocketField"_s);
+        press(Qt::Key_Tab);
+        QCOMPARE(nameOf(focused()), u"createDNSField"_s);
         press(Qt::Key_Tab);
         QCOMPARE(nameOf(focused()), u"cancelButton"_s);
         press(Qt::Key_Tab);
@@ -315,7 +333,7 @@ private Q_SLOTS:
         QCOMPARE(saved->forwardHost, u"10.0.0.4"_s);
         QCOMPARE(saved->forwardPort, 8443);
         QVERIFY(!saved->blockExploits);
-        QVERIFY(saved->http2Support);
+        QVERIFY(!saved->http2Support);
 
         // Return on a row of the table edits that host; Escape leaves it as it was.
         QVERIFY(arrowToDomain(f, u"delta.home.arpa"_s));
@@ -405,6 +423,10 @@ private Q_SLOTS:
         WindowFixture f(sampleHosts());
         QVERIFY(f.exposed);
         QVERIFY(arrowToDomain(f, u"beta.home.arpa"_s));
+        // The DNS group's fix comes first, where it is shown.
+        press(Qt::Key_Tab);
+        QCOMPARE(nameOf(focused()), u"inspectorDNSAction"_s);
+        QCOMPARE(accessibleName(focused()), u"Create DNS Records"_s);
         press(Qt::Key_Tab);
         QCOMPARE(nameOf(focused()), u"inspectorEditButton"_s);
         press(Qt::Key_Tab);

@@ -12,6 +12,7 @@
 #include "proxy/hosteditor.h"
 #include "proxy/hostinspector.h"
 #include "unifi/unifistore.h"
+#include "widgets/detachedtask.h"
 #include "windowfixture.h"
 
 #include <QAbstractItemModelTester>
@@ -86,8 +87,10 @@ private Q_SLOTS:
         QCOMPARE(buttons.size(), 4);
         const QStringList labels{ QStringLiteral("Refresh"), QStringLiteral("Add Proxy Host"),
                                   QStringLiteral("Edit Host"), QStringLiteral("Inspector") };
-        const QStringList tips{ QStringLiteral("Refresh"), QStringLiteral("Add Proxy Host"),
-                                QStringLiteral("Edit Selected Host"), QStringLiteral("Show or Hide Inspector") };
+        // The tips name the keys.
+        const QStringList tips{ QStringLiteral("Refresh (Ctrl+R)"), QStringLiteral("Add Proxy Host (Ctrl+N)"),
+                                QStringLiteral("Edit Selected Host (F2)"),
+                                QStringLiteral("Show or Hide Inspector (Ctrl+Alt+I)") };
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(buttons[i]->text(), labels[i]);
             QCOMPARE(buttons[i]->toolTip(), tips[i]);
@@ -165,7 +168,7 @@ private Q_SLOTS:
         WindowFixture f;
         QVERIFY(f.exposed);
         auto* model = f.window->findChild<SidebarModel*>();
-        const QRect header = f.sidebarList()->visualRect(model->index(5));
+        const QRect header = f.sidebarList()->visualRect(model->index(model->indexOf(Destination::dns).row() - 1));
         QTest::mouseClick(f.sidebarList()->viewport(), Qt::LeftButton, {}, header.center());
         QCOMPARE(f.window->destination(), Destination::hosts);
         f.clickDestination(Destination::activity);
@@ -175,7 +178,7 @@ private Q_SLOTS:
         QTest::keyClick(f.sidebarList(), Qt::Key_Up);
         QCOMPARE(f.window->destination(), Destination::activity);
         QTest::keyClick(f.sidebarList(), Qt::Key_Home);
-        QCOMPARE(f.window->destination(), Destination::overview);
+        QCOMPARE(f.window->destination(), Destination::domains);
     }
 
     void theBadgeCountsAllHosts()
@@ -190,8 +193,11 @@ private Q_SLOTS:
         f.child<QComboBox>(QStringLiteral("statusFilter"))->setCurrentText(QStringLiteral("Disabled"));
         QCOMPARE(f.table()->model()->rowCount(), 0);
         QCOMPARE(hosts.data(SidebarModel::BadgeRole).toInt(), 6);
-        QCOMPARE(model->index(0).data().toString(), QStringLiteral("Demo Server"));
-        QCOMPARE(model->index(5).data().toString(), QStringLiteral("UniFi Network"));
+        QCOMPARE(model->index(0).data().toString(), QStringLiteral("Home Network"));
+        QCOMPARE(model->index(model->indexOf(Destination::domains).row() + 1).data().toString(),
+                 QStringLiteral("Demo Server"));
+        QCOMPARE(model->index(model->indexOf(Destination::dns).row() - 1).data().toString(),
+                 QStringLiteral("UniFi Network"));
         QCOMPARE(model->indexOf(Destination::dns).data().toString(), QStringLiteral("DNS Records"));
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
@@ -370,9 +376,11 @@ private Q_SLOTS:
 
         f.clickDestination(Destination::activity);
         auto* activity = f.child<QTableView>(QStringLiteral("activityTable"));
-        QCOMPARE(activity->model()->rowCount(), 1);
-        QCOMPARE(activity->model()->index(0, 1).data().toString(), QStringLiteral("Proxy host created"));
-        QCOMPARE(activity->model()->index(0, 2).data().toString(), QStringLiteral("cloud.home.arpa"));
+        // The editor also made the new name's DNS record in the demo gateway (its option is on there).
+        QCOMPARE(activity->model()->rowCount(), 2);
+        QCOMPARE(activity->model()->index(0, 1).data().toString(), QStringLiteral("DNS record created"));
+        QCOMPARE(activity->model()->index(1, 1).data().toString(), QStringLiteral("Proxy host created"));
+        QCOMPARE(activity->model()->index(1, 2).data().toString(), QStringLiteral("cloud.home.arpa"));
         QVERIFY(!f.child<QWidget>(QStringLiteral("activityPlaceholder"))->isVisible());
     }
 
@@ -439,6 +447,13 @@ private Q_SLOTS:
         QTest::newRow("case differs") << QStringList{} << QStringLiteral("LetsEncrypt") << QString() << false
                                       << QStringList{ QStringLiteral("Cert"), QString(), QStringLiteral("Custom"),
                                                       QStringLiteral("Not provided") };
+        QTest::newRow("empty expiry") << QStringList{ QStringLiteral("a.example.com") } << QStringLiteral("other")
+                                      << QStringLiteral("") << false
+                                      << QStringList{ QStringLiteral("Cert"), QStringLiteral("a.example.com"),
+                                                      QStringLiteral("Custom"), QString() };
+        QTest::newRow("empty expiry, demo")
+            << QStringList{} << QStringLiteral("other") << QStringLiteral("") << true
+            << QStringList{ QStringLiteral("Cert"), QString(), QStringLiteral("Custom"), QString() };
         QTest::newRow("three names") << QStringList{ QStringLiteral("a.example.com"), QStringLiteral("b.example.com"),
                                                      QStringLiteral("c.example.com") }
                                      << QStringLiteral("other") << QStringLiteral("2027-01-31 10:00:00") << false
@@ -488,6 +503,33 @@ private Q_SLOTS:
         QCOMPARE(placeholderTitle(placeholder), QStringLiteral("No Certificates"));
         QCOMPARE(placeholder->findChild<QLabel*>(QStringLiteral("placeholderDescription"))->text(),
                  QStringLiteral("Certificates from your server appear here."));
+    }
+
+    void theCertificatePageShowsTheServersExpiry()
+    {
+        FakeProxyManager fake(FakeProxyManager::Version::V2_15);
+        QVERIFY(fake.start());
+        fake.addCertificate(QStringLiteral("Dated"), { QStringLiteral("a.example.test") },
+                            QStringLiteral("letsencrypt"), QStringLiteral("2027-03-01 10:00:00"));
+        fake.addCertificate(QStringLiteral("Empty"), { QStringLiteral("b.example.test") }, QStringLiteral("other"),
+                            QStringLiteral(""));
+        fake.addCertificate(QStringLiteral("Null"), { QStringLiteral("c.example.test") }, QStringLiteral("other"),
+                            QString());
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        runDetached(
+            f.store(),
+            f.store()->connect(fake.apiUrl(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
+        QTRY_VERIFY(!f.store()->isDemo());
+        f.clickDestination(Destination::certificates);
+        auto* table = f.child<QTableView>(QStringLiteral("certificateTable"));
+        QCOMPARE(table->model()->rowCount(), 3);
+        QStringList expiries;
+        for (int row = 0; row < 3; ++row)
+            expiries << table->model()->index(row, CertificateTableModel::ExpirationColumn).data().toString();
+        // An empty text as the server sent it is an empty cell; only a missing one has the placeholder.
+        QCOMPARE(expiries,
+                 (QStringList{ QStringLiteral("2027-03-01 10:00:00"), QString(), QStringLiteral("Not provided") }));
     }
 
     void theOverviewInTheDemoWorkspace()
@@ -552,7 +594,7 @@ private Q_SLOTS:
             QCOMPARE(f.text("overviewURL"), fake.apiUrl());
             QVERIFY(f.child<QLabel>(QStringLiteral("overviewURL"))->isVisible());
             QVERIFY(!f.child<QLabel>(QStringLiteral("overviewDemoNote"))->isVisible());
-            QCOMPARE(f.window->findChild<SidebarModel*>()->index(0).data().toString(), QStringLiteral("127.0.0.1"));
+            QCOMPARE(f.window->findChild<SidebarModel*>()->index(2).data().toString(), QStringLiteral("127.0.0.1"));
         } else {
             QTest::qWait(200);
             QVERIFY(fake.requests().isEmpty());

@@ -264,7 +264,9 @@ void OutsideTextTest::namesShowAsText()
     const int oddRow = rowWith(records, DNSRecordTableModel::RecordIDRole, oddID);
     QVERIFY(aRow >= 0 && txtRow >= 0 && oddRow >= 0);
     QCOMPARE(records->index(aRow, DNSRecordTableModel::DomainColumn).data().toString(), shownName);
-    QCOMPARE(renderedToolTip(records->index(aRow, DNSRecordTableModel::DomainColumn).data(Qt::ToolTipRole)), shownName);
+    // A record without a domain is not one the gateway could take back as it is, and its tooltip says so.
+    const QString domainTip = name.isEmpty() ? shownName + u"\nEnter a valid domain."_s : shownName;
+    QCOMPARE(renderedToolTip(records->index(aRow, DNSRecordTableModel::DomainColumn).data(Qt::ToolTipRole)), domainTip);
     const QString txtValue = u"\"v="_s + shownText + u'"';
     QCOMPARE(records->index(txtRow, DNSRecordTableModel::ValueColumn).data().toString(), txtValue);
     QCOMPARE(renderedToolTip(records->index(txtRow, DNSRecordTableModel::ValueColumn).data(Qt::ToolTipRole)), txtValue);
@@ -346,7 +348,7 @@ void OutsideTextTest::failedRestoreShowsWhereTheUserIs()
     QCOMPARE(dnsRow.data(SidebarModel::AlertRole).toString(), error);
     QCOMPARE(renderedToolTip(dnsRow.data(Qt::ToolTipRole)), error);
     QCOMPARE(dnsRow.data(Qt::AccessibleTextRole).toString(), u"DNS Records, request failed"_s);
-    auto* statusBar = f.child<QStatusBar>(u"windowStatusBar"_s);
+    auto* statusBar = f.child<QStatusBar>(u"statusBar"_s);
     QVERIFY(statusBar->isVisible());
     auto* message = f.child<QLabel>(u"windowStatusMessage"_s);
     QCOMPARE(message->text(), error);

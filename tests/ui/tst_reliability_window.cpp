@@ -246,8 +246,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("deleteButton")), Qt::LeftButton);
         QTRY_VERIFY(f.proxy()->errorAlert() && f.proxy()->errorAlert()->isVisible());
-        QCOMPARE(f.store()->error(),
-                 QStringLiteral("The server returned HTTP 404. Check your connection and permissions."));
+        QCOMPARE(f.store()->error(), QStringLiteral("Not Found - 2"));
         QCOMPARE(f.store()->hosts(), serverHosts(*m_fake));
         QCOMPARE(f.domains().size(), 2);
         QTest::keyClick(f.proxy()->errorAlert(), Qt::Key_Escape);

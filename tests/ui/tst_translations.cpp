@@ -7,6 +7,7 @@
 #include "proxy/certificatetablemodel.h"
 #include "proxy/connectionsheet.h"
 #include "proxy/hosteditor.h"
+#include "translations.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
@@ -97,10 +98,13 @@ QList<ProxyHost> sampleHosts()
 }
 
 // The inspector's and the overview's values that come from the host or the server, not from the screens.
-const QStringList dataValues{ u"inspectorDomain"_s,      u"inspectorID"_s,         u"inspectorForwardHost"_s,
-                              u"inspectorPort"_s,        u"inspectorScheme"_s,     u"overviewName"_s,
-                              u"overviewURL"_s,          u"overviewProxyHosts"_s,  u"overviewEnabledHosts"_s,
-                              u"overviewHostsWithSSL"_s, u"overviewCertificates"_s };
+const QStringList dataValues{ u"inspectorDomain"_s,      u"inspectorID"_s,          u"inspectorForwardHost"_s,
+                              u"inspectorPort"_s,        u"inspectorScheme"_s,      u"overviewName"_s,
+                              u"overviewURL"_s,          u"overviewProxyHosts"_s,   u"overviewEnabledHosts"_s,
+                              u"overviewHostsWithSSL"_s, u"overviewCertificates"_s, u"overviewRedirectionHosts"_s,
+                              u"overviewStreams"_s,      u"overviewDeadHosts"_s,    u"overviewAccessLists"_s,
+                              u"kindInspectorTitle"_s,   u"kindInspectorDetails"_s, u"inspectorDNSName"_s,
+                              u"overviewOfflineHosts"_s, u"inspectorNginxError"_s };
 
 } // namespace
 
@@ -208,6 +212,44 @@ private Q_SLOTS:
         auto* filter = f.child<QComboBox>(u"statusFilter"_s);
         QCOMPARE(filter->itemText(0), u"All Hosts"_s);
         QCOMPARE(filter->itemData(2).toString(), HostStatusFilter::disabled());
+    }
+
+    void countsReadInTheSingularAndThePlural_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("hosts");
+        QTest::addColumn<QString>("records");
+        QTest::newRow("none") << 0 << u"0 hosts"_s << u"0 records"_s;
+        QTest::newRow("one") << 1 << u"1 host"_s << u"1 record"_s;
+        QTest::newRow("two") << 2 << u"2 hosts"_s << u"2 records"_s;
+        QTest::newRow("eleven") << 11 << u"11 hosts"_s << u"11 records"_s;
+    }
+
+    void countsReadInTheSingularAndThePlural()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, hosts);
+        QFETCH(QString, records);
+        // The application's own translation, as it starts.
+        QCoreApplication::removeTranslator(&m_translator);
+        QVERIFY(installTranslations());
+        QList<ProxyHost> hostList;
+        QList<DNSRecord> recordList;
+        for (int i = 1; i <= count; ++i) {
+            hostList << makeHost(i, { u"h%1.home.arpa"_s.arg(i) }, u"10.0.0.%1"_s.arg(i), 80);
+            DNSRecord record;
+            record.id = QString::number(i);
+            record.type = u"A_RECORD"_s;
+            record.enabled = true;
+            record.domain = u"r%1.home.arpa"_s.arg(i);
+            record.ipv4Address = u"10.0.1.%1"_s.arg(i);
+            recordList << record;
+        }
+        WindowFixture f(hostList, recordList);
+        QVERIFY(f.exposed);
+        QCOMPARE(f.text("hostCount"), hosts);
+        f.clickDestination(Destination::dns);
+        QCOMPARE(f.text("dnsRecordCount"), records);
     }
 
     void theStatusFilterKeepsItsValuesUnderATranslation()

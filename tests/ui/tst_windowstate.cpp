@@ -5,16 +5,21 @@
 
 #include "activitytable.h"
 #include "activitytablemodel.h"
+#include "dns/dnsrecordtablemodel.h"
+#include "dns/unifidnsview.h"
 #include "proxy/certificatetable.h"
 #include "proxy/certificatetablemodel.h"
 #include "proxy/hosttablemodel.h"
 #include "widgets/viewstate.h"
 #include "windowfixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QtTest>
 #include <functional>
@@ -100,6 +105,21 @@ private:
         QCOMPARE(hosts->sectionSize(HostTableModel::StatusColumn), 95);
         QCOMPARE(hosts->sortIndicatorSection(), int(HostTableModel::DomainColumn));
         QCOMPARE(hosts->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(window->sortOrder(), QList<HostSortKey>{ HostSortKey{} });
+        QCOMPARE(window->destination(), Destination::hosts);
+        QVERIFY(window->findChild<QWidget*>(QStringLiteral("sidebar"))->isVisible());
+        QVERIFY(window->showInspector());
+        QVERIFY(window->findChild<QWidget*>(QStringLiteral("inspectorPane"))->isVisible());
+        auto* dns = window->findChild<UniFiDNSView*>();
+        QCOMPARE(
+            dns->sortOrder(),
+            (QList<std::pair<int, Qt::SortOrder>>{ { int(DNSRecordTableModel::DomainColumn), Qt::AscendingOrder } }));
+    }
+    static void clickHeader(MainWindow* window, const char* table, int section)
+    {
+        QHeaderView* columns = header(window, table);
+        QTest::mouseClick(columns->viewport(), Qt::LeftButton, {},
+                          QPoint(columns->sectionViewportPosition(section) + 10, columns->height() / 2));
     }
 
 private Q_SLOTS:
@@ -166,6 +186,49 @@ private Q_SLOTS:
         QCOMPARE(after.activityActionColumn, 300);
     }
 
+    void whatTheWindowShowsLastsToTheNextStart()
+    {
+        {
+            auto window = open();
+            QVERIFY(window);
+            // Destination descending, then Domain breaking its ties.
+            clickHeader(window.get(), "hostTable", HostTableModel::DestinationColumn);
+            clickHeader(window.get(), "hostTable", HostTableModel::DestinationColumn);
+            QCOMPARE(window->sortOrder().first(),
+                     (HostSortKey{ HostTableModel::DestinationColumn, Qt::DescendingOrder }));
+            window->setDestination(Destination::dns);
+            clickHeader(window.get(), "dnsRecordTable", DNSRecordTableModel::TypeColumn);
+            window->setDestination(Destination::certificates);
+            window->findChild<QAction*>(QStringLiteral("sidebarAction"))->trigger();
+            window->toggleInspector();
+            QVERIFY(window->close());
+        }
+        QSettings reader(m_dir->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        for (const char* key :
+             { "view/destination", "view/sidebarShown", "view/inspectorShown", "sorting/hosts", "sorting/dns" })
+            QVERIFY2(reader.contains(QLatin1StringView(key)), key);
+
+        auto window = open();
+        QVERIFY(window);
+        QCOMPARE(window->destination(), Destination::certificates);
+        QCOMPARE(window->findChild<QStackedWidget*>(QStringLiteral("detailPages"))->currentWidget()->objectName(),
+                 QStringLiteral("certificatesPage"));
+        QVERIFY(!window->findChild<QWidget*>(QStringLiteral("sidebar"))->isVisible());
+        QVERIFY(!window->findChild<QAction*>(QStringLiteral("sidebarAction"))->isChecked());
+        QVERIFY(!window->showInspector());
+        QCOMPARE(window->sortOrder(),
+                 (QList<HostSortKey>{ { HostTableModel::DestinationColumn, Qt::DescendingOrder },
+                                      { HostTableModel::DomainColumn, Qt::AscendingOrder } }));
+        QCOMPARE(header(window.get(), "hostTable")->sortIndicatorSection(), int(HostTableModel::DestinationColumn));
+        QCOMPARE(header(window.get(), "hostTable")->sortIndicatorOrder(), Qt::DescendingOrder);
+        auto* dns = window->findChild<UniFiDNSView*>();
+        QCOMPARE(dns->sortOrder().first(), std::make_pair(int(DNSRecordTableModel::TypeColumn), Qt::AscendingOrder));
+        QCOMPARE(header(window.get(), "dnsRecordTable")->sortIndicatorSection(), int(DNSRecordTableModel::TypeColumn));
+        // The host list shows no inspector until asked.
+        window->setDestination(Destination::hosts);
+        QVERIFY(!window->findChild<QWidget*>(QStringLiteral("inspectorPane"))->isVisible());
+    }
+
     void theInspectorKeepsItsWidthWhileHidden()
     {
         {
@@ -182,6 +245,10 @@ private Q_SLOTS:
         }
         auto window = open();
         QVERIFY(window);
+        // The next window opens on that page; back on the host list the pane has its width.
+        QCOMPARE(window->destination(), Destination::activity);
+        window->setDestination(Destination::hosts);
+        QCoreApplication::processEvents();
         QCOMPARE(layoutOf(window.get()).inspector, 330);
     }
 
@@ -195,6 +262,17 @@ private Q_SLOTS:
             QTest::addRow("%s text", key) << QString::fromLatin1(key) << QVariant(QStringLiteral("1180x720"));
             QTest::addRow("%s empty", key) << QString::fromLatin1(key) << QVariant(QByteArray());
         }
+        QTest::addRow("page unknown") << u"view/destination"_s << QVariant(u"Nowhere"_s);
+        QTest::addRow("page as a number") << u"view/destination"_s << QVariant(3);
+        QTest::addRow("sidebar flag text") << u"view/sidebarShown"_s << QVariant(u"maybe"_s);
+        QTest::addRow("inspector flag number") << u"view/inspectorShown"_s << QVariant(7);
+        QTest::addRow("host sort on SSL") << u"sorting/hosts"_s << QVariant(u"ssl:ascending"_s);
+        QTest::addRow("host sort sideways") << u"sorting/hosts"_s << QVariant(u"domain:sideways"_s);
+        QTest::addRow("host sort twice") << u"sorting/hosts"_s
+                                         << QVariant(QStringList{ u"domain:ascending"_s, u"domain:descending"_s });
+        QTest::addRow("host sort empty") << u"sorting/hosts"_s << QVariant(QStringList());
+        QTest::addRow("DNS sort on TTL") << u"sorting/dns"_s << QVariant(u"ttl:descending"_s);
+        QTest::addRow("DNS sort garbage") << u"sorting/dns"_s << garbage;
         for (const char* key : { "window/sidebarWidth", "window/inspectorWidth" }) {
             QTest::addRow("%s text", key) << QString::fromLatin1(key) << QVariant(QStringLiteral("wide"));
             QTest::addRow("%s too wide", key) << QString::fromLatin1(key) << QVariant(5000);
@@ -212,6 +290,44 @@ private Q_SLOTS:
         // The window still works and closes normally afterwards, replacing the bad value.
         QVERIFY(window->close());
         QVERIFY(m_settings->value(key) != value);
+    }
+
+    void aSettingsFileThatCannotBeReadIsNotRewritten_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QByteArray noise;
+        for (int i = 0; i < 4096; ++i)
+            noise += char((i * 7919 + 13) % 256);
+        QTest::newRow("binary noise") << noise + "\n[General]\ndemoHosts=@ByteArray([])\n";
+        QTest::newRow("invalid UTF-8 in a value") << QByteArray("[General]\nserverURL=http://npm\xff\xfe/api\n");
+        QTest::newRow("a line Qt skips") << QByteArray("[General]\nthe hosts I typed in by hand\nserverURL=x\n");
+        QTest::newRow("a NUL byte") << QByteArray("[General]\nserverURL=a\0b\n", 24);
+    }
+    void aSettingsFileThatCannotBeReadIsNotRewritten()
+    {
+        QFETCH(QByteArray, contents);
+        const QString path = m_dir->filePath(QStringLiteral("settings.ini"));
+        m_settings.reset();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(contents), contents.size());
+        }
+        m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        {
+            auto window = open();
+            QVERIFY(window);
+            // What would be saved at once and at the close: a column the user sizes, the window's layout.
+            header(window.get(), "hostTable")->resizeSection(HostTableModel::DestinationColumn, 230);
+            window->resize(1240, 760);
+            QCoreApplication::processEvents();
+            QVERIFY(window->close());
+        }
+        m_settings.reset();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), contents);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{ QStringLiteral("settings.ini") });
     }
 
     void statesOfAnotherTableAreNotTaken_data()

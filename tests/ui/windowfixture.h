@@ -11,6 +11,7 @@
 #include "proxy/proxypresenter.h"
 #include "proxy/proxystore.h"
 #include "sidebar.h"
+#include "unifi/dnsrecord.h"
 
 #include <QAction>
 #include <QHash>
@@ -77,15 +78,19 @@ inline ProxyHost makeHost(qint64 id, QStringList domains, QString forwardHost, q
     return host;
 }
 
-// A shown main window. storedHosts, when given, is the demo workspace found in the settings store.
+// A shown main window. storedHosts and storedRecords, when given, are the demo workspaces found in the
+// settings store.
 struct WindowFixture
 {
-    explicit WindowFixture(std::optional<QList<ProxyHost>> storedHosts = std::nullopt)
+    explicit WindowFixture(std::optional<QList<ProxyHost>> storedHosts = std::nullopt,
+                           std::optional<QList<DNSRecord>> storedRecords = std::nullopt)
     {
         settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         if (storedHosts)
             settings->setValue(QStringLiteral("demoHosts"),
                                ProxyHost::listToJson(*storedHosts, KeyForm::PropertyNames));
+        if (storedRecords)
+            settings->setValue(QStringLiteral("demoDNSRecords"), DNSRecord::listToJson(*storedRecords));
         window = std::make_unique<MainWindow>(settings.get());
         window->resize(1180, 720);
         window->show();
@@ -115,7 +120,16 @@ struct WindowFixture
     }
     QStringList domains() const { return column(0); }
 
-    int rowOfDomain(const QString& domain) const { return static_cast<int>(domains().indexOf(domain)); }
+    // The row whose host's first name is this; a host with more names shows "first +N".
+    int rowOfDomain(const QString& domain) const
+    {
+        const QStringList shown = domains();
+        for (int row = 0; row < shown.size(); ++row) {
+            if (shown[row] == domain || shown[row].startsWith(domain + QStringLiteral(" +")))
+                return row;
+        }
+        return -1;
+    }
 
     void clickRow(int row) const
     {

@@ -69,6 +69,19 @@ QJsonObject parseObject(const QByteArray& bytes)
     return document.object();
 }
 
+void requireTrue(const QByteArray& bytes)
+{
+    // QJsonDocument reads only an object or an array at the top, so the answer is read as a one-item list.
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson('[' + bytes + ']', &error);
+    if (error.error != QJsonParseError::NoError || bytes.trimmed().isEmpty())
+        parse(bytes); // throws the parser's own description
+    const QJsonArray items = document.array();
+    if (items.size() != 1 || items.first() != QJsonValue(true))
+        throw ServiceError(
+            QCoreApplication::translate("norvane::json", "The data couldn’t be read because it is not “true”."));
+}
+
 namespace {
 QJsonValue present(const QJsonObject& object, QLatin1StringView key)
 {

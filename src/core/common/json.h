@@ -22,6 +22,8 @@ namespace norvane::json {
 QJsonDocument parse(const QByteArray& bytes);
 QJsonArray parseArray(const QByteArray& bytes);
 QJsonObject parseObject(const QByteArray& bytes);
+// The JSON answer `true` and nothing else (surrounding white space aside); anything else throws.
+void requireTrue(const QByteArray& bytes);
 
 QString requireString(const QJsonObject& object, QLatin1StringView key);
 bool requireBool(const QJsonObject& object, QLatin1StringView key);

@@ -3,10 +3,13 @@
 #include "common/activityentry.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QSettings;
@@ -83,6 +86,19 @@ protected:
     // Writes a value of the demo workspace through to the settings at once; nothing once the store has left the
     // demo. A file that cannot be written keeps the change in memory, and the user is told it will not last.
     void writeDemo(const QString& key, const QVariant& value);
+    // Writes any other value through. Before anything is written over a file or a value that could not be read,
+    // the file is copied beside itself and the user told once; without a copy nothing is written (false).
+    bool writeSetting(const QString& key, const QVariant& value);
+
+    // The demo value under key as read at start: a change another process makes to it is then seen.
+    void noteDemoRead(const QString& key, const QVariant& stored);
+    // The value under key could not be read (message: what the user is told once it is kept, %1 the copy's
+    // path), or could again.
+    void noteUnreadable(const QString& key, const QString& message);
+    void noteReadable(const QString& key);
+    // The demo value under key as the file now holds it, when another process changed it since this store read
+    // or wrote it: the store reloads it and makes no change over it. None when it is as this store left it.
+    std::optional<QVariant> demoChangedElsewhere(const QString& key);
 
     // Cancels this session when the store goes (a session is given up on by whoever holds it last).
     void endWithStore(const std::shared_ptr<HttpSession>& session);
@@ -100,7 +116,11 @@ protected:
     QDateTime m_lastSynced;
 
 private:
+    bool keepWhatCouldNotBeRead(const QString& key);
+
     QSettings* m_settings = nullptr;
+    QHash<QString, QVariant> m_demoSeen;
+    QHash<QString, QString> m_unreadable;
     std::vector<std::weak_ptr<HttpSession>> m_sessions;
 };
 

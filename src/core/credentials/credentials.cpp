@@ -15,6 +15,7 @@ constexpr QLatin1StringView apiKeyKey{ "apiKey" };
 constexpr QLatin1StringView allowUntrustedKey{ "allowUntrusted" };
 constexpr QLatin1StringView tokenKey{ "token" };
 constexpr QLatin1StringView expiresKey{ "expires" };
+constexpr QLatin1StringView certificateKey{ "certificateSHA256" };
 
 QByteArray compact(const QJsonObject& object)
 {
@@ -55,14 +56,18 @@ ProxySessionToken ProxySessionToken::fromJsonBytes(const QByteArray& bytes)
 
 QByteArray UniFiCredentials::toJsonBytes() const
 {
-    return compact(QJsonObject{ { urlKey, url }, { apiKeyKey, apiKey }, { allowUntrustedKey, allowUntrusted } });
+    QJsonObject object{ { urlKey, url }, { apiKeyKey, apiKey }, { allowUntrustedKey, allowUntrusted } };
+    if (!certificateSHA256.isEmpty())
+        object.insert(certificateKey, certificateSHA256);
+    return compact(object);
 }
 
 UniFiCredentials UniFiCredentials::fromJsonBytes(const QByteArray& bytes)
 {
     const QJsonObject object = json::parseObject(bytes);
     return UniFiCredentials{ json::requireString(object, urlKey), json::requireString(object, apiKeyKey),
-                             json::requireBool(object, allowUntrustedKey) };
+                             json::requireBool(object, allowUntrustedKey),
+                             json::optionalString(object, certificateKey).value_or(QString()) };
 }
 
 } // namespace norvane

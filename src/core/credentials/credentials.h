@@ -35,12 +35,16 @@ struct ProxySessionToken
     friend bool operator==(const ProxySessionToken&, const ProxySessionToken&) = default;
 };
 
-// Saved login of the UniFi gateway; JSON with the property names, all keys required.
+// Saved login of the UniFi gateway; JSON with the property names. "url", "apiKey" and "allowUntrusted" are
+// required; "certificateSHA256", the fingerprint of the untrusted certificate the user agreed to, is absent
+// when there is none (and in items saved before it was kept: those pin on their next connect).
 struct UniFiCredentials
 {
     QString url;
     QString apiKey;
     bool allowUntrusted = false;
+    // "AB:CD:..." in upper case; empty for none.
+    QString certificateSHA256;
 
     QByteArray toJsonBytes() const;
     static UniFiCredentials fromJsonBytes(const QByteArray& bytes); // throws ServiceError

@@ -92,6 +92,37 @@ bool readBool(const QJsonObject& object, QLatin1StringView key, KeyForm form)
     return json::requireBool(object, key);
 }
 
+// nginx's complaint is a line or two; a runaway text is cut before it reaches a label or an alert.
+QString cutNginxError(QString error)
+{
+    constexpr qsizetype longest = 2000;
+    if (error.size() <= longest)
+        return error;
+    const qsizetype cut = error.at(longest - 1).isHighSurrogate() ? longest - 1 : longest;
+    return error.left(cut) + QChar(0x2026);
+}
+
+// Lenient: meta is none of the thirteen keys, so what it holds never fails a host.
+void readNginxState(const QJsonObject& object, KeyForm form, ProxyHost& host)
+{
+    QJsonValue online;
+    QJsonValue error;
+    if (form == KeyForm::SnakeCase) {
+        const QJsonObject meta = object.value(QLatin1StringView("meta")).toObject();
+        online = meta.value(QLatin1StringView("nginx_online"));
+        error = meta.value(QLatin1StringView("nginx_err"));
+    } else {
+        online = object.value(QLatin1StringView("nginxOnline"));
+        error = object.value(QLatin1StringView("nginxError"));
+    }
+    if (online.isBool())
+        host.nginxOnline = online.toBool();
+    else if (online.isDouble() && (online.toDouble() == 0 || online.toDouble() == 1))
+        host.nginxOnline = online.toDouble() == 1;
+    if (error.isString())
+        host.nginxError = cutNginxError(error.toString());
+}
+
 } // namespace
 
 QString ProxyHost::domain() const
@@ -103,6 +134,15 @@ QString ProxyHost::domain() const
 QString ProxyHost::destination() const
 {
     return forwardHost + QLatin1Char(':') + QString::number(forwardPort);
+}
+
+std::optional<QString> ProxyHost::problem() const
+{
+    if (forwardPort >= 1 && forwardPort <= 65535)
+        return std::nullopt;
+    //: %1 is the port number the server gave.
+    return QCoreApplication::translate("norvane::ProxyHost", "The forward port %1 is outside the range 1 to 65535.")
+        .arg(forwardPort);
 }
 
 QJsonObject ProxyHost::toJson(KeyForm form) const
@@ -122,7 +162,41 @@ QJsonObject ProxyHost::toJson(KeyForm form) const
     object.insert(k.enabled, enabled);
     object.insert(k.accessListId, accessListId);
     object.insert(k.advancedConfig, advancedConfig);
+    if (!nginxOnline || !nginxError.isEmpty()) {
+        const QJsonValue error = nginxError.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(nginxError);
+        if (form == KeyForm::SnakeCase) {
+            object.insert(QLatin1StringView("meta"),
+                          QJsonObject{ { QLatin1StringView("nginx_online"), nginxOnline },
+                                       { QLatin1StringView("nginx_err"), error } });
+        } else {
+            object.insert(QLatin1StringView("nginxOnline"), nginxOnline);
+            object.insert(QLatin1StringView("nginxError"), error);
+        }
+    }
     return object;
+}
+
+QJsonObject ProxyHost::changes(const ProxyHost& from, const ProxyHost& to, KeyForm form)
+{
+    const HostKeys& k = keysFor(form);
+    const QJsonObject values = to.toJson(form);
+    QJsonObject changed;
+    const auto note = [&](bool differs, QLatin1StringView key) {
+        if (differs)
+            changed.insert(key, values.value(key));
+    };
+    note(from.domainNames != to.domainNames, k.domainNames);
+    note(from.forwardHost != to.forwardHost, k.forwardHost);
+    note(from.forwardPort != to.forwardPort, k.forwardPort);
+    note(from.forwardScheme != to.forwardScheme, k.forwardScheme);
+    note(from.certificateId != to.certificateId, k.certificateId);
+    note(from.sslForced != to.sslForced, k.sslForced);
+    note(from.http2Support != to.http2Support, k.http2Support);
+    note(from.blockExploits != to.blockExploits, k.blockExploits);
+    note(from.allowWebsocketUpgrade != to.allowWebsocketUpgrade, k.allowWebsocketUpgrade);
+    note(from.accessListId != to.accessListId, k.accessListId);
+    note(from.advancedConfig != to.advancedConfig, k.advancedConfig);
+    return changed;
 }
 
 ProxyHost ProxyHost::fromJson(const QJsonObject& object, KeyForm form)
@@ -142,6 +216,7 @@ ProxyHost ProxyHost::fromJson(const QJsonObject& object, KeyForm form)
     host.enabled = readBool(object, k.enabled, form);
     host.accessListId = json::requireInt64(object, k.accessListId);
     host.advancedConfig = json::requireString(object, k.advancedConfig);
+    readNginxState(object, form, host);
     return host;
 }
 
@@ -160,7 +235,8 @@ QList<ProxyHost> parseWholeList(const QByteArray& bytes, KeyForm form)
 
 // Reads a host list without building a JSON document of all of it: at 100,000 hosts that document alone takes
 // six times the answer's size, and building it takes most of the time. It reads each host's thirteen fields and
-// steps over the rest, and accepts only what it reads exactly as the JSON parser does (plain integers, the
+// the nginx state (meta's nginx_online and nginx_err on the wire, nginxOnline and nginxError in the settings),
+// and steps over the rest; it accepts only what it reads exactly as the JSON parser does (plain integers, the
 // common escapes, valid UTF-8, no repeated field). Whatever else it meets it leaves to the parser: one host it
 // cannot read is parsed alone, a list it cannot follow is parsed whole; results and messages stay the parser's.
 class HostListReader
@@ -216,6 +292,7 @@ public:
             return std::nullopt;
         ProxyHost host;
         unsigned seen = 0;
+        unsigned seenState = 0;
         do {
             skipSpace();
             QByteArrayView key;
@@ -225,7 +302,16 @@ public:
             skipSpace();
             const int field = fieldOf(key);
             if (field < 0) {
-                if (!skipValue(0))
+                const int state = stateKeyOf(key);
+                if (state < 0) {
+                    if (!skipValue(0))
+                        return std::nullopt;
+                    continue;
+                }
+                if (seenState & (1u << state))
+                    return std::nullopt;
+                seenState |= 1u << state;
+                if (!readState(host, state))
                     return std::nullopt;
                 continue;
             }
@@ -276,6 +362,105 @@ public:
 
 private:
     static constexpr int fieldCount = 13;
+    enum StateKey
+    {
+        metaKey, // the wire form's "meta", which holds the two below
+        onlineKey,
+        errorKey,
+    };
+
+    // The top-level key of the nginx state in this form, or -1.
+    int stateKeyOf(QByteArrayView key) const
+    {
+        if (m_form == KeyForm::SnakeCase)
+            return key == QByteArrayView("meta") ? metaKey : -1;
+        if (key == QByteArrayView("nginxOnline"))
+            return onlineKey;
+        if (key == QByteArrayView("nginxError"))
+            return errorKey;
+        return -1;
+    }
+
+    bool readState(ProxyHost& host, int key)
+    {
+        switch (key) {
+        case onlineKey:
+            return readNginxOnline(host);
+        case errorKey:
+            return readNginxError(host);
+        default:
+            return readMeta(host);
+        }
+    }
+
+    // As readNginxState(): a boolean, or 0 or 1; any other value says nothing. A number the reader does not
+    // read exactly (a fraction, an exponent) goes to the parser.
+    bool readNginxOnline(ProxyHost& host)
+    {
+        if (literal("true")) {
+            host.nginxOnline = true;
+            return true;
+        }
+        if (literal("false")) {
+            host.nginxOnline = false;
+            return true;
+        }
+        if (m_p < m_end && (*m_p == '-' || (*m_p >= '0' && *m_p <= '9'))) {
+            qint64 number = 0;
+            if (!readInteger(&number))
+                return false;
+            if (number == 0 || number == 1)
+                host.nginxOnline = number == 1;
+            return true;
+        }
+        return skipValue(1);
+    }
+
+    // A string is nginx's error; any other value says nothing.
+    bool readNginxError(ProxyHost& host)
+    {
+        if (m_p == m_end || *m_p != '"')
+            return skipValue(1);
+        QString error;
+        if (!readString(&error))
+            return false;
+        host.nginxError = cutNginxError(std::move(error));
+        return true;
+    }
+
+    // The wire form's meta: of an object, nginx_online and nginx_err; anything else in it, or another value,
+    // says nothing. An escaped or repeated key goes to the parser.
+    bool readMeta(ProxyHost& host)
+    {
+        if (m_p == m_end || *m_p != '{')
+            return skipValue(0);
+        ++m_p;
+        if (take('}'))
+            return true;
+        unsigned seen = 0;
+        do {
+            skipSpace();
+            QByteArrayView key;
+            bool escaped = false;
+            if (!scanString(&key, &escaped) || escaped || !take(':'))
+                return false;
+            skipSpace();
+            const int state = key == QByteArrayView("nginx_online") ? onlineKey
+                : key == QByteArrayView("nginx_err")                ? errorKey
+                                                                    : -1;
+            if (state < 0) {
+                if (!skipValue(1))
+                    return false;
+                continue;
+            }
+            if (seen & (1u << state))
+                return false;
+            seen |= 1u << state;
+            if (!readState(host, state))
+                return false;
+        } while (take(','));
+        return take('}');
+    }
 
     void skipSpace()
     {

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
+#include <optional>
 
 namespace norvane {
 
@@ -34,17 +35,30 @@ struct ProxyHost
     bool enabled = false;
     qint64 accessListId = 0;
     QString advancedConfig;
+    // What the server's meta says of nginx: false when nginx refused the host's configuration, with nginx's
+    // error text. Read from meta.nginx_online and meta.nginx_err only (nothing else of meta); written only when
+    // they say something, so that a host nginx took keeps its thirteen keys.
+    bool nginxOnline = true;
+    QString nginxError;
 
     // The first domain name, or "Untitled host".
     QString domain() const;
     // forwardHost + ":" + forwardPort; the scheme is not part of it.
     QString destination() const;
+    // Enabled on the server, but nginx refused its configuration.
+    bool isOffline() const { return enabled && !nginxOnline; }
+    // What makes the host as the server sent it unusable, if anything: a forward port outside 1 to 65535.
+    // Such a host is shown as invalid and cannot be saved unchanged.
+    std::optional<QString> problem() const;
 
     QJsonObject toJson(KeyForm form) const;
     // All thirteen keys required; a missing key or a wrong type throws ServiceError. Unknown keys are ignored.
     static ProxyHost fromJson(const QJsonObject& object, KeyForm form);
     static QList<ProxyHost> listFromJson(const QByteArray& bytes, KeyForm form);
     static QByteArray listToJson(const QList<ProxyHost>& hosts, KeyForm form);
+    // The keys of the fields that differ between two copies of a host, with the values of `to`; never "id",
+    // "enabled" or the nginx state, which no editor changes.
+    static QJsonObject changes(const ProxyHost& from, const ProxyHost& to, KeyForm form);
 
     // The six sample hosts of a fresh demo workspace.
     static const QList<ProxyHost>& examples();

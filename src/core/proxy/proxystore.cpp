@@ -1,16 +1,23 @@
 #include "proxy/proxystore.h"
 
+#include "common/demoid.h"
 #include "common/httpsession.h"
 #include "common/json.h"
 #include "common/serviceerror.h"
 #include "common/settings.h"
 #include "credentials/credentialstore.h"
+#include "proxy/listdecoding.h"
+#include "proxy/nginxcollection.h"
 #include "proxy/proxytransport.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QJsonArray>
+#include <QPromise>
 #include <QScopeGuard>
 #include <QThreadPool>
+#include <algorithm>
+#include <limits>
 
 namespace norvane {
 
@@ -47,6 +54,13 @@ std::optional<QUrl> parseServerAddress(const QString& cleaned)
     return url;
 }
 
+// User info (even an empty one, "http://@host"), a query or a fragment.
+bool hasExtraParts(const QString& cleaned, const QUrl& url)
+{
+    const bool typedUserInfo = cleaned.section(u'/', 2, 2).contains(u'@');
+    return typedUserInfo || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment();
+}
+
 QString cleanAddress(const QString& typed)
 {
     QString cleaned = typed.trimmed();
@@ -59,19 +73,71 @@ QString cleanAddress(const QString& typed)
     return cleaned.mid(start, end - start);
 }
 
-// The host object sent on save: the wire form without "id"; a creation adds the keys the server needs.
-QJsonObject hostPayload(const ProxyHost& host, bool isNew)
+// Without a certificate nothing of TLS is on. Servers from 2.12 keep these switches as sent when a body holds
+// "certificate_id": 0, so the body says so itself.
+void turnOffTLS(QJsonObject& payload)
+{
+    payload.insert(QLatin1StringView("ssl_forced"), false);
+    payload.insert(QLatin1StringView("http2_support"), false);
+    payload.insert(QLatin1StringView("hsts_enabled"), false);
+    payload.insert(QLatin1StringView("hsts_subdomains"), false);
+}
+
+// The host object sent on creation: the wire form without "id", and the keys the server needs.
+QJsonObject creationPayload(const ProxyHost& host)
 {
     QJsonObject payload = host.toJson(KeyForm::SnakeCase);
     payload.remove(QLatin1StringView("id"));
-    if (isNew) {
-        payload.insert(QLatin1StringView("locations"), QJsonArray());
-        payload.insert(QLatin1StringView("meta"), QJsonObject());
-        payload.insert(QLatin1StringView("caching_enabled"), false);
-        payload.insert(QLatin1StringView("hsts_enabled"), false);
-        payload.insert(QLatin1StringView("hsts_subdomains"), false);
-    }
+    payload.insert(QLatin1StringView("locations"), QJsonArray());
+    payload.insert(QLatin1StringView("meta"), QJsonObject());
+    payload.insert(QLatin1StringView("caching_enabled"), false);
+    payload.insert(QLatin1StringView("hsts_enabled"), false);
+    payload.insert(QLatin1StringView("hsts_subdomains"), false);
+    if (host.certificateId == 0)
+        turnOffTLS(payload);
     return payload;
+}
+
+// The body of an update: what changed since the copy the editor opened, never "enabled" (toggling changes it,
+// and an old copy would undo another client's toggle). Without a copy to compare with, every field but those.
+QJsonObject updatePayload(const std::optional<ProxyHost>& original, const ProxyHost& edited)
+{
+    QJsonObject payload;
+    if (original) {
+        payload = ProxyHost::changes(*original, edited, KeyForm::SnakeCase);
+    } else {
+        payload = edited.toJson(KeyForm::SnakeCase);
+        for (QLatin1StringView key :
+             { QLatin1StringView("id"), QLatin1StringView("enabled"), QLatin1StringView("meta") })
+            payload.remove(key);
+    }
+    const QJsonValue certificate = payload.value(QLatin1StringView("certificate_id"));
+    if (certificate.isDouble() && certificate.toInteger() == 0)
+        turnOffTLS(payload);
+    return payload;
+}
+
+QString nginxRejectedMessage(const ProxyHost& host)
+{
+    if (host.nginxError.trimmed().isEmpty())
+        return QCoreApplication::translate("norvane::ProxyStore", "Saved, but nginx rejected the configuration.");
+    //: %1 is nginx's own error text.
+    return QCoreApplication::translate("norvane::ProxyStore", "Saved, but nginx rejected the configuration: %1")
+        .arg(host.nginxError);
+}
+
+// Half the token's life from now, by the expiry a login or renewal gave; invalid without one.
+QDateTime renewalTime(const QDateTime& expires)
+{
+    if (!expires.isValid())
+        return QDateTime();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return now.addMSecs(now.msecsTo(expires) / 2);
+}
+
+QString cancelledMessage()
+{
+    return QCoreApplication::translate("norvane::ProxyStore", "The request was cancelled.");
 }
 
 QString apiBase(const QString& cleaned)
@@ -95,28 +161,37 @@ QCoro::Task<std::optional<ProxySessionToken>> usableSessionToken(ProxyCredential
     co_return token;
 }
 
-// Asks the server to renew a saved token ("GET tokens", with that token); none when the server refuses it or
-// answers without one. Not reaching the server is thrown: a sign-in would meet the same.
-QCoro::Task<std::optional<ProxyTransport::SessionToken>>
-renewSessionToken(QString base, QString token, std::shared_ptr<HttpSession> session, std::chrono::milliseconds timeout)
+// What the server says to "GET tokens" with a token: a fresh token for a valid one. A restore asks it of the saved
+// token, a session of its own token past half its life, or when a 500 may be the token's.
+struct TokenRenewal
+{
+    // The server refused the token: it no longer holds.
+    bool refused = false;
+    // The fresh token; none when refused, or when the answer holds none (a server that renews nothing).
+    std::optional<ProxyTransport::SessionToken> renewed;
+};
+
+// Not reaching the server is thrown.
+QCoro::Task<TokenRenewal> renewToken(QString base, QString token, std::shared_ptr<HttpSession> session,
+                                     std::chrono::milliseconds timeout)
 {
     const QByteArray method = QByteArrayLiteral("GET");
     const std::optional<QString> bearer = std::move(token);
     QByteArray answer;
-    bool refused = false;
+    TokenRenewal renewal;
     try {
         answer = co_await ProxyTransport::request(QStringLiteral("tokens"), method, std::nullopt, std::move(base),
                                                   bearer, std::move(session), timeout);
-    } catch (const ProxyTransport::StatusError&) {
-        refused = true;
+    } catch (const ServerRefusal&) {
+        renewal.refused = true;
     }
-    if (refused)
-        co_return std::nullopt;
+    if (renewal.refused)
+        co_return renewal;
     try {
-        co_return ProxyTransport::readSessionToken(answer);
+        renewal.renewed = ProxyTransport::readSessionToken(answer);
     } catch (const ServiceError&) {
-        co_return std::nullopt;
     }
+    co_return renewal;
 }
 
 // Keeps the token beside its saved login for the next start. A keychain that will not take it costs that start
@@ -127,6 +202,14 @@ QCoro::Task<> keepSessionToken(ProxySessionToken token)
         co_await CredentialStore::save(std::move(token));
     } catch (const ServiceError&) {
     }
+}
+
+// The same after the write before it, so that the last token given is the one kept; done ends with the write.
+QCoro::Task<> keepSessionTokenAfter(QFuture<void> previous, ProxySessionToken token, QPromise<void> done)
+{
+    co_await previous;
+    co_await keepSessionToken(std::move(token));
+    done.finish();
 }
 
 QString saveTitle(bool isNew)
@@ -169,18 +252,54 @@ ProxyStore::ProxyStore(QSettings* settings, QObject* parent)
     m_baseURL = this->settings()->value(serverURLKey).toString();
 
     const QVariant stored = this->settings()->value(demoHostsKey);
-    if (stored.isValid()) {
-        try {
-            m_hosts = ProxyHost::listFromJson(stored.toByteArray(), KeyForm::PropertyNames);
-        } catch (const ServiceError&) {
-            // Unreadable demo data: keep the samples, as on a first run.
-        }
+    noteDemoRead(demoHostsKey, stored);
+    m_hosts = readDemoHosts(stored);
+    m_kinds = std::make_unique<ProxyKinds>(*this);
+}
+
+QList<ProxyHost> ProxyStore::readDemoHosts(const QVariant& stored)
+{
+    noteReadable(demoHostsKey);
+    if (!stored.isValid())
+        return ProxyHost::examples();
+    try {
+        return ProxyHost::listFromJson(stored.toByteArray(), KeyForm::PropertyNames);
+    } catch (const ServiceError&) {
+        // The samples stand in, as on a first run; what could not be read is kept before it is written over.
+        //: %1 is the path of the copy.
+        noteUnreadable(demoHostsKey, tr("Your saved demo hosts could not be read; a copy was kept in %1."));
+        return ProxyHost::examples();
     }
+}
+
+bool ProxyStore::reloadIfChangedElsewhere()
+{
+    const std::optional<QVariant> changed = demoChangedElsewhere(demoHostsKey);
+    if (!changed)
+        return false;
+    setHosts(readDemoHosts(*changed));
+    return true;
+}
+
+QString ProxyStore::changedElsewhereMessage()
+{
+    return tr("Another Norvane changed the saved demo hosts; they have been reloaded. Make your change again.");
 }
 
 ProxyStore::~ProxyStore()
 {
     endOperations();
+    // A connect waiting for a two-factor code resumes, finds the store gone and ends.
+    answerTwoFactor(std::nullopt);
+}
+
+std::optional<ProxyHost> ProxyStore::storedHost(qint64 id) const
+{
+    for (const ProxyHost& host : m_hosts) {
+        if (host.id == id)
+            return host;
+    }
+    return std::nullopt;
 }
 
 void ProxyStore::setHosts(QList<ProxyHost> hosts)
@@ -247,13 +366,15 @@ void ProxyStore::applyChange(QList<ProxyHost>& hosts, const HostChange& change)
 
 // ---- Host changes ---------------------------------------------------------------------------------------
 
-QCoro::Task<> ProxyStore::save(ProxyHost host, bool isNew)
+QCoro::Task<> ProxyStore::save(ProxyHost host, bool isNew, std::optional<ProxyHost> original)
 {
+    if (!isNew && !original)
+        original = storedHost(host.id);
     if (m_isDemo) {
-        saveInDemo(std::move(host), isNew);
+        saveInDemo(std::move(host), isNew, std::move(original));
         co_return;
     }
-    co_await saveOnServer(std::move(host), isNew);
+    co_await saveOnServer(std::move(host), isNew, std::move(original));
 }
 
 QCoro::Task<> ProxyStore::toggle(ProxyHost host)
@@ -274,16 +395,29 @@ QCoro::Task<> ProxyStore::deleteHost(ProxyHost host)
     co_await deleteOnServer(std::move(host));
 }
 
-void ProxyStore::saveInDemo(ProxyHost host, bool isNew)
+void ProxyStore::saveInDemo(ProxyHost host, bool isNew, std::optional<ProxyHost> original)
 {
-    if (isNew) {
-        qint64 largest = 0;
-        for (const ProxyHost& existing : std::as_const(m_hosts))
-            largest = std::max(largest, existing.id);
-        host.id = m_hosts.isEmpty() ? 1 : largest + 1;
+    // The editor stays open with the message, over the list as the other process left it.
+    if (reloadIfChangedElsewhere())
+        throw ServiceError(changedElsewhereMessage());
+    if (isNew)
+        host.id = nextDemoId(m_hosts);
+    auto it = std::find_if(m_hosts.begin(), m_hosts.end(), [&](const ProxyHost& h) { return h.id == host.id; });
+    if (!isNew && it != m_hosts.end() && original) {
+        // As on a server: the changed fields go onto the stored host, which keeps its own enabled state.
+        const QJsonObject changed = ProxyHost::changes(*original, host, KeyForm::PropertyNames);
+        if (changed.isEmpty())
+            return;
+        QJsonObject merged = it->toJson(KeyForm::PropertyNames);
+        for (auto field = changed.begin(); field != changed.end(); ++field)
+            merged.insert(field.key(), field.value());
+        host = ProxyHost::fromJson(merged, KeyForm::PropertyNames);
+        if (host.certificateId == 0) {
+            host.sslForced = false;
+            host.http2Support = false;
+        }
     }
     const QString detail = host.domain();
-    auto it = std::find_if(m_hosts.begin(), m_hosts.end(), [&](const ProxyHost& h) { return h.id == host.id; });
     if (it != m_hosts.end())
         *it = std::move(host);
     else
@@ -295,6 +429,10 @@ void ProxyStore::saveInDemo(ProxyHost host, bool isNew)
 
 void ProxyStore::toggleInDemo(const ProxyHost& host)
 {
+    if (reloadIfChangedElsewhere()) {
+        setError(changedElsewhereMessage());
+        return;
+    }
     auto it = std::find_if(m_hosts.begin(), m_hosts.end(), [&](const ProxyHost& h) { return h.id == host.id; });
     if (it != m_hosts.end()) {
         it->enabled = !it->enabled;
@@ -306,21 +444,30 @@ void ProxyStore::toggleInDemo(const ProxyHost& host)
 
 void ProxyStore::deleteInDemo(const ProxyHost& host)
 {
+    if (reloadIfChangedElsewhere()) {
+        setError(changedElsewhereMessage());
+        return;
+    }
     if (m_hosts.removeIf([&](const ProxyHost& h) { return h.id == host.id; }) > 0)
         Q_EMIT hostsChanged();
     addActivity(tr("Proxy host deleted"), host.domain());
     persist();
 }
 
-QCoro::Task<> ProxyStore::saveOnServer(ProxyHost host, bool isNew)
+QCoro::Task<> ProxyStore::saveOnServer(ProxyHost host, bool isNew, std::optional<ProxyHost> original)
 {
     const std::weak_ptr<const bool> self = m_lifetime;
-    const QJsonObject payload = hostPayload(host, isNew);
     QByteArray answer;
-    if (isNew)
+    if (isNew) {
+        const QJsonObject payload = creationPayload(host);
         answer = co_await request(QStringLiteral("nginx/proxy-hosts"), "POST", payload, true);
-    else
+    } else {
+        const QJsonObject payload = updatePayload(original, host);
+        // Nothing changed: nothing to send (servers from 2.12 refuse an empty update) and nothing to log.
+        if (payload.isEmpty())
+            co_return;
         answer = co_await request(hostPath(host), "PUT", payload, true);
+    }
     if (self.expired())
         co_return;
     // The server may have rewritten the host; what it returns is what the list shows.
@@ -328,17 +475,52 @@ QCoro::Task<> ProxyStore::saveOnServer(ProxyHost host, bool isNew)
     const QString detail = saved.domain();
     HostChange change{ HostChange::Kind::Saved, std::move(saved) };
     applyChange(m_hosts, change);
+    const bool offline = change.host.isOffline();
+    const QString rejected = nginxRejectedMessage(change.host);
     noteChange(std::move(change));
     Q_EMIT hostsChanged();
     addActivity(saveTitle(isNew), detail);
+    // The change is stored, but nginx serves the host no more: the user needs to know, in nginx's words.
+    if (offline)
+        setError(rejected);
     persist();
+}
+
+// After an enable, whose answer is a bare `true`: the host as the server has it now says whether nginx took
+// its configuration. A failure here leaves the list as it is; the enable itself has succeeded.
+QCoro::Task<> ProxyStore::checkNginx(qint64 id)
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
+    ProxyHost current;
+    try {
+        const QByteArray answer
+            = co_await call(QStringLiteral("nginx/proxy-hosts/") + QString::number(id), "GET", std::nullopt);
+        current = ProxyHost::fromJson(json::parseObject(answer), KeyForm::SnakeCase);
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (self.expired() || current.id != id)
+        co_return;
+    // Only nginx's verdict is taken; the rest of the host is as the enable left it.
+    auto it = std::find_if(m_hosts.begin(), m_hosts.end(), [id](const ProxyHost& h) { return h.id == id; });
+    if (it == m_hosts.end())
+        co_return;
+    if (it->nginxOnline != current.nginxOnline || it->nginxError != current.nginxError) {
+        it->nginxOnline = current.nginxOnline;
+        it->nginxError = current.nginxError;
+        Q_EMIT hostsChanged();
+    }
+    if (current.isOffline())
+        setError(nginxRejectedMessage(current));
 }
 
 QCoro::Task<> ProxyStore::toggleOnServer(ProxyHost host)
 {
     const std::weak_ptr<const bool> self = m_lifetime;
     try {
-        co_await request(togglePath(host), "POST", std::nullopt, true);
+        // Only the server's own `true` confirms it: a captive portal's page also comes with 200.
+        const QByteArray answer = co_await request(togglePath(host), "POST", std::nullopt, true);
+        json::requireTrue(answer);
     } catch (const std::exception& failure) {
         if (!self.expired())
             setError(describe(failure));
@@ -357,13 +539,16 @@ QCoro::Task<> ProxyStore::toggleOnServer(ProxyHost host)
     noteChange(std::move(change));
     addActivity(toggleTitle(host), host.domain());
     persist();
+    if (!host.enabled)
+        co_await checkNginx(host.id);
 }
 
 QCoro::Task<> ProxyStore::deleteOnServer(ProxyHost host)
 {
     const std::weak_ptr<const bool> self = m_lifetime;
     try {
-        co_await request(hostPath(host), "DELETE", std::nullopt, true);
+        const QByteArray answer = co_await request(hostPath(host), "DELETE", std::nullopt, true);
+        json::requireTrue(answer);
     } catch (const std::exception& failure) {
         if (!self.expired())
             setError(describe(failure));
@@ -395,17 +580,31 @@ QCoro::Task<> ProxyStore::open(QString url, Login login, std::optional<ProxyTran
                                bool saveLogin, bool keepToken)
 {
     const std::weak_ptr<const bool> self = m_lifetime;
+    m_connecting = true;
+    const auto connectEnds = qScopeGuard([this, self] {
+        if (!self.expired())
+            m_connecting = false;
+    });
+
     const QString cleaned = cleanAddress(url);
     const std::optional<QUrl> address = parseServerAddress(cleaned);
     if (!address)
         throw ServiceError(tr("Enter a valid server URL, including http:// or https://."));
+    // A password in the address would be kept in the settings and shown on the overview, and a query or a
+    // fragment would end up in front of every API path.
+    if (hasExtraParts(cleaned, *address))
+        throw ServiceError(tr("Invalid server URL."));
 
     const QString previousBaseURL = m_baseURL;
     const QString previousToken = m_token;
+    const QDateTime previousRenewAt = m_renewAt;
+    // The new session's token is kept only once it has connected; until then nothing is written for it.
+    const std::optional<QString> previousKeptAccount = std::exchange(m_keptTokenAccount, std::nullopt);
     setBaseURL(apiBase(cleaned));
 
     QList<ProxyHost> hosts;
     QList<ProxyCertificate> certificates;
+    std::optional<QCoro::Task<ProxyKinds::Loaded>> others;
     try {
         // Each step checks that the store is still there before it reads the store again.
         ProxyTransport::SessionToken session;
@@ -418,9 +617,19 @@ QCoro::Task<> ProxyStore::open(QString url, Login login, std::optional<ProxyTran
             const QByteArray answer = co_await request(QStringLiteral("tokens"), "POST", credentials, false);
             if (self.expired())
                 co_return;
-            session = ProxyTransport::readSessionToken(answer);
+            QJsonObject signedIn = json::parseObject(answer);
+            // An account with a second factor answers with a challenge, which the code the user gives turns into
+            // the token.
+            if (signedIn.value(QLatin1StringView("requires_2fa")) == QJsonValue(true)) {
+                const QString challenge = json::requireString(signedIn, QLatin1StringView("challenge_token"));
+                signedIn = co_await secondFactor(challenge, login.email);
+                if (self.expired())
+                    co_return;
+            }
+            session = ProxyTransport::readSessionToken(signedIn);
         }
-        m_token = session.token;
+        adoptToken(session);
+        others.emplace(m_kinds->load());
 
         // Both lists are asked for at once and each is decoded as it arrives; a failure is told in the order
         // of the lists, hosts first.
@@ -442,13 +651,19 @@ QCoro::Task<> ProxyStore::open(QString url, Login login, std::optional<ProxyTran
             if (self.expired())
                 co_return;
         }
-        if (keepToken && session.expires.isValid()) {
-            ProxySessionToken kept{ m_baseURL, login.email, session.token, session.expires };
-            co_await keepSessionToken(std::move(kept));
+        if (keepToken) {
+            m_keptTokenAccount = login.email;
+            if (session.expires.isValid()) {
+                ProxySessionToken kept{ m_baseURL, login.email, session.token, session.expires };
+                QFuture<void> written = writeKeptToken(std::move(kept));
+                co_await written;
+            }
         }
     } catch (...) {
         if (!self.expired()) {
             m_token = previousToken;
+            m_renewAt = previousRenewAt;
+            m_keptTokenAccount = previousKeptAccount;
             setBaseURL(previousBaseURL);
         }
         throw;
@@ -466,9 +681,15 @@ QCoro::Task<> ProxyStore::open(QString url, Login login, std::optional<ProxyTran
         Q_EMIT serverNameChanged();
     }
     setLastSynced(QDateTime::currentDateTime());
-    writeThrough(*settings(), serverURLKey, m_baseURL);
+    writeSetting(serverURLKey, m_baseURL);
     m_activity = { ActivityEntry::make(tr("Connected to server"), m_serverName) };
     Q_EMIT activityChanged();
+    if (others) {
+        ProxyKinds::Loaded loaded = co_await std::move(*others);
+        if (self.expired())
+            co_return;
+        noteKindFailures(m_kinds->apply(std::move(loaded), true, m_error));
+    }
 }
 
 QCoro::Task<> ProxyStore::restoreConnection()
@@ -503,14 +724,20 @@ QCoro::Task<> ProxyStore::restoreConnection()
         // A saved token that the server still takes spares the sign-in; renewing it is also what proves it
         // good. One it refuses leaves the sign-in with the saved login, as without a token.
         std::optional<ProxyTransport::SessionToken> renewed;
+        // Only to an address a connect takes: the token goes nowhere a login would not.
         const QString cleaned = cleanAddress(saved->url);
-        if (token && parseServerAddress(cleaned)) {
-            renewed = co_await renewSessionToken(apiBase(cleaned), token->token, m_session, m_requestTimeout);
+        const std::optional<QUrl> address = parseServerAddress(cleaned);
+        if (token && address && !hasExtraParts(cleaned, *address)) {
+            const TokenRenewal renewal
+                = co_await renewToken(apiBase(cleaned), token->token, m_session, m_requestTimeout);
+            renewed = renewal.renewed;
             if (self.expired())
                 co_return;
         }
         Login login{ saved->email, saved->password };
         co_await open(saved->url, std::move(login), std::move(renewed), false, true);
+    } catch (const TwoFactorCancelled&) {
+        // The user chose not to give the code: the demo workspace stays, without a word.
     } catch (const std::exception& failure) {
         if (!self.expired())
             setError(restoreMessage(describe(failure)));
@@ -520,9 +747,20 @@ QCoro::Task<> ProxyStore::restoreConnection()
 QCoro::Task<> ProxyStore::forgetCredentials()
 {
     const std::weak_ptr<const bool> self = m_lifetime;
-    // The token first: when that fails, the login and its token both stay, as before the forget.
-    co_await CredentialStore::remove(QString(CredentialStore::proxyTokenAccount));
-    co_await CredentialStore::remove(QString(CredentialStore::proxyAccount));
+    // No token of this session is written from now on, and one being written is waited for: the token removed
+    // stays removed.
+    const std::optional<QString> keptAccount = std::exchange(m_keptTokenAccount, std::nullopt);
+    QFuture<void> writing = m_tokenWrite;
+    co_await writing;
+    try {
+        // The token first: when that fails, the login and its token both stay, as before the forget.
+        co_await CredentialStore::remove(QString(CredentialStore::proxyTokenAccount));
+        co_await CredentialStore::remove(QString(CredentialStore::proxyAccount));
+    } catch (...) {
+        if (!self.expired() && !m_keptTokenAccount)
+            m_keptTokenAccount = keptAccount;
+        throw;
+    }
     if (!self.expired())
         m_didRestoreCredentials = true;
 }
@@ -545,6 +783,7 @@ QCoro::Task<> ProxyStore::refresh()
         if (!self.expired())
             m_changesDuringRefresh.reset();
     });
+    QCoro::Task<ProxyKinds::Loaded> others = m_kinds->load(true);
     try {
         QCoro::Task<QList<ProxyHost>> hostList = fetch<ProxyHost>(QStringLiteral("nginx/proxy-hosts"));
         QCoro::Task<QList<ProxyCertificate>> certificateList
@@ -564,25 +803,294 @@ QCoro::Task<> ProxyStore::refresh()
         if (!self.expired())
             setError(describe(failure));
     }
+    if (self.expired())
+        co_return;
+    ProxyKinds::Loaded loaded = co_await std::move(others);
+    if (!self.expired())
+        noteKindFailures(m_kinds->apply(std::move(loaded), false, m_error));
+}
+
+void ProxyStore::noteKindFailures(const QString& failures)
+{
+    if (!failures.isEmpty())
+        setError(m_error.isEmpty() ? failures : m_error + u' ' + failures);
+}
+
+// ---- Two-factor login -----------------------------------------------------------------------------------
+
+// What the waiting connect awaits: the answer to the prompt. A Qt signal would resume it through the event
+// loop, which a store being destroyed no longer runs for it.
+struct ProxyStore::TwoFactorAnswer
+{
+    ProxyStore* store;
+    bool await_ready() const noexcept { return store->m_twoFactorAnswer.has_value(); }
+    void await_suspend(std::coroutine_handle<> waiter) noexcept { store->m_twoFactorWaiter = waiter; }
+    void await_resume() const noexcept { }
+};
+
+void ProxyStore::answerTwoFactor(std::optional<QString> code)
+{
+    if (!m_twoFactor || m_twoFactorAnswer)
+        return;
+    m_twoFactorAnswer.emplace(std::move(code));
+    if (const std::coroutine_handle<> waiter = std::exchange(m_twoFactorWaiter, {}))
+        waiter.resume();
+}
+
+void ProxyStore::submitTwoFactorCode(const QString& code)
+{
+    answerTwoFactor(code);
+}
+
+void ProxyStore::cancelTwoFactor()
+{
+    answerTwoFactor(std::nullopt);
+}
+
+QCoro::Task<QJsonObject> ProxyStore::secondFactor(QString challenge, QString account)
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
+    QString problem;
+    for (;;) {
+        m_twoFactorAnswer.reset();
+        m_twoFactor = TwoFactorPrompt{ account, problem };
+        Q_EMIT twoFactorChanged();
+        // The answer may have come while the prompt was being shown. (A named awaiter: g++ 12 mishandles a
+        // braced temporary in co_await.)
+        TwoFactorAnswer answer{ this };
+        co_await answer;
+        if (self.expired())
+            throw TwoFactorCancelled(cancelledMessage());
+        const std::optional<QString> code = m_twoFactorAnswer ? *m_twoFactorAnswer : std::nullopt;
+        m_twoFactorAnswer.reset();
+        m_twoFactor.reset();
+        Q_EMIT twoFactorChanged();
+        if (!code)
+            throw TwoFactorCancelled(tr("The two-factor login was cancelled."));
+
+        QJsonObject body;
+        body.insert(QLatin1StringView("challenge_token"), challenge);
+        body.insert(QLatin1StringView("code"), code->trimmed());
+        std::optional<ServerRefusal> refusal;
+        try {
+            const QByteArray answer = co_await request(QStringLiteral("tokens/2fa"), "POST", body, false);
+            co_return json::parseObject(answer);
+        } catch (const ServerRefusal& refused) {
+            // An expired challenge ends the login; a wrong code may be given again.
+            if (refused.refusesSession())
+                throw;
+            refusal = refused;
+        }
+        if (self.expired())
+            throw *refusal;
+        problem = refusal->message();
+    }
 }
 
 // ---- Transport ------------------------------------------------------------------------------------------
 
-// Plain calls, not coroutines: the transport's task takes its own copies of the store's address, token and
-// session, and touches the store no more.
 template <typename T> QCoro::Task<QList<T>> ProxyStore::fetch(QString path)
 {
-    return ProxyTransport::fetch<T>(std::move(path), m_baseURL, m_token, m_session, m_requestTimeout);
+    QByteArray bytes = co_await call(std::move(path), "GET", std::nullopt, true);
+    co_return co_await ProxyTransport::decodeOnWorker(
+        std::move(bytes), [](const QByteArray& plain) { return T::listFromJson(plain, KeyForm::SnakeCase); });
 }
 
 QCoro::Task<QByteArray> ProxyStore::request(QString path, QByteArray method, std::optional<QJsonObject> body,
                                             bool authenticated)
 {
-    std::optional<QString> token;
     if (authenticated)
-        token = m_token;
-    return ProxyTransport::request(std::move(path), std::move(method), std::move(body), m_baseURL, std::move(token),
+        return call(std::move(path), std::move(method), std::move(body));
+    // A plain call, not a coroutine: the transport's task takes its own copies of the address and session.
+    return ProxyTransport::request(std::move(path), std::move(method), std::move(body), m_baseURL, std::nullopt,
                                    m_session, m_requestTimeout);
+}
+
+void ProxyStore::adoptToken(const ProxyTransport::SessionToken& session)
+{
+    m_token = session.token;
+    m_renewAt = renewalTime(session.expires);
+    if (m_keptTokenAccount && session.expires.isValid()) {
+        ProxySessionToken kept{ m_baseURL, *m_keptTokenAccount, session.token, session.expires };
+        writeKeptToken(std::move(kept));
+    }
+}
+
+QFuture<void> ProxyStore::writeKeptToken(ProxySessionToken token)
+{
+    QPromise<void> done;
+    done.start();
+    QFuture<void> written = done.future();
+    // Detached: the write goes on by itself, and touches nothing of the store.
+    [[maybe_unused]] auto detached
+        = keepSessionTokenAfter(std::exchange(m_tokenWrite, written), std::move(token), std::move(done));
+    return written;
+}
+
+QCoro::Task<QByteArray> ProxyStore::call(QString path, QByteArray method, std::optional<QJsonObject> body, bool list)
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
+    const std::shared_ptr<HttpSession> session = m_session;
+    const std::chrono::milliseconds timeout = m_requestTimeout;
+    const QString base = m_baseURL;
+    // A connect's own requests use the login it has just made and nothing else.
+    const bool upkeep = !m_connecting && !m_isDemo;
+    if (upkeep) {
+        co_await renewIfDue();
+        if (self.expired())
+            throw ServiceError(cancelledMessage());
+    }
+    QString token = m_token;
+    for (int attempt = 0;; ++attempt) {
+        std::optional<ServerRefusal> refusal;
+        try {
+            const std::optional<QString> bearer = token;
+            QByteArray answer = co_await ProxyTransport::request(
+                path, method, body, base, bearer, session, timeout,
+                list ? ProxyTransport::maxListBytes : ProxyTransport::maxResponseBytes, list);
+            co_return answer;
+        } catch (const ServerRefusal& refused) {
+            refusal = refused;
+        }
+        if (!upkeep || self.expired())
+            throw *refusal;
+        bool sessionGone = refusal->refusesSession();
+        // A token the server cannot read (signed with the key of a server since reinstalled) is answered with 500,
+        // as any internal error: whether the token still holds tells the two apart.
+        if (!sessionGone && refusal->status() == 500) {
+            const bool holds = co_await askOnce(SessionQuestion::tokenHolds, base, token);
+            if (self.expired())
+                throw *refusal;
+            sessionGone = !holds;
+        }
+        if (!sessionGone)
+            throw *refusal;
+        // A refused token means the server did nothing, so the request is safe to repeat: once, never twice.
+        if (attempt > 0)
+            throw ProxyTransport::sessionRefusal(refusal->status());
+        const bool signedIn = co_await askOnce(SessionQuestion::signInAgain, base, token);
+        if (self.expired() || !signedIn)
+            throw ProxyTransport::sessionRefusal(refusal->status());
+        token = m_token;
+    }
+}
+
+QCoro::Task<bool> ProxyStore::askOnce(SessionQuestion question, QString base, QString token)
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
+    std::optional<PendingAnswer>& pending = m_pendingAnswers[static_cast<int>(question)];
+    if (pending && pending->base == base && pending->token == token) {
+        QFuture<bool> answer = pending->answer;
+        const bool result = co_await answer;
+        co_return result;
+    }
+    QPromise<bool> promise;
+    promise.start();
+    pending = PendingAnswer{ base, token, promise.future() };
+    bool result = false;
+    switch (question) {
+    case SessionQuestion::renewal:
+        result = co_await renew(base, token);
+        break;
+    case SessionQuestion::tokenHolds:
+        result = co_await tokenHolds(base, token);
+        break;
+    case SessionQuestion::signInAgain:
+        result = co_await signInAgain(base, token);
+        break;
+    }
+    if (!self.expired()) {
+        std::optional<PendingAnswer>& mine = m_pendingAnswers[static_cast<int>(question)];
+        if (mine && mine->base == base && mine->token == token)
+            mine.reset();
+    }
+    // The waiting requests resume from the event loop and look for themselves whether the store is still there.
+    promise.addResult(result);
+    promise.finish();
+    co_return result;
+}
+
+QCoro::Task<> ProxyStore::renewIfDue()
+{
+    if (!m_renewAt.isValid() || QDateTime::currentDateTimeUtc() < m_renewAt)
+        co_return;
+    const QString base = m_baseURL;
+    const QString token = m_token;
+    co_await askOnce(SessionQuestion::renewal, base, token);
+}
+
+QCoro::Task<bool> ProxyStore::renew(QString base, QString token)
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
+    // As the server's own UI does: a valid token buys a fresh one. A failure changes nothing; if the token is
+    // gone, the request that follows finds out.
+    TokenRenewal renewal;
+    try {
+        renewal = co_await renewToken(base, token, m_session, m_requestTimeout);
+    } catch (const std::exception&) {
+    }
+    if (self.expired() || m_baseURL != base || m_token != token)
+        co_return false;
+    // A server that renews nothing is not asked again; a refused session is then signed in again instead.
+    if (renewal.renewed) {
+        adoptToken(*renewal.renewed);
+        co_return true;
+    }
+    m_renewAt = QDateTime();
+    co_return false;
+}
+
+QCoro::Task<bool> ProxyStore::tokenHolds(QString base, QString token)
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
+    TokenRenewal renewal;
+    try {
+        renewal = co_await renewToken(base, token, m_session, m_requestTimeout);
+    } catch (const std::exception&) {
+        // The server could not be asked: the 500 stands as it is.
+        co_return true;
+    }
+    if (renewal.refused)
+        co_return false;
+    if (!self.expired() && m_baseURL == base && m_token == token && renewal.renewed)
+        adoptToken(*renewal.renewed);
+    co_return true;
+}
+
+QCoro::Task<bool> ProxyStore::signInAgain(QString base, QString refusedToken)
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
+    // Another request has signed in again meanwhile: its token serves this one too.
+    if (m_baseURL == base && m_token != refusedToken)
+        co_return true;
+    std::optional<ProxyCredentials> saved;
+    try {
+        saved = co_await CredentialStore::loadProxy();
+    } catch (const std::exception&) {
+        co_return false;
+    }
+    if (self.expired() || !saved || saved->url != base || m_baseURL != base)
+        co_return false;
+    QJsonObject credentials;
+    credentials.insert(QLatin1StringView("identity"), saved->email);
+    credentials.insert(QLatin1StringView("secret"), saved->password);
+    std::optional<ProxyTransport::SessionToken> login;
+    try {
+        const QByteArray method = QByteArrayLiteral("POST");
+        const QByteArray answer = co_await ProxyTransport::request(QStringLiteral("tokens"), method, credentials, base,
+                                                                   std::nullopt, m_session, m_requestTimeout);
+        login = ProxyTransport::readSessionToken(answer);
+    } catch (const std::exception&) {
+        co_return false;
+    }
+    // An account with a second factor cannot sign in unseen (its answer holds no token): the user reconnects in
+    // the sheet.
+    if (self.expired() || m_baseURL != base)
+        co_return false;
+    // The session is the saved login's now, and its token goes beside it.
+    m_keptTokenAccount = saved->email;
+    adoptToken(*login);
+    co_return true;
 }
 
 } // namespace norvane

@@ -1,19 +1,31 @@
 #pragma once
 
+#include "common/serviceerror.h"
 #include "common/store.h"
+#include "credentials/credentials.h"
 #include "proxy/proxycertificate.h"
 #include "proxy/proxyhost.h"
 #include "proxy/proxytransport.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QSettings>
 #include <chrono>
+#include <coroutine>
 #include <memory>
 #include <optional>
 
 namespace norvane {
 
 class HttpSession;
+class ProxyKinds;
+
+// A two-factor login the user cancelled: a restore says nothing of it.
+class TwoFactorCancelled : public ServiceError
+{
+public:
+    using ServiceError::ServiceError;
+};
 
 // The observable state of the proxy-manager side: the demo workspace until a server is connected, then the
 // server's hosts and certificates. All of it lives on the main thread.
@@ -25,6 +37,7 @@ class ProxyStore : public Store
     Q_OBJECT
     Q_PROPERTY(QString baseURL READ baseURL NOTIFY baseURLChanged)
     Q_PROPERTY(QString serverName READ serverName NOTIFY serverNameChanged)
+    Q_PROPERTY(bool awaitsTwoFactorCode READ awaitsTwoFactorCode NOTIFY twoFactorChanged)
 
 public:
     // settings: the store to read "demoHosts" and "serverURL" from; nullptr means the application's own.
@@ -35,9 +48,14 @@ public:
     const QList<ProxyCertificate>& certificates() const { return m_certificates; }
     QString baseURL() const { return m_baseURL; }
     QString serverName() const { return m_serverName; }
+    // Redirection hosts, streams, 404 hosts and access lists; they load with connect() and refresh().
+    ProxyKinds& kinds() const { return *m_kinds; }
 
     // Host changes; demo branch locally, else on the server.
-    QCoro::Task<> save(ProxyHost host, bool isNew); // throws
+    // An update applies only the fields that differ from `original`, the copy the editor opened (the store's
+    // own copy of the host when none is given), so that what another client changed meanwhile stays; it never
+    // sends "enabled", and when nothing differs it sends nothing and logs nothing.
+    QCoro::Task<> save(ProxyHost host, bool isNew, std::optional<ProxyHost> original = std::nullopt); // throws
     QCoro::Task<> toggle(ProxyHost host); // failures go to error()
     QCoro::Task<> deleteHost(ProxyHost host); // failures go to error()
 
@@ -46,6 +64,15 @@ public:
     QCoro::Task<> restoreConnection();
     QCoro::Task<> forgetCredentials(); // throws the keychain's ServiceError
     QCoro::Task<> refresh();
+
+    // A connect to an account with a second factor waits here for the code: the connection sheet shows the
+    // account and, after a refused code, the server's words; the code goes to the server and nowhere else.
+    bool awaitsTwoFactorCode() const { return m_twoFactor.has_value(); }
+    QString twoFactorAccount() const { return m_twoFactor ? m_twoFactor->account : QString(); }
+    QString twoFactorProblem() const { return m_twoFactor ? m_twoFactor->problem : QString(); }
+    void submitTwoFactorCode(const QString& code);
+    // The waiting connect fails with TwoFactorCancelled.
+    void cancelTwoFactor();
 
     // The inactivity timeout of requests (nothing sent or received for that long); 20 seconds unless a test
     // shortens it. It fails with "The request timed out.".
@@ -56,22 +83,55 @@ Q_SIGNALS:
     void certificatesChanged();
     void baseURLChanged();
     void serverNameChanged();
+    void twoFactorChanged();
 
 private:
+    friend class NginxCollectionBase;
+    friend class ServerAuditLog;
+    // Adds the other lists' load failures to error().
+    void noteKindFailures(const QString& failures);
+
     // One request to the server at baseURL, with the current token when authenticated.
     QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QJsonObject> body,
                                     bool authenticated);
     template <typename T> QCoro::Task<QList<T>> fetch(QString path);
+    // An authenticated request of the session: renews the token past half its life first, asks the server
+    // whether a 500 is the token's, and on a refused session signs in again once with the saved login and
+    // repeats the request once. A list may be up to maxListBytes and come compressed: decodeOnWorker() (in
+    // proxy/listdecoding.h) decompresses and reads it.
+    QCoro::Task<QByteArray> call(QString path, QByteArray method, std::optional<QJsonObject> body, bool list = false);
     struct Login
     {
         QString email;
         QString password;
     };
-    // The connect after the busy guard: signs in with the login, or goes on with a token the server has just
-    // renewed; saveLogin keeps the login in the keychain, keepToken the session token beside it.
+    // The connect after the busy guard: signs in with the login (asking for its second factor when the account
+    // has one), or goes on with a token the server has just renewed; saveLogin keeps the login in the keychain,
+    // keepToken the session token beside it.
     QCoro::Task<> open(QString url, Login login, std::optional<ProxyTransport::SessionToken> renewed, bool saveLogin,
                        bool keepToken);
-    QCoro::Task<> saveOnServer(ProxyHost host, bool isNew);
+    QCoro::Task<> renewIfDue();
+    QCoro::Task<bool> renew(QString base, QString token);
+    QCoro::Task<bool> tokenHolds(QString base, QString token);
+    QCoro::Task<bool> signInAgain(QString base, QString refusedToken);
+    // The lists of a connect or refresh go out together and meet a gone session together: one of them asks
+    // the server (whether the token holds, or signs in again) and the others wait for its answer.
+    enum class SessionQuestion
+    {
+        renewal,
+        tokenHolds,
+        signInAgain,
+    };
+    QCoro::Task<bool> askOnce(SessionQuestion question, QString base, QString token);
+    // Takes the token of a login or renewal answer and when to renew it; a session whose token is kept in the
+    // keychain keeps the new one there too.
+    void adoptToken(const ProxyTransport::SessionToken& session);
+    // Writes the token beside the saved login, after the writes before it; the future ends with the write.
+    QFuture<void> writeKeptToken(ProxySessionToken token);
+    // The token answer for a login that asked for a second factor.
+    QCoro::Task<QJsonObject> secondFactor(QString challenge, QString account);
+    QCoro::Task<> checkNginx(qint64 id);
+    QCoro::Task<> saveOnServer(ProxyHost host, bool isNew, std::optional<ProxyHost> original);
     QCoro::Task<> toggleOnServer(ProxyHost host);
     QCoro::Task<> deleteOnServer(ProxyHost host);
     // A host change the server accepted, in a form that can be applied again to a freshly loaded list.
@@ -89,7 +149,14 @@ private:
     static void applyChange(QList<ProxyHost>& hosts, const HostChange& change);
     void noteChange(HostChange change);
 
-    void saveInDemo(ProxyHost host, bool isNew);
+    // The stored demo hosts, or the samples when there are none or they cannot be read.
+    QList<ProxyHost> readDemoHosts(const QVariant& stored);
+    // Another process changed the stored demo hosts: they are shown instead, and the change at hand is not made.
+    bool reloadIfChangedElsewhere();
+    static QString changedElsewhereMessage();
+    void saveInDemo(ProxyHost host, bool isNew, std::optional<ProxyHost> original);
+    // The store's copy of a host, if it has one.
+    std::optional<ProxyHost> storedHost(qint64 id) const;
     void toggleInDemo(const ProxyHost& host);
     void deleteInDemo(const ProxyHost& host);
     void persist();
@@ -107,10 +174,40 @@ private:
     QString m_baseURL;
     QString m_serverName;
     QString m_token;
+    // Past this moment, half the token's life, the next request renews it first; invalid when the login
+    // gave no expiry. Held in memory only.
+    QDateTime m_renewAt;
+    struct PendingAnswer
+    {
+        QString base;
+        QString token;
+        QFuture<bool> answer;
+    };
+    std::optional<PendingAnswer> m_pendingAnswers[3];
+    // Set while a connect runs: its requests neither renew nor sign in again on their own.
+    bool m_connecting = false;
+    // The account of the saved login whose session this is, when its token is kept in the keychain: renewals
+    // and signing in again keep the new token there, so that the next start finds the latest.
+    std::optional<QString> m_keptTokenAccount;
+    // The last write of a kept token; forgetCredentials() waits for it before it removes the token.
+    QFuture<void> m_tokenWrite;
+    struct TwoFactorPrompt
+    {
+        QString account;
+        QString problem;
+    };
+    std::optional<TwoFactorPrompt> m_twoFactor;
+    // The answer to the prompt, taken by the waiting connect at once; none means cancelled.
+    std::optional<std::optional<QString>> m_twoFactorAnswer;
+    // The connect suspended until the answer comes; it is resumed at once by the answer, or by the store's end.
+    std::coroutine_handle<> m_twoFactorWaiter;
+    struct TwoFactorAnswer;
+    void answerTwoFactor(std::optional<QString> code);
     bool m_didRestoreCredentials = false;
     quint64 m_connectAttempts = 0;
     // Set while a refresh loads the lists.
     std::optional<QList<HostChange>> m_changesDuringRefresh;
+    std::unique_ptr<ProxyKinds> m_kinds;
 };
 
 } // namespace norvane

@@ -3,15 +3,12 @@
 #include "common/httpexchange.h"
 #include "common/json.h"
 #include "common/serviceerror.h"
-#include "proxy/proxycertificate.h"
 #include "proxy/redirectpolicy.h"
 
 #include <QCoreApplication>
-#include <QCoroFuture>
 #include <QJsonDocument>
 #include <QScopeGuard>
 #include <QUrl>
-#include <QtConcurrentRun>
 #include <QtEndian>
 #include <algorithm>
 #include <limits>
@@ -29,35 +26,26 @@ QString httpStatusMessage(int status)
         .arg(status);
 }
 
-// Servers from 2.13 answer bad credentials and an expired token with 400 instead of 401.
-bool isSessionRefusal(const QByteArray& body)
+QString sessionMessage()
+{
+    return QCoreApplication::translate("norvane::ProxyTransport",
+                                       "Your session expired or your credentials are incorrect. Please reconnect.");
+}
+
+// The message of an {"error":{"message":"..."}} body, as every version words its refusals; none for another body.
+std::optional<QString> serverMessage(const QByteArray& body)
 {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     const QJsonValue message
         = document.object().value(QLatin1StringView("error")).toObject().value(QLatin1StringView("message"));
-    return message == QLatin1StringView("Invalid email or password")
-        || message == QLatin1StringView("Token has expired");
+    if (!message.isString() || message.toString().trimmed().isEmpty())
+        return std::nullopt;
+    return message.toString();
 }
 
 bool isRedirectStatus(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// What a worker hands back: the list, or the message it failed with (exceptions stay on their own thread).
-template <typename T> struct Decoded
-{
-    QList<T> list;
-    std::optional<QString> failure;
-};
-
-template <typename T> Decoded<T> decodeList(const QByteArray& body)
-{
-    try {
-        return { T::listFromJson(inflate(body, maxListBytes), KeyForm::SnakeCase), std::nullopt };
-    } catch (const ServiceError& error) {
-        return { {}, error.message() };
-    }
 }
 
 QString tooLargeMessage(qint64 maxBytes)
@@ -82,7 +70,7 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
         payload = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     const HttpLimits limits{ timeout, maxBytes };
 
-    // Redirects are followed here rather than by Qt: only on the same host and never down to http. (Qt 6.4's
+    // Redirects are followed here rather than by Qt: only with the same scheme, host and port. (Qt 6.4's
     // own following also sends the redirected request twice now and then, which a creation must not risk.)
     for (int hop = 0;; ++hop) {
         QNetworkRequest request(url);
@@ -122,18 +110,25 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
                 continue;
             }
         }
-        if (status == 401 || (status == 400 && isSessionRefusal(answer.body)))
-            throw StatusError(QCoreApplication::translate(
-                                  "norvane::ProxyTransport",
-                                  "Your session expired or your credentials are incorrect. Please reconnect."),
-                              status);
-        throw StatusError(httpStatusMessage(status), status);
+        // A refusal's body may have come compressed too; its message is read from the plain text.
+        QByteArray refusal = answer.body;
+        if (gzip) {
+            try {
+                refusal = inflate(answer.body, maxResponseBytes);
+            } catch (const ServiceError&) {
+            }
+        }
+        throw refusalOf(status, refusal);
     }
 }
 
 SessionToken readSessionToken(const QByteArray& answer)
 {
-    const QJsonObject object = json::parseObject(answer);
+    return readSessionToken(json::parseObject(answer));
+}
+
+SessionToken readSessionToken(const QJsonObject& object)
+{
     SessionToken session{ json::requireString(object, QLatin1StringView("token")), QDateTime() };
     // Only a hint for keeping the token: an answer without a readable one is still a good login.
     const QJsonValue expires = object.value(QLatin1StringView("expires"));
@@ -189,26 +184,30 @@ QByteArray inflate(const QByteArray& body, qint64 maxBytes)
     return out;
 }
 
-template <typename T>
-QCoro::Task<QList<T>> fetch(QString path, QString base, QString token, std::shared_ptr<HttpSession> session,
-                            std::chrono::milliseconds timeout)
+ServerRefusal sessionRefusal(int status)
 {
-    const QByteArray method = QByteArrayLiteral("GET");
-    const std::optional<QString> bearer = std::move(token);
-    QByteArray bytes = co_await request(std::move(path), method, std::nullopt, std::move(base), bearer,
-                                        std::move(session), timeout, maxListBytes, true);
-    // The worker takes the only reference to the bytes, and frees them there too. It touches nothing else, so a
-    // store that goes meanwhile only finds the list unwanted when this resumes.
-    QFuture<Decoded<T>> decoding = QtConcurrent::run(&decodeList<T>, std::move(bytes));
-    Decoded<T> decoded = co_await decoding;
-    if (decoded.failure)
-        throw ServiceError(*decoded.failure);
-    co_return std::move(decoded.list);
+    return ServerRefusal(sessionMessage(), status, true);
 }
 
-template QCoro::Task<QList<ProxyHost>> fetch<ProxyHost>(QString, QString, QString, std::shared_ptr<HttpSession>,
-                                                        std::chrono::milliseconds);
-template QCoro::Task<QList<ProxyCertificate>>
-    fetch<ProxyCertificate>(QString, QString, QString, std::shared_ptr<HttpSession>, std::chrono::milliseconds);
+ServerRefusal refusalOf(int status, const QByteArray& body)
+{
+    const std::optional<QString> message = serverMessage(body);
+    // Servers from 2.13 answer bad credentials and an expired token with 400 instead of 401.
+    if (status == 401
+        || (status == 400
+            && (message == QLatin1StringView("Invalid email or password")
+                || message == QLatin1StringView("Token has expired"))))
+        return ServerRefusal(sessionMessage(), status, true);
+    if (!message)
+        return ServerRefusal(httpStatusMessage(status), status, false);
+    // The server's own words tell the user what is wrong with the data; only a runaway one is cut.
+    if (message->size() > maxServerMessageLength) {
+        qsizetype cut = maxServerMessageLength;
+        if (message->at(cut - 1).isHighSurrogate())
+            --cut;
+        return ServerRefusal(message->left(cut) + QChar(0x2026), status, false);
+    }
+    return ServerRefusal(*message, status, false);
+}
 
 } // namespace norvane::ProxyTransport

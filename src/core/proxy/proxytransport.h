@@ -17,6 +17,28 @@ namespace norvane {
 
 class HttpSession;
 
+// An answer outside 2xx. The user reads the server's own message when its body carries one (an
+// {"error":{"message"}} object, as every version sends), else a sentence with the status; a session the server
+// refused (401, or 400 with "Invalid email or password"/"Token has expired" from 2.13) reads as the session
+// message. The store decides from the status and the session flag whether to sign in again.
+class ServerRefusal : public ServiceError
+{
+public:
+    ServerRefusal(QString message, int status, bool refusesSession)
+        : ServiceError(std::move(message))
+        , m_status(status)
+        , m_refusesSession(refusesSession)
+    {
+    }
+
+    int status() const noexcept { return m_status; }
+    bool refusesSession() const noexcept { return m_refusesSession; }
+
+private:
+    int m_status;
+    bool m_refusesSession;
+};
+
 // The exchange with the proxy manager's REST API. Address, token and session are passed in, as on the
 // gateway side, so that a connect can use them before it commits anything to the store.
 namespace ProxyTransport {
@@ -28,22 +50,13 @@ inline constexpr qint64 maxResponseBytes = qint64(32) << 20;
 // owner and certificate expanded.
 inline constexpr qint64 maxListBytes = qint64(200) << 20;
 inline constexpr int maxRedirects = 10;
+// A server's message is shown up to this many characters; a longer one is cut and ends in "…".
+inline constexpr qsizetype maxServerMessageLength = 1000;
 
-// What request() throws for an answer outside 2xx (a redirect it would not follow included): the server
-// answered, and refused. Failures to reach it are plain ServiceErrors.
-class StatusError : public ServiceError
-{
-public:
-    StatusError(QString message, int status)
-        : ServiceError(std::move(message))
-        , m_status(status)
-    {
-    }
-    int status() const noexcept { return m_status; }
-
-private:
-    int m_status;
-};
+// The refusal an answer with this status and body stands for.
+ServerRefusal refusalOf(int status, const QByteArray& body);
+// A session the server no longer accepts, found out otherwise than from this status alone.
+ServerRefusal sessionRefusal(int status);
 
 // The answer of a login ("POST tokens") or of a token's renewal ("GET tokens").
 struct SessionToken
@@ -54,28 +67,23 @@ struct SessionToken
 };
 // Reads it; an answer without a token throws ServiceError.
 SessionToken readSessionToken(const QByteArray& answer);
+SessionToken readSessionToken(const QJsonObject& answer);
 
 // Sends one request to base + "/" + path and returns the body of a 2xx answer; with a token it carries
-// "Authorization: Bearer " + token. Redirects are followed here, at most maxRedirects of them, and only on the
-// same host and never down to http, so the token and the login stay with this server. Other statuses, transport
-// failures and answers over maxBytes throw ServiceError. With gzip, the server may compress its answer, which
-// is then returned as it came (see inflate()).
+// "Authorization: Bearer " + token. Redirects are followed here, at most maxRedirects of them, and only with
+// the same scheme, host and port, so the token and the login stay with this server. Other statuses throw
+// ServerRefusal; transport failures and answers over maxBytes throw ServiceError. With gzip, the server may
+// compress its answer, which is then returned as it came (see inflate()); a refusal's message is read from it
+// decompressed.
 QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QJsonObject> body, QString base,
                                 std::optional<QString> token, std::shared_ptr<HttpSession> session,
                                 std::chrono::milliseconds timeout = defaultTimeout, qint64 maxBytes = maxResponseBytes,
                                 bool gzip = false);
 
 // The body of an answer asked for with gzip, decompressed when the server compressed it. More than maxBytes
-// once decompressed, or a broken stream, throws ServiceError.
+// once decompressed, or a broken stream, throws ServiceError. A list is decompressed on a worker with its
+// decoding: see proxy/listdecoding.h.
 QByteArray inflate(const QByteArray& body, qint64 maxBytes);
-
-// An authenticated GET of a list of up to maxListBytes, decompressed and decoded from the wire form on a worker
-// thread, so that a long list never holds up the main thread; T is ProxyHost or ProxyCertificate. The list
-// travels compressed, as servers send it: Qt would decompress it on the main thread, and it refuses lists that
-// compress as well as long ones do.
-template <typename T>
-QCoro::Task<QList<T>> fetch(QString path, QString base, QString token, std::shared_ptr<HttpSession> session,
-                            std::chrono::milliseconds timeout = defaultTimeout);
 
 } // namespace ProxyTransport
 

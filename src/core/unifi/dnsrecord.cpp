@@ -163,90 +163,194 @@ QString DNSRecord::value() const
     return *t;
 }
 
+namespace {
+
+[[noreturn]] void refuse(const char* message)
+{
+    throw ServiceError(QCoreApplication::translate("norvane::DNSRecord", message));
+}
+
+// Characters as the gateway counts them: code points, not UTF-16 units (a surrogate pair is one).
+qsizetype characterCount(const QString& text)
+{
+    qsizetype count = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && text.at(i + 1).isLowSurrogate()) {
+            --count;
+            ++i;
+        }
+    }
+    return count;
+}
+
+// A name the gateway sent: whatever it holds, within its length limits.
+bool isGatewayName(const QString& name)
+{
+    const qsizetype length = characterCount(name);
+    return length >= 1 && length <= 127;
+}
+
+// What one field of a record is checked by: the editor's rules, or, for a field the gateway sent and the user
+// left as it was, the gateway's own limits.
+struct FieldRules
+{
+    const DNSRecord& record;
+    const DNSRecord* stored;
+
+    template <typename T> bool kept(std::optional<T> DNSRecord::*field) const
+    {
+        return stored && (record.*field).has_value() && record.*field == stored->*field;
+    }
+};
+
+} // namespace
+
+QString DNSRecord::textTooLongMessage()
+{
+    return QCoreApplication::translate("norvane::DNSRecord", "Enter at most 1,024 characters.");
+}
+
 QByteArray DNSRecord::payload() const
+{
+    QJsonObject body;
+    check(nullptr, &body);
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+QByteArray DNSRecord::payload(const DNSRecord& stored) const
+{
+    QJsonObject body;
+    check(&stored, &body);
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QString> DNSRecord::problem() const
+{
+    if (!kind())
+        return std::nullopt; // shown as it is, and not editable here
+    try {
+        check(this, nullptr); // the checks alone: the table asks this of every record it shows
+    } catch (const ServiceError& error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+void DNSRecord::check(const DNSRecord* stored, QJsonObject* body) const
 {
     const auto k = kind();
     if (!k)
-        throw ServiceError(
-            QCoreApplication::translate("norvane::DNSRecord", "This record type can only be edited in UniFi Network."));
+        refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "This record type can only be edited in UniFi Network."));
+    const FieldRules rules{ *this, stored };
     const bool underscoreInDomain = *k == DNSRecordKind::cname || *k == DNSRecordKind::txt;
-    if (!domain || !isValidDomain(*domain, underscoreInDomain))
-        throw ServiceError(QCoreApplication::translate("norvane::DNSRecord", "Enter a valid domain."));
+    const bool domainKept = rules.kept(&DNSRecord::domain);
+    if (!domain || !(domainKept ? isGatewayName(*domain) : isValidDomain(*domain, underscoreInDomain)))
+        refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter a valid domain."));
 
-    QJsonObject body{
-        { QStringLiteral("type"), DNSRecordKinds::rawValue(*k) },
-        { QStringLiteral("domain"), *domain },
-        { QStringLiteral("enabled"), enabled },
+    const auto put = [body](const QString& key, const QJsonValue& value) {
+        if (body)
+            body->insert(key, value);
     };
+    put(QStringLiteral("type"), DNSRecordKinds::rawValue(*k));
+    put(QStringLiteral("domain"), *domain);
+    put(QStringLiteral("enabled"), enabled);
     if (DNSRecordKinds::usesTTL(*k)) {
-        if (!inRange(ttlSeconds, 0, 86400))
-            throw ServiceError(
-                QCoreApplication::translate("norvane::DNSRecord", "Enter a TTL between 0 and 86400 seconds."));
-        body.insert(QStringLiteral("ttlSeconds"), *ttlSeconds);
+        // The gateway keeps a CNAME for up to a week; the editor offers a day for every kind.
+        const qint64 gatewayLimit = *k == DNSRecordKind::cname ? 604800 : 86400;
+        if (!inRange(ttlSeconds, 0, rules.kept(&DNSRecord::ttlSeconds) ? gatewayLimit : 86400))
+            refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter a TTL between 0 and 86400 seconds."));
+        put(QStringLiteral("ttlSeconds"), *ttlSeconds);
     }
     if (DNSRecordKinds::usesPriority(*k)) {
         if (!inRange(priority, 0, 65535))
-            throw ServiceError(
-                QCoreApplication::translate("norvane::DNSRecord", "Enter a priority between 0 and 65535."));
-        body.insert(QStringLiteral("priority"), *priority);
+            refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter a priority between 0 and 65535."));
+        put(QStringLiteral("priority"), *priority);
     }
 
     const QString t = target().value_or(QString());
+    bool targetKept = false;
     switch (*k) {
     case DNSRecordKind::a:
-        if (!isValidIPv4(t))
-            throw ServiceError(QCoreApplication::translate("norvane::DNSRecord", "Enter a valid IPv4 address."));
-        body.insert(QStringLiteral("ipv4Address"), t);
+        targetKept = rules.kept(&DNSRecord::ipv4Address);
         break;
     case DNSRecordKind::aaaa:
-        if (!isValidIPv6(t))
-            throw ServiceError(QCoreApplication::translate("norvane::DNSRecord", "Enter a valid IPv6 address."));
-        body.insert(QStringLiteral("ipv6Address"), t);
+        targetKept = rules.kept(&DNSRecord::ipv6Address);
         break;
     case DNSRecordKind::cname:
-        if (!isValidDomain(t, false))
-            throw ServiceError(QCoreApplication::translate("norvane::DNSRecord", "Enter a valid target domain."));
-        if (t.compare(*domain, Qt::CaseInsensitive) == 0)
-            throw ServiceError(
-                QCoreApplication::translate("norvane::DNSRecord", "A CNAME record cannot point to itself."));
-        body.insert(QStringLiteral("targetDomain"), t);
+        targetKept = rules.kept(&DNSRecord::targetDomain);
         break;
     case DNSRecordKind::mx:
-        if (!isValidDomain(t, false))
-            throw ServiceError(QCoreApplication::translate("norvane::DNSRecord", "Enter a valid mail server domain."));
-        body.insert(QStringLiteral("mailServerDomain"), t);
+        targetKept = rules.kept(&DNSRecord::mailServerDomain);
+        break;
+    case DNSRecordKind::txt:
+        targetKept = rules.kept(&DNSRecord::text);
+        break;
+    case DNSRecordKind::srv:
+        targetKept = rules.kept(&DNSRecord::serverDomain);
+        break;
+    case DNSRecordKind::forwardDomain:
+        targetKept = rules.kept(&DNSRecord::ipAddress);
+        break;
+    }
+    switch (*k) {
+    case DNSRecordKind::a:
+        if (targetKept ? t.isEmpty() : !isValidIPv4(t))
+            refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter a valid IPv4 address."));
+        put(QStringLiteral("ipv4Address"), t);
+        break;
+    case DNSRecordKind::aaaa:
+        if (targetKept ? t.isEmpty() : !isValidIPv6(t))
+            refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter a valid IPv6 address."));
+        put(QStringLiteral("ipv6Address"), t);
+        break;
+    case DNSRecordKind::cname:
+        if (!(targetKept ? isGatewayName(t) : isValidDomain(t, false)))
+            refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter a valid target domain."));
+        // Both as the gateway has them: its own business.
+        if (!(targetKept && domainKept) && t.compare(*domain, Qt::CaseInsensitive) == 0)
+            refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "A CNAME record cannot point to itself."));
+        put(QStringLiteral("targetDomain"), t);
+        break;
+    case DNSRecordKind::mx:
+        if (!(targetKept ? isGatewayName(t) : isValidDomain(t, false)))
+            refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter a valid mail server domain."));
+        put(QStringLiteral("mailServerDomain"), t);
         break;
     case DNSRecordKind::txt:
         if (t.isEmpty())
-            throw ServiceError(QCoreApplication::translate("norvane::DNSRecord", "Enter the TXT record text."));
-        body.insert(QStringLiteral("text"), t);
+            refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter the TXT record text."));
+        if (characterCount(t) > maxTextCharacters)
+            throw ServiceError(textTooLongMessage());
+        put(QStringLiteral("text"), t);
         break;
-    case DNSRecordKind::srv:
-        if (!service || !protocol || !isValidServiceLabel(*service) || !isValidServiceLabel(*protocol))
-            throw ServiceError(QCoreApplication::translate(
-                "norvane::DNSRecord", "Enter a valid service and protocol, such as _ldap and _tcp."));
-        if (!isValidDomain(t, false))
-            throw ServiceError(
-                QCoreApplication::translate("norvane::DNSRecord", "Enter a valid target server domain."));
+    case DNSRecordKind::srv: {
+        const auto label = [&](std::optional<QString> DNSRecord::*field) {
+            const std::optional<QString>& value = this->*field;
+            return value && (rules.kept(field) ? !value->isEmpty() : isValidServiceLabel(*value));
+        };
+        if (!label(&DNSRecord::service) || !label(&DNSRecord::protocol))
+            refuse(
+                QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter a valid service and protocol, such as _ldap and _tcp."));
+        if (!(targetKept ? isGatewayName(t) : isValidDomain(t, false)))
+            refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter a valid target server domain."));
         if (!inRange(weight, 0, 65535))
-            throw ServiceError(
-                QCoreApplication::translate("norvane::DNSRecord", "Enter a weight between 0 and 65535."));
-        if (!inRange(port, 1, 65535))
-            throw ServiceError(QCoreApplication::translate("norvane::DNSRecord", "Enter a port between 1 and 65535."));
-        body.insert(QStringLiteral("service"), *service);
-        body.insert(QStringLiteral("protocol"), *protocol);
-        body.insert(QStringLiteral("serverDomain"), t);
-        body.insert(QStringLiteral("weight"), *weight);
-        body.insert(QStringLiteral("port"), *port);
-        break;
-    case DNSRecordKind::forwardDomain:
-        if (!isValidIPv4(t) && !isValidIPv6(t))
-            throw ServiceError(
-                QCoreApplication::translate("norvane::DNSRecord", "Enter the IPv4 or IPv6 address of the DNS server."));
-        body.insert(QStringLiteral("ipAddress"), t);
+            refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter a weight between 0 and 65535."));
+        // The gateway takes port 0 ("no service here"); the editor asks for a real one.
+        if (!inRange(port, rules.kept(&DNSRecord::port) ? 0 : 1, 65535))
+            refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter a port between 1 and 65535."));
+        put(QStringLiteral("service"), *service);
+        put(QStringLiteral("protocol"), *protocol);
+        put(QStringLiteral("serverDomain"), t);
+        put(QStringLiteral("weight"), *weight);
+        put(QStringLiteral("port"), *port);
         break;
     }
-    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+    case DNSRecordKind::forwardDomain:
+        if (targetKept ? t.isEmpty() : !isValidIPv4(t) && !isValidIPv6(t))
+            refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter the IPv4 or IPv6 address of the DNS server."));
+        put(QStringLiteral("ipAddress"), t);
+        break;
+    }
 }
 
 bool DNSRecord::isValidDomain(QStringView name, bool allowUnderscore)

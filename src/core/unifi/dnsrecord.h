@@ -43,6 +43,19 @@ struct DNSRecord
 
     // The request body of the gateway's DNS-policy endpoints, or ServiceError with the first problem found.
     QByteArray payload() const;
+    // The body of an update of stored, the record as the gateway sent it: a field equal to stored's is sent as it
+    // came, byte for byte, and needs only to be within the gateway's own limits (a CNAME TTL up to 604800, an
+    // SRV port 0, a trailing dot); every other field passes the checks of payload(). A value outside the
+    // gateway's limits is refused even unchanged.
+    QByteArray payload(const DNSRecord& stored) const;
+    // The problem of a record as the gateway sent it (a value outside its own limits), if any: such a record
+    // cannot be saved unchanged.
+    std::optional<QString> problem() const;
+
+    // The gateway's limit of a TXT text, in characters.
+    static constexpr qsizetype maxTextCharacters = 1024;
+    // "Enter at most 1,024 characters."
+    static QString textTooLongMessage();
 
     static bool isValidDomain(QStringView name, bool allowUnderscore);
     static bool isValidIPv4(QStringView text);
@@ -59,6 +72,10 @@ struct DNSRecord
     static QList<DNSRecord> examples();
 
     friend bool operator==(const DNSRecord&, const DNSRecord&) = default;
+
+private:
+    // Runs the checks of payload() (of an update of stored, when given), and fills body when given.
+    void check(const DNSRecord* stored, QJsonObject* body) const;
 };
 
 size_t qHash(const DNSRecord& record, size_t seed = 0) noexcept;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QUrl>
 #include <QUuid>
+#include <algorithm>
 #include <exception>
 
 namespace norvane {
@@ -50,6 +51,26 @@ QString describe(const std::exception_ptr& failure)
 QString policiesPath(const QString& siteID)
 {
     return QStringLiteral("sites/") + UniFiTransport::pathSegment(siteID) + QStringLiteral("/dns/policies");
+}
+
+// A new random UUID in upper case, never one a demo record already has (a stored list may hold any text).
+QString newDemoId(const QList<DNSRecord>& records)
+{
+    for (;;) {
+        QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        if (std::none_of(records.cbegin(), records.cend(), [&](const DNSRecord& r) { return r.id == id; }))
+            return id;
+    }
+}
+
+// The body of a record sent back as the gateway has it; empty when it is outside the gateway's limits.
+QByteArray unchangedBody(const DNSRecord& stored)
+{
+    try {
+        return stored.payload(stored);
+    } catch (const ServiceError&) {
+        return QByteArray();
+    }
 }
 
 // Replaces the first record with the same id in place, or appends a new one.
@@ -113,13 +134,40 @@ UniFiStore::UniFiStore(QSettings* defaults, QObject* parent)
     if (url.typeId() == QMetaType::QString)
         m_gatewayURL = url.toString();
     const QVariant stored = defaults->value(demoRecordsKey);
+    noteDemoRead(demoRecordsKey, stored);
+    m_records = readDemoRecords(stored);
+}
+
+QList<DNSRecord> UniFiStore::readDemoRecords(const QVariant& stored)
+{
+    noteReadable(demoRecordsKey);
+    if (!stored.isValid())
+        return DNSRecord::examples();
     if (stored.typeId() == QMetaType::QByteArray) {
         try {
-            m_records = DNSRecord::listFromJson(stored.toByteArray());
+            return DNSRecord::listFromJson(stored.toByteArray());
         } catch (const ServiceError&) {
-            // Unreadable demo data is not worth a message: the samples stay.
         }
     }
+    // The samples stand in; what could not be read is kept before it is written over.
+    //: %1 is the path of the copy.
+    noteUnreadable(demoRecordsKey, tr("Your saved DNS records could not be read; a copy was kept in %1."));
+    return DNSRecord::examples();
+}
+
+bool UniFiStore::reloadIfChangedElsewhere()
+{
+    const std::optional<QVariant> changed = demoChangedElsewhere(demoRecordsKey);
+    if (!changed)
+        return false;
+    m_records = readDemoRecords(*changed);
+    Q_EMIT recordsChanged();
+    return true;
+}
+
+QString UniFiStore::changedElsewhereMessage()
+{
+    return tr("Another Norvane changed the saved DNS records; they have been reloaded. Make your change again.");
 }
 
 UniFiStore::~UniFiStore()
@@ -143,7 +191,8 @@ void UniFiStore::persist()
         writeDemo(demoRecordsKey, DNSRecord::listToJson(m_records));
 }
 
-QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted, bool saveCredentials)
+QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted, bool saveCredentials,
+                                  QString trustedFingerprint)
 {
     if (m_isBusy)
         throw ServiceError(busyMessage());
@@ -172,7 +221,8 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
         base.remove(0, 1);
     const QString host = parsed.host();
     const auto timeout = m_requestTimeout;
-    auto session = std::make_shared<UniFiSession>(host, allowUntrusted);
+    auto session
+        = std::make_shared<UniFiSession>(host, allowUntrusted, allowUntrusted ? trustedFingerprint : QString());
     endWithStore(session);
     const std::weak_ptr<const bool> self = m_lifetime;
 
@@ -193,6 +243,7 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
             credentials.url = base;
             credentials.apiKey = apiKey;
             credentials.allowUntrusted = allowUntrusted;
+            credentials.certificateSHA256 = session->acceptedFingerprint();
             co_await CredentialStore::save(credentials);
         }
     } catch (...) {
@@ -219,8 +270,6 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
     m_lastSynced = QDateTime::currentDateTime();
     const bool hadError = !m_error.isEmpty();
     m_error.clear();
-    if (settings())
-        writeThrough(*settings(), gatewayURLKey, base);
     m_activity.prepend(ActivityEntry::make(tr("Connected to UniFi"), host));
 
     Q_EMIT sitesChanged();
@@ -234,6 +283,7 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
         Q_EMIT errorChanged();
     Q_EMIT activityChanged();
     Q_EMIT connectionLabelChanged();
+    writeSetting(gatewayURLKey, base);
 }
 
 QCoro::Task<> UniFiStore::restoreConnection()
@@ -261,12 +311,29 @@ QCoro::Task<> UniFiStore::restoreConnection()
         co_return;
 
     try {
-        co_await connect(saved->url, saved->apiKey, saved->allowUntrusted, false);
+        co_await connect(saved->url, saved->apiKey, saved->allowUntrusted, false, saved->certificateSHA256);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self.expired())
+        co_return;
+    if (failure) {
+        setError(restoreFailureMessage(describe(failure)));
+        co_return;
+    }
+    // A login saved before its certificate was kept with it takes the one it just connected with.
+    if (!saved->allowUntrusted || !saved->certificateSHA256.isEmpty() || !m_session
+        || m_session->acceptedFingerprint().isEmpty())
+        co_return;
+    UniFiCredentials pinned = *saved;
+    pinned.certificateSHA256 = m_session->acceptedFingerprint();
+    try {
+        co_await CredentialStore::save(pinned);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self.expired() && failure)
-        setError(restoreFailureMessage(describe(failure)));
+        setError(describe(failure));
 }
 
 QCoro::Task<> UniFiStore::loadSite(QString siteID)
@@ -321,13 +388,27 @@ QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
 {
     if (m_isBusy)
         throw ServiceError(busyMessage());
-    const QByteArray body = record.payload();
+    // Checked against the records as the other process left them, in the editor that stays open.
+    if (m_isDemo && reloadIfChangedElsewhere())
+        throw ServiceError(changedElsewhereMessage());
+    // An update is checked against the record as the gateway sent it: what the user left alone goes back as
+    // it came. With nothing changed there is nothing to send.
+    const DNSRecord* original = nullptr;
+    if (!isNew) {
+        const auto it
+            = std::find_if(m_records.cbegin(), m_records.cend(), [&](const DNSRecord& r) { return r.id == record.id; });
+        if (it != m_records.cend())
+            original = &*it;
+    }
+    const QByteArray body = original ? record.payload(*original) : record.payload();
+    if (original && body == unchangedBody(*original))
+        co_return;
     checkDuplicates(m_records, record);
     const BusyScope busy = holdBusy();
 
     if (m_isDemo) {
         if (isNew)
-            record.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            record.id = newDemoId(m_records);
         upsert(m_records, record);
         Q_EMIT recordsChanged();
         addActivity(isNew ? tr("DNS record created") : tr("DNS record updated"), record.domainName());
@@ -379,7 +460,10 @@ QCoro::Task<> UniFiStore::deleteRecord(DNSRecord record)
     };
 
     if (m_isDemo) {
-        removeRecord();
+        if (reloadIfChangedElsewhere())
+            setError(changedElsewhereMessage());
+        else
+            removeRecord();
         co_return;
     }
     if (!m_session) {

@@ -39,7 +39,11 @@ public:
     // "Demo Gateway", else the host of gatewayURL, else "UniFi Gateway".
     QString connectionLabel() const;
 
-    QCoro::Task<> connect(QString url, QString key, bool allowUntrusted, bool saveCredentials); // throws
+    // trustedFingerprint: with allowUntrusted, the SHA-256 fingerprint of the untrusted certificate the user
+    // agreed to (UntrustedCertificateError gives it); empty to accept the first one the gateway presents. The
+    // accepted fingerprint is saved with the login, and another certificate is refused before anything is sent.
+    QCoro::Task<> connect(QString url, QString key, bool allowUntrusted, bool saveCredentials,
+                          QString trustedFingerprint = QString()); // throws
     QCoro::Task<> restoreConnection();
     QCoro::Task<> loadSite(QString siteID);
     QCoro::Task<> save(DNSRecord record, bool isNew); // throws
@@ -60,6 +64,11 @@ Q_SIGNALS:
 
 private:
     void persist();
+    // The stored demo records, or the samples when there are none or they cannot be read.
+    QList<DNSRecord> readDemoRecords(const QVariant& stored);
+    // Another process changed the stored demo records: they are shown instead, and the change at hand is not made.
+    bool reloadIfChangedElsewhere();
+    static QString changedElsewhereMessage();
 
     std::chrono::milliseconds m_requestTimeout{ 25000 };
 

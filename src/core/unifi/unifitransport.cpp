@@ -76,6 +76,8 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
         throw ServiceError(QCoreApplication::translate("norvane::UniFiTransport",
                                                        "The gateway's answer is larger than %1 MB and was not read.")
                                .arg(maxResponseBytes >> 20));
+    if (answer.error == QNetworkReply::SslHandshakeFailedError)
+        session->throwIfCertificateRefused();
     if (isTransportFailure(answer.error))
         throw ServiceError(answer.failure);
     if (!answer.status)

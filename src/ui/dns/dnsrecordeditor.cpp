@@ -1,11 +1,13 @@
 #include "dns/dnsrecordeditor.h"
 
+#include "common/serviceerror.h"
 #include "unifi/unifistore.h"
 #include "widgets/busyindicator.h"
 #include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
 #include "widgets/errorlabel.h"
 #include "widgets/failuretext.h"
+#include "widgets/fieldproblem.h"
 #include "widgets/groupedform.h"
 #include "widgets/uistyle.h"
 
@@ -18,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace norvane {
@@ -101,19 +104,26 @@ DNSRecordEditor::DNSRecordEditor(UniFiStore* store, DNSRecord record, bool isNew
     , m_store(store)
     , m_isNew(isNew)
     , m_record(std::move(record))
+    , m_original(m_record)
     , m_kind(m_record.kind().value_or(DNSRecordKind::a))
     , m_srvProtocol(m_record.protocol.value_or(QStringLiteral("_tcp")))
 {
     setObjectName(QStringLiteral("dnsRecordEditor"));
     setWindowTitle(isNew ? tr("New DNS Record") : tr("Edit DNS Record"));
     buildForm();
+    m_initialTexts = fieldTexts();
 
     connect(m_store, &UniFiStore::isBusyChanged, this, &DNSRecordEditor::updateControls);
     connect(m_store, &UniFiStore::isDemoChanged, this, &DNSRecordEditor::updateControls);
     updatePresentation();
 }
 
-DNSRecordEditor::~DNSRecordEditor() = default;
+DNSRecordEditor::~DNSRecordEditor()
+{
+    // The fields go one by one; a field losing the focus on its way must not ask about the others.
+    for (const auto& entry : std::as_const(m_problems))
+        delete entry.second;
+}
 
 void DNSRecordEditor::buildForm()
 {
@@ -230,6 +240,15 @@ void DNSRecordEditor::buildForm()
         updateControls();
     });
     m_section->addControlRow(tr("Enabled"), m_enabledToggle);
+
+    addProblem(Field::service, m_serviceField);
+    addProblem(Field::domain, m_domainField);
+    addProblem(Field::value, m_valueField);
+    addProblem(Field::value, m_textField);
+    addProblem(Field::priority, m_priorityField);
+    addProblem(Field::weight, m_weightField);
+    addProblem(Field::port, m_portField);
+    addProblem(Field::ttl, m_ttlField);
 
     FormSection* helpSection = m_form->addSection();
     m_help = new QLabel;
@@ -366,14 +385,129 @@ void DNSRecordEditor::updatePresentation()
     updateControls();
 }
 
+void DNSRecordEditor::addProblem(Field field, QWidget* control)
+{
+    QLabel* label = FormSection::addProblemLabel(control);
+    m_problems.append({ field, new FieldProblem(control, label, [this, field] { return problemWith(field); }) });
+}
+
+namespace {
+
+// A record of the kind that passes every check, to judge one field of the form on its own.
+DNSRecord passingRecord(DNSRecordKind kind)
+{
+    DNSRecord record;
+    record.type = DNSRecordKinds::rawValue(kind);
+    record.domain = QStringLiteral("example.com");
+    switch (kind) {
+    case DNSRecordKind::a:
+        record.setTarget(QStringLiteral("192.0.2.1"));
+        break;
+    case DNSRecordKind::aaaa:
+        record.setTarget(QStringLiteral("2001:db8::1"));
+        break;
+    case DNSRecordKind::txt:
+        record.setTarget(QStringLiteral("text"));
+        break;
+    case DNSRecordKind::forwardDomain:
+        record.setTarget(QStringLiteral("192.0.2.53"));
+        break;
+    case DNSRecordKind::cname:
+    case DNSRecordKind::mx:
+    case DNSRecordKind::srv:
+        record.setTarget(QStringLiteral("target.example.net"));
+        break;
+    }
+    record.ttlSeconds = 3600;
+    record.priority = 10;
+    record.weight = 0;
+    record.port = 389;
+    record.service = QStringLiteral("_ldap");
+    record.protocol = QStringLiteral("_tcp");
+    return record;
+}
+
+QString payloadProblem(const DNSRecord& record)
+{
+    try {
+        record.payload();
+        return QString();
+    } catch (const std::exception& error) {
+        return failureText(error);
+    }
+}
+
+} // namespace
+
+QString DNSRecordEditor::problemWith(Field field) const
+{
+    const DNSRecord typed = draft();
+    DNSRecord probe = passingRecord(m_kind);
+    switch (field) {
+    case Field::service:
+        probe.service = typed.service;
+        break;
+    case Field::domain:
+        probe.domain = typed.domain;
+        break;
+    case Field::value:
+        probe.setTarget(typed.target());
+        break;
+    case Field::priority:
+        probe.priority = typed.priority;
+        break;
+    case Field::weight:
+        probe.weight = typed.weight;
+        break;
+    case Field::port:
+        probe.port = typed.port;
+        break;
+    case Field::ttl:
+        probe.ttlSeconds = typed.ttlSeconds;
+        break;
+    }
+    const QString own = payloadProblem(probe);
+    if (!own.isEmpty() || field != Field::value)
+        return own;
+    // What no single field causes (a CNAME pointing to its own domain) is told at the value.
+    const QString whole = payloadProblem(typed);
+    if (whole.isEmpty())
+        return whole;
+    for (Field other : { Field::service, Field::domain, Field::priority, Field::weight, Field::port, Field::ttl }) {
+        if (!problemWith(other).isEmpty())
+            return QString();
+    }
+    return whole;
+}
+
+QString DNSRecordEditor::shownProblem(Field field) const
+{
+    for (const auto& [shownField, problem] : m_problems) {
+        if (shownField == field && !problem->shownText().isEmpty())
+            return problem->shownText();
+    }
+    return QString();
+}
+
 void DNSRecordEditor::updateControls()
 {
+    // A reason on show follows what the other fields now hold (a CNAME's target and its domain).
+    for (const auto& entry : std::as_const(m_problems))
+        entry.second->refresh();
     const bool busy = m_store->isBusy();
+    const std::optional<QString> found = problem();
     m_form->setEnabled(!busy);
     m_busyIndicator->setVisible(busy);
     m_demoNote->setVisible(m_store->isDemo());
     m_cancelButton->setEnabled(!busy);
-    m_saveButton->setEnabled(!busy && isValid());
+    m_saveButton->setEnabled(!busy && !found);
+    // Other problems leave only the button disabled; a text over the gateway's limit says so while it is, as
+    // nothing else in the form would tell why.
+    const QString tooLong = DNSRecord::textTooLongMessage();
+    if (found == tooLong)
+        setError(tooLong);
+    else if (m_errorText == tooLong)
+        setError(std::nullopt);
 }
 
 void DNSRecordEditor::setError(std::optional<QString> error)
@@ -388,6 +522,14 @@ QString DNSRecordEditor::normalizedDomain(const QString& text)
     QString result = text.trimmed().toLower();
     if (result.endsWith(u'.'))
         result.chop(1);
+    // The gateway takes names in ASCII: "bücher.home.arpa" goes as "xn--bcher-kva.home.arpa". A name that has
+    // no such form stays as typed and fails the domain check.
+    const bool ascii = std::all_of(result.cbegin(), result.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        const QString ace = QString::fromLatin1(QUrl::toAce(result));
+        if (!ace.isEmpty())
+            result = ace;
+    }
     return result;
 }
 
@@ -430,6 +572,12 @@ QString DNSRecordEditor::targetText() const
     return text;
 }
 
+DNSRecordEditor::FieldTexts DNSRecordEditor::fieldTexts() const
+{
+    return FieldTexts{ m_domainField->text(), targetText(),        m_ttlField->text(),     m_priorityField->text(),
+                       m_weightField->text(), m_portField->text(), m_serviceField->text(), m_srvProtocol };
+}
+
 DNSRecord DNSRecordEditor::draft() const
 {
     DNSRecord draft;
@@ -456,17 +604,52 @@ DNSRecord DNSRecordEditor::draft() const
         draft.service = normalizedServiceLabel(m_serviceField->text());
         draft.protocol = normalizedServiceLabel(m_srvProtocol);
     }
+    if (m_isNew)
+        return draft;
+
+    // What the user left as it opened is the gateway's, byte for byte: a trailing dot, a TXT text's \r\n,
+    // a value outside the editor's range.
+    const FieldTexts now = fieldTexts();
+    const FieldTexts& before = m_initialTexts;
+    const auto keep = [](auto& value, const auto& original, const QString& text, const QString& initial) {
+        if (original && text == initial)
+            value = original;
+    };
+    keep(draft.domain, m_original.domain, now.domain, before.domain);
+    if (now.target == before.target && m_original.target())
+        draft.setTarget(m_original.target());
+    if (DNSRecordKinds::usesTTL(m_kind))
+        keep(draft.ttlSeconds, m_original.ttlSeconds, now.ttl, before.ttl);
+    if (DNSRecordKinds::usesPriority(m_kind))
+        keep(draft.priority, m_original.priority, now.priority, before.priority);
+    if (m_kind == DNSRecordKind::srv) {
+        keep(draft.weight, m_original.weight, now.weight, before.weight);
+        keep(draft.port, m_original.port, now.port, before.port);
+        keep(draft.service, m_original.service, now.service, before.service);
+        keep(draft.protocol, m_original.protocol, now.protocol, before.protocol);
+    }
     return draft;
+}
+
+std::optional<QString> DNSRecordEditor::problem() const
+{
+    try {
+        const DNSRecord candidate = draft();
+        if (m_isNew)
+            candidate.payload();
+        else
+            candidate.payload(m_original);
+    } catch (const ServiceError& error) {
+        return error.message();
+    } catch (const std::exception&) {
+        return QString();
+    }
+    return std::nullopt;
 }
 
 bool DNSRecordEditor::isValid() const
 {
-    try {
-        draft().payload();
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return !problem();
 }
 
 bool DNSRecordEditor::holdsOpen() const

@@ -17,6 +17,7 @@ namespace norvane {
 
 class BusyIndicator;
 class ErrorLabel;
+class FieldProblem;
 class FormSection;
 class GroupedForm;
 class UniFiStore;
@@ -36,12 +37,31 @@ public:
     DNSRecordKind kind() const { return m_kind; }
     // The candidate record built from the form.
     DNSRecord draft() const;
-    // The candidate passes the record checks.
+    // The candidate passes the record checks; for an existing record, what the user left alone is checked as
+    // the gateway sent it and goes back unchanged.
     bool isValid() const;
     // "_tcp", "_udp" and, when the record uses another protocol, that one.
     QStringList protocolOptions() const;
     std::optional<QString> error() const { return m_errorText; }
 
+    // The fields whose value the record checks can refuse.
+    enum class Field
+    {
+        service,
+        domain,
+        value,
+        priority,
+        weight,
+        port,
+        ttl,
+    };
+    // Why the record checks refuse this field's value as typed, in their own words; empty when they do not.
+    // The other fields are judged apart: a problem of theirs is theirs.
+    QString problemWith(Field field) const;
+    // The reason shown under a field now, if any.
+    QString shownProblem(Field field) const;
+
+    // Trimmed, lower case, one trailing dot removed; an internationalized name in its ASCII (punycode) form.
     static QString normalizedDomain(const QString& text);
     static QString normalizedServiceLabel(const QString& text);
     // The whole text as a decimal integer (optional sign), nothing else allowed; none otherwise.
@@ -58,13 +78,32 @@ private:
     void updatePresentation();
     void updateControls();
     void setError(std::optional<QString> error);
+    void addProblem(Field field, QWidget* control);
     QString targetText() const;
+    // The first problem of the candidate, if any.
+    std::optional<QString> problem() const;
+    // The form's texts as it opened, to tell what the user changed.
+    struct FieldTexts
+    {
+        QString domain;
+        QString target;
+        QString ttl;
+        QString priority;
+        QString weight;
+        QString port;
+        QString service;
+        QString protocol;
+    };
+    FieldTexts fieldTexts() const;
     void startSave();
     QCoro::Task<> save();
 
     UniFiStore* m_store = nullptr;
     bool m_isNew = false;
     DNSRecord m_record;
+    // The record as it was given, and the form's texts for it.
+    DNSRecord m_original;
+    FieldTexts m_initialTexts;
     DNSRecordKind m_kind = DNSRecordKind::a;
     QString m_srvProtocol;
     std::optional<QString> m_errorText;
@@ -82,6 +121,8 @@ private:
     QLineEdit* m_portField = nullptr;
     QLineEdit* m_ttlField = nullptr;
     QCheckBox* m_enabledToggle = nullptr;
+    // Per field, its reason under it.
+    QList<std::pair<Field, FieldProblem*>> m_problems;
     QLabel* m_help = nullptr;
     QWidget* m_errorRow = nullptr;
     ErrorLabel* m_error = nullptr;

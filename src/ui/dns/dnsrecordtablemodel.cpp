@@ -6,7 +6,10 @@
 #include "widgets/displaytext.h"
 #include "widgets/freedmemory.h"
 #include "widgets/icons.h"
+#include "widgets/theme.h"
 
+#include <QBrush>
+#include <QGuiApplication>
 #include <QStringMatcher>
 #include <algorithm>
 
@@ -86,6 +89,8 @@ void DNSRecordTableModel::reload()
         }
         row.enabled = record.enabled;
         row.editable = record.kind().has_value();
+        if (row.editable)
+            row.problem = record.problem().value_or(QString());
         m_searchStarts.push_back(m_searchText.size());
         m_searchText += caseInsensitiveSearchForm(row.domainName) + QChar(u'\0') + caseInsensitiveSearchForm(row.value)
             + QChar(u'\0');
@@ -140,11 +145,24 @@ QVariant DNSRecordTableModel::data(const QModelIndex& index, int role) const
             return row.enabled ? tr("Enabled") : tr("Disabled");
         }
         break;
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: {
+        // An invalid record says why on every cell, in a paragraph of its own.
+        const QString reason = toolTipText(row.problem);
         if (index.column() == DomainColumn)
-            return toolTipText(displayName(row.domainName));
+            return QString(toolTipText(displayName(row.domainName)) + reason);
         if (index.column() == ValueColumn)
-            return toolTipText(row.value);
+            return QString(toolTipText(row.value) + reason);
+        if (!reason.isEmpty())
+            return reason;
+        break;
+    }
+    case Qt::ForegroundRole:
+        if (!row.problem.isEmpty())
+            return QBrush(errorTextColor(QGuiApplication::palette()));
+        break;
+    case Qt::AccessibleDescriptionRole:
+        if (!row.problem.isEmpty())
+            return row.problem;
         break;
     case Qt::DecorationRole:
         if (index.column() == StatusColumn)

@@ -68,6 +68,8 @@ private:
         QString ttl;
         bool enabled = false;
         bool editable = false;
+        // Why the record as the gateway sent it cannot be saved unchanged; empty when it can.
+        QString problem;
         // Positions in the collation order of each sortable column; equal texts share one.
         int domainRank = 0;
         int typeRank = 0;

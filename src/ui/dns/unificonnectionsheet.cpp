@@ -1,5 +1,6 @@
 #include "dns/unificonnectionsheet.h"
 
+#include "unifi/unifisession.h"
 #include "unifi/unifistore.h"
 #include "widgets/busyindicator.h"
 #include "widgets/detachedtask.h"
@@ -206,9 +207,17 @@ QCoro::Task<> UniFiConnectionSheet::connectToGateway()
     const QString url = m_urlField->text();
     const QString key = m_keyField->text();
     const bool allowUntrusted = m_allowUntrusted->isChecked();
+    // Allowing the certificate the sheet has just shown trusts that one alone.
+    const QString fingerprint = m_offeredFor == url.trimmed() ? m_offeredFingerprint : QString();
     std::optional<QString> failure;
     try {
-        co_await store->connect(url, key, allowUntrusted, true);
+        co_await store->connect(url, key, allowUntrusted, true, fingerprint);
+    } catch (const UntrustedCertificateError& error) {
+        failure = failureText(error);
+        if (self) {
+            m_offeredFingerprint = error.fingerprint();
+            m_offeredFor = url.trimmed();
+        }
     } catch (const std::exception& error) {
         failure = failureText(error);
     }

@@ -48,6 +48,10 @@ private:
 
     UniFiStore* m_store = nullptr;
     std::optional<QString> m_error;
+    // The untrusted certificate the last attempt was shown, and for which address: what the user agrees to
+    // when they then allow it.
+    QString m_offeredFingerprint;
+    QString m_offeredFor;
     bool m_forgetting = false;
 
     QWidget* m_form = nullptr;

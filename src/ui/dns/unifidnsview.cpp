@@ -15,9 +15,11 @@
 #include "widgets/viewstate.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -35,6 +37,17 @@ namespace norvane {
 
 namespace {
 const QString columnsKey = QStringLiteral("columns/dns");
+const QString sortKey = QStringLiteral("sorting/dns");
+
+// The names the sort order is stored under, by column; the columns that do not sort have none.
+QStringList sortColumnNames()
+{
+    QStringList names(DNSRecordTableModel::ColumnCount);
+    names[DNSRecordTableModel::DomainColumn] = QStringLiteral("domain");
+    names[DNSRecordTableModel::TypeColumn] = QStringLiteral("type");
+    names[DNSRecordTableModel::ValueColumn] = QStringLiteral("value");
+    return names;
+}
 constexpr int domainMinimumWidth = 160;
 constexpr int domainIdealWidth = 220;
 constexpr int valueMinimumWidth = 150;
@@ -215,25 +228,27 @@ void UniFiDNSView::buildActions()
 {
     m_refreshAction = new QAction(symbolIcon(QStringLiteral("arrow.clockwise")), tr("Refresh DNS"), this);
     m_refreshAction->setObjectName(QStringLiteral("dnsRefreshAction"));
-    m_refreshAction->setToolTip(tr("Refresh DNS Records"));
     m_refreshAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    ui::setToolTipWithShortcut(m_refreshAction, tr("Refresh DNS Records"));
     connect(m_refreshAction, &QAction::triggered, this, &UniFiDNSView::refresh);
 
     m_addAction = new QAction(symbolIcon(QStringLiteral("plus")), tr("Add DNS Record"), this);
     m_addAction->setObjectName(QStringLiteral("dnsAddAction"));
-    m_addAction->setToolTip(tr("Add DNS Record"));
     m_addAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    ui::setToolTipWithShortcut(m_addAction, tr("Add DNS Record"));
     connect(m_addAction, &QAction::triggered, this, &UniFiDNSView::addRecord);
 
     m_editAction = new QAction(symbolIcon(QStringLiteral("square.and.pencil")), tr("Edit DNS Record"), this);
     m_editAction->setObjectName(QStringLiteral("dnsEditAction"));
-    m_editAction->setToolTip(tr("Edit DNS Record"));
+    m_editAction->setShortcut(QKeySequence(Qt::Key_F2));
+    ui::setToolTipWithShortcut(m_editAction, tr("Edit DNS Record"));
     connect(m_editAction, &QAction::triggered, this, &UniFiDNSView::editSelectedRecord);
 
-    // The proxy pages bind the same keys; these fire only while focus is on this page or on the toolbar
-    // buttons the window makes for them, and never while the page is hidden.
+    // The proxy pages bind the same keys. These answer wherever focus is in the window (the sidebar, the
+    // search field, the table) while the page is shown: a hidden page and the toolbar that no longer
+    // holds them do not count, and the window hides its own actions of these keys here.
     for (QAction* action : { m_refreshAction, m_addAction, m_editAction }) {
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
     }
 }
@@ -265,8 +280,34 @@ void UniFiDNSView::resetViewState()
         m_deleteConfirmation->done(QMessageBox::Cancel);
     m_selectedID.reset();
     applySelection();
-    resetSortOrder();
     updateActions();
+}
+
+QList<std::pair<int, Qt::SortOrder>> UniFiDNSView::sortOrder() const
+{
+    QList<std::pair<int, Qt::SortOrder>> keys;
+    for (const DNSRecordFilterModel::SortKey& key : m_rows->sortKeys())
+        keys.append({ key.column, key.order });
+    return keys;
+}
+
+void UniFiDNSView::saveSortOrder()
+{
+    if (m_viewSettings)
+        ui::saveSortKeys(sortOrder(), sortColumnNames(), m_viewSettings, sortKey);
+}
+
+void UniFiDNSView::applySortKeys(const QList<std::pair<int, Qt::SortOrder>>& keys)
+{
+    QList<DNSRecordFilterModel::SortKey> sortKeys;
+    for (const auto& [column, order] : keys)
+        sortKeys.append({ column, order });
+    m_updatingSelection = true;
+    m_rows->setSortKeys(sortKeys);
+    m_updatingSelection = false;
+    applySelection();
+    QSignalBlocker blocker(m_table->horizontalHeader());
+    m_table->horizontalHeader()->setSortIndicator(sortKeys.first().column, sortKeys.first().order);
 }
 
 std::optional<DNSRecord> UniFiDNSView::recordWithID(const QString& id) const
@@ -309,7 +350,7 @@ void UniFiDNSView::siteChosen(int index)
     m_selectedID.reset();
     applySelection();
     updateActions();
-    runDetached(m_store, m_store->loadSite(siteID));
+    startWork(Work::loadingRecords, [this, siteID] { return m_store->loadSite(siteID); });
     // The picker shows the store's site, which changes only when the load succeeds.
     syncSitePicker();
 }
@@ -360,6 +401,7 @@ void UniFiDNSView::sortIndicatorChanged(int section, Qt::SortOrder order)
         m_rows->setSortKeys(keys);
         m_updatingSelection = false;
         applySelection();
+        saveSortOrder();
     }
     // TTL and Status do not sort: the indicator goes back to the leading key.
     QSignalBlocker blocker(m_table->horizontalHeader());
@@ -368,17 +410,38 @@ void UniFiDNSView::sortIndicatorChanged(int section, Qt::SortOrder order)
 
 void UniFiDNSView::resetSortOrder()
 {
-    m_updatingSelection = true;
-    m_rows->setSortKeys({ { DNSRecordTableModel::DomainColumn, Qt::AscendingOrder } });
-    m_updatingSelection = false;
-    applySelection();
-    QSignalBlocker blocker(m_table->horizontalHeader());
-    m_table->horizontalHeader()->setSortIndicator(DNSRecordTableModel::DomainColumn, Qt::AscendingOrder);
+    applySortKeys({ { DNSRecordTableModel::DomainColumn, Qt::AscendingOrder } });
+}
+
+void UniFiDNSView::startWork(Work work, const std::function<QCoro::Task<>()>& start)
+{
+    // Known before the store turns busy, so that the status tells it from the start; the task runs up to
+    // its first wait here, and work done at once leaves nothing to tell.
+    if (!m_store->isBusy())
+        m_work = work;
+    runDetached(m_store, start());
+    if (!m_store->isBusy())
+        m_work = Work::none;
+}
+
+QString UniFiDNSView::busyText() const
+{
+    switch (m_work) {
+    case Work::loadingRecords:
+        return tr("Loading DNS records\u2026");
+    case Work::deleting:
+        return tr("Deleting DNS record\u2026");
+    case Work::none:
+        break;
+    }
+    return m_editor ? tr("Saving DNS record\u2026") : tr("Signing in\u2026");
 }
 
 void UniFiDNSView::updateBusyState()
 {
     const bool busy = m_store->isBusy();
+    if (!busy)
+        m_work = Work::none;
     m_sitePicker->setEnabled(!busy);
     m_connectionButton->setEnabled(!busy);
     m_busyIndicator->setVisible(busy);
@@ -392,12 +455,13 @@ void UniFiDNSView::updateActions()
     m_addAction->setEnabled(!busy);
     const std::optional<DNSRecord> selected = selectedRecord();
     m_editAction->setEnabled(!busy && selected && selected->kind());
+    Q_EMIT selectedRecordChanged();
 }
 
 void UniFiDNSView::updateRowState()
 {
     const int count = m_rows->rowCount();
-    // One word for every count in English; a translation may add plural forms.
+    //: The number of listed DNS records.
     m_countLabel->setText(tr("%n records", nullptr, count));
     m_statusLabel->setText(m_store->isDemo() ? demoStorageNote() : displayText(m_store->connectionLabel()));
     m_emptyState->setVisible(count == 0);
@@ -415,14 +479,23 @@ QMenu* UniFiDNSView::buildContextMenu(const QPoint& viewportPosition)
     if (!record)
         return menu;
 
+    // Laid out as the host list's row menu: edit, copy, then the destructive entry apart.
     const bool busy = m_store->isBusy();
-    QAction* edit = menu->addAction(tr("Edit %1 Record…").arg(menuText(record->recordType())));
+    QAction* edit = menu->addAction(symbolIcon(QStringLiteral("square.and.pencil")),
+                                    tr("Edit %1 Record…").arg(menuText(record->recordType())));
     edit->setObjectName(QStringLiteral("dnsContextEditAction"));
     edit->setEnabled(record->kind() && !busy);
     connect(edit, &QAction::triggered, this, [this, r = *record] { openEditor(r, false); });
+    QAction* copy = menu->addAction(symbolIcon(QStringLiteral("doc.on.doc")), tr("Copy"));
+    copy->setObjectName(QStringLiteral("dnsContextCopyAction"));
+    connect(copy, &QAction::triggered, this, [domain = record->domainName()] {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(domain);
+    });
     menu->addSeparator();
     QAction* remove = menu->addAction(symbolIcon(QStringLiteral("trash")), tr("Delete Record…"));
     remove->setObjectName(QStringLiteral("dnsContextDeleteAction"));
+    ui::markDestructive(remove);
     remove->setEnabled(!busy);
     connect(remove, &QAction::triggered, this, [this, r = *record] { askToDelete(r); });
     return menu;
@@ -450,7 +523,7 @@ void UniFiDNSView::refresh()
 {
     if (m_store->isBusy())
         return;
-    runDetached(m_store, m_store->loadSite(m_store->selectedSiteID()));
+    startWork(Work::loadingRecords, [this] { return m_store->loadSite(m_store->selectedSiteID()); });
 }
 
 void UniFiDNSView::addRecord()
@@ -514,8 +587,10 @@ void UniFiDNSView::askToDelete(const DNSRecord& record)
     dialog->setObjectName(QStringLiteral("dnsDeleteConfirmation"));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setIcon(QMessageBox::Warning);
-    dialog->setWindowTitle(tr("Delete DNS Record"));
-    dialog->setText(tr("Delete %1?").arg(displayName(record.domainName())));
+    //: %1 is the record's domain name.
+    const QString title = tr("Delete %1?").arg(displayName(record.domainName()));
+    dialog->setWindowTitle(title);
+    dialog->setText(title);
     dialog->setInformativeText(tr("Devices using this gateway for DNS may no longer resolve this domain."));
     setPlainText(dialog);
     QPushButton* remove = dialog->addButton(tr("Delete DNS Record"), QMessageBox::DestructiveRole);
@@ -524,9 +599,10 @@ void UniFiDNSView::askToDelete(const DNSRecord& record)
     cancel->setObjectName(QStringLiteral("dnsCancelDeleteButton"));
     dialog->setDefaultButton(cancel);
     dialog->setEscapeButton(cancel);
+    ui::styleAlert(dialog);
     connect(dialog, &QMessageBox::finished, this, [this, dialog, remove, record] {
         if (dialog->clickedButton() == remove)
-            runDetached(m_store, m_store->deleteRecord(record));
+            startWork(Work::deleting, [this, record] { return m_store->deleteRecord(record); });
         if (m_deleteConfirmation == dialog)
             m_deleteConfirmation = nullptr;
         dialog->deleteLater();
@@ -558,7 +634,11 @@ void UniFiDNSView::showErrorIfNeeded()
     alert->setText(tr("UniFi Request Failed"));
     alert->setInformativeText(displayText(error));
     setPlainText(alert);
-    alert->addButton(QMessageBox::Ok)->setObjectName(QStringLiteral("dnsErrorOKButton"));
+    QPushButton* ok = alert->addButton(QMessageBox::Ok);
+    ok->setObjectName(QStringLiteral("dnsErrorOKButton"));
+    alert->setDefaultButton(ok);
+    alert->setEscapeButton(ok);
+    ui::styleAlert(alert);
     QPointer<UniFiStore> store(m_store);
     // A closed alert no longer counts as shown: an error that comes before it is deleted gets a new one.
     connect(alert, &QMessageBox::finished, this, [this, store, alert] {
@@ -594,6 +674,10 @@ void UniFiDNSView::setViewSettings(QSettings* settings)
 {
     m_viewSettings = settings;
     restoreColumns();
+    if (settings) {
+        if (const std::optional<ui::SortKeys> stored = ui::restoreSortKeys(settings, sortKey, sortColumnNames()))
+            applySortKeys(*stored);
+    }
 }
 
 QSettings* UniFiDNSView::viewSettings() const

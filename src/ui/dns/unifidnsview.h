@@ -3,10 +3,12 @@
 #include "dns/dnsrecordeditor.h"
 #include "dns/unificonnectionsheet.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -43,9 +45,17 @@ public:
     // shows them in its toolbar while the page is displayed, in place of the proxy buttons.
     QList<QAction*> toolbarActions() const;
 
-    // Back to the initial page-local state (no selection, domain sort, no sheet), as when the window shows
-    // the page anew after another destination.
+    // Back to the initial page-local state (no selection, no sheet), as when the window shows the page anew
+    // after another destination. The sort order is the user's and stays, as it does between runs.
     void resetViewState();
+
+    // The table's sort order: columns of DNSRecordTableModel, the first deciding.
+    QList<std::pair<int, Qt::SortOrder>> sortOrder() const;
+
+    // What the store is busy with, for the window's status area: "Loading DNS records…" for a site load
+    // or refresh of this page, "Deleting DNS record…", "Saving DNS record…" while the editor saves, else
+    // "Signing in…" (a connect or the start-up reconnection).
+    QString busyText() const;
 
     // Presentation state, for the window and for tests.
     std::optional<QString> selectedID() const { return m_selectedID; }
@@ -60,13 +70,19 @@ public:
     // The context menu for the rows at a point of the table's viewport; no actions on empty space.
     QMenu* buildContextMenu(const QPoint& viewportPosition);
 
-    // Where the page keeps its column widths ("columns/dns"); not owned. Setting it restores the widths
-    // stored there. Without one the widths are the defaults and are not kept.
+    // Where the page keeps its column widths ("columns/dns") and sort order ("sorting/dns"); not owned.
+    // Setting it restores what is stored there. Without one the defaults stay and nothing is kept.
     void setViewSettings(QSettings* settings);
     QSettings* viewSettings() const;
+    // Writes the sort order to the view settings, as every change of it does.
+    void saveSortOrder();
 
     // The table's menu key; Return and Delete are the shared TableKeys'.
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+Q_SIGNALS:
+    // The selected record may be another one, or gone (selection, site change, the store's records).
+    void selectedRecordChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -85,6 +101,7 @@ private:
     void applySelection();
     void sortIndicatorChanged(int section, Qt::SortOrder order);
     void resetSortOrder();
+    void applySortKeys(const QList<std::pair<int, Qt::SortOrder>>& keys);
     void updateBusyState();
     void updateActions();
     void updateRowState();
@@ -103,7 +120,18 @@ private:
     void showErrorIfNeeded();
     std::optional<DNSRecord> recordWithID(const QString& id) const;
 
+    // What this page started that keeps the store busy.
+    enum class Work
+    {
+        none,
+        loadingRecords,
+        deleting,
+    };
+    // Starts the store operation that start() begins, telling the status what it is.
+    void startWork(Work work, const std::function<QCoro::Task<>()>& start);
+
     UniFiStore* m_store = nullptr;
+    Work m_work = Work::none;
     QString m_search;
     std::optional<QString> m_selectedID;
     bool m_updatingSelection = false;

@@ -34,8 +34,8 @@ QString CertificateTableModel::providerText(const QString& provider)
 
 QString CertificateTableModel::expirationText(const QString& expiresOn, bool isDemo)
 {
-    // The record keeps an absent or null expiry as an empty text.
-    if (!expiresOn.isEmpty())
+    // The record keeps an absent or null expiry as a null text; an empty one the server sent shows as it is.
+    if (!expiresOn.isNull())
         return expiresOn;
     return isDemo ? tr("Demo certificate") : tr("Not provided");
 }

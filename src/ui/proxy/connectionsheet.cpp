@@ -4,6 +4,7 @@
 #include "proxy/proxystore.h"
 #include "widgets/busyindicator.h"
 #include "widgets/detachedtask.h"
+#include "widgets/displaytext.h"
 #include "widgets/errorlabel.h"
 #include "widgets/failuretext.h"
 #include "widgets/uistyle.h"
@@ -70,6 +71,32 @@ ConnectionSheet::ConnectionSheet(ProxyStore* store, QWidget* parent)
     forgetNote->setFont(ui::captionFont(font()));
     ui::makeSecondary(forgetNote);
 
+    // The second factor, shown only while the store waits for it. The code is handed on and never kept.
+    m_codeRow = new QWidget(this);
+    m_codeRow->setObjectName(QStringLiteral("twoFactorRow"));
+    auto* codeLayout = new QVBoxLayout(m_codeRow);
+    codeLayout->setContentsMargins(0, 0, 0, 0);
+    codeLayout->setSpacing(8);
+    m_codeNote = new QLabel(m_codeRow);
+    m_codeNote->setObjectName(QStringLiteral("twoFactorNote"));
+    m_codeNote->setTextFormat(Qt::PlainText);
+    m_codeNote->setWordWrap(true);
+    m_codeNote->setFixedWidth(460 - 48);
+    auto* codeForm = new QFormLayout;
+    codeForm->setContentsMargins(0, 0, 0, 0);
+    codeForm->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    codeForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    codeForm->setHorizontalSpacing(10);
+    m_code = new QLineEdit(m_codeRow);
+    m_code->setObjectName(QStringLiteral("twoFactorField"));
+    m_code->setAccessibleName(tr("Two-factor code"));
+    m_code->setMaxLength(8);
+    m_code->setPlaceholderText(tr("123456"));
+    codeForm->addRow(tr("Two-factor code:"), m_code);
+    codeLayout->addWidget(m_codeNote);
+    codeLayout->addLayout(codeForm);
+    m_codeRow->setVisible(false);
+
     m_errorLabel = new ErrorLabel(this);
     m_errorLabel->setObjectName(QStringLiteral("connectionError"));
 
@@ -110,36 +137,115 @@ ConnectionSheet::ConnectionSheet(ProxyStore* store, QWidget* parent)
     forgetGroup->addLayout(forgetRow);
     forgetGroup->addWidget(forgetNote);
     layout->addLayout(forgetGroup);
+    layout->addWidget(m_codeRow);
     layout->addWidget(m_errorLabel);
     layout->addLayout(bottom);
     for (QLabel* label : { title, intro, keychainNote, forgetNote })
         label->setFixedWidth(460 - 48);
 
-    for (QLineEdit* field : { m_url, m_email, m_password })
+    for (QLineEdit* field : { m_url, m_email, m_password, m_code })
         QObject::connect(field, &QLineEdit::textChanged, this, &ConnectionSheet::updateEnablement);
     QObject::connect(m_cancel, &QPushButton::clicked, this, &ConnectionSheet::reject);
     QObject::connect(m_connect, &QPushButton::clicked, this, [this] {
-        if (m_connect->isEnabled())
+        if (!m_connect->isEnabled())
+            return;
+        if (asksForCode())
+            submitCode();
+        else
             runDetached(connectToServer());
     });
     QObject::connect(m_forget, &QPushButton::clicked, this, [this] { runDetached(forgetSavedLogin()); });
-    if (store)
-        QObject::connect(store, &ProxyStore::isBusyChanged, this, &ConnectionSheet::updateEnablement);
+    if (store) {
+        QObject::connect(store, &ProxyStore::isBusyChanged, this, &ConnectionSheet::storeBusyChanged);
+        QObject::connect(store, &ProxyStore::twoFactorChanged, this, &ConnectionSheet::twoFactorChanged);
+    }
+    // Opened for a login that already waits for its code.
+    if (asksForCode())
+        twoFactorChanged();
     updateEnablement();
 }
 
-ConnectionSheet::~ConnectionSheet() = default;
+ConnectionSheet::~ConnectionSheet()
+{
+    // A sheet that goes while it asks for the code takes that login with it.
+    if (asksForCode())
+        m_store->cancelTwoFactor();
+}
+
+bool ConnectionSheet::asksForCode() const
+{
+    return m_store && m_store->awaitsTwoFactorCode();
+}
+
+void ConnectionSheet::reject()
+{
+    if (asksForCode())
+        m_store->cancelTwoFactor();
+    BusySheet::reject();
+}
+
+void ConnectionSheet::twoFactorChanged()
+{
+    if (!asksForCode()) {
+        updateEnablement();
+        return;
+    }
+    m_verifying = false;
+    if (!m_connecting)
+        m_answersStoreLogin = true;
+    //: %1 is the e-mail address of the account.
+    m_codeNote->setText(tr("%1 signs in with a second factor. Enter the code from your authenticator app, or a "
+                           "backup code.")
+                            .arg(displayText(m_store->twoFactorAccount())));
+    // After a refused code, the server's words.
+    setError(m_store->twoFactorProblem());
+    updateEnablement();
+    m_code->setFocus();
+}
+
+void ConnectionSheet::submitCode()
+{
+    const QString code = m_code->text().trimmed();
+    m_code->clear();
+    m_verifying = true;
+    setError(QString());
+    updateEnablement();
+    m_store->submitTwoFactorCode(code);
+}
+
+void ConnectionSheet::storeBusyChanged()
+{
+    // The login this sheet gave the code for has ended: on success the sheet has done its part.
+    if (m_answersStoreLogin && m_store && !m_store->isBusy()) {
+        m_answersStoreLogin = false;
+        m_verifying = false;
+        if (!m_store->isDemo()) {
+            accept();
+            return;
+        }
+    }
+    updateEnablement();
+}
 
 void ConnectionSheet::updateEnablement()
 {
     const bool busy = m_store && m_store->isBusy();
+    const bool asking = asksForCode();
     m_form->setEnabled(!m_connecting && !busy);
     m_forget->setEnabled(!m_connecting && !busy);
-    m_cancel->setEnabled(!m_connecting);
-    // A text of spaces counts as filled; the store rejects a blank address itself.
-    m_connect->setEnabled(!m_connecting && !busy && !m_url->text().isEmpty() && !m_email->text().isEmpty()
-                          && !m_password->text().isEmpty());
-    m_busy->setVisible(m_connecting);
+    m_codeRow->setVisible(asking || m_verifying);
+    m_code->setEnabled(asking);
+    m_cancel->setEnabled(!m_connecting || asking);
+    if (asking) {
+        // The server takes codes of 6 to 8 characters: an authenticator's code or a backup code.
+        const qsizetype length = m_code->text().trimmed().size();
+        m_connect->setEnabled(length >= 6 && length <= 8);
+    } else {
+        // A text of spaces counts as filled; the store rejects a blank address itself.
+        m_connect->setEnabled(!m_connecting && !busy && !m_url->text().isEmpty() && !m_email->text().isEmpty()
+                              && !m_password->text().isEmpty());
+    }
+    m_busy->setVisible((m_connecting && !asking) || m_verifying);
 }
 
 void ConnectionSheet::setError(const QString& error)
@@ -171,6 +277,7 @@ QCoro::Task<> ConnectionSheet::connectToServer()
     }
     if (!self)
         co_return;
+    self->m_verifying = false;
     if (!failed) {
         self->m_password->clear();
         self->m_connecting = false;

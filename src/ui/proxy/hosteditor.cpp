@@ -1,12 +1,14 @@
 #include "proxy/hosteditor.h"
 
 #include "common/serviceerror.h"
+#include "domains/newhostdnsoption.h"
 #include "proxy/proxystore.h"
 #include "widgets/busyindicator.h"
 #include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
 #include "widgets/errorlabel.h"
 #include "widgets/failuretext.h"
+#include "widgets/fieldproblem.h"
 #include "widgets/groupedform.h"
 #include "widgets/uistyle.h"
 
@@ -38,6 +40,13 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     , m_isNew(isNew)
     , m_host(std::move(host))
 {
+    // Without a certificate there is no TLS to force and no HTTP/2: the switches show off from the start,
+    // and the copy the save compares with is the host as shown, so an untouched form changes nothing.
+    if (m_host.certificateId == 0) {
+        m_host.sslForced = false;
+        m_host.http2Support = false;
+    }
+    m_original = m_host;
     setObjectName(QStringLiteral("hostEditor"));
     setWindowTitle(isNew ? tr("New Proxy Host") : tr("Edit Proxy Host"));
     setWindowModality(Qt::WindowModal);
@@ -77,6 +86,14 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     for (QWidget* field : { static_cast<QWidget*>(m_domains), static_cast<QWidget*>(m_scheme),
                             static_cast<QWidget*>(m_forwardHost), static_cast<QWidget*>(m_port) })
         field->setFixedWidth(fieldWidth);
+    // Why Add or Save stays disabled, under the field at fault.
+    m_problems = {
+        new FieldProblem(m_domains, FormSection::addProblemLabel(m_domains),
+                         [this] { return domainsProblem(m_domains->text()); }),
+        new FieldProblem(m_forwardHost, FormSection::addProblemLabel(m_forwardHost),
+                         [this] { return forwardHostProblem(m_forwardHost->text()); }),
+        new FieldProblem(m_port, FormSection::addProblemLabel(m_port), [this] { return portProblem(m_port->text()); }),
+    };
 
     FormSection* security = m_form->addSection(tr("Security"));
     m_certificate = new QComboBox;
@@ -150,16 +167,18 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     });
     QObject::connect(m_scheme, &QComboBox::activated, this,
                      [this](int index) { m_host.forwardScheme = m_scheme->itemData(index).toString(); });
-    QObject::connect(m_certificate, &QComboBox::activated, this, [this](int index) {
-        m_host.certificateId = m_certificate->itemData(index).toLongLong();
-        updateEnablement();
-    });
+    QObject::connect(m_certificate, &QComboBox::activated, this,
+                     [this](int index) { certificateChosen(m_certificate->itemData(index).toLongLong()); });
     QObject::connect(m_sslForced, &QCheckBox::toggled, this, [this](bool on) { m_host.sslForced = on; });
     QObject::connect(m_blockExploits, &QCheckBox::toggled, this, [this](bool on) { m_host.blockExploits = on; });
     QObject::connect(m_http2, &QCheckBox::toggled, this, [this](bool on) { m_host.http2Support = on; });
     QObject::connect(m_websockets, &QCheckBox::toggled, this, [this](bool on) { m_host.allowWebsocketUpgrade = on; });
     QObject::connect(m_cancel, &QPushButton::clicked, this, &HostEditor::reject);
     QObject::connect(m_save, &QPushButton::clicked, this, [this] {
+        if (m_createdWithProblems) {
+            accept();
+            return;
+        }
         if (valid() && !m_saving)
             runDetached(save());
     });
@@ -170,7 +189,31 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
     updateEnablement();
 }
 
-HostEditor::~HostEditor() = default;
+HostEditor::~HostEditor()
+{
+    // The fields go one by one; a field losing the focus on its way must not ask about the others.
+    qDeleteAll(m_problems);
+}
+
+void HostEditor::certificateChosen(qint64 id)
+{
+    const bool hadCertificate = m_host.certificateId != 0;
+    m_host.certificateId = id;
+    if (id == 0 && hadCertificate) {
+        m_tlsBeforeNone = std::pair{ m_host.sslForced, m_host.http2Support };
+        m_host.sslForced = false;
+        m_host.http2Support = false;
+    } else if (id != 0 && !hadCertificate && m_tlsBeforeNone) {
+        m_host.sslForced = m_tlsBeforeNone->first;
+        m_host.http2Support = m_tlsBeforeNone->second;
+        m_tlsBeforeNone.reset();
+    }
+    const QSignalBlocker ssl(m_sslForced);
+    const QSignalBlocker http2(m_http2);
+    m_sslForced->setChecked(m_host.sslForced);
+    m_http2->setChecked(m_host.http2Support);
+    updateEnablement();
+}
 
 void HostEditor::fillCertificates()
 {
@@ -225,17 +268,33 @@ std::optional<qint64> HostEditor::parsePort(const QString& port)
 
 bool HostEditor::isValid(const QString& domains, const QString& forwardHost, const QString& port)
 {
+    return domainsProblem(domains).isEmpty() && forwardHostProblem(forwardHost).isEmpty()
+        && portProblem(port).isEmpty();
+}
+
+QString HostEditor::domainsProblem(const QString& domains)
+{
     const QStringList pieces = domainPieces(domains);
     if (pieces.isEmpty())
-        return false;
+        return tr("Enter at least one domain name.");
     for (const QString& piece : pieces) {
-        if (piece.isEmpty() || piece.contains(QLatin1Char(' ')) || piece.contains(QLatin1Char('/')))
-            return false;
+        if (piece.isEmpty())
+            return tr("Remove the empty name between the commas.");
+        if (piece.contains(QLatin1Char(' ')) || piece.contains(QLatin1Char('/')))
+            return tr("A domain name cannot contain spaces or slashes.");
     }
-    if (forwardHost.trimmed().isEmpty())
-        return false;
+    return QString();
+}
+
+QString HostEditor::forwardHostProblem(const QString& forwardHost)
+{
+    return forwardHost.trimmed().isEmpty() ? tr("Enter the host to forward to.") : QString();
+}
+
+QString HostEditor::portProblem(const QString& port)
+{
     const std::optional<qint64> value = parsePort(port);
-    return value && *value >= 1 && *value <= 65535;
+    return value && *value >= 1 && *value <= 65535 ? QString() : tr("Enter a port between 1 and 65535.");
 }
 
 bool HostEditor::valid() const
@@ -243,12 +302,33 @@ bool HostEditor::valid() const
     return isValid(m_domains->text(), m_host.forwardHost, m_port->text());
 }
 
+void HostEditor::offerDNSRecords(DomainStore* domains)
+{
+    if (!m_isNew || !domains || m_dnsOption)
+        return;
+    FormSection* dns = m_form->addSection(tr("DNS"));
+    QCheckBox* toggle = makeToggle(QStringLiteral("createDNSField"), QString());
+    QWidget* row = dns->addControlRow(QString(), toggle);
+    auto* label = row->findChild<QLabel*>(QStringLiteral("rowLabel"));
+    m_dnsOption = new NewHostDNSOption(domains, toggle, this);
+    label->setText(m_dnsOption->label());
+    QObject::connect(m_dnsOption, &NewHostDNSOption::labelChanged, label, &QLabel::setText);
+    setTabOrder(m_websockets, toggle);
+    setTabOrder(toggle, m_cancel);
+}
+
 void HostEditor::updateEnablement()
 {
-    m_form->setEnabled(!m_saving);
+    for (FieldProblem* problem : std::as_const(m_problems))
+        problem->refresh();
+    m_form->setEnabled(!m_saving && !m_createdWithProblems);
     m_sslForced->setEnabled(m_host.certificateId != 0);
+    m_http2->setEnabled(m_host.certificateId != 0);
     m_cancel->setEnabled(!m_saving);
-    m_save->setEnabled(valid() && !m_saving);
+    m_cancel->setVisible(!m_createdWithProblems);
+    m_save->setEnabled((valid() || m_createdWithProblems) && !m_saving);
+    if (m_dnsOption)
+        m_dnsOption->setLocked(m_saving || m_createdWithProblems);
     m_busy->setVisible(m_saving);
     m_demoNote->setVisible(m_store && m_store->isDemo());
 }
@@ -274,10 +354,13 @@ QCoro::Task<> HostEditor::save()
     m_host.domainNames = domainPieces(m_domains->text());
     m_host.forwardHost = m_host.forwardHost.trimmed();
     m_host.forwardPort = parsePort(m_port->text()).value_or(0);
-    if (m_host.certificateId == 0)
+    if (m_host.certificateId == 0) {
         m_host.sslForced = false;
+        m_host.http2Support = false;
+    }
     const ProxyHost host = m_host;
     const bool isNew = m_isNew;
+    const std::optional<ProxyHost> original = isNew ? std::nullopt : std::optional<ProxyHost>(m_original);
     QPointer<ProxyStore> store = m_store;
 
     bool failed = false;
@@ -285,13 +368,26 @@ QCoro::Task<> HostEditor::save()
     try {
         if (!store)
             throw ServiceError(tr("The proxy store is no longer available."));
-        co_await store->save(host, isNew);
+        co_await store->save(host, isNew, original);
     } catch (const std::exception& error) {
         failed = true;
         failure = failureText(error);
     }
     if (!self)
         co_return;
+    if (!failed && isNew && m_dnsOption && m_dnsOption->isWanted()) {
+        const QString problems = co_await m_dnsOption->createRecords(host);
+        if (!self)
+            co_return;
+        if (!problems.isEmpty()) {
+            // The host exists now: saving again would make a second one, so the sheet only closes.
+            self->m_createdWithProblems = true;
+            self->m_save->setText(tr("Close"));
+            self->setError(problems);
+            self->setSaving(false);
+            co_return;
+        }
+    }
     if (!failed) {
         self->m_saving = false;
         self->accept();

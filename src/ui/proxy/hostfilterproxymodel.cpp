@@ -68,7 +68,7 @@ bool HostFilterProxyModel::accepts(const HostTableModel::Row& row) const
         return false;
     if (m_search.isEmpty())
         return true;
-    return m_foldedSearch.indexIn(row.searchDomain) >= 0 || m_normalizedSearch.indexIn(row.searchDestination) >= 0;
+    return m_foldedSearch.indexIn(row.searchDomains) >= 0 || m_normalizedSearch.indexIn(row.searchDestination) >= 0;
 }
 
 bool HostFilterProxyModel::acceptsSourceRow(int sourceRow) const

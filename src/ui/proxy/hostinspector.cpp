@@ -1,7 +1,9 @@
 #include "proxy/hostinspector.h"
 
+#include "domains/hostdnsgroup.h"
 #include "widgets/contentunavailableview.h"
 #include "widgets/displaytext.h"
+#include "widgets/flatbutton.h"
 #include "widgets/groupedform.h"
 #include "widgets/uistyle.h"
 
@@ -16,6 +18,16 @@ namespace {
 QString onOff(bool value)
 {
     return value ? HostInspector::tr("On") : HostInspector::tr("Off");
+}
+
+// Text of several lines (nginx's error output, a host's names) shown line by line, each line with its hidden
+// characters made visible.
+QString displayLines(const QStringList& lines)
+{
+    QStringList shown;
+    for (const QString& line : lines)
+        shown.append(displayText(line));
+    return shown.join(QLatin1Char('\n'));
 }
 } // namespace
 
@@ -34,7 +46,20 @@ HostInspector::HostInspector(QWidget* parent)
     FormSection* proxy = form->addSection(tr("Proxy Host"));
     m_domain = proxy->addValueRow(tr("Domain"), QStringLiteral("inspectorDomain"));
     m_status = proxy->addValueRow(tr("Status"), QStringLiteral("inspectorStatus"));
+    m_nginxError = proxy->addValueRow(tr("Nginx Error"), QStringLiteral("inspectorNginxError"));
+    m_nginxError->setWordWrap(true);
+    m_nginxError->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_id = proxy->addValueRow(tr("ID"), QStringLiteral("inspectorID"));
+    // Why the host as the server sent it cannot be saved unchanged; shown only then.
+    m_problem = new QLabel;
+    m_problem->setObjectName(QStringLiteral("inspectorProblem"));
+    m_problem->setTextFormat(Qt::PlainText);
+    m_problem->setWordWrap(true);
+    m_problem->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_problem->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_problem->setAccessibleName(tr("Problem"));
+    ui::makeError(m_problem);
+    proxy->addControlRow(tr("Problem"), m_problem);
     FormSection* forwarding = form->addSection(tr("Forwarding"));
     m_forwardHost = forwarding->addValueRow(tr("Host"), QStringLiteral("inspectorForwardHost"));
     m_port = forwarding->addValueRow(tr("Port"), QStringLiteral("inspectorPort"));
@@ -48,27 +73,43 @@ HostInspector::HostInspector(QWidget* parent)
     m_http2 = options->addValueRow(tr("HTTP/2"), QStringLiteral("inspectorHTTP2"));
     m_websockets = options->addValueRow(tr("WebSockets"), QStringLiteral("inspectorWebSockets"));
 
+    // Shown once there is a Domains store to ask. The form's rows keep a fixed minimum height, which would
+    // squeeze several names into one row: this one takes the height of its names.
+    FormSection* dns = form->addSection(tr("DNS"));
+    dns->setObjectName(QStringLiteral("inspectorDNSSection"));
+    m_dns = new HostDNSGroup;
+    dns->addWideRow(m_dns)->setMinimumHeight(0);
+    dns->setVisible(false);
+    QObject::connect(m_dns, &HostDNSGroup::shownChanged, dns, &QWidget::setVisible);
+    QObject::connect(m_dns, &HostDNSGroup::domainActionRequested, this, &HostInspector::domainActionRequested);
+    QObject::connect(m_dns, &HostDNSGroup::enableHostRequested, this, [this] {
+        if (m_host)
+            Q_EMIT toggleRequested(*m_host);
+    });
+    // New buttons join the end of the window's tab chain; Tab reaches them where they are shown, after the
+    // value above the group (selectable by click, so it can anchor them, yet no tab stop itself) and before Edit.
+    QObject::connect(m_dns, &HostDNSGroup::rebuilt, this, [this] {
+        QWidget* previous = m_websockets;
+        for (QWidget* action : m_dns->actions()) {
+            QWidget::setTabOrder(previous, action);
+            previous = action;
+        }
+    });
+
     FormSection* actions = form->addSection();
-    m_edit = new QPushButton(tr("Edit Host\u2026"));
+    m_edit = new FlatButton(FlatButton::Look::Link, tr("Edit Host\u2026"));
     m_edit->setObjectName(QStringLiteral("inspectorEditButton"));
-    m_toggle = new QPushButton;
+    m_toggle = new FlatButton(FlatButton::Look::Link, QString());
     m_toggle->setObjectName(QStringLiteral("inspectorToggleButton"));
-    m_delete = new QPushButton(tr("Delete Host\u2026"));
+    m_delete = new FlatButton(FlatButton::Look::Link, tr("Delete Host\u2026"));
     m_delete->setObjectName(QStringLiteral("inspectorDeleteButton"));
     for (QPushButton* button : { m_edit, m_toggle, m_delete }) {
-        button->setFlat(true);
         // Return presses a focused button here too, not only Space.
         button->setAutoDefault(true);
-        button->setCursor(Qt::PointingHandCursor);
-        // Without a frame the focus shows as an underline, so keyboard users see where they are.
-        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 0px; border: none; }"
-                                             "QPushButton:focus { text-decoration: underline; }"));
         actions->addWideRow(button);
     }
     // The destructive action reads in red, as the platform marks a destructive role.
-    ui::makeLink(m_edit);
-    ui::makeLink(m_toggle);
-    ui::makeError(m_delete);
+    ui::markDestructive(m_delete);
     m_edit->setAccessibleDescription(tr("Opens the editor for this host"));
     m_delete->setAccessibleDescription(tr("Asks before deleting this host"));
 
@@ -94,19 +135,39 @@ HostInspector::HostInspector(QWidget* parent)
     setHost(std::nullopt);
 }
 
+void HostInspector::setDomainStore(DomainStore* domains)
+{
+    m_dns->setDomainStore(domains);
+}
+
 void HostInspector::setHost(const std::optional<ProxyHost>& host)
 {
     m_host = host;
+    m_dns->setHost(host);
     if (!host) {
         m_stack->setCurrentWidget(m_placeholder);
         return;
     }
     const ProxyHost& h = *host;
-    FormSection::setValue(m_domain, displayName(h.domain()));
-    FormSection::setValue(m_status, h.enabled ? tr("Enabled") : tr("Disabled"));
+    // Every name the host answers for, one a line; the row says how many there are.
+    QStringList names;
+    for (const QString& name : h.domainNames)
+        names.append(displayName(name));
+    FormSection::setValue(m_domain, names.isEmpty() ? displayName(h.domain()) : names.join(QLatin1Char('\n')));
+    if (auto* label = FormSection::rowOf(m_domain)->findChild<QLabel*>(QStringLiteral("rowLabel")))
+        label->setText(names.size() > 1 ? tr("Domains") : tr("Domain"));
+    const QString status = h.isOffline() ? tr("Offline") : h.enabled ? tr("Enabled") : tr("Disabled");
+    FormSection::setValue(m_status, status);
+    // Enabled, yet not served: nginx refused the configuration, and its words say why.
+    FormSection::setValue(m_nginxError,
+                          h.nginxError.isEmpty() ? tr("No details given") : displayLines(h.nginxError.split(u'\n')));
+    FormSection::rowOf(m_nginxError)->setVisible(h.isOffline());
     FormSection::setValue(m_id, QString::number(h.id));
     FormSection::setValue(m_forwardHost, displayText(h.forwardHost));
     FormSection::setValue(m_port, QString::number(h.forwardPort));
+    const std::optional<QString> problem = h.problem();
+    FormSection::setValue(m_problem, problem.value_or(QString()));
+    FormSection::rowOf(m_problem)->setVisible(problem.has_value());
     FormSection::setValue(m_scheme, displayText(h.forwardScheme.toUpper()));
     FormSection::setValue(m_certificate, h.certificateId >= 1 ? tr("#%1").arg(h.certificateId) : tr("None"));
     FormSection::setValue(m_forceHTTPS, onOff(h.sslForced));

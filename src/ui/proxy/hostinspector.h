@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domains/domainchange.h"
 #include "proxy/proxyhost.h"
 
 #include <QWidget>
@@ -12,6 +13,8 @@ class QStackedWidget;
 namespace norvane {
 
 class ContentUnavailableView;
+class DomainStore;
+class HostDNSGroup;
 
 // The inspector pane's content: every setting of the selected host as read-only values and the three
 // host actions, or the "No Selection" placeholder when no host is selected.
@@ -24,12 +27,16 @@ public:
 
     void setHost(const std::optional<ProxyHost>& host);
     const std::optional<ProxyHost>& host() const { return m_host; }
+    // Shows the DNS group: each of the host's names with its status and the one action that fixes it.
+    void setDomainStore(DomainStore* domains);
 
 Q_SIGNALS:
     // Each carries the host the inspector shows.
     void editRequested(const norvane::ProxyHost& host);
     void toggleRequested(const norvane::ProxyHost& host);
     void deleteRequested(const norvane::ProxyHost& host);
+    // A name's DNS action, such as creating its record (the window asks the Domains page to carry it out).
+    void domainActionRequested(norvane::DomainAction action, const QStringList& names);
 
 private:
     std::optional<ProxyHost> m_host;
@@ -37,9 +44,11 @@ private:
     ContentUnavailableView* m_placeholder = nullptr;
     QLabel* m_domain = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_nginxError = nullptr;
     QLabel* m_id = nullptr;
     QLabel* m_forwardHost = nullptr;
     QLabel* m_port = nullptr;
+    QLabel* m_problem = nullptr;
     QLabel* m_scheme = nullptr;
     QLabel* m_certificate = nullptr;
     QLabel* m_forceHTTPS = nullptr;
@@ -50,6 +59,7 @@ private:
     QPushButton* m_edit = nullptr;
     QPushButton* m_toggle = nullptr;
     QPushButton* m_delete = nullptr;
+    HostDNSGroup* m_dns = nullptr;
 };
 
 } // namespace norvane

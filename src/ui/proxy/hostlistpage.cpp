@@ -1,9 +1,11 @@
 #include "proxy/hostlistpage.h"
 
+#include "proxy/hostactions.h"
 #include "proxy/hosttablemodel.h"
 #include "proxy/proxystore.h"
 #include "widgets/busyindicator.h"
 #include "widgets/contentunavailableview.h"
+#include "widgets/icons.h"
 #include "widgets/tablekeys.h"
 #include "widgets/timeformat.h"
 #include "widgets/uistyle.h"
@@ -316,8 +318,8 @@ void HostListPage::applySelection()
 void HostListPage::updateDerived()
 {
     const int count = m_proxy->rowCount();
-    //: The number of listed hosts; the word stays the same for every count.
-    m_count->setText(tr("%1 hosts").arg(count));
+    //: The number of listed hosts.
+    m_count->setText(tr("%n hosts", nullptr, count));
     m_placeholder->setVisible(count == 0);
     m_placeholder->setDescription(m_proxy->search().isEmpty() ? tr("Add a proxy host or change the status filter.")
                                                               : tr("No hosts match your search."));
@@ -350,15 +352,30 @@ QMenu* HostListPage::openContextMenu(const QPoint& viewportPos)
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("hostContextMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* edit = menu->addAction(tr("Edit Host\u2026"));
+    // Laid out as the DNS page's row menu: edit, copy, then the destructive entry apart.
+    QAction* edit = menu->addAction(symbolIcon(QStringLiteral("square.and.pencil")), tr("Edit Host\u2026"));
     edit->setObjectName(QStringLiteral("contextEditHost"));
     QObject::connect(edit, &QAction::triggered, this, [this, host] { Q_EMIT editHostRequested(host); });
     QAction* toggle = menu->addAction(host.enabled ? tr("Disable Host") : tr("Enable Host"));
     toggle->setObjectName(QStringLiteral("contextToggleHost"));
     QObject::connect(toggle, &QAction::triggered, this, [this, host] { Q_EMIT toggleHostRequested(host); });
+    QAction* copy = menu->addAction(symbolIcon(QStringLiteral("doc.on.doc")), tr("Copy"));
+    copy->setObjectName(QStringLiteral("contextCopyHost"));
+    copy->setEnabled(!HostActions::copiedDomain(host).isEmpty());
+    QObject::connect(copy, &QAction::triggered, this,
+                     [host] { HostActions::copyToClipboard(HostActions::copiedDomain(host)); });
+    QAction* copyDestination = menu->addAction(tr("Copy Destination"));
+    copyDestination->setObjectName(QStringLiteral("contextCopyDestination"));
+    QObject::connect(copyDestination, &QAction::triggered, this,
+                     [host] { HostActions::copyToClipboard(host.destination()); });
+    QAction* open = menu->addAction(symbolIcon(QStringLiteral("globe")), tr("Open in Browser"));
+    open->setObjectName(QStringLiteral("contextOpenInBrowser"));
+    open->setEnabled(HostActions::browserURL(host).isValid());
+    QObject::connect(open, &QAction::triggered, this, [host] { HostActions::openInBrowser(host); });
     menu->addSeparator();
-    QAction* remove = menu->addAction(tr("Delete Host\u2026"));
+    QAction* remove = menu->addAction(symbolIcon(QStringLiteral("trash")), tr("Delete Host\u2026"));
     remove->setObjectName(QStringLiteral("contextDeleteHost"));
+    ui::markDestructive(remove);
     QObject::connect(remove, &QAction::triggered, this, [this, host] { Q_EMIT deleteHostRequested(host); });
     m_contextMenu = menu;
     menu->popup(m_table->viewport()->mapToGlobal(viewportPos));

@@ -6,7 +6,9 @@
 #include "widgets/displaytext.h"
 #include "widgets/freedmemory.h"
 #include "widgets/icons.h"
+#include "widgets/theme.h"
 
+#include <QBrush>
 #include <QGuiApplication>
 #include <QPalette>
 #include <algorithm>
@@ -20,6 +22,7 @@ HostTableModel::HostTableModel(ProxyStore* store, QObject* parent)
     , m_domainIcon(symbolIcon(QStringLiteral("globe")))
     , m_enabledIcon(symbolIcon(QStringLiteral("checkmark.circle.fill")))
     , m_disabledIcon(symbolIcon(QStringLiteral("minus.circle")))
+    , m_offlineIcon(symbolIcon(QStringLiteral("exclamationmark.triangle")))
 {
     reload();
     QObject::connect(store, &ProxyStore::hostsChanged, this, [this] {
@@ -50,7 +53,10 @@ void HostTableModel::reload()
     for (const ProxyHost& host : hosts) {
         const QString domain = host.domain();
         const QString destination = host.destination();
-        m_rows.push_back(Row{ host, domain, destination, caseInsensitiveSearchForm(domain),
+        QString searchDomains;
+        for (const QString& name : host.domainNames.isEmpty() ? QStringList{ domain } : host.domainNames)
+            searchDomains += caseInsensitiveSearchForm(name) + QChar(u'\0');
+        m_rows.push_back(Row{ host, domain, destination, std::move(searchDomains),
                               destination.normalized(QString::NormalizationForm_C) });
         domains.push_back(domain);
         destinations.push_back(destination);
@@ -91,12 +97,28 @@ QVariant HostTableModel::data(const QModelIndex& index, int role) const
     const Row& r = row(index.row());
     if (role == HostIDRole)
         return r.host.id;
+    // A host the server sent with an unusable value is drawn in the warning colour and says why.
+    const std::optional<QString> problem = r.host.problem();
+    if (problem && role == Qt::ForegroundRole)
+        return QBrush(errorTextColor(QGuiApplication::palette()));
+    if (problem && role == Qt::AccessibleDescriptionRole)
+        return *problem;
+    const QString reason = problem ? toolTipText(*problem) : QString();
     switch (index.column()) {
     case DomainColumn:
+        // The first name stands for the host; how many more it answers for follows it.
+        if (role == Qt::DisplayRole && r.host.domainNames.size() > 1)
+            //: %1 is a host's first domain name, %2 how many more names it has.
+            return tr("%1 +%2").arg(displayName(r.domain)).arg(r.host.domainNames.size() - 1);
         if (role == Qt::DisplayRole)
             return displayName(r.domain);
-        if (role == Qt::ToolTipRole)
-            return toolTipText(displayName(r.domain));
+        if (role == Qt::ToolTipRole) {
+            QStringList names;
+            for (const QString& name : r.host.domainNames)
+                names.append(displayName(name));
+            return QString(toolTipText(names.isEmpty() ? displayName(r.domain) : names.join(QStringLiteral(", ")))
+                           + reason);
+        }
         if (role == Qt::DecorationRole)
             return m_domainIcon;
         break;
@@ -104,13 +126,25 @@ QVariant HostTableModel::data(const QModelIndex& index, int role) const
         if (role == Qt::DisplayRole)
             return displayText(r.destination);
         if (role == Qt::ToolTipRole)
-            return toolTipText(r.destination);
+            return QString(toolTipText(r.destination) + reason);
         break;
     case SSLColumn:
         if (role == Qt::DisplayRole)
             return r.host.certificateId > 0 ? tr("HTTPS") : tr("HTTP");
         break;
     case StatusColumn:
+        // Enabled, but nginx refused its configuration: the server serves it no more.
+        if (r.host.isOffline()) {
+            if (role == Qt::DisplayRole)
+                return tr("Offline");
+            if (role == Qt::DecorationRole)
+                return m_offlineIcon;
+            if (role == Qt::ForegroundRole)
+                return QBrush(warningTextColor(QGuiApplication::palette()));
+            if (role == Qt::ToolTipRole && !r.host.nginxError.isEmpty())
+                return toolTipText(r.host.nginxError);
+            break;
+        }
         if (role == Qt::DisplayRole)
             return r.host.enabled ? tr("Enabled") : tr("Disabled");
         if (role == Qt::DecorationRole)

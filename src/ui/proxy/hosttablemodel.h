@@ -40,9 +40,10 @@ public:
         ProxyHost host;
         QString domain;
         QString destination;
-        // NFC forms, so that canonically equivalent texts match in the search; the domain also case-folded,
-        // so that a keystroke compares plain text instead of folding every host again.
-        QString searchDomain;
+        // NFC forms, so that canonically equivalent texts match in the search; the domain names also
+        // case-folded, so that a keystroke compares plain text instead of folding every host again. Every
+        // domain name counts: they are kept one after another, each ended by a NUL.
+        QString searchDomains;
         QString searchDestination;
         // Positions in the collation order of the two sortable columns (equal texts share one), so that
         // sorting compares integers.
@@ -70,6 +71,7 @@ private:
     QIcon m_domainIcon;
     QIcon m_enabledIcon;
     QIcon m_disabledIcon;
+    QIcon m_offlineIcon;
 };
 
 } // namespace norvane

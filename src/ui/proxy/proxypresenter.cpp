@@ -19,6 +19,21 @@ ProxyPresenter::ProxyPresenter(ProxyStore* store, QWidget* window)
     , m_window(window)
 {
     QObject::connect(m_store, &ProxyStore::errorChanged, this, &ProxyPresenter::showErrorIfNeeded);
+    // A login that waits for a two-factor code (the restore at start, of an account with a second factor)
+    // asks for it in the connection sheet.
+    QObject::connect(m_store, &ProxyStore::twoFactorChanged, this, [this] {
+        if (m_store->awaitsTwoFactorCode() && !m_connectionSheet)
+            openConnection();
+    });
+    QObject::connect(m_store, &ProxyStore::isBusyChanged, this, [this] {
+        if (!m_store->isBusy())
+            m_loadingHosts = false;
+    });
+}
+
+QString ProxyPresenter::busyText() const
+{
+    return m_loadingHosts ? tr("Loading hosts\u2026") : tr("Signing in\u2026");
 }
 
 ProxyPresenter::~ProxyPresenter()
@@ -65,7 +80,8 @@ ProxyHost ProxyPresenter::blankHost()
     host.forwardScheme = QStringLiteral("http");
     host.certificateId = 0;
     host.sslForced = false;
-    host.http2Support = true;
+    // It starts without a certificate, and without one there is no HTTP/2.
+    host.http2Support = false;
     host.blockExploits = true;
     host.allowWebsocketUpgrade = true;
     host.enabled = true;
@@ -110,6 +126,8 @@ void ProxyPresenter::openEditor(const ProxyHost& host, bool isNew)
     if (m_editor)
         return;
     auto* sheet = new HostEditor(m_store, host, isNew, m_window);
+    if (isNew && m_domains)
+        sheet->offerDNSRecords(m_domains);
     m_editor = sheet;
     // A closed sheet no longer counts as open, though it is deleted only later.
     QObject::connect(sheet, &QDialog::finished, this, [this, sheet] {
@@ -127,7 +145,12 @@ void ProxyPresenter::toggleHost(const ProxyHost& host)
 
 void ProxyPresenter::refresh()
 {
+    // Known before the store turns busy, so that the status tells it from the start.
+    if (!m_store->isBusy())
+        m_loadingHosts = true;
     runDetached(m_store, m_store->refresh());
+    if (!m_store->isBusy())
+        m_loadingHosts = false;
 }
 
 void ProxyPresenter::askToDeleteHost(const ProxyHost& host)

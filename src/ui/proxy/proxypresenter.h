@@ -18,6 +18,8 @@ class ProxyStore;
 // The proxy manager's sheets and alerts over the window, as the DNS page keeps its own: the host editor,
 // the connection sheet, the delete confirmation and the alert for the store's error, and the operations the
 // pages, the inspector and the toolbar ask for. One sheet of a kind at a time.
+class DomainStore;
+
 class ProxyPresenter : public QObject
 {
     Q_OBJECT
@@ -42,21 +44,31 @@ public:
     QMessageBox* errorAlert() const;
     QMessageBox* deleteConfirmation() const;
 
+    // What the store is busy with, for the window's status area: "Loading hosts…" while a refresh this
+    // presenter started runs, else "Signing in…" (a connect or the start-up reconnection, the store's
+    // other busy work).
+    QString busyText() const;
+
     // The host "Add Proxy Host" starts from.
     static ProxyHost blankHost();
     // "Delete " + domain + "?", with "host" in place of the domain when there is none.
     static QString deleteTitle(const std::optional<ProxyHost>& host);
+
+    // Where the new-host editor offers to create the host's DNS records; none means no offer.
+    void setDomainStore(DomainStore* domains) { m_domains = domains; }
 
 private:
     void openEditor(const ProxyHost& host, bool isNew);
     void showErrorIfNeeded();
 
     ProxyStore* m_store = nullptr;
+    DomainStore* m_domains = nullptr;
     QWidget* m_window = nullptr;
     QPointer<HostEditor> m_editor;
     QPointer<ConnectionSheet> m_connectionSheet;
     QPointer<QMessageBox> m_errorAlert;
     QPointer<QMessageBox> m_deleteConfirmation;
+    bool m_loadingHosts = false;
 };
 
 } // namespace norvane

@@ -1,5 +1,7 @@
 #include "proxy/serveroverview.h"
 
+#include "proxy/nginxcollection.h"
+#include "proxy/nginxlistpage.h"
 #include "proxy/proxystore.h"
 #include "widgets/displaytext.h"
 #include "widgets/groupedform.h"
@@ -40,8 +42,16 @@ ServerOverview::ServerOverview(ProxyStore* store, QWidget* parent)
     FormSection* configuration = form->addSection(tr("Configuration"));
     m_hosts = configuration->addValueRow(tr("Proxy Hosts"), QStringLiteral("overviewProxyHosts"));
     m_enabled = configuration->addValueRow(tr("Enabled Hosts"), QStringLiteral("overviewEnabledHosts"));
+    // Enabled hosts whose configuration nginx refused: counted among the enabled, yet not served.
+    m_offline = configuration->addValueRow(tr("Offline Hosts"), QStringLiteral("overviewOfflineHosts"));
     m_ssl = configuration->addValueRow(tr("Hosts with SSL"), QStringLiteral("overviewHostsWithSSL"));
     m_certificates = configuration->addValueRow(tr("Certificates"), QStringLiteral("overviewCertificates"));
+    for (NginxCollectionBase* collection : store->kinds().all()) {
+        const QString stem = NginxListPage::stem(*collection);
+        m_kindCounts.append(configuration->addValueRow(
+            collection->title(), QStringLiteral("overview") + stem.left(1).toUpper() + stem.mid(1)));
+        QObject::connect(collection, &NginxCollectionBase::itemsChanged, this, &ServerOverview::update);
+    }
 
     m_demoNote = form->addSection();
     m_demoNote->setObjectName(QStringLiteral("overviewDemoSection"));
@@ -79,10 +89,16 @@ void ServerOverview::update()
     FormSection::setValue(m_enabled, QString::number(std::count_if(hosts.begin(), hosts.end(), [](const ProxyHost& h) {
                               return h.enabled;
                           })));
+    FormSection::setValue(m_offline, QString::number(std::count_if(hosts.begin(), hosts.end(), [](const ProxyHost& h) {
+                              return h.isOffline();
+                          })));
     FormSection::setValue(m_ssl, QString::number(std::count_if(hosts.begin(), hosts.end(), [](const ProxyHost& h) {
                               return h.certificateId > 0;
                           })));
     FormSection::setValue(m_certificates, QString::number(m_store->certificates().size()));
+    const QList<NginxCollectionBase*> kinds = m_store->kinds().all();
+    for (qsizetype i = 0; i < kinds.size() && i < m_kindCounts.size(); ++i)
+        FormSection::setValue(m_kindCounts.at(i), QString::number(kinds.at(i)->size()));
     m_demoNote->setVisible(demo);
 }
 

@@ -33,8 +33,11 @@ private:
     QWidget* m_urlRow = nullptr;
     QLabel* m_hosts = nullptr;
     QLabel* m_enabled = nullptr;
+    QLabel* m_offline = nullptr;
     QLabel* m_ssl = nullptr;
     QLabel* m_certificates = nullptr;
+    // One count per other kind, in the order of ProxyKinds::all().
+    QList<QLabel*> m_kindCounts;
     FormSection* m_demoNote = nullptr;
 };
 

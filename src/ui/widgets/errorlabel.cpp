@@ -4,6 +4,7 @@
 #include "widgets/icons.h"
 #include "widgets/uistyle.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -15,8 +16,8 @@ ErrorLabel::ErrorLabel(QWidget* parent)
     , m_text(new QLabel(this))
 {
     const int size = fontMetrics().height();
-    m_icon->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle")).pixmap(size, size));
     m_icon->setFixedSize(size, size);
+    updateIcon();
     m_text->setObjectName(QStringLiteral("errorText"));
     // A message may quote the server; it is never taken for markup.
     m_text->setTextFormat(Qt::PlainText);
@@ -37,6 +38,20 @@ void ErrorLabel::setText(const QString& text)
     // The red colour is not the only sign: the triangle, and for assistive technology the word "Error".
     m_text->setAccessibleName(text.isEmpty() ? QString() : tr("Error: %1").arg(text));
     setVisible(!text.isEmpty());
+}
+
+void ErrorLabel::updateIcon()
+{
+    const int size = m_icon->width();
+    m_icon->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle")).pixmap(size, size));
+}
+
+void ErrorLabel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The symbol is drawn in the palette's text colour: draw it anew when the palette changes.
+    if (event->type() == QEvent::PaletteChange)
+        updateIcon();
 }
 
 QString ErrorLabel::text() const

@@ -19,7 +19,12 @@ public:
     QString text() const;
     QLabel* label() const { return m_text; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void updateIcon();
+
     QLabel* m_icon = nullptr;
     QLabel* m_text = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "widgets/groupedform.h"
 
 #include "widgets/uistyle.h"
+#include "widgets/valuelabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,7 +30,7 @@ void FormCard::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& pal = palette();
     const bool dark = isDark(pal);
-    const QColor fill = dark ? pal.color(QPalette::Window).lighter(125) : pal.color(QPalette::Base);
+    const QColor fill = cardColor(pal);
     QColor border = pal.color(QPalette::WindowText);
     border.setAlphaF(dark ? 0.16f : 0.12f);
     QPainterPath path;
@@ -97,7 +98,7 @@ QWidget* FormSection::addRow(QWidget* row)
 
 QLabel* FormSection::addValueRow(const QString& label, const QString& valueObjectName)
 {
-    auto* value = new QLabel;
+    auto* value = new ValueLabel;
     value->setObjectName(valueObjectName);
     // Values are data, often a server's: never taken for markup.
     value->setTextFormat(Qt::PlainText);
@@ -114,9 +115,14 @@ QLabel* FormSection::addValueRow(const QString& label, const QString& valueObjec
 QWidget* FormSection::addControlRow(const QString& label, QWidget* control)
 {
     auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 5, 12, 5);
+    // The line of label and control, with room under it for the control's problem (addProblemLabel()).
+    auto* lines = new QVBoxLayout(row);
+    lines->setContentsMargins(12, 5, 12, 5);
+    lines->setSpacing(3);
+    auto* layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
+    lines->addLayout(layout);
     auto* title = new QLabel(label, row);
     title->setObjectName(QStringLiteral("rowLabel"));
     title->setBuddy(control);
@@ -132,6 +138,24 @@ void FormSection::setValue(QLabel* value, const QString& text)
 {
     value->setText(text);
     value->setAccessibleDescription(text);
+}
+
+QLabel* FormSection::addProblemLabel(QWidget* control)
+{
+    QWidget* row = rowOf(control);
+    auto* lines = row ? qobject_cast<QVBoxLayout*>(row->layout()) : nullptr;
+    if (!lines)
+        return nullptr;
+    auto* problem = new QLabel(row);
+    problem->setObjectName(control->objectName() + QStringLiteral("Problem"));
+    problem->setTextFormat(Qt::PlainText);
+    problem->setWordWrap(true);
+    problem->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    problem->setFont(ui::captionFont(problem->font()));
+    ui::makeError(problem);
+    problem->hide();
+    lines->addWidget(problem);
+    return problem;
 }
 
 QWidget* FormSection::addWideRow(QWidget* widget)

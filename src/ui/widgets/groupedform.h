@@ -24,6 +24,9 @@ public:
     QWidget* addControlRow(const QString& label, QWidget* control);
     // A row holding one widget across the card's width; returns the row.
     QWidget* addWideRow(QWidget* widget);
+    // A line under a control row's control for why its value is refused (hidden, in red, word-wrapped);
+    // see FieldProblem. Returns the label, named after the control with "Problem" appended.
+    static QLabel* addProblemLabel(QWidget* control);
 
     QLabel* header() const { return m_header; }
 

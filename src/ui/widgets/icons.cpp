@@ -54,6 +54,7 @@ const QHash<QString, QString>& symbolTable()
         { QStringLiteral("lock.open"), QStringLiteral("channel-insecure-symbolic") },
         { QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy-symbolic") },
         { QStringLiteral("person"), QStringLiteral("avatar-default-symbolic") },
+        { QStringLiteral("link"), QStringLiteral("insert-link-symbolic") },
     };
     return table;
 }

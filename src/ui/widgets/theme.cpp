@@ -5,6 +5,8 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
+#include <algorithm>
+#include <cmath>
 
 namespace norvane {
 
@@ -193,16 +195,61 @@ bool isDark(const QPalette& palette)
 
 QColor secondaryTextColor(const QPalette& palette)
 {
-    const QColor over = palette.color(QPalette::PlaceholderText);
-    const QColor under = palette.color(QPalette::Window);
-    const qreal a = over.alphaF();
-    return QColor::fromRgbF(over.redF() * a + under.redF() * (1 - a), over.greenF() * a + under.greenF() * (1 - a),
-                            over.blueF() * a + under.blueF() * (1 - a));
+    return blend(palette.color(QPalette::PlaceholderText), palette.color(QPalette::Window), 1);
 }
 
 QColor errorTextColor(const QPalette& palette)
 {
     return isDark(palette) ? QColor(0xff, 0x7b, 0x63) : QColor(0xc0, 0x1c, 0x28);
+}
+
+QColor blend(const QColor& over, const QColor& under, qreal amount)
+{
+    const qreal a = amount * over.alphaF();
+    return QColor::fromRgbF(over.redF() * a + under.redF() * (1 - a), over.greenF() * a + under.greenF() * (1 - a),
+                            over.blueF() * a + under.blueF() * (1 - a));
+}
+
+QColor fieldBorderColor(const QPalette& palette)
+{
+    return blend(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.55);
+}
+
+QColor cardColor(const QPalette& palette)
+{
+    return isDark(palette) ? palette.color(QPalette::Window).lighter(125) : palette.color(QPalette::Base);
+}
+
+QColor focusBorderColor(const QPalette& palette)
+{
+    const QColor backgrounds[] = { palette.color(QPalette::Window), palette.color(QPalette::Base), cardColor(palette) };
+    const auto weakest = [&backgrounds](const QColor& color) {
+        double ratio = 21;
+        for (const QColor& background : backgrounds)
+            ratio = std::min(ratio, contrastRatio(color, background));
+        return ratio;
+    };
+    QColor color = palette.color(QPalette::Highlight);
+    const bool dark = isDark(palette);
+    for (int step = 0; step < 12 && weakest(color) < 3; ++step)
+        color = dark ? color.lighter(112) : color.darker(112);
+    return color;
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor warningTextColor(const QPalette& palette)
+{
+    return isDark(palette) ? QColor(0xf8, 0xe4, 0x5c) : QColor(0x9c, 0x6e, 0x03);
 }
 
 } // namespace norvane

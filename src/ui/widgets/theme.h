@@ -40,4 +40,24 @@ QColor secondaryTextColor(const QPalette& palette);
 // A red for error messages that stays readable on the palette's window colour.
 QColor errorTextColor(const QPalette& palette);
 
+// The border of text fields: the text colour blended into the window colour far enough to stand out
+// (3:1) from the window and from the field's own base colour.
+QColor fieldBorderColor(const QPalette& palette);
+
+// The border of the text field that has the focus: the palette's highlight, made lighter (dark palettes)
+// or darker until it stands out (3:1) from the window, the field and the form cards.
+QColor focusBorderColor(const QPalette& palette);
+
+// The fill of a grouped form's cards: the base colour, or in a dark palette the window colour lightened.
+QColor cardColor(const QPalette& palette);
+
+// The WCAG contrast ratio of two opaque colours, from 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+
+// A colour blended over another: amount 0 gives under, 1 gives over.
+QColor blend(const QColor& over, const QColor& under, qreal amount);
+
+// An amber for warnings (a host nginx refused) that stays readable on the palette's base colour.
+QColor warningTextColor(const QPalette& palette);
+
 } // namespace norvane

@@ -1,9 +1,12 @@
 #include "widgets/uistyle.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 
@@ -30,15 +33,19 @@ enum class LabelRole
 };
 
 // Re-applies a label's role colour whenever its palette changes (for example on a switch to dark mode).
+// One keeper per widget: a later role replaces the earlier one.
 class RoleColorKeeper : public QObject
 {
 public:
-    RoleColorKeeper(QWidget* label, LabelRole role)
-        : QObject(label)
-        , m_role(role)
+    static void keep(QWidget* widget, LabelRole role)
     {
-        apply(label);
-        label->installEventFilter(this);
+        auto* keeper = widget->findChild<RoleColorKeeper*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!keeper) {
+            keeper = new RoleColorKeeper(widget);
+            widget->installEventFilter(keeper);
+        }
+        keeper->m_role = role;
+        keeper->apply(widget);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -49,6 +56,11 @@ public:
     }
 
 private:
+    explicit RoleColorKeeper(QWidget* widget)
+        : QObject(widget)
+    {
+    }
+
     void apply(QWidget* label)
     {
         m_applying = true;
@@ -64,17 +76,19 @@ private:
             color = errorTextColor(palette);
             break;
         case LabelRole::Link:
-            color = isDark(palette) ? QColor(0x4d, 0xa3, 0xff) : QColor(0x0a, 0x5f, 0xc8);
+            color = palette.color(QPalette::Link);
             break;
         }
-        palette.setColor(QPalette::WindowText, color);
-        palette.setColor(QPalette::Text, color);
-        palette.setColor(QPalette::ButtonText, color);
+        // Disabled text keeps the palette's disabled colour.
+        for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+            for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+                palette.setColor(group, role, color);
+        }
         label->setPalette(palette);
         m_applying = false;
     }
 
-    LabelRole m_role;
+    LabelRole m_role = LabelRole::Secondary;
     bool m_applying = false;
 };
 
@@ -102,17 +116,37 @@ QFont captionFont(const QFont& base)
 
 void makeSecondary(QWidget* widget)
 {
-    new RoleColorKeeper(widget, LabelRole::Secondary);
+    RoleColorKeeper::keep(widget, LabelRole::Secondary);
 }
 
 void makeError(QWidget* widget)
 {
-    new RoleColorKeeper(widget, LabelRole::Error);
+    RoleColorKeeper::keep(widget, LabelRole::Error);
 }
 
 void makeLink(QWidget* widget)
 {
-    new RoleColorKeeper(widget, LabelRole::Link);
+    RoleColorKeeper::keep(widget, LabelRole::Link);
+}
+
+namespace {
+const char* const destructiveProperty = "norvaneDestructive";
+} // namespace
+
+void markDestructive(QAbstractButton* button)
+{
+    button->setProperty(destructiveProperty, true);
+    makeError(button);
+}
+
+void markDestructive(QAction* action)
+{
+    action->setProperty(destructiveProperty, true);
+}
+
+bool isDestructive(const QObject* object)
+{
+    return object && object->property(destructiveProperty).toBool();
 }
 
 void styleAlert(QMessageBox* box)
@@ -120,12 +154,27 @@ void styleAlert(QMessageBox* box)
     if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         title->setFont(headlineFont(box->font()));
     }
-    for (QAbstractButton* button : box->buttons())
+    for (QAbstractButton* button : box->buttons()) {
         button->setIcon(QIcon());
+        if (box->buttonRole(button) == QMessageBox::DestructiveRole)
+            markDestructive(button);
+    }
     // QMessageBox sizes itself to its text; a spacer in its grid keeps longer messages from wrapping early.
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
         grid->addItem(new QSpacerItem(380, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
                       grid->columnCount());
+}
+
+void setToolTipWithShortcut(QAction* action, const QString& text)
+{
+    const QKeySequence shortcut = action->shortcut();
+    if (shortcut.isEmpty()) {
+        action->setToolTip(text);
+        return;
+    }
+    //: A toolbar button's tooltip: %1 is what it does, %2 its keyboard shortcut.
+    action->setToolTip(
+        QCoreApplication::translate("norvane::ui", "%1 (%2)").arg(text, shortcut.toString(QKeySequence::NativeText)));
 }
 
 QWidget* makeDivider(QWidget* parent)

@@ -6,8 +6,11 @@
 #include <QFont>
 #include <QPalette>
 
+class QAbstractButton;
+class QAction;
 class QLabel;
 class QMessageBox;
+class QObject;
 class QWidget;
 
 namespace norvane::ui {
@@ -25,9 +28,20 @@ void makeSecondary(QWidget* widget);
 void makeError(QWidget* widget);
 void makeLink(QWidget* widget);
 
-// Gives a message box the look of an alert: its text as a bold title, room for the message and
-// buttons without icons. Call after the buttons are added.
+// Marks a button or a menu entry that destroys something: its text reads in the palette's error red
+// (menus through ApplicationStyle), as the platforms mark a destructive role.
+void markDestructive(QAbstractButton* button);
+void markDestructive(QAction* action);
+bool isDestructive(const QObject* object);
+
+// Gives a message box the look of every alert of the application: its text as a bold title, room for the
+// message so that it does not wrap early, buttons without icons and a destructive-role button marked as
+// destructive. Call after the buttons are added.
 void styleAlert(QMessageBox* box);
+
+// Sets an action's tooltip to the text followed by its shortcut, such as "Refresh (Ctrl+R)", so that the
+// toolbar tells its keys.
+void setToolTipWithShortcut(QAction* action, const QString& text);
 
 // A one-pixel horizontal divider.
 QWidget* makeDivider(QWidget* parent = nullptr);

@@ -1,5 +1,7 @@
 #include "widgets/viewstate.h"
 
+#include "common/settings.h"
+
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QList>
@@ -62,7 +64,68 @@ bool restoreColumnWidths(QHeaderView* header, const QSettings* settings, const Q
 
 void saveColumnWidths(const QHeaderView* header, QSettings* settings, const QString& key)
 {
+    // Not over a file that could not be read: the write would drop what Qt skipped of it.
+    if (isUnreadableFile(*settings))
+        return;
     settings->setValue(key, header->saveState());
+}
+
+namespace {
+const QString ascendingText = QStringLiteral("ascending");
+const QString descendingText = QStringLiteral("descending");
+} // namespace
+
+void saveSortKeys(const SortKeys& keys, const QStringList& columnNames, QSettings* settings, const QString& key)
+{
+    QStringList texts;
+    for (const auto& [column, order] : keys) {
+        if (column < 0 || column >= columnNames.size() || columnNames.at(column).isEmpty())
+            continue;
+        texts << columnNames.at(column) + u':' + (order == Qt::AscendingOrder ? ascendingText : descendingText);
+    }
+    settings->setValue(key, texts);
+}
+
+std::optional<SortKeys> restoreSortKeys(const QSettings* settings, const QString& key, const QStringList& columnNames)
+{
+    const QVariant value = settings->value(key);
+    // A list of one is read back from an INI file as a plain text.
+    if (value.typeId() != QMetaType::QStringList && value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QStringList texts = value.toStringList();
+    if (texts.isEmpty())
+        return std::nullopt;
+    SortKeys keys;
+    for (const QString& text : texts) {
+        const qsizetype colon = text.indexOf(u':');
+        if (colon <= 0)
+            return std::nullopt;
+        const int column = int(columnNames.indexOf(text.left(colon)));
+        const QString order = text.mid(colon + 1);
+        if (column < 0 || columnNames.at(column).isEmpty() || (order != ascendingText && order != descendingText))
+            return std::nullopt;
+        for (const auto& [other, otherOrder] : std::as_const(keys)) {
+            Q_UNUSED(otherOrder);
+            if (other == column)
+                return std::nullopt;
+        }
+        keys.append({ column, order == ascendingText ? Qt::AscendingOrder : Qt::DescendingOrder });
+    }
+    return keys;
+}
+
+std::optional<bool> restoreFlag(const QSettings* settings, const QString& key)
+{
+    const QVariant value = settings->value(key);
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (value.typeId() == QMetaType::QString) {
+        if (value.toString() == QLatin1StringView("true"))
+            return true;
+        if (value.toString() == QLatin1StringView("false"))
+            return false;
+    }
+    return std::nullopt;
 }
 
 bool bringOnScreen(QWidget* window)

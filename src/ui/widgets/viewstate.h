@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QStringList>
+#include <optional>
+#include <utility>
 
 class QHeaderView;
 class QSettings;
@@ -20,6 +24,18 @@ bool restoreColumnWidths(QHeaderView* header, const QByteArray& state, int minim
 bool restoreColumnWidths(QHeaderView* header, const QSettings* settings, const QString& key, int minimumWidth = 0);
 // Stores a header's state under a settings key, for restoreColumnWidths().
 void saveColumnWidths(const QHeaderView* header, QSettings* settings, const QString& key);
+
+// A table's sort order as the settings store keeps it: one "column:ascending" or "column:descending" text per
+// key, the first deciding. columnNames gives the sortable columns' names by column number (an empty name for
+// a column that does not sort).
+using SortKeys = QList<std::pair<int, Qt::SortOrder>>;
+void saveSortKeys(const SortKeys& keys, const QStringList& columnNames, QSettings* settings, const QString& key);
+// The stored order; none when it is missing, or names a column that does not sort, an unknown direction or a
+// column twice.
+std::optional<SortKeys> restoreSortKeys(const QSettings* settings, const QString& key, const QStringList& columnNames);
+
+// A stored true or false; none for anything else.
+std::optional<bool> restoreFlag(const QSettings* settings, const QString& key);
 
 // Moves a top-level window whose frame lies on no screen onto the screen nearest to it (the primary
 // screen when none is), keeping its size where it fits. Returns whether it moved.

@@ -89,9 +89,13 @@ private Q_SLOTS:
             case Operation::ProxyRefresh:
                 pending = startTask(store->refresh());
                 break;
-            case Operation::ProxySave:
-                pending = startTask(store->save(host, false));
+            case Operation::ProxySave: {
+                // A change, or the update would send nothing at all.
+                ProxyHost edited = host;
+                ++edited.forwardPort;
+                pending = startTask(store->save(edited, false));
                 break;
+            }
             case Operation::ProxyToggle:
                 pending = startTask(store->toggle(host));
                 break;

@@ -60,19 +60,28 @@ private Q_SLOTS:
     void unifiJsonUsesPropertyNames_data()
     {
         QTest::addColumn<bool>("allowUntrusted");
+        QTest::addColumn<QString>("certificate");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("untrusted allowed")
-            << true << QByteArray("{\"allowUntrusted\":true,\"apiKey\":\"k-1\",\"url\":\"https://192.168.1.1\"}");
+        QTest::newRow("untrusted allowed, certificate kept")
+            << true << QStringLiteral("AB:CD:EF")
+            << QByteArray("{\"allowUntrusted\":true,\"apiKey\":\"k-1\",\"certificateSHA256\":\"AB:CD:EF\","
+                          "\"url\":\"https://192.168.1.1\"}");
+        // As items were saved before the certificate was kept with them.
+        QTest::newRow("untrusted allowed, no certificate")
+            << true << QString()
+            << QByteArray("{\"allowUntrusted\":true,\"apiKey\":\"k-1\",\"url\":\"https://192.168.1.1\"}");
         QTest::newRow("trusted only")
-            << false << QByteArray("{\"allowUntrusted\":false,\"apiKey\":\"k-1\",\"url\":\"https://192.168.1.1\"}");
+            << false << QString()
+            << QByteArray("{\"allowUntrusted\":false,\"apiKey\":\"k-1\",\"url\":\"https://192.168.1.1\"}");
     }
 
     void unifiJsonUsesPropertyNames()
     {
         QFETCH(bool, allowUntrusted);
+        QFETCH(QString, certificate);
         QFETCH(QByteArray, expected);
         const UniFiCredentials credentials{ QStringLiteral("https://192.168.1.1"), QStringLiteral("k-1"),
-                                            allowUntrusted };
+                                            allowUntrusted, certificate };
         QCOMPARE(credentials.toJsonBytes(), expected);
         QCOMPARE(UniFiCredentials::fromJsonBytes(expected), credentials);
     }
@@ -81,7 +90,7 @@ private Q_SLOTS:
     {
         const ProxyCredentials proxy{ QStringLiteral("http://npm.local/api"), QStringLiteral("a@b"), QString() };
         QCOMPARE(ProxyCredentials::fromJsonBytes(proxy.toJsonBytes()), proxy);
-        const UniFiCredentials unifi{ QStringLiteral("https://gw"), QString(), false };
+        const UniFiCredentials unifi{ QStringLiteral("https://gw"), QString(), false, QString() };
         QCOMPARE(UniFiCredentials::fromJsonBytes(unifi.toJsonBytes()), unifi);
     }
 
@@ -124,6 +133,8 @@ private Q_SLOTS:
             << QByteArray("{\"url\":\"u\",\"apiKey\":\"k\",\"allowUntrusted\":\"true\"}");
         QTest::newRow("allowUntrusted a number") << QByteArray("{\"url\":\"u\",\"apiKey\":\"k\",\"allowUntrusted\":1}");
         QTest::newRow("apiKey a boolean") << QByteArray("{\"url\":\"u\",\"apiKey\":false,\"allowUntrusted\":true}");
+        QTest::newRow("certificate a list")
+            << QByteArray("{\"url\":\"u\",\"apiKey\":\"k\",\"allowUntrusted\":true,\"certificateSHA256\":[\"AB\"]}");
     }
 
     void invalidUniFiJsonFails()

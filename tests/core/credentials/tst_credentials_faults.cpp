@@ -172,7 +172,8 @@ private Q_SLOTS:
         if (proxy)
             settle(CredentialStore::save(firstLogin));
         else
-            settle(CredentialStore::save(UniFiCredentials{ QStringLiteral("https://gw"), QStringLiteral("k"), true }));
+            settle(CredentialStore::save(
+                UniFiCredentials{ QStringLiteral("https://gw"), QStringLiteral("k"), true, QString() }));
         QCOMPARE(m_faulty->lastAccount(), account);
         QCOMPARE(m_faulty->lastLabel(), label);
     }

@@ -13,8 +13,10 @@ const ProxyCredentials firstProxy{ QStringLiteral("https://npm.home.arpa/api"), 
                                    QStringLiteral("first-pässword") };
 const ProxyCredentials secondProxy{ QStringLiteral("http://10.0.0.5:81/api"), QStringLiteral("ops@home.arpa"),
                                     QStringLiteral("second \"password\"") };
-const UniFiCredentials firstUniFi{ QStringLiteral("https://192.168.1.1"), QStringLiteral("key-one"), true };
-const UniFiCredentials secondUniFi{ QStringLiteral("https://unifi.home.arpa"), QStringLiteral("key-two"), false };
+const UniFiCredentials firstUniFi{ QStringLiteral("https://192.168.1.1"), QStringLiteral("key-one"), true,
+                                   QStringLiteral("AB:CD:EF:01") };
+const UniFiCredentials secondUniFi{ QStringLiteral("https://unifi.home.arpa"), QStringLiteral("key-two"), false,
+                                    QString() };
 } // namespace
 
 // Saved logins against a real Secret Service: gnome-keyring on a bus of this test's own.
@@ -111,7 +113,8 @@ private Q_SLOTS:
         QTest::addColumn<UniFiCredentials>("credentials");
         QTest::newRow("untrusted allowed") << firstUniFi;
         QTest::newRow("trusted only") << secondUniFi;
-        QTest::newRow("empty API key") << UniFiCredentials{ QStringLiteral("https://gw.local"), QString(), false };
+        QTest::newRow("empty API key") << UniFiCredentials{ QStringLiteral("https://gw.local"), QString(), false,
+                                                            QString() };
     }
 
     void unifiLoginRoundTrip()

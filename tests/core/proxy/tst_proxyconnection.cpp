@@ -105,6 +105,8 @@ private Q_SLOTS:
     void cleanup();
     void addressCleaning_data();
     void addressCleaning();
+    void addressExtraPartsAreRefused_data();
+    void addressExtraPartsAreRefused();
     void connectCommitsEverything();
     void serverVersionsDecodeAlike_data();
     void serverVersionsDecodeAlike();
@@ -125,6 +127,7 @@ private Q_SLOTS:
     void restoreLooksTheSameEitherWay_data();
     void restoreLooksTheSameEitherWay();
     void unreachableServerIsNotSignedInto();
+    void tokenGoesToNoAddressAConnectRefuses();
     void tokenTheKeychainRefusesDoesNotFailTheConnect();
     void forgetLeavesSessionConnected();
     void forgetFailureChangesNothing();
@@ -251,10 +254,45 @@ void TestProxyConnection::addressCleaning()
     QVERIFY(!store->isBusy());
 }
 
+void TestProxyConnection::addressExtraPartsAreRefused_data()
+{
+    QTest::addColumn<QString>("typed"); // "{host}" stands for 127.0.0.1:<port>
+    QTest::newRow("user and password") << "http://user:hunter2@{host}/api";
+    QTest::newRow("user only") << "http://admin@{host}";
+    QTest::newRow("empty user") << "http://@{host}";
+    QTest::newRow("query") << "http://{host}/api?next=/evil";
+    QTest::newRow("empty query") << "http://{host}?";
+    QTest::newRow("fragment") << "http://{host}/api#hunter2";
+    QTest::newRow("query and fragment with slashes") << "  http://{host}/?a=b#c/ ";
+}
+
+void TestProxyConnection::addressExtraPartsAreRefused()
+{
+    QFETCH(QString, typed);
+    typed.replace(QStringLiteral("{host}"), QStringLiteral("127.0.0.1:%1").arg(m_fake->port()));
+    m_settings->setValue(QStringLiteral("serverURL"), QStringLiteral("https://old.example/api"));
+    m_settings->sync();
+    auto store = makeStore();
+    const int writesBefore = m_keychain->calls(FaultyKeychain::Operation::Write);
+    QCOMPARE(failureOf(store->connect(typed, admin, password, true)), QStringLiteral("Invalid server URL."));
+    // Refused before anything is sent or kept.
+    QVERIFY(m_fake->requests().isEmpty());
+    QVERIFY(store->isDemo());
+    QVERIFY(!store->isBusy());
+    QCOMPARE(store->baseURL(), QStringLiteral("https://old.example/api"));
+    QCOMPARE(m_settings->value(QStringLiteral("serverURL")).toString(), QStringLiteral("https://old.example/api"));
+    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Write), writesBefore);
+    QFile file(m_settings->fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("hunter2"));
+}
+
 void TestProxyConnection::connectCommitsEverything()
 {
     auto store = makeStore();
-    NORVANE_AWAIT(store->save(ProxyHost::examples().at(0), false)); // a demo entry, to be discarded
+    ProxyHost changed = ProxyHost::examples().at(0);
+    ++changed.forwardPort;
+    NORVANE_AWAIT(store->save(changed, false)); // a demo entry, to be discarded
     const QByteArray demoHosts = m_settings->value(QStringLiteral("demoHosts")).toByteArray();
     store->setError(QStringLiteral("An old problem."));
     QSignalSpy demo(store.get(), &ProxyStore::isDemoChanged);
@@ -696,6 +734,21 @@ void TestProxyConnection::unreachableServerIsNotSignedInto()
     QVERIFY(!store->isBusy());
     QVERIFY(m_fake->requestsTo("POST", QStringLiteral("tokens")).isEmpty());
     QVERIFY(savedToken()); // it may serve again once the server is back
+}
+
+void TestProxyConnection::tokenGoesToNoAddressAConnectRefuses()
+{
+    // A saved address with user info: the connect refuses it, so its token is not sent there either.
+    QString address = m_fake->apiUrl();
+    address.replace(QStringLiteral("http://"), QStringLiteral("http://someone@"));
+    NORVANE_AWAIT(CredentialStore::save(ProxyCredentials{ address, admin, password }));
+    NORVANE_AWAIT(CredentialStore::save(ProxySessionToken{ address, admin, QStringLiteral("saved-token"),
+                                                           QDateTime::currentDateTimeUtc().addDays(1) }));
+    auto store = makeStore();
+    NORVANE_AWAIT(store->restoreConnection());
+    QCOMPARE(store->error(), restorePrefix + QStringLiteral("Invalid server URL."));
+    QVERIFY(store->isDemo());
+    QVERIFY(m_fake->requests().isEmpty());
 }
 
 void TestProxyConnection::tokenTheKeychainRefusesDoesNotFailTheConnect()

@@ -40,6 +40,8 @@ enum class Fault
     TruncatedJson,
     HtmlPage,
     OtherShape,
+    EmptyBody,
+    FalseAnswer,
     Silent,
     Huge,
     RedirectLoop,
@@ -142,6 +144,7 @@ void TestProxyFaults::faultLeavesStateAsBefore_data()
     const QString tooLarge = QStringLiteral("The server's answer is larger than 32 MB and was not read.");
     const QString listTooLarge = QStringLiteral("The server's answer is larger than 200 MB and was not read.");
     const QString notList = QStringLiteral("The data couldn’t be read because it is not a list.");
+    const QString notTrue = QStringLiteral("The data couldn’t be read because it is not “true”.");
     const QString prefixOfInvalid = invalidJson + u'\u2026';
 
     struct Name
@@ -164,9 +167,16 @@ void TestProxyFaults::faultLeavesStateAsBefore_data()
         row("answer past the cap") << operation << Fault::Huge << (list ? listTooLarge : tooLarge);
         // 307 keeps the method, so every operation loops on its own request.
         row("redirect loop") << operation << Fault::RedirectLoop << httpMessage(307);
-        // Toggle and delete read nothing of a 2xx answer, so a body of any form is theirs to ignore.
-        if (operation == Operation::Toggle || operation == Operation::Delete)
+        // Toggle and delete are confirmed only by the server's JSON `true`: a captive portal's page, an empty
+        // answer or any other JSON leaves the host as it was.
+        if (operation == Operation::Toggle || operation == Operation::Delete) {
+            row("truncated answer") << operation << Fault::TruncatedJson << prefixOfInvalid;
+            row("HTML page with 200") << operation << Fault::HtmlPage << prefixOfInvalid;
+            row("empty answer") << operation << Fault::EmptyBody << prefixOfInvalid;
+            row("another JSON shape") << operation << Fault::OtherShape << notTrue;
+            row("false") << operation << Fault::FalseAnswer << notTrue;
             continue;
+        }
         row("truncated JSON") << operation << Fault::TruncatedJson << prefixOfInvalid;
         row("HTML page with 200") << operation << Fault::HtmlPage << prefixOfInvalid;
         row("another JSON shape")
@@ -212,7 +222,10 @@ void TestProxyFaults::faultLeavesStateAsBefore()
           R"("forward_scheme":"http","certificate_id":0,"ssl_forced":false,"http2_support":false,)"
           R"("block_exploits":false,"allow_websocket_upgrade":false,"enabled":true,)"
           R"("access_list_id":0,"advanced_config":""}])";
-    const QByteArray validBody = operation == Operation::Save ? validList.mid(1, validList.size() - 2) : validList;
+    const bool confirmedByTrue = operation == Operation::Toggle || operation == Operation::Delete;
+    QByteArray validBody = operation == Operation::Save ? validList.mid(1, validList.size() - 2) : validList;
+    if (confirmedByTrue)
+        validBody = "true";
     CannedResponse canned;
     switch (fault) {
     case Fault::Refused:
@@ -230,8 +243,16 @@ void TestProxyFaults::faultLeavesStateAsBefore()
         canned.headers = { { "Content-Type", "text/html; charset=utf-8" } };
         break;
     case Fault::OtherShape:
-        canned.body = operation == Operation::Save ? QByteArray(R"({"result":"saved"})")
-                                                   : QByteArray(R"({"data":)" + validList + '}');
+        if (confirmedByTrue)
+            canned.body = R"({"result":true})";
+        else
+            canned.body = operation == Operation::Save ? QByteArray(R"({"result":"saved"})")
+                                                       : QByteArray(R"({"data":)" + validList + '}');
+        break;
+    case Fault::EmptyBody:
+        break;
+    case Fault::FalseAnswer:
+        canned.body = "false";
         break;
     case Fault::Silent:
         canned.silent = true;

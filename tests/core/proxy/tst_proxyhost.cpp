@@ -129,6 +129,9 @@ private Q_SLOTS:
     void certificateRequiredKeys_data();
     void certificateRequiredKeys();
     void certificateMetaIsNeverKept();
+    void nginxStateFromMeta_data();
+    void nginxStateFromMeta();
+    void changesNameOnlyWhatDiffers();
 };
 
 void TestProxyHost::snakeCase_data()
@@ -387,6 +390,26 @@ void TestProxyHost::listReadsAsTheParserDoes_data()
         R"("http2Support":false,"blockExploits":false,"allowWebsocketUpgrade":)"
         R"(false,"enabled":true,"accessListId":0,"advancedConfig":"a"}])")
                                    << int(KeyForm::PropertyNames);
+    QTest::newRow("nginx refused it") << listWith(
+        "{%1,\"meta\":{\"letsencrypt_agree\":false,\"nginx_online\":false,\"nginx_err\":\"bad \\\"x\\\"\"}}")
+                                      << wire;
+    QTest::newRow("nginx state as 0 and a number")
+        << listWith("{%1,\"meta\":{\"nginx_online\":0,\"nginx_err\":7}}") << wire;
+    QTest::newRow("nginx state of other kinds")
+        << listWith("{%1,\"meta\":{\"nginx_online\":\"no\",\"nginx_err\":null,\"x\":{\"y\":[1]}}}") << wire;
+    QTest::newRow("nginx state as a fraction") << listWith("{%1,\"meta\":{\"nginx_online\":0.0}}") << wire;
+    QTest::newRow("nginx state repeated")
+        << listWith("{%1,\"meta\":{\"nginx_online\":false,\"nginx_online\":true}}") << wire;
+    QTest::newRow("nginx state under an escaped key")
+        << listWith("{%1,\"meta\":{\"nginx\\u005fonline\":false}}") << wire;
+    QTest::newRow("meta not an object") << listWith("{%1,\"meta\":[false]}") << wire;
+    QTest::newRow("nginx state at the top of the wire form") << listWith("{%1,\"nginxOnline\":false}") << wire;
+    QTest::newRow("nginx state in the settings form") << QByteArray(
+        R"([{"id":1,"domainNames":["x"],"forwardHost":"h","forwardPort":1,)"
+        R"("forwardScheme":"https","certificateId":2,"sslForced":true,)"
+        R"("http2Support":false,"blockExploits":false,"allowWebsocketUpgrade":)"
+        R"(false,"enabled":true,"accessListId":0,"advancedConfig":"a","nginxOnline":false,"nginxError":"e",)"
+        R"("meta":{"nginx_online":true}}])") << int(KeyForm::PropertyNames);
     QTest::newRow("field repeated") << listWith("{%1,\"forward_port\":82}") << wire;
     QTest::newRow("extra key repeated") << listWith("{%1,\"meta\":1,\"meta\":{}}") << wire;
     QTest::newRow("field missing") << listWith(host(R"("id":2,"domain_names":["b"],"forward_host":"h")")) << wire;
@@ -619,6 +642,84 @@ void TestProxyHost::certificateMetaIsNeverKept()
             QVERIFY(!encoded.contains("SECRETKEY"));
         }
     }
+}
+
+void TestProxyHost::nginxStateFromMeta_data()
+{
+    QTest::addColumn<QByteArray>("meta"); // the value of "meta", or empty for none
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("nginx took it") << QByteArray(R"({"nginx_online":true,"nginx_err":null})") << true << QString();
+    QTest::newRow("nginx refused it") << QByteArray(
+        R"({"nginx_online":false,"nginx_err":"nginx: [emerg] unknown directive \"x\""})")
+                                      << false << QStringLiteral("nginx: [emerg] unknown directive \"x\"");
+    QTest::newRow("a fresh host's empty meta") << QByteArray("{}") << true << QString();
+    QTest::newRow("no meta") << QByteArray() << true << QString();
+    QTest::newRow("meta not an object") << QByteArray(R"("broken")") << true << QString();
+    QTest::newRow("0 and 1") << QByteArray(R"({"nginx_online":0,"nginx_err":"e"})") << false << QStringLiteral("e");
+    QTest::newRow("a text for online") << QByteArray(R"({"nginx_online":"no","nginx_err":7})") << true << QString();
+    QTest::newRow("a runaway error is cut")
+        << QByteArray(R"({"nginx_online":false,"nginx_err":")" + QByteArray(5000, 'e') + R"("})") << false
+        << QString(2000, QLatin1Char('e')) + QChar(0x2026);
+    // Nothing else of meta is kept.
+    QTest::newRow("other keys") << QByteArray(R"({"letsencrypt_email":"a@b","dns_challenge":true})") << true
+                                << QString();
+}
+
+void TestProxyHost::nginxStateFromMeta()
+{
+    QFETCH(QByteArray, meta);
+    QFETCH(bool, online);
+    QFETCH(QString, error);
+    QJsonObject object = serverHostObject();
+    object.remove(QStringLiteral("meta"));
+    object.insert(QStringLiteral("enabled"), true);
+    if (!meta.isEmpty())
+        object.insert(QStringLiteral("meta"), QJsonDocument::fromJson("[" + meta + "]").array().first());
+    const ProxyHost host = ProxyHost::fromJson(object, KeyForm::SnakeCase);
+    QCOMPARE(host.nginxOnline, online);
+    QCOMPARE(host.nginxError, error);
+    // A list is read alike.
+    QCOMPARE(ProxyHost::listFromJson(QJsonDocument(QJsonArray{ object }).toJson(), KeyForm::SnakeCase),
+             QList<ProxyHost>{ host });
+    QCOMPARE(host.isOffline(), !online);
+    // Both forms keep the state through JSON; a host nginx took keeps its thirteen keys.
+    for (KeyForm form : { KeyForm::SnakeCase, KeyForm::PropertyNames }) {
+        const QJsonObject written = host.toJson(form);
+        QCOMPARE(ProxyHost::fromJson(written, form), host);
+        QCOMPARE(ProxyHost::listFromJson(ProxyHost::listToJson({ host }, form), form), QList<ProxyHost>{ host });
+        if (online && error.isEmpty())
+            QCOMPARE(written.size(), 13);
+        const QByteArray text = QJsonDocument(written).toJson(QJsonDocument::Compact);
+        QVERIFY(!text.contains("letsencrypt_email"));
+    }
+    // A disabled host is not served anyway: it is not offline.
+    ProxyHost disabled = host;
+    disabled.enabled = false;
+    QVERIFY(!disabled.isOffline());
+}
+
+void TestProxyHost::changesNameOnlyWhatDiffers()
+{
+    const ProxyHost base = expectedServerHost();
+    QCOMPARE(ProxyHost::changes(base, base, KeyForm::SnakeCase), QJsonObject());
+    ProxyHost other = base;
+    other.enabled = !other.enabled;
+    other.id = 99;
+    other.nginxOnline = false;
+    other.nginxError = QStringLiteral("refused");
+    // Never the id, the enabled state or nginx's verdict: no editor changes those.
+    QCOMPARE(ProxyHost::changes(base, other, KeyForm::SnakeCase), QJsonObject());
+    other.forwardPort = 1;
+    other.domainNames = { QStringLiteral("z.example.test") };
+    other.http2Support = !other.http2Support;
+    QCOMPARE(ProxyHost::changes(base, other, KeyForm::SnakeCase),
+             (QJsonObject{ { QStringLiteral("forward_port"), 1 },
+                           { QStringLiteral("domain_names"), QJsonArray{ QStringLiteral("z.example.test") } },
+                           { QStringLiteral("http2_support"), other.http2Support } }));
+    QCOMPARE(
+        ProxyHost::changes(base, other, KeyForm::PropertyNames).keys(),
+        (QStringList{ QStringLiteral("domainNames"), QStringLiteral("forwardPort"), QStringLiteral("http2Support") }));
 }
 
 QTEST_GUILESS_MAIN(TestProxyHost)

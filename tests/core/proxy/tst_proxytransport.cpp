@@ -43,13 +43,14 @@ private Q_SLOTS:
     void statusAndBodyFailures();
     void loginRefusals_data();
     void loginRefusals();
-    void emptyAnswerSucceeds();
+    void emptyAnswerIsNoConfirmation();
     void refusedConnectionPassesPlatformText();
     void droppedConnectionPassesPlatformText();
     void tlsFailurePassesPlatformText();
     void silentServerTimesOut();
     void slowServerStillAnswers();
-    void crossHostRedirectIsRefused();
+    void loginRedirectElsewhereIsRefused_data();
+    void loginRedirectElsewhereIsRefused();
     void sameHostRedirectIsFollowed();
     void redirectedCreationKeepsItsBody();
     void redirectLoopEnds();
@@ -158,10 +159,23 @@ void TestProxyTransport::statusAndBodyFailures_data()
 
     QTest::newRow("401") << 401 << QByteArray(R"({"error":{"code":401,"message":"Token has expired"}})")
                          << sessionMessage;
+    // The server's own words, exactly as written, wherever its body carries them.
     QTest::newRow("403 is not a session problem")
-        << 403 << QByteArray(R"({"error":{"code":403,"message":"Permission Denied"}})") << httpMessage(403);
-    QTest::newRow("500") << 500 << QByteArray(R"({"error":{"message":"Internal Error"}})") << httpMessage(500);
-    QTest::newRow("404") << 404 << QByteArray(R"({"error":{"code":404,"message":"Not Found"}})") << httpMessage(404);
+        << 403 << QByteArray(R"({"error":{"code":403,"message":"Permission Denied"}})")
+        << QStringLiteral("Permission Denied");
+    QTest::newRow("500") << 500 << QByteArray(R"({"error":{"message":"Internal Error"}})")
+                         << QStringLiteral("Internal Error");
+    QTest::newRow("404") << 404 << QByteArray(R"({"error":{"code":404,"message":"Not Found - /nginx/proxy-hosts"}})")
+                         << QStringLiteral("Not Found - /nginx/proxy-hosts");
+    QTest::newRow("404 HTML page") << 404 << QByteArray("<html><body>Not Found</body></html>") << httpMessage(404);
+    QTest::newRow("500 without a message") << 500 << QByteArray(R"({"error":{"code":500}})") << httpMessage(500);
+    QTest::newRow("message not a text") << 400 << QByteArray(R"({"error":{"message":{"text":"x"}}})")
+                                        << httpMessage(400);
+    QTest::newRow("message of spaces") << 400 << QByteArray(R"({"error":{"message":"   "}})") << httpMessage(400);
+    QTest::newRow("message at the top level") << 400 << QByteArray(R"({"message":"Bad"})") << httpMessage(400);
+    QTest::newRow("a runaway message is cut")
+        << 400 << QByteArray(R"({"error":{"message":")" + QByteArray(1500, 'x') + R"("}})")
+        << QString(1000, QLatin1Char('x')) + QChar(0x2026);
     QTest::newRow("400 expired token (2.13+)")
         << 400
         << QByteArray(
@@ -173,7 +187,7 @@ void TestProxyTransport::statusAndBodyFailures_data()
                R"({"error":{"code":400,"message":"Invalid email or password","message_i18n":"error.invalid-auth"}})")
         << sessionMessage;
     QTest::newRow("400 other") << 400 << QByteArray(R"({"error":{"code":400,"message":"data must be object"}})")
-                               << httpMessage(400);
+                               << QStringLiteral("data must be object");
     QTest::newRow("400 without body") << 400 << QByteArray() << httpMessage(400);
     QTest::newRow("302 without location") << 302 << QByteArray() << httpMessage(302);
     QTest::newRow("204 empty list") << 204 << QByteArray() << QString();
@@ -217,8 +231,9 @@ void TestProxyTransport::loginRefusals_data()
     QTest::newRow("2.12 wrong password") << int(FakeProxyManager::Version::V2_12) << admin << sessionMessage;
     QTest::newRow("2.15 wrong password") << int(FakeProxyManager::Version::V2_15) << admin << sessionMessage;
     QTest::newRow("2.15 unknown user") << int(FakeProxyManager::Version::V2_15) << stranger << sessionMessage;
-    // A validation failure of the login body is an ordinary 400.
-    QTest::newRow("2.15 empty e-mail") << int(FakeProxyManager::Version::V2_15) << QString() << httpMessage(400);
+    // A validation failure of the login body is an ordinary 400, in the server's words.
+    QTest::newRow("2.15 empty e-mail") << int(FakeProxyManager::Version::V2_15) << QString()
+                                       << QStringLiteral("data/identity must NOT have fewer than 1 characters");
 }
 
 void TestProxyTransport::loginRefusals()
@@ -233,14 +248,17 @@ void TestProxyTransport::loginRefusals()
     QVERIFY(m_store->error().isEmpty());
 }
 
-void TestProxyTransport::emptyAnswerSucceeds()
+void TestProxyTransport::emptyAnswerIsNoConfirmation()
 {
+    // A 204 passes the transport as an empty body; a toggle wants the server's `true` and is not confirmed.
     connectStore();
     m_fake->setResponse("POST", QStringLiteral("nginx/proxy-hosts/2/enable"), CannedResponse{ 204, {}, {} });
     NORVANE_AWAIT(m_store->toggle(m_store->hosts().at(1)));
-    QVERIFY(m_store->error().isEmpty());
-    QCOMPARE(m_store->hosts().at(1).enabled, true);
-    QCOMPARE(m_store->activity().first().title, QStringLiteral("Proxy host enabled"));
+    QVERIFY2(m_store->error().startsWith(QStringLiteral("The data couldn’t be read because it isn’t valid JSON")),
+             qPrintable(m_store->error()));
+    QCOMPARE(m_store->hosts().at(1).enabled, false);
+    QCOMPARE(m_fake->requestsTo("POST", QStringLiteral("nginx/proxy-hosts/2/enable")).size(), 1);
+    QCOMPARE(m_store->activity().size(), 1); // "Connected to server" alone
 }
 
 void TestProxyTransport::refusedConnectionPassesPlatformText()
@@ -315,15 +333,32 @@ void TestProxyTransport::slowServerStillAnswers()
     QVERIFY(!m_store->isDemo());
 }
 
-void TestProxyTransport::crossHostRedirectIsRefused()
+void TestProxyTransport::loginRedirectElsewhereIsRefused_data()
 {
-    // "localhost" reaches the same fake, so a followed redirect would show up as a second request.
-    const QByteArray elsewhere = "http://localhost:" + QByteArray::number(m_fake->port()) + "/api/tokens";
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("otherPort");
+    QTest::addColumn<QString>("scheme");
+    // "localhost" reaches the same fake; the other port is a second fake that must see nothing.
+    QTest::newRow("another port of the same host") << QStringLiteral("127.0.0.1") << true << QStringLiteral("http");
+    QTest::newRow("another name of the same server") << QStringLiteral("localhost") << false << QStringLiteral("http");
+    QTest::newRow("the same port under https") << QStringLiteral("127.0.0.1") << false << QStringLiteral("https");
+}
+
+void TestProxyTransport::loginRedirectElsewhereIsRefused()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, otherPort);
+    QFETCH(QString, scheme);
+    FakeProxyManager other;
+    QVERIFY(other.start());
+    const quint16 port = otherPort ? other.port() : m_fake->port();
+    const QByteArray elsewhere = QStringLiteral("%1://%2:%3/api/tokens").arg(scheme, host).arg(port).toUtf8();
     m_fake->setResponse("POST", QStringLiteral("tokens"), CannedResponse{ 307, {}, { { "Location", elsewhere } } });
     const QString message = failureOf(
         m_store->connect(m_fake->baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
     QCOMPARE(message, httpMessage(307));
     QCOMPARE(m_fake->requests().size(), 1);
+    QVERIFY(other.requests().isEmpty());
     QVERIFY(m_store->isDemo());
 }
 
@@ -375,11 +410,16 @@ void TestProxyTransport::safeRedirect_data()
     const QString from = QStringLiteral("https://npm.home.arpa/api/tokens");
     QTest::newRow("same host and path") << from << QStringLiteral("https://npm.home.arpa/api/v2/tokens") << true;
     QTest::newRow("host case differs") << from << QStringLiteral("https://NPM.home.arpa/api/tokens") << true;
-    QTest::newRow("other port, same host") << from << QStringLiteral("https://npm.home.arpa:8443/api") << true;
-    QTest::newRow("upgrade to https") << QStringLiteral("http://npm.home.arpa/api")
-                                      << QStringLiteral("https://npm.home.arpa/api") << true;
+    QTest::newRow("default port written out") << from << QStringLiteral("https://npm.home.arpa:443/api") << true;
+    QTest::newRow("default port left out")
+        << QStringLiteral("http://npm.home.arpa:80/api") << QStringLiteral("http://npm.home.arpa/api/") << true;
     QTest::newRow("plain http stays") << QStringLiteral("http://10.0.0.2:81/api")
                                       << QStringLiteral("http://10.0.0.2:81/api/") << true;
+    QTest::newRow("other port, same host") << from << QStringLiteral("https://npm.home.arpa:8443/api") << false;
+    QTest::newRow("other port, plain http")
+        << QStringLiteral("http://10.0.0.2:81/api") << QStringLiteral("http://10.0.0.2:82/api") << false;
+    QTest::newRow("upgrade to https") << QStringLiteral("http://npm.home.arpa/api")
+                                      << QStringLiteral("https://npm.home.arpa/api") << false;
     QTest::newRow("downgrade to http") << from << QStringLiteral("http://npm.home.arpa/api/tokens") << false;
     QTest::newRow("other host") << from << QStringLiteral("https://evil.example/api/tokens") << false;
     QTest::newRow("subdomain") << from << QStringLiteral("https://x.npm.home.arpa/api/tokens") << false;

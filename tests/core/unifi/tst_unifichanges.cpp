@@ -2,6 +2,7 @@
 #include "unifigatewayfixture.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -267,6 +268,113 @@ private Q_SLOTS:
             return p.value(QLatin1StringView("id")).toString() == other;
         }));
         QCOMPARE(left.size(), 4);
+    }
+
+    // An update sends what the user changed and, byte for byte, what they did not; nothing at all when nothing
+    // changed. A value the gateway keeps beyond the editor's range stays savable while it is left alone.
+    void updateSendsOnlyWhatChanged_data()
+    {
+        QTest::addColumn<QJsonObject>("policy"); // as the gateway holds it
+        QTest::addColumn<QString>("edit"); // "field=value", or empty for none
+        QTest::addColumn<QJsonObject>("sent"); // the body of the PUT; empty for no request
+        QTest::addColumn<QString>("failure");
+
+        const auto object = [](const char* json) { return QJsonDocument::fromJson(json).object(); };
+        const QJsonObject dotted = object(
+            R"({"type":"A_RECORD","enabled":true,"domain":"nas.home.arpa.","ipv4Address":"10.0.0.2","ttlSeconds":3600})");
+        QTest::newRow("trailing dot, nothing edited") << dotted << QString() << QJsonObject() << QString();
+        QJsonObject dottedOff = dotted;
+        dottedOff.insert(QStringLiteral("enabled"), false);
+        QTest::newRow("trailing dot, switched off") << dotted << u"enabled=false"_qs << dottedOff << QString();
+
+        const QJsonObject crlf
+            = object(R"({"type":"TXT_RECORD","enabled":true,"domain":"home.arpa","text":"v=spf1\r\n-all"})");
+        QCOMPARE(crlf.value(QLatin1StringView("text")).toString(), QStringLiteral("v=spf1\r\n-all"));
+        QTest::newRow("TXT with CR LF, nothing edited") << crlf << QString() << QJsonObject() << QString();
+        QJsonObject crlfOff = crlf;
+        crlfOff.insert(QStringLiteral("enabled"), false);
+        QTest::newRow("TXT with CR LF, switched off") << crlf << u"enabled=false"_qs << crlfOff << QString();
+        QTest::newRow("TXT, a new text over 1,024 characters")
+            << crlf << u"text="_qs + QString(1025, u'x') << QJsonObject()
+            << QStringLiteral("Enter at most 1,024 characters.");
+
+        const QJsonObject week = object(R"({"type":"CNAME_RECORD","enabled":true,"domain":"git.home.arpa",)"
+                                        R"("targetDomain":"nas.home.arpa","ttlSeconds":604800})");
+        QTest::newRow("CNAME kept a week, nothing edited") << week << QString() << QJsonObject() << QString();
+        QJsonObject weekRetargeted = week;
+        weekRetargeted.insert(QStringLiteral("targetDomain"), QStringLiteral("backup.home.arpa"));
+        QTest::newRow("CNAME kept a week, target edited")
+            << week << u"target=backup.home.arpa"_qs << weekRetargeted << QString();
+        QTest::newRow("CNAME kept a week, TTL edited past a day")
+            << week << u"ttl=90000"_qs << QJsonObject() << QStringLiteral("Enter a TTL between 0 and 86400 seconds.");
+
+        const QJsonObject portless = object(R"({"type":"SRV_RECORD","enabled":true,"domain":"home.arpa",)"
+                                            R"("service":"_ldap","protocol":"_tcp","serverDomain":"dc.home.arpa",)"
+                                            R"("priority":10,"weight":0,"port":0})");
+        QTest::newRow("SRV on port 0, nothing edited") << portless << QString() << QJsonObject() << QString();
+        QJsonObject reweighted = portless;
+        reweighted.insert(QStringLiteral("weight"), 5);
+        QTest::newRow("SRV on port 0, weight edited") << portless << u"weight=5"_qs << reweighted << QString();
+        QTest::newRow("SRV on port 0, port edited to 0 again")
+            << portless << u"port=0"_qs << QJsonObject() << QString();
+
+        const QJsonObject capitals = object(R"({"type":"MX_RECORD","enabled":true,"domain":"Home.ARPA.",)"
+                                            R"("mailServerDomain":"Mail.Home.ARPA.","priority":10})");
+        QJsonObject reprioritised = capitals;
+        reprioritised.insert(QStringLiteral("priority"), 20);
+        QTest::newRow("MX in capitals with dots, priority edited")
+            << capitals << u"priority=20"_qs << reprioritised << QString();
+    }
+
+    void updateSendsOnlyWhatChanged()
+    {
+        QFETCH(QJsonObject, policy);
+        QFETCH(QString, edit);
+        QFETCH(QJsonObject, sent);
+        QFETCH(QString, failure);
+        const QString id = gateway().addPolicy(m_world->defaultSite, policy);
+        QCoro::waitFor(m_store->loadSite(m_world->defaultSite));
+        QVERIFY(m_store->error().isEmpty());
+        const auto found = std::find_if(m_store->records().cbegin(), m_store->records().cend(),
+                                        [&](const DNSRecord& r) { return r.id == id; });
+        QVERIFY(found != m_store->records().cend());
+        DNSRecord record = *found;
+        const QList<DNSRecord> before = m_store->records();
+        const qsizetype activityBefore = m_store->activity().size();
+
+        const QString field = edit.section(u'=', 0, 0);
+        const QString value = edit.section(u'=', 1);
+        if (field == QLatin1StringView("enabled"))
+            record.enabled = value == QLatin1StringView("true");
+        else if (field == QLatin1StringView("text") || field == QLatin1StringView("target"))
+            record.setTarget(value);
+        else if (field == QLatin1StringView("ttl"))
+            record.ttlSeconds = value.toLongLong();
+        else if (field == QLatin1StringView("weight"))
+            record.weight = value.toLongLong();
+        else if (field == QLatin1StringView("port"))
+            record.port = value.toLongLong();
+        else if (field == QLatin1StringView("priority"))
+            record.priority = value.toLongLong();
+        gateway().clearRequests();
+
+        QCOMPARE(failureOf(m_store->save(record, false)), failure);
+        if (sent.isEmpty()) {
+            QVERIFY(gateway().requests().isEmpty());
+            QCOMPARE(m_store->records(), before);
+            QCOMPARE(m_store->activity().size(), activityBefore);
+            return;
+        }
+        QCOMPARE(gateway().requests().size(), 1);
+        const RecordedRequest& request = gateway().requests().first();
+        QCOMPARE(request.method, QByteArray("PUT"));
+        QCOMPARE(request.path(), QString::fromUtf8(policiesPath()) + u'/' + id);
+        QCOMPARE(QJsonDocument::fromJson(request.body).object(), sent);
+        // The gateway took it, and the list shows the gateway's answer.
+        QCOMPARE(*std::find_if(m_store->records().cbegin(), m_store->records().cend(),
+                               [&](const DNSRecord& r) { return r.id == id; }),
+                 DNSRecord::fromJson(gateway().policies(m_world->defaultSite).last()));
+        QCOMPARE(m_store->activity().first().title, QStringLiteral("DNS record updated"));
     }
 };
 

@@ -77,7 +77,8 @@ private Q_SLOTS:
         QCOMPARE(disk.value(QStringLiteral("unifiGatewayURL")).toString(), gateway().baseURL());
         QVERIFY(!disk.contains(QStringLiteral("demoDNSRecords")));
         QCOMPARE(UniFiGatewayFixture::savedLogin(),
-                 (UniFiCredentials{ gateway().baseURL(), QStringLiteral("test-api-key"), true }));
+                 (UniFiCredentials{ gateway().baseURL(), QStringLiteral("test-api-key"), true,
+                                    TestCertificate::shared().fingerprint() }));
     }
 
     void addressAndKeyAreCheckedBeforeAnything_data()
@@ -243,16 +244,16 @@ private Q_SLOTS:
     void untrustedCertificateNeedsConsentForEachConnection()
     {
         auto store = m_world->makeStore();
-        const QString refused = m_world->connect(*store, false);
-        QVERIFY2(refused.startsWith(QLatin1StringView("SSL handshake failed")), qPrintable(refused));
+        const QString untrusted = QStringLiteral("The gateway's certificate is not trusted. SHA-256: ")
+            + TestCertificate::shared().fingerprint();
+        QCOMPARE(m_world->connect(*store, false), untrusted);
         QVERIFY(store->isDemo());
         QVERIFY(gateway().requests().isEmpty());
 
         QCOMPARE(m_world->connect(*store, true), QString());
         const UniFiStoreState connected(*store);
         // A new connection without consent does not inherit the certificate accepted by the previous one.
-        const QString again = m_world->connect(*store, false);
-        QVERIFY2(again.startsWith(QLatin1StringView("SSL handshake failed")), qPrintable(again));
+        QCOMPARE(m_world->connect(*store, false), untrusted);
         QVERIFY(UniFiStoreState(*store) == connected);
         // The old connection's session is still in use and still trusted.
         QCoro::waitFor(store->loadSite(m_world->defaultSite));
@@ -293,7 +294,8 @@ private Q_SLOTS:
 
     void restoreFromSavedLogin()
     {
-        QCOMPARE(failureOf(CredentialStore::save(UniFiCredentials{ gateway().baseURL(), gateway().apiKey(), true })),
+        QCOMPARE(failureOf(CredentialStore::save(UniFiCredentials{ gateway().baseURL(), gateway().apiKey(), true,
+                                                                   TestCertificate::shared().fingerprint() })),
                  QString());
         auto keychain = std::make_shared<FaultyKeychain>(m_world->keychain);
         CredentialStore::setBackend(keychain);
@@ -325,7 +327,8 @@ private Q_SLOTS:
 
     void restoreAfterAConnectHasStartedDoesNothing()
     {
-        QCOMPARE(failureOf(CredentialStore::save(UniFiCredentials{ gateway().baseURL(), gateway().apiKey(), true })),
+        QCOMPARE(failureOf(CredentialStore::save(UniFiCredentials{ gateway().baseURL(), gateway().apiKey(), true,
+                                                                   TestCertificate::shared().fingerprint() })),
                  QString());
         auto store = m_world->makeStore();
         QCOMPARE(failureOf(store->connect(QStringLiteral("http://typo"), QStringLiteral("k"), true, true)),
@@ -357,9 +360,10 @@ private Q_SLOTS:
         QFETCH(int, fault);
         QFETCH(QString, message);
         if (fault == 0) {
-            QCOMPARE(failureOf(CredentialStore::save(
-                         UniFiCredentials{ gateway().baseURL(), QStringLiteral("revoked"), true })),
-                     QString());
+            QCOMPARE(
+                failureOf(CredentialStore::save(UniFiCredentials{ gateway().baseURL(), QStringLiteral("revoked"), true,
+                                                                  TestCertificate::shared().fingerprint() })),
+                QString());
         } else if (fault == 1) {
             auto keychain = std::make_shared<FaultyKeychain>(m_world->keychain);
             keychain->fail(FaultyKeychain::Operation::Read);

@@ -89,7 +89,8 @@ private Q_SLOTS:
         m_world = std::make_unique<UniFiGatewayFixture>();
         QVERIFY(m_world->setUp());
         // A saved login that a restore could use, behind a keychain that counts its calls.
-        QCOMPARE(failureOf(CredentialStore::save(UniFiCredentials{ gateway().baseURL(), gateway().apiKey(), true })),
+        QCOMPARE(failureOf(CredentialStore::save(UniFiCredentials{ gateway().baseURL(), gateway().apiKey(), true,
+                                                                   TestCertificate::shared().fingerprint() })),
                  QString());
         m_keychain = std::make_shared<FaultyKeychain>(m_world->keychain);
         CredentialStore::setBackend(m_keychain);

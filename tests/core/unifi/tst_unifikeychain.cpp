@@ -165,7 +165,8 @@ private Q_SLOTS:
 
     void restoreWaitingForTheKeychainBlocksNothing()
     {
-        QCOMPARE(failureOf(CredentialStore::save(UniFiCredentials{ gateway().baseURL(), gateway().apiKey(), true })),
+        QCOMPARE(failureOf(CredentialStore::save(UniFiCredentials{ gateway().baseURL(), gateway().apiKey(), true,
+                                                                   TestCertificate::shared().fingerprint() })),
                  QString());
         auto store = m_world->makeStore();
         m_keychain->hold();
@@ -201,7 +202,8 @@ private Q_SLOTS:
 
     void connectWhileTheRestoreWaits()
     {
-        QCOMPARE(failureOf(CredentialStore::save(UniFiCredentials{ gateway().baseURL(), gateway().apiKey(), true })),
+        QCOMPARE(failureOf(CredentialStore::save(UniFiCredentials{ gateway().baseURL(), gateway().apiKey(), true,
+                                                                   TestCertificate::shared().fingerprint() })),
                  QString());
         const int writes = m_keychain->calls(Operation::Write);
         auto store = m_world->makeStore();

@@ -177,13 +177,14 @@ private Q_SLOTS:
         UniFiGatewayFixture world;
         QVERIFY(world.setUp());
         QCOMPARE(failureOf(CredentialStore::save(
-                     UniFiCredentials{ world.gateway->baseURL(), world.gateway->apiKey(), false })),
+                     UniFiCredentials{ world.gateway->baseURL(), world.gateway->apiKey(), false, QString() })),
                  QString());
         auto store = world.makeStore();
         QCoro::waitFor(store->restoreConnection());
-        QVERIFY2(
-            store->error().startsWith(QStringLiteral("Could not restore the UniFi connection. SSL handshake failed")),
-            qPrintable(store->error()));
+        QCOMPARE(store->error(),
+                 QStringLiteral("Could not restore the UniFi connection. The gateway's certificate is not trusted. "
+                                "SHA-256: ")
+                     + TestCertificate::shared().fingerprint());
         QVERIFY(store->isDemo());
         QVERIFY(world.gateway->requests().isEmpty());
         QTRY_VERIFY(world.gateway->failedHandshakes() > 0);

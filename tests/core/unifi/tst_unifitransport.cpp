@@ -325,8 +325,13 @@ private Q_SLOTS:
             QCOMPARE(answer.failure, QString());
             QCOMPARE(m_gateway->requests().size(), 1);
         } else {
-            // The platform's own TLS error, and not a byte of HTTP sent.
-            QVERIFY2(answer.failure.startsWith(QLatin1StringView("SSL handshake failed")), qPrintable(answer.failure));
+            // Refused in the handshake, with the certificate's fingerprint for the user to agree to, and not a
+            // byte of HTTP sent; a certificate for another host than the session's keeps the platform's error.
+            const QString expected = allowUntrusted
+                ? QStringLiteral("SSL handshake failed")
+                : QStringLiteral("The gateway's certificate is not trusted. SHA-256: ")
+                    + TestCertificate::shared().fingerprint();
+            QVERIFY2(answer.failure.startsWith(expected), qPrintable(answer.failure));
             QVERIFY(m_gateway->requests().isEmpty());
             QTRY_VERIFY(m_gateway->failedHandshakes() > 0);
         }

@@ -5,6 +5,8 @@
 #include "aboutdialog.h"
 #include "credentials/credentialstore.h"
 #include "dns/unifidnsview.h"
+#include "domains/domainactionrunner.h"
+#include "domains/domainspage.h"
 #include "mainwindow.h"
 #include "proxy/connectionsheet.h"
 #include "proxy/hosteditor.h"
@@ -169,6 +171,29 @@ int main(int argc, char* argv[])
     ok &= save(&window, out, prefix + QStringLiteral("activity"));
     window.setDestination(Destination::dns);
     ok &= save(&window, out, prefix + QStringLiteral("dns"));
+    // Two records that point to the demo proxy give the Domains page its other statuses: one published
+    // name, one left over.
+    for (const char* domain : { "git.home.arpa", "old.home.arpa" }) {
+        DNSRecord record;
+        record.type = QStringLiteral("A_RECORD");
+        record.enabled = true;
+        record.domain = QLatin1StringView(domain);
+        record.ipv4Address = QStringLiteral("192.168.1.2");
+        record.ttlSeconds = 14400;
+        QCoro::waitFor(window.unifiStore()->save(record, true));
+    }
+    window.setDestination(Destination::domains);
+    ok &= save(&window, out, prefix + QStringLiteral("domains"));
+    if (auto* page = window.findChild<DomainsPage*>()) {
+        const QStringList names{ QStringLiteral("media.home.arpa"), QStringLiteral("status.home.arpa") };
+        page->setSelectedKeys(names);
+        page->requestAction(DomainAction::createRecords, names);
+        if (QMessageBox* box = page->runner()->confirmation()) {
+            ok &= save(box, out, prefix + QStringLiteral("domains-confirmation"));
+            box->reject();
+        }
+        QTest::qWait(50);
+    }
     window.setDestination(std::nullopt);
     ok &= save(&window, out, prefix + QStringLiteral("no-destination"));
 

@@ -1,0 +1,466 @@
+#include "domains/domainjoin.h"
+
+#include "domains/domainname.h"
+
+#include <QCoreApplication>
+#include <QVarLengthArray>
+
+namespace norvane {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("norvane::DomainJoin", text);
+}
+
+// A few distinct type texts serve many records: the kind of each is worked out once.
+class KindCache
+{
+public:
+    std::optional<DNSRecordKind> kindOf(const DNSRecord& record)
+    {
+        for (const auto& [type, kind] : m_known) {
+            if (type == record.type)
+                return kind;
+        }
+        const std::optional<DNSRecordKind> kind = record.kind();
+        m_known.append({ record.type, kind });
+        return kind;
+    }
+
+private:
+    QList<std::pair<QString, std::optional<DNSRecordKind>>> m_known;
+};
+
+bool answersAddresses(std::optional<DNSRecordKind> kind)
+{
+    return kind == DNSRecordKind::a || kind == DNSRecordKind::aaaa || kind == DNSRecordKind::cname
+        || kind == DNSRecordKind::forwardDomain;
+}
+
+} // namespace
+
+void DomainJoin::setRecords(QList<DNSRecord> records, ProxyAddress address)
+{
+    m_records = std::move(records);
+    m_address = std::move(address);
+    //: A record in the DNS Record column: its type, such as A or CNAME, and its value.
+    m_recordFormat = tr("%1 %2");
+    //: A forward-domain record in the DNS Record column: %1 is the DNS server it forwards to.
+    m_forwardedFormat = tr("Forwarded %1");
+    //: A disabled record in the DNS Record column.
+    m_disabledFormat = tr("%1 (disabled)");
+    m_entries.clear();
+    m_entryOfKey.clear();
+    const qsizetype count = m_records.size();
+    m_entries.reserve(size_t(count));
+    m_entryOfKey.reserve(count);
+    m_nextOfRecord.assign(size_t(count), -1);
+    m_kindOfRecord.assign(size_t(count), -1);
+
+    KindCache kinds;
+    for (qsizetype i = 0; i < count; ++i) {
+        const DNSRecord& record = m_records.at(i);
+        const std::optional<DNSRecordKind> kind = kinds.kindOf(record);
+        if (kind)
+            m_kindOfRecord[size_t(i)] = qint8(*kind);
+        if (!answersAddresses(kind) || !record.domain || record.domain->isEmpty())
+            continue;
+        QString key = domainKey(*record.domain);
+        Slot& slot = m_entryOfKey[key];
+        if (slot.index < 0) {
+            slot.index = int(m_entries.size());
+            NameEntry entry;
+            entry.key = std::move(key);
+            entry.first = int(i);
+            m_entries.push_back(std::move(entry));
+        } else {
+            m_nextOfRecord[size_t(m_entries[size_t(slot.index)].last)] = int(i);
+        }
+        NameEntry& entry = m_entries[size_t(slot.index)];
+        entry.last = int(i);
+        if (!record.enabled)
+            continue;
+        switch (*kind) {
+        case DNSRecordKind::a:
+        case DNSRecordKind::aaaa:
+            entry.hasAddress = true;
+            break;
+        case DNSRecordKind::cname:
+            if (entry.cname < 0)
+                entry.cname = int(i);
+            break;
+        case DNSRecordKind::forwardDomain:
+            if (entry.forward < 0)
+                entry.forward = int(i);
+            break;
+        default:
+            break;
+        }
+    }
+    for (NameEntry& entry : m_entries)
+        entry.verdict = resolve(entry).verdict;
+    linkNames();
+    rebuildRows();
+}
+
+void DomainJoin::setHosts(QList<ProxyHost> hosts)
+{
+    // A change that keeps every host's names (a host enabled or disabled, a destination changed) keeps the
+    // index of names: the lists are the same shared data then, and only which host serves a name is asked again.
+    bool sameNames = hosts.size() == m_hosts.size() && !m_listedNames.empty();
+    for (qsizetype h = 0; sameNames && h < hosts.size(); ++h) {
+        const QStringList& now = hosts.at(h).domainNames;
+        const QStringList& before = m_hosts.at(h).domainNames;
+        sameNames = now.size() == before.size() && now.constData() == before.constData();
+    }
+    m_hosts = std::move(hosts);
+    if (sameNames) {
+        preferHosts();
+    } else {
+        indexHostNames();
+        linkNames();
+    }
+    rebuildRows();
+}
+
+void DomainJoin::indexHostNames()
+{
+    m_hostNameOfKey.clear();
+    m_hostNames.clear();
+    m_firstNames.clear();
+    m_listedNames.clear();
+    m_wildcardOfSuffix.clear();
+    m_wildcardHosts.clear();
+    qsizetype names = 0;
+    for (const ProxyHost& host : std::as_const(m_hosts))
+        names += host.domainNames.size();
+    m_hostNameOfKey.reserve(names);
+    m_hostNames.reserve(size_t(names));
+    m_firstNames.reserve(size_t(names));
+    m_listedNames.reserve(size_t(names));
+    for (qsizetype h = 0; h < m_hosts.size(); ++h) {
+        for (const QString& name : m_hosts.at(h).domainNames) {
+            QString key = domainKey(name);
+            if (key.isEmpty())
+                continue;
+            ListedName listed;
+            listed.host = int(h);
+            if (isWildcardKey(key)) {
+                const QString suffix = wildcardSuffix(key);
+                if (suffix.isEmpty())
+                    continue;
+                Slot& slot = m_wildcardOfSuffix[suffix];
+                if (slot.index < 0) {
+                    slot.index = int(m_wildcardHosts.size());
+                    m_wildcardHosts.push_back(-1);
+                }
+                listed.wildcard = slot.index;
+            } else {
+                Slot& slot = m_hostNameOfKey[key];
+                if (slot.index < 0) {
+                    slot.index = int(m_hostNames.size());
+                    m_hostNames.push_back(HostName{});
+                    m_firstNames.push_back(FirstName{ slot.index, name, std::move(key) });
+                }
+                listed.hostName = slot.index;
+            }
+            m_listedNames.push_back(listed);
+        }
+    }
+    preferHosts();
+}
+
+void DomainJoin::preferHosts()
+{
+    for (HostName& name : m_hostNames)
+        name.host = -1;
+    std::fill(m_wildcardHosts.begin(), m_wildcardHosts.end(), -1);
+    for (const ListedName& listed : m_listedNames) {
+        int& current = listed.hostName >= 0 ? m_hostNames[size_t(listed.hostName)].host
+                                            : m_wildcardHosts[size_t(listed.wildcard)];
+        if (current < 0 || (!m_hosts.at(current).enabled && m_hosts.at(listed.host).enabled))
+            current = listed.host;
+    }
+}
+
+void DomainJoin::linkNames()
+{
+    for (NameEntry& entry : m_entries)
+        entry.hostName = -1;
+    for (const FirstName& first : m_firstNames) {
+        const int entry = m_entryOfKey.value(first.key).index;
+        m_hostNames[size_t(first.hostName)].entry = entry;
+        if (entry >= 0)
+            m_entries[size_t(entry)].hostName = first.hostName;
+    }
+}
+
+int DomainJoin::rowOf(const QString& name) const
+{
+    const QString key = domainKey(name);
+    const int hostName = m_hostNameOfKey.value(key).index;
+    if (hostName >= 0)
+        return m_hostNames[size_t(hostName)].row;
+    const NameEntry* entry = entryOf(key);
+    return entry ? entry->row : -1;
+}
+
+QList<int> DomainJoin::recordsOf(const QString& name) const
+{
+    QList<int> indexes;
+    if (const NameEntry* entry = entryOf(domainKey(name))) {
+        for (int i = entry->first; i >= 0; i = m_nextOfRecord[size_t(i)])
+            indexes.append(i);
+    }
+    return indexes;
+}
+
+std::optional<DNSRecordKind> DomainJoin::kindOf(int record) const
+{
+    const qint8 kind = m_kindOfRecord[size_t(record)];
+    return kind < 0 ? std::nullopt : std::optional<DNSRecordKind>(DNSRecordKind(kind));
+}
+
+std::optional<QString> DomainJoin::targetOf(int record) const
+{
+    const DNSRecord& r = m_records.at(record);
+    switch (m_kindOfRecord[size_t(record)]) {
+    case qint8(DNSRecordKind::a):
+        return r.ipv4Address;
+    case qint8(DNSRecordKind::aaaa):
+        return r.ipv6Address;
+    case qint8(DNSRecordKind::cname):
+        return r.targetDomain;
+    case qint8(DNSRecordKind::forwardDomain):
+        return r.ipAddress;
+    default:
+        return r.target();
+    }
+}
+
+QString DomainJoin::recordText(const DomainRow& row) const
+{
+    if (row.records < 0)
+        return QString();
+    const NameEntry& entry = m_entries[size_t(row.records)];
+    describe(entry);
+    return entry.text;
+}
+
+QString DomainJoin::recordNote(const DomainRow& row) const
+{
+    if (row.records < 0)
+        return QString();
+    const NameEntry& entry = m_entries[size_t(row.records)];
+    describe(entry);
+    return entry.note;
+}
+
+const DomainJoin::NameEntry* DomainJoin::entryOf(const QString& key) const
+{
+    const int index = m_entryOfKey.value(key).index;
+    return index < 0 ? nullptr : &m_entries[size_t(index)];
+}
+
+DomainJoin::Outcome DomainJoin::judgeAddresses(const NameEntry& entry) const
+{
+    // An address of a family whose proxy address is not known can be neither confirmed nor faulted.
+    Outcome outcome;
+    bool match = false;
+    bool mismatch = false;
+    bool unknownFamily = false;
+    for (int i = entry.first; i >= 0; i = m_nextOfRecord[size_t(i)]) {
+        const DNSRecord& record = m_records.at(i);
+        if (!record.enabled)
+            continue;
+        const std::optional<DNSRecordKind> kind = kindOf(i);
+        if (kind != DNSRecordKind::a && kind != DNSRecordKind::aaaa)
+            continue;
+        const bool four = kind == DNSRecordKind::a;
+        const QString value = (four ? record.ipv4Address : record.ipv6Address).value_or(QString());
+        if ((four ? m_address.ipv4 : m_address.ipv6).isEmpty()) {
+            unknownFamily = true;
+        } else if (four ? m_address.isIPv4(value) : m_address.isIPv6(value)) {
+            match = true;
+        } else if (!mismatch) {
+            mismatch = true;
+            outcome.answer = value;
+        }
+    }
+    if (match && !mismatch) {
+        outcome.verdict = Verdict::reaches;
+        return outcome;
+    }
+    outcome.reason = mismatch ? Reason::otherAddress : unknownFamily ? Reason::unknownFamily : Reason::noAddress;
+    return outcome;
+}
+
+DomainJoin::Outcome DomainJoin::resolve(const NameEntry& entry) const
+{
+    if (m_address.isEmpty()) {
+        Outcome unknown;
+        unknown.reason = Reason::noAddress;
+        return unknown;
+    }
+    // Address records of a name answer before its CNAME; a name with neither answers nothing of its own.
+    const NameEntry* current = &entry;
+    QVarLengthArray<const NameEntry*, maxCNAMEHops + 1> visited{ current };
+    int hops = 0;
+    while (!current->hasAddress && current->cname >= 0) {
+        const QString target = m_records.at(current->cname).targetDomain.value_or(QString());
+        Outcome stopped;
+        stopped.answer = target;
+        if (++hops > maxCNAMEHops) {
+            stopped.reason = Reason::tooLong;
+            return stopped;
+        }
+        const NameEntry* next = entryOf(domainKey(target));
+        if (!next) {
+            stopped.reason = Reason::outside;
+            return stopped;
+        }
+        if (std::find(visited.cbegin(), visited.cend(), next) != visited.cend()) {
+            stopped.reason = Reason::loop;
+            return stopped;
+        }
+        visited.append(next);
+        current = next;
+    }
+    if (current->hasAddress)
+        return judgeAddresses(*current);
+    Outcome outcome;
+    if (current->forward >= 0) {
+        outcome.reason = Reason::forwarded;
+        outcome.answer = m_records.at(current->forward).ipAddress.value_or(QString());
+    } else {
+        outcome.reason = Reason::disabled;
+    }
+    return outcome;
+}
+
+void DomainJoin::describe(const NameEntry& entry) const
+{
+    if (entry.described)
+        return;
+    entry.described = true;
+    for (int i = entry.first; i >= 0; i = m_nextOfRecord[size_t(i)]) {
+        const DNSRecord& record = m_records.at(i);
+        const std::optional<DNSRecordKind> kind = kindOf(i);
+        const QString target = targetOf(i).value_or(QStringLiteral("\u2014"));
+        const QString type = kind ? DNSRecordKinds::recordType(*kind) : record.recordType();
+        QString part;
+        if (kind == DNSRecordKind::forwardDomain)
+            part = m_forwardedFormat.arg(target);
+        else if (m_recordFormat == QLatin1StringView("%1 %2"))
+            part = type + u' ' + target; // the untranslated form, without parsing it for every row
+        else
+            part = m_recordFormat.arg(type, target);
+        if (!record.enabled)
+            part = m_disabledFormat.arg(part);
+        if (!entry.text.isEmpty())
+            entry.text += QStringLiteral(", ");
+        entry.text += part;
+    }
+
+    const Outcome outcome = resolve(entry);
+    if (outcome.verdict == Verdict::reaches)
+        return;
+    switch (outcome.reason) {
+    case Reason::none:
+        break;
+    case Reason::otherAddress:
+        //: %1 is an IP address.
+        entry.note = tr("The name answers %1, not the proxy's address.").arg(outcome.answer);
+        break;
+    case Reason::unknownFamily:
+        entry.note = tr("The name answers only in an address family whose proxy address is not set.");
+        break;
+    case Reason::disabled:
+        entry.note = tr("The name's records are disabled.");
+        break;
+    case Reason::forwarded:
+        //: %1 is the address of a DNS server.
+        entry.note = tr("Queries for the name are forwarded to the DNS server %1.").arg(outcome.answer);
+        break;
+    case Reason::outside:
+        //: %1 is a domain name.
+        entry.note = tr("The CNAME chain ends at %1, which has no record in this site.").arg(outcome.answer);
+        break;
+    case Reason::loop:
+        entry.note = tr("The CNAME records of this name form a loop.");
+        break;
+    case Reason::tooLong:
+        //: %1 is the largest number of CNAME records followed.
+        entry.note = tr("The CNAME chain is longer than %1 records.").arg(maxCNAMEHops);
+        break;
+    case Reason::noAddress:
+        entry.note
+            = m_address.isEmpty() ? tr("The proxy's address is not known.") : tr("The name's records give no address.");
+        break;
+    }
+}
+
+std::pair<int, bool> DomainJoin::servingHost(const QString& key, int exact) const
+{
+    if (exact >= 0 && m_hosts.at(exact).enabled)
+        return { exact, false };
+    int disabledWildcard = -1;
+    if (!m_wildcardOfSuffix.isEmpty()) {
+        for (qsizetype dot = key.indexOf(u'.'); dot >= 0; dot = key.indexOf(u'.', dot + 1)) {
+            const int slot = m_wildcardOfSuffix.value(key.mid(dot + 1)).index;
+            if (slot < 0)
+                continue;
+            const int wildcard = m_wildcardHosts[size_t(slot)];
+            if (m_hosts.at(wildcard).enabled)
+                return { wildcard, true };
+            if (disabledWildcard < 0)
+                disabledWildcard = wildcard;
+        }
+    }
+    if (exact >= 0)
+        return { exact, false };
+    return { disabledWildcard, disabledWildcard >= 0 };
+}
+
+DomainRow DomainJoin::makeRow(const QString& domain, const QString& key, int exactHost, const NameEntry* entry) const
+{
+    DomainRow row;
+    row.domain = domain;
+    row.key = key;
+    std::tie(row.host, row.throughWildcard) = servingHost(key, exactHost);
+    if (entry)
+        row.records = int(entry - m_entries.data());
+    if (row.host < 0)
+        row.status = DomainStatus::noProxyHost;
+    else if (!entry)
+        row.status = DomainStatus::noDNSRecord;
+    else if (entry->verdict != Verdict::reaches)
+        row.status = DomainStatus::pointsElsewhere;
+    else
+        row.status = m_hosts.at(row.host).enabled ? DomainStatus::published : DomainStatus::hostDisabled;
+    return row;
+}
+
+void DomainJoin::rebuildRows()
+{
+    m_rows.clear();
+    m_rows.reserve(m_firstNames.size() + 16);
+    for (const FirstName& first : m_firstNames) {
+        HostName& name = m_hostNames[size_t(first.hostName)];
+        name.row = int(m_rows.size());
+        const NameEntry* entry = name.entry < 0 ? nullptr : &m_entries[size_t(name.entry)];
+        m_rows.push_back(makeRow(first.domain, first.key, name.host, entry));
+    }
+    // Names that only records send to the proxy: left over, or served through a wildcard.
+    for (NameEntry& entry : m_entries) {
+        entry.row = -1;
+        if (entry.verdict != Verdict::reaches || entry.hostName >= 0)
+            continue;
+        entry.row = int(m_rows.size());
+        m_rows.push_back(makeRow(m_records.at(entry.first).domain.value_or(entry.key), entry.key, -1, &entry));
+    }
+}
+
+} // namespace norvane

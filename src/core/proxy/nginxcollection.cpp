@@ -1,0 +1,446 @@
+#include "proxy/nginxcollection.h"
+
+#include "common/demoid.h"
+#include "common/json.h"
+#include "common/serviceerror.h"
+#include "proxy/listdecoding.h"
+#include "proxy/proxystore.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+namespace norvane {
+
+namespace {
+
+QString describe(const std::exception& failure)
+{
+    if (const auto* error = dynamic_cast<const ServiceError*>(&failure))
+        return error->message();
+    return QString::fromUtf8(failure.what());
+}
+
+} // namespace
+
+// ---- The kind-free part ---------------------------------------------------------------------------------
+
+NginxCollectionBase::NginxCollectionBase(ProxyStore& store)
+    : m_store(store)
+{
+}
+
+int NginxCollectionBase::indexOf(qint64 id) const
+{
+    for (qsizetype row = 0; row < size(); ++row)
+        if (valuesAt(row).value(QStringLiteral("id")).toLongLong() == id)
+            return int(row);
+    return -1;
+}
+
+QCoro::Task<QByteArray> NginxCollectionBase::request(QString path, QByteArray method, std::optional<QJsonObject> body)
+{
+    return m_store.request(std::move(path), std::move(method), std::move(body), true);
+}
+
+QCoro::Task<QByteArray> NginxCollectionBase::requestList(QString path)
+{
+    return m_store.call(std::move(path), "GET", std::nullopt, true);
+}
+
+bool NginxCollectionBase::isDemo() const
+{
+    return m_store.isDemo();
+}
+
+std::weak_ptr<const bool> NginxCollectionBase::storeLifetime() const
+{
+    return m_store.m_lifetime;
+}
+
+void NginxCollectionBase::addActivity(const QString& title, const QString& detail)
+{
+    m_store.addActivity(title, detail);
+}
+
+void NginxCollectionBase::writeDemo(const QString& key, const QVariant& value)
+{
+    m_store.writeDemo(key, value);
+}
+
+void NginxCollectionBase::setStoreError(const QString& error)
+{
+    m_store.setError(error);
+}
+
+QVariant NginxCollectionBase::openDemo(const QString& key)
+{
+    const QVariant stored = m_store.settings() ? m_store.settings()->value(key) : QVariant();
+    m_store.noteDemoRead(key, stored);
+    return stored;
+}
+
+void NginxCollectionBase::noteDemoUnreadable(const QString& key, const QString& message)
+{
+    m_store.noteUnreadable(key, message);
+}
+
+void NginxCollectionBase::noteDemoReadable(const QString& key)
+{
+    m_store.noteReadable(key);
+}
+
+std::optional<QVariant> NginxCollectionBase::demoChangedElsewhere(const QString& key)
+{
+    return m_store.demoChangedElsewhere(key);
+}
+
+QString NginxCollectionBase::changedElsewhereMessage()
+{
+    return QCoreApplication::translate(
+        "norvane::NginxCollection",
+        "Another Norvane changed the saved demo data; it has been reloaded. Make your change again.");
+}
+
+// ---- One kind -------------------------------------------------------------------------------------------
+
+template <typename T>
+NginxCollection<T>::NginxCollection(Kind kind, ProxyStore& store)
+    : NginxCollectionBase(store)
+    , m_kind(kind)
+    , m_items(T::examples())
+{
+    m_items = readDemoItems(openDemo(T::demoKey()));
+}
+
+template <typename T> QList<T> NginxCollection<T>::readDemoItems(const QVariant& stored)
+{
+    noteDemoReadable(T::demoKey());
+    if (!stored.isValid())
+        return T::examples();
+    try {
+        return fromSettings(stored.toByteArray());
+    } catch (const ServiceError&) {
+        // The samples stand in, as on a first run; what could not be read is kept before it is written over.
+        //: %1 is the kind's name as in the sidebar, %2 the path of the copy.
+        const QString message = QCoreApplication::translate(
+            "norvane::NginxCollection", "Your saved demo %1 could not be read; a copy was kept in %2.");
+        // The copy's path is filled in when it is made, as the lowest place marker left.
+        noteDemoUnreadable(T::demoKey(), message.arg(T::pluralTitle(), QStringLiteral("%1")));
+        return T::examples();
+    }
+}
+
+template <typename T> bool NginxCollection<T>::reloadIfChangedElsewhere()
+{
+    if (!isDemo())
+        return false;
+    const std::optional<QVariant> changed = demoChangedElsewhere(T::demoKey());
+    if (!changed)
+        return false;
+    m_items = readDemoItems(*changed);
+    Q_EMIT itemsChanged();
+    return true;
+}
+
+template <typename T> QList<T> NginxCollection<T>::fromWire(const QByteArray& bytes)
+{
+    const QJsonArray array = json::parseArray(bytes);
+    QList<T> items;
+    items.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        const QJsonObject object = json::requireObject(element, QLatin1StringView("list element"));
+        items.append(T::fromValues(NginxCodec::read(object, T::fields(), KeyForm::SnakeCase)));
+    }
+    return items;
+}
+
+template <typename T> QList<T> NginxCollection<T>::fromSettings(const QByteArray& bytes)
+{
+    const QJsonArray array = json::parseArray(bytes);
+    QList<T> items;
+    for (const QJsonValue& element : array) {
+        const QJsonObject object = json::requireObject(element, QLatin1StringView("list element"));
+        items.append(T::fromValues(NginxCodec::read(object, T::fields(), KeyForm::PropertyNames)));
+    }
+    return items;
+}
+
+template <typename T> QByteArray NginxCollection<T>::toSettings(const QList<T>& items)
+{
+    QJsonArray array;
+    for (const T& item : items)
+        array.append(NginxCodec::write(item.toValues(), T::fields(), KeyForm::PropertyNames));
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+template <typename T> bool NginxCollection<T>::enabledAt(qsizetype row) const
+{
+    if constexpr (T::canToggle)
+        return m_items.at(row).enabled;
+    else
+        return true;
+}
+
+template <typename T> QString NginxCollection<T>::problem(const QVariantMap& values, const QVariantMap& original) const
+{
+    const T record = T::fromValues(values);
+    if (original.isEmpty())
+        return record.problem(nullptr);
+    const T old = T::fromValues(original);
+    return record.problem(&old);
+}
+
+template <typename T> void NginxCollection<T>::applyChange(QList<T>& items, const Change& change)
+{
+    const qint64 id = change.record.id;
+    auto it = std::find_if(items.begin(), items.end(), [id](const T& item) { return item.id == id; });
+    switch (change.type) {
+    case Change::Type::Saved:
+        if (it != items.end())
+            *it = change.record;
+        else
+            items.append(change.record);
+        break;
+    case Change::Type::Enabled:
+        if constexpr (T::canToggle)
+            if (it != items.end())
+                it->enabled = change.record.enabled;
+        break;
+    case Change::Type::Deleted:
+        if (it != items.end())
+            items.erase(it);
+        break;
+    }
+}
+
+template <typename T> void NginxCollection<T>::commit(Change change, const QString& title, const QString& detail)
+{
+    applyChange(m_items, change);
+    if (m_changesDuringLoad)
+        m_changesDuringLoad->append(std::move(change));
+    Q_EMIT itemsChanged();
+    addActivity(title, detail);
+    if (isDemo())
+        writeDemo(T::demoKey(), toSettings(m_items));
+}
+
+template <typename T> QCoro::Task<> NginxCollection<T>::save(T record, bool isNew)
+{
+    // Through the values and back: names trimmed, blanks and repeats dropped, as the editor's would be.
+    record = T::fromValues(record.toValues());
+    const QString problemText = record.problem(nullptr);
+    if (isNew && !problemText.isEmpty())
+        throw ServiceError(problemText);
+    const QString title = T::actionTitle(isNew ? NginxAction::Created : NginxAction::Updated);
+    if (isDemo()) {
+        // The editor stays open with the message, over the list as the other process left it.
+        if (reloadIfChangedElsewhere())
+            throw ServiceError(changedElsewhereMessage());
+        if (isNew)
+            record.id = nextDemoId(m_items);
+        // A demo workspace keeps no secret: typed passwords go nowhere.
+        T kept
+            = T::fromValues(NginxCodec::read(NginxCodec::write(record.toValues(), T::fields(), KeyForm::PropertyNames),
+                                             T::fields(), KeyForm::PropertyNames));
+        const QString detail = kept.displayName();
+        commit(Change{ Change::Type::Saved, std::move(kept) }, title, detail);
+        co_return;
+    }
+    const std::weak_ptr<const bool> self = storeLifetime();
+    const QJsonObject body = NginxCodec::payload(record.toValues(), T::fields());
+    QByteArray answer;
+    if (isNew)
+        answer = co_await request(T::apiPath(), "POST", body);
+    else
+        answer = co_await request(recordPath(record), "PUT", body);
+    if (self.expired())
+        co_return;
+    // What the server answers is what the list shows; its answer may leave out the users and rules, which
+    // then are those that were sent (without their passwords).
+    QJsonObject object = json::parseObject(answer);
+    const QJsonObject sent = NginxCodec::write(record.toValues(), T::fields(), KeyForm::SnakeCase);
+    for (auto it = sent.begin(); it != sent.end(); ++it)
+        if (!object.contains(it.key()) && it.key() != QLatin1StringView("id"))
+            object.insert(it.key(), it.value());
+    T saved = T::fromValues(NginxCodec::read(object, T::fields(), KeyForm::SnakeCase));
+    const QString detail = saved.displayName();
+    commit(Change{ Change::Type::Saved, std::move(saved) }, title, detail);
+}
+
+template <typename T> QCoro::Task<> NginxCollection<T>::toggle(T record)
+{
+    if constexpr (!T::canToggle) {
+        co_return;
+    } else {
+        const QString title = T::actionTitle(record.enabled ? NginxAction::Disabled : NginxAction::Enabled);
+        T changed = record;
+        changed.enabled = !record.enabled;
+        if (!isDemo()) {
+            const std::weak_ptr<const bool> self = storeLifetime();
+            const QString path
+                = recordPath(record) + (record.enabled ? QStringLiteral("/disable") : QStringLiteral("/enable"));
+            try {
+                // Only the server's own `true` confirms it: a captive portal's page also comes with 200.
+                json::requireTrue(co_await request(path, "POST", std::nullopt));
+            } catch (const std::exception& failure) {
+                if (!self.expired())
+                    setStoreError(describe(failure));
+                co_return;
+            }
+            if (self.expired())
+                co_return;
+        } else if (reloadIfChangedElsewhere()) {
+            setStoreError(changedElsewhereMessage());
+            co_return;
+        }
+        const QString detail = record.displayName();
+        commit(Change{ Change::Type::Enabled, std::move(changed) }, title, detail);
+    }
+}
+
+template <typename T> QCoro::Task<> NginxCollection<T>::deleteRecord(T record)
+{
+    if (!isDemo()) {
+        const std::weak_ptr<const bool> self = storeLifetime();
+        try {
+            json::requireTrue(co_await request(recordPath(record), "DELETE", std::nullopt));
+        } catch (const std::exception& failure) {
+            if (!self.expired())
+                setStoreError(describe(failure));
+            co_return;
+        }
+        if (self.expired())
+            co_return;
+    } else if (reloadIfChangedElsewhere()) {
+        setStoreError(changedElsewhereMessage());
+        co_return;
+    }
+    const QString detail = record.displayName();
+    commit(Change{ Change::Type::Deleted, record }, T::actionTitle(NginxAction::Deleted), detail);
+}
+
+template <typename T> QCoro::Task<> NginxCollection<T>::saveValues(QVariantMap values, bool isNew)
+{
+    co_await save(T::fromValues(values), isNew);
+}
+
+template <typename T> QCoro::Task<> NginxCollection<T>::toggleValues(QVariantMap values)
+{
+    co_await toggle(T::fromValues(values));
+}
+
+template <typename T> QCoro::Task<> NginxCollection<T>::deleteValues(QVariantMap values)
+{
+    co_await deleteRecord(T::fromValues(values));
+}
+
+template <typename T> QCoro::Task<typename NginxCollection<T>::Loaded> NginxCollection<T>::load()
+{
+    m_changesDuringLoad.emplace();
+    // The field table is built here, on the main thread, before a worker reads the list by it.
+    [[maybe_unused]] const QList<NginxField>& fields = T::fields();
+    Loaded loaded;
+    try {
+        QByteArray bytes = co_await requestList(T::listPath());
+        // Decoded on a worker, as the store's own lists are; this touches nothing of the collection after.
+        loaded.items = co_await ProxyTransport::decodeOnWorker(std::move(bytes), &NginxCollection<T>::fromWire);
+    } catch (const std::exception& failure) {
+        loaded.error = describe(failure);
+    }
+    co_return loaded;
+}
+
+template <typename T> QString NginxCollection<T>::apply(Loaded loaded, bool clear)
+{
+    const std::optional<QList<Change>> changes = std::exchange(m_changesDuringLoad, std::nullopt);
+    if (!loaded.items) {
+        if (clear && !m_items.isEmpty()) {
+            m_items.clear();
+            Q_EMIT itemsChanged();
+        }
+        return loaded.error.isEmpty()
+            ? QCoreApplication::translate("norvane::ProxyKinds", "The server's answer could not be read.")
+            : loaded.error;
+    }
+    QList<T> items = std::move(*loaded.items);
+    if (changes)
+        for (const Change& change : *changes)
+            applyChange(items, change);
+    m_items = std::move(items);
+    Q_EMIT itemsChanged();
+    return {};
+}
+
+template class NginxCollection<RedirectionHost>;
+template class NginxCollection<ProxyStream>;
+template class NginxCollection<DeadHost>;
+template class NginxCollection<AccessList>;
+
+// ---- The four lists -------------------------------------------------------------------------------------
+
+ProxyKinds::ProxyKinds(ProxyStore& store)
+    : redirectionHosts(NginxCollectionBase::Kind::RedirectionHosts, store)
+    , streams(NginxCollectionBase::Kind::Streams, store)
+    , deadHosts(NginxCollectionBase::Kind::DeadHosts, store)
+    , accessLists(NginxCollectionBase::Kind::AccessLists, store)
+    , auditLog(store)
+{
+}
+
+QList<NginxCollectionBase*> ProxyKinds::all()
+{
+    return { &redirectionHosts, &streams, &deadHosts, &accessLists };
+}
+
+QCoro::Task<ProxyKinds::Loaded> ProxyKinds::load(bool reloadLog)
+{
+    std::optional<QCoro::Task<>> log;
+    if (reloadLog && auditLog.isRequested())
+        log.emplace(auditLog.load());
+    // Tasks start when called: all four requests are out before the first answer is awaited.
+    auto redirections = redirectionHosts.load();
+    auto streamList = streams.load();
+    auto deadList = deadHosts.load();
+    auto accessList = accessLists.load();
+    Loaded loaded;
+    loaded.redirectionHosts = co_await std::move(redirections);
+    loaded.streams = co_await std::move(streamList);
+    loaded.deadHosts = co_await std::move(deadList);
+    loaded.accessLists = co_await std::move(accessList);
+    if (log)
+        co_await std::move(*log);
+    co_return loaded;
+}
+
+QString ProxyKinds::apply(Loaded loaded, bool clear, const QString& shownError)
+{
+    if (clear)
+        auditLog.reset();
+    const std::pair<QString, QString> outcomes[] = {
+        { RedirectionHost::pluralTitle(), redirectionHosts.apply(std::move(loaded.redirectionHosts), clear) },
+        { ProxyStream::pluralTitle(), streams.apply(std::move(loaded.streams), clear) },
+        { DeadHost::pluralTitle(), deadHosts.apply(std::move(loaded.deadHosts), clear) },
+        { AccessList::pluralTitle(), accessLists.apply(std::move(loaded.accessLists), clear) },
+    };
+    QStringList reasons;
+    QList<QStringList> titles;
+    for (const auto& [title, reason] : outcomes) {
+        if (reason.isEmpty() || reason == shownError)
+            continue;
+        const qsizetype at = reasons.indexOf(reason);
+        if (at >= 0) {
+            titles[at].append(title);
+        } else {
+            reasons.append(reason);
+            titles.append({ title });
+        }
+    }
+    QStringList sentences;
+    for (qsizetype i = 0; i < reasons.size(); ++i)
+        //: %1 names the lists ("Streams and Access Lists"), %2 says why they failed, a sentence of its own.
+        sentences.append(QCoreApplication::translate("norvane::ProxyKinds", "%1 could not be loaded. %2")
+                             .arg(QLocale().createSeparatedList(titles.at(i)), reasons.at(i)));
+    return sentences.join(u' ');
+}
+
+} // namespace norvane

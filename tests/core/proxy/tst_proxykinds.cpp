@@ -1,0 +1,785 @@
+// Redirection hosts, streams, 404 hosts and access lists against the fake proxy manager of each version:
+// their round trips, what each version accepts, the access-list passwords that never stay anywhere, and the
+// lists loading together with connect and refresh, one failing list leaving the others.
+
+#include "fakeproxymanager.h"
+#include "proxy/nginxcollection.h"
+#include "proxy/proxystore.h"
+#include "proxytestsupport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace norvane;
+using norvane::test::CannedResponse;
+using norvane::test::FakeNginxObjects;
+using norvane::test::FakeProxyManager;
+using norvane::test::RecordedRequest;
+using ObjectKind = norvane::test::FakeNginxObjects::Kind;
+
+namespace {
+
+const QString secret = QStringLiteral("Tr0ub4dor&3-secret");
+const QString secondSecret = QStringLiteral("c0rrect-h0rse-battery");
+
+QJsonObject serverRedirection()
+{
+    return { { QStringLiteral("domain_names"), QJsonArray{ QStringLiteral("old.example.test") } },
+             { QStringLiteral("forward_http_code"), 301 },
+             { QStringLiteral("forward_scheme"), QStringLiteral("https") },
+             { QStringLiteral("forward_domain_name"), QStringLiteral("new.example.test") },
+             { QStringLiteral("preserve_path"), true },
+             { QStringLiteral("certificate_id"), 0 },
+             { QStringLiteral("ssl_forced"), false },
+             { QStringLiteral("hsts_enabled"), false },
+             { QStringLiteral("hsts_subdomains"), false },
+             { QStringLiteral("http2_support"), false },
+             { QStringLiteral("block_exploits"), true },
+             { QStringLiteral("advanced_config"), QString() },
+             { QStringLiteral("enabled"), true } };
+}
+
+QJsonObject serverStream()
+{
+    return {
+        { QStringLiteral("incoming_port"), 2222 },   { QStringLiteral("forwarding_host"), QStringLiteral("10.0.0.5") },
+        { QStringLiteral("forwarding_port"), 22 },   { QStringLiteral("tcp_forwarding"), true },
+        { QStringLiteral("udp_forwarding"), false }, { QStringLiteral("certificate_id"), 0 },
+        { QStringLiteral("enabled"), true }
+    };
+}
+
+QJsonObject serverDeadHost()
+{
+    return { { QStringLiteral("domain_names"), QJsonArray{ QStringLiteral("gone.example.test") } },
+             { QStringLiteral("certificate_id"), 0 },
+             { QStringLiteral("ssl_forced"), false },
+             { QStringLiteral("hsts_enabled"), false },
+             { QStringLiteral("hsts_subdomains"), false },
+             { QStringLiteral("http2_support"), false },
+             { QStringLiteral("advanced_config"), QString() },
+             { QStringLiteral("enabled"), false } };
+}
+
+QJsonObject serverAccessList()
+{
+    return { { QStringLiteral("name"), QStringLiteral("Staff") },
+             { QStringLiteral("satisfy_any"), false },
+             { QStringLiteral("pass_auth"), false },
+             { QStringLiteral("items"),
+               QJsonArray{ QJsonObject{ { QStringLiteral("username"), QStringLiteral("alex") },
+                                        { QStringLiteral("password"), secret } } } },
+             { QStringLiteral("clients"),
+               QJsonArray{ QJsonObject{ { QStringLiteral("directive"), QStringLiteral("allow") },
+                                        { QStringLiteral("address"), QStringLiteral("10.0.0.0/8") } } } } };
+}
+
+FakeProxyManager::Version versionOf(int number)
+{
+    return number == 11 ? FakeProxyManager::Version::V2_11
+        : number == 12  ? FakeProxyManager::Version::V2_12
+                        : FakeProxyManager::Version::V2_15;
+}
+
+void addVersionRows()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("2.11") << 11;
+    QTest::newRow("2.12") << 12;
+    QTest::newRow("2.15") << 15;
+}
+
+QStringList activityTitles(const ProxyStore& store)
+{
+    QStringList titles;
+    for (const ActivityEntry& entry : store.activity())
+        titles << entry.title;
+    return titles;
+}
+
+} // namespace
+
+class TestProxyKinds : public test::ProxyStoreTest
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void connectLoadsEveryList_data() { addVersionRows(); }
+    void connectLoadsEveryList();
+    void redirectionHostRoundTrip_data() { addVersionRows(); }
+    void redirectionHostRoundTrip();
+    void streamRoundTrip_data() { addVersionRows(); }
+    void streamRoundTrip();
+    void deadHostRoundTrip_data() { addVersionRows(); }
+    void deadHostRoundTrip();
+    void accessListRoundTrip_data() { addVersionRows(); }
+    void accessListRoundTrip();
+    void streamCertificateOnlyWhereTheServerHasIt_data();
+    void streamCertificateOnlyWhereTheServerHasIt();
+    void serverRefusalReachesTheCaller();
+    void onlyTrueConfirmsToggleAndDelete_data();
+    void onlyTrueConfirmsToggleAndDelete();
+    void passwordNeverStoredOrShown();
+    void demoPasswordGoesNowhere();
+    void refreshLoadsEveryListTogether();
+    void listsTravelCompressed();
+    void failingListLeavesTheOthers_data();
+    void failingListLeavesTheOthers();
+    void changeDuringRefreshSurvivesIt();
+    void demoChangesWriteThrough();
+    void serverLogNewestFirstWithoutSecrets();
+    void serverLogLoadsOnDemandThenWithRefresh();
+    void serverLogReadsEveryDateForm_data();
+    void serverLogReadsEveryDateForm();
+
+private:
+    void connectStore(int version);
+    // The hosts and each of the four lists asked for (and none answered while the fake holds them).
+    bool everyKindAsked() const
+    {
+        for (const QString& path : { QStringLiteral("nginx/proxy-hosts"), QStringLiteral("nginx/redirection-hosts"),
+                                     QStringLiteral("nginx/streams"), QStringLiteral("nginx/dead-hosts"),
+                                     QStringLiteral("nginx/access-lists") })
+            if (m_fake->requestsTo("GET", path).size() + m_fake->kindRequestsTo("GET", path).size() != 1)
+                return false;
+        return true;
+    }
+};
+
+void TestProxyKinds::init()
+{
+    QVERIFY(openFixture());
+    m_fake->objects().add(ObjectKind::RedirectionHosts, serverRedirection());
+    m_fake->objects().add(ObjectKind::Streams, serverStream());
+    m_fake->objects().add(ObjectKind::DeadHosts, serverDeadHost());
+    m_fake->objects().add(ObjectKind::AccessLists, serverAccessList());
+    makeStore();
+}
+
+void TestProxyKinds::cleanup()
+{
+    closeFixture();
+}
+
+void TestProxyKinds::connectStore(int version)
+{
+    m_fake->setVersion(versionOf(version));
+    NORVANE_AWAIT(
+        m_store->connect(m_fake->baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
+    QVERIFY(!m_store->isDemo());
+    QVERIFY2(m_store->error().isEmpty(), qPrintable(m_store->error()));
+    m_fake->clearRequests();
+}
+
+void TestProxyKinds::connectLoadsEveryList()
+{
+    QFETCH(int, version);
+    connectStore(version);
+    ProxyKinds& kinds = m_store->kinds();
+    // The server's objects replace the demo samples; 2.11's 0/1 booleans read as booleans.
+    QCOMPARE(kinds.redirectionHosts.items().size(), 1);
+    const RedirectionHost& redirection = kinds.redirectionHosts.items().first();
+    QCOMPARE(redirection.domainNames, QStringList{ QStringLiteral("old.example.test") });
+    QCOMPARE(redirection.forwardHttpCode, 301);
+    QCOMPARE(redirection.forwardScheme, QStringLiteral("https"));
+    QCOMPARE(redirection.forwardDomainName, QStringLiteral("new.example.test"));
+    QVERIFY(redirection.preservePath);
+    QVERIFY(redirection.blockExploits);
+    QVERIFY(redirection.enabled);
+
+    QCOMPARE(kinds.streams.items().size(), 1);
+    const ProxyStream& stream = kinds.streams.items().first();
+    QCOMPARE(stream.incomingPort, 2222);
+    QCOMPARE(stream.forwardingHost, QStringLiteral("10.0.0.5"));
+    QCOMPARE(stream.forwardingPort, 22);
+    QVERIFY(stream.tcpForwarding);
+    QVERIFY(!stream.udpForwarding);
+
+    QCOMPARE(kinds.deadHosts.items().size(), 1);
+    QVERIFY(!kinds.deadHosts.items().first().enabled);
+
+    QCOMPARE(kinds.accessLists.items().size(), 1);
+    const AccessList& list = kinds.accessLists.items().first();
+    QCOMPARE(list.name, QStringLiteral("Staff"));
+    QCOMPARE(list.items.size(), 1);
+    QCOMPARE(list.items.first().username, QStringLiteral("alex"));
+    QVERIFY(list.items.first().password.isEmpty());
+    QCOMPARE(list.clients.size(), 1);
+    QCOMPARE(list.clients.first().address, QStringLiteral("10.0.0.0/8"));
+}
+
+void TestProxyKinds::redirectionHostRoundTrip()
+{
+    QFETCH(int, version);
+    connectStore(version);
+    auto& hosts = m_store->kinds().redirectionHosts;
+    QSignalSpy changed(&hosts, &NginxCollectionBase::itemsChanged);
+
+    RedirectionHost fresh;
+    fresh.domainNames = { QStringLiteral("www.example.test"), QStringLiteral(" ") };
+    fresh.forwardHttpCode = 308;
+    fresh.forwardScheme = QStringLiteral("auto");
+    fresh.forwardDomainName = QStringLiteral("example.test");
+    fresh.blockExploits = true;
+    NORVANE_AWAIT(hosts.save(fresh, true));
+    QCOMPARE(hosts.items().size(), 2);
+    const RedirectionHost created = hosts.items().last();
+    QCOMPARE(created.domainNames, QStringList{ QStringLiteral("www.example.test") });
+    QCOMPARE(created.forwardHttpCode, 308);
+    QVERIFY(created.id > 0);
+    const std::optional<QJsonObject> stored = m_fake->objects().object(ObjectKind::RedirectionHosts, created.id);
+    QVERIFY(stored);
+    QCOMPARE(stored->value(QStringLiteral("forward_scheme")).toString(), QStringLiteral("auto"));
+
+    RedirectionHost edited = created;
+    edited.forwardHttpCode = 302;
+    edited.preservePath = false;
+    NORVANE_AWAIT(hosts.save(edited, false));
+    QCOMPARE(
+        m_fake->objects().object(ObjectKind::RedirectionHosts, created.id)->value(QStringLiteral("forward_http_code")),
+        QJsonValue(302));
+    QCOMPARE(hosts.items().last().forwardHttpCode, 302);
+    const QJsonObject body
+        = m_fake->kindRequestsTo("PUT", QStringLiteral("nginx/redirection-hosts/%1").arg(created.id)).first().json();
+    QVERIFY(!body.contains(QStringLiteral("id")));
+    QVERIFY(!body.contains(QStringLiteral("enabled")));
+
+    NORVANE_AWAIT(hosts.toggle(hosts.items().last()));
+    QVERIFY(!hosts.items().last().enabled);
+    QCOMPARE(
+        m_fake->kindRequestsTo("POST", QStringLiteral("nginx/redirection-hosts/%1/disable").arg(created.id)).size(), 1);
+    NORVANE_AWAIT(hosts.toggle(hosts.items().last()));
+    QVERIFY(hosts.items().last().enabled);
+
+    NORVANE_AWAIT(hosts.deleteRecord(hosts.items().last()));
+    QCOMPARE(hosts.items().size(), 1);
+    QVERIFY(!m_fake->objects().object(ObjectKind::RedirectionHosts, created.id));
+    QVERIFY(m_store->error().isEmpty());
+    QCOMPARE(changed.size(), 5);
+    QCOMPARE(activityTitles(*m_store).mid(0, 5),
+             (QStringList{ QStringLiteral("Redirection host deleted"), QStringLiteral("Redirection host enabled"),
+                           QStringLiteral("Redirection host disabled"), QStringLiteral("Redirection host updated"),
+                           QStringLiteral("Redirection host created") }));
+    QCOMPARE(m_store->activity().first().detail, QStringLiteral("www.example.test"));
+}
+
+void TestProxyKinds::streamRoundTrip()
+{
+    QFETCH(int, version);
+    connectStore(version);
+    auto& streams = m_store->kinds().streams;
+    ProxyStream fresh;
+    fresh.incomingPort = 5353;
+    fresh.forwardingHost = QStringLiteral("10.0.0.53");
+    fresh.forwardingPort = 53;
+    fresh.tcpForwarding = false;
+    fresh.udpForwarding = true;
+    NORVANE_AWAIT(streams.save(fresh, true));
+    const ProxyStream created = streams.items().last();
+    QCOMPARE(created.incomingPort, 5353);
+    QVERIFY(created.udpForwarding);
+    QVERIFY(!created.tcpForwarding);
+    // No certificate is no key at all: 2.11 knows none.
+    QVERIFY(!m_fake->kindRequestsTo("POST", QStringLiteral("nginx/streams"))
+                 .first()
+                 .json()
+                 .contains(QStringLiteral("certificate_id")));
+
+    ProxyStream edited = created;
+    edited.forwardingPort = 5300;
+    NORVANE_AWAIT(streams.save(edited, false));
+    QCOMPARE(streams.items().last().forwardingPort, 5300);
+    NORVANE_AWAIT(streams.toggle(streams.items().last()));
+    QVERIFY(!streams.items().last().enabled);
+    QCOMPARE(m_fake->objects().object(ObjectKind::Streams, created.id)->value(QStringLiteral("enabled")),
+             QJsonValue(false));
+    NORVANE_AWAIT(streams.deleteRecord(streams.items().last()));
+    QCOMPARE(streams.items().size(), 1);
+    QVERIFY(m_store->error().isEmpty());
+    QCOMPARE(activityTitles(*m_store).mid(0, 4),
+             (QStringList{ QStringLiteral("Stream deleted"), QStringLiteral("Stream disabled"),
+                           QStringLiteral("Stream updated"), QStringLiteral("Stream created") }));
+    QCOMPARE(m_store->activity().first().detail, QStringLiteral("Port 5353"));
+}
+
+void TestProxyKinds::deadHostRoundTrip()
+{
+    QFETCH(int, version);
+    connectStore(version);
+    auto& hosts = m_store->kinds().deadHosts;
+    DeadHost fresh;
+    fresh.domainNames = { QStringLiteral("parked.example.test") };
+    NORVANE_AWAIT(hosts.save(fresh, true));
+    const DeadHost created = hosts.items().last();
+    QVERIFY(created.enabled);
+    DeadHost edited = created;
+    edited.domainNames.append(QStringLiteral("www.parked.example.test"));
+    NORVANE_AWAIT(hosts.save(edited, false));
+    QCOMPARE(hosts.items().last().domainNames.size(), 2);
+    NORVANE_AWAIT(hosts.toggle(hosts.items().first())); // the server's disabled one
+    QVERIFY(hosts.items().first().enabled);
+    NORVANE_AWAIT(hosts.deleteRecord(hosts.items().last()));
+    QCOMPARE(hosts.items().size(), 1);
+    QVERIFY(m_store->error().isEmpty());
+    QCOMPARE(activityTitles(*m_store).mid(0, 4),
+             (QStringList{ QStringLiteral("404 host deleted"), QStringLiteral("404 host enabled"),
+                           QStringLiteral("404 host updated"), QStringLiteral("404 host created") }));
+}
+
+void TestProxyKinds::accessListRoundTrip()
+{
+    QFETCH(int, version);
+    connectStore(version);
+    auto& lists = m_store->kinds().accessLists;
+    AccessList fresh;
+    fresh.name = QStringLiteral("Guests");
+    fresh.satisfyAny = true;
+    fresh.items = { { QStringLiteral("guest"), secret } };
+    fresh.clients = { { QStringLiteral("deny"), QStringLiteral("all") } };
+    NORVANE_AWAIT(lists.save(fresh, true));
+    const AccessList created = lists.items().last();
+    QCOMPARE(created.name, QStringLiteral("Guests"));
+    QCOMPARE(created.items.size(), 1);
+    QVERIFY(created.items.first().password.isEmpty());
+    QCOMPARE(created.clients.first().directive, QStringLiteral("deny"));
+    // The password reached the server, and a creation carries no meta (2.15 refuses it).
+    const QJsonObject sent = m_fake->kindRequestsTo("POST", QStringLiteral("nginx/access-lists")).first().json();
+    QVERIFY(!sent.contains(QStringLiteral("meta")));
+    const auto storedPassword = [&] {
+        const QJsonObject stored = *m_fake->objects().object(ObjectKind::AccessLists, created.id);
+        return stored.value(QStringLiteral("items"))
+            .toArray()
+            .first()
+            .toObject()
+            .value(QStringLiteral("password"))
+            .toString();
+    };
+    QCOMPARE(storedPassword(), secret);
+
+    // An update that leaves the password empty keeps the server's; a typed one replaces it.
+    AccessList edited = created;
+    edited.passAuth = true;
+    edited.items.append({ QStringLiteral("second"), secondSecret });
+    NORVANE_AWAIT(lists.save(edited, false));
+    const QJsonObject update
+        = m_fake->kindRequestsTo("PUT", QStringLiteral("nginx/access-lists/%1").arg(created.id)).first().json();
+    const QJsonObject keptUser = update.value(QStringLiteral("items")).toArray().first().toObject();
+    QVERIFY(!keptUser.contains(QStringLiteral("password")));
+    QCOMPARE(storedPassword(), secret);
+    QCOMPARE(lists.items().last().items.size(), 2);
+    QVERIFY(lists.items().last().passAuth);
+
+    edited = lists.items().last();
+    edited.items[0].password = secondSecret;
+    NORVANE_AWAIT(lists.save(edited, false));
+    QCOMPARE(storedPassword(), secondSecret);
+
+    NORVANE_AWAIT(lists.toggle(lists.items().last())); // no switch on the server: nothing is sent
+    NORVANE_AWAIT(lists.deleteRecord(lists.items().last()));
+    QCOMPARE(lists.items().size(), 1);
+    QVERIFY(m_store->error().isEmpty());
+    for (const RecordedRequest& request : m_fake->kindRequests())
+        QVERIFY2(!request.path().endsWith(QStringLiteral("/enable"))
+                     && !request.path().endsWith(QStringLiteral("/disable")),
+                 request.target.constData());
+    QCOMPARE(activityTitles(*m_store).mid(0, 4),
+             (QStringList{ QStringLiteral("Access list deleted"), QStringLiteral("Access list updated"),
+                           QStringLiteral("Access list updated"), QStringLiteral("Access list created") }));
+}
+
+void TestProxyKinds::streamCertificateOnlyWhereTheServerHasIt_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("2.11 has none") << 11 << false;
+    QTest::newRow("2.12") << 12 << true;
+    QTest::newRow("2.15") << 15 << true;
+}
+
+void TestProxyKinds::streamCertificateOnlyWhereTheServerHasIt()
+{
+    QFETCH(int, version);
+    QFETCH(bool, accepted);
+    m_fake->addCertificate(QStringLiteral("Wildcard"), { QStringLiteral("*.example.test") },
+                           QStringLiteral("letsencrypt"), QStringLiteral("2027-03-01 10:00:00"));
+    connectStore(version);
+    auto& streams = m_store->kinds().streams;
+    ProxyStream fresh;
+    fresh.incomingPort = 8443;
+    fresh.forwardingHost = QStringLiteral("10.0.0.8");
+    fresh.forwardingPort = 443;
+    fresh.certificateId = 1;
+    // 2.11 refuses the key; the failure is the caller's, and nothing changes.
+    QCOMPARE(test::failureOf(streams.save(fresh, true)).isEmpty(), accepted);
+    if (accepted) {
+        QCOMPARE(streams.items().last().certificateId, 1);
+    } else {
+        QCOMPARE(streams.items().size(), 1);
+    }
+}
+
+void TestProxyKinds::serverRefusalReachesTheCaller()
+{
+    connectStore(15);
+    // A name the server's pattern refuses: its message is the caller's, and nothing changes.
+    RedirectionHost bad;
+    bad.domainNames = { QStringLiteral("bad name.example.test") };
+    bad.forwardDomainName = QStringLiteral("example.test");
+    QVERIFY(!test::failureOf(m_store->kinds().redirectionHosts.save(bad, true)).isEmpty());
+    QVERIFY(m_fake->objects().objects(ObjectKind::RedirectionHosts).size() == 1);
+    QCOMPARE(m_store->kinds().redirectionHosts.items().size(), 1);
+    // Toggle and delete failures go to the store's alert.
+    m_fake->setResponse("DELETE", QStringLiteral("nginx/streams/1"), CannedResponse{ 500, {}, {} });
+    NORVANE_AWAIT(m_store->kinds().streams.deleteRecord(m_store->kinds().streams.items().first()));
+    QCOMPARE(m_store->kinds().streams.items().size(), 1);
+    QVERIFY(!m_store->error().isEmpty());
+}
+
+void TestProxyKinds::onlyTrueConfirmsToggleAndDelete_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    const QString disable = QStringLiteral("nginx/streams/1/disable");
+    const QString remove = QStringLiteral("nginx/streams/1");
+    const QByteArray portal = "<!DOCTYPE html><html><body>Sign in to the network</body></html>";
+    for (const auto& [method, path] :
+         { std::pair{ QByteArray("POST"), disable }, std::pair{ QByteArray("DELETE"), remove } }) {
+        QTest::addRow("%s: captive portal page", method.constData()) << method << path << portal;
+        QTest::addRow("%s: empty answer", method.constData()) << method << path << QByteArray();
+        QTest::addRow("%s: false", method.constData()) << method << path << QByteArray("false");
+        QTest::addRow("%s: another JSON shape", method.constData())
+            << method << path << QByteArray(R"({"result":true})");
+    }
+}
+
+void TestProxyKinds::onlyTrueConfirmsToggleAndDelete()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    connectStore(15);
+    auto& streams = m_store->kinds().streams;
+    const qsizetype logged = m_store->activity().size();
+    m_fake->setResponse(method, path, CannedResponse{ 200, body });
+    const ProxyStream stream = streams.items().first();
+    QVERIFY(stream.enabled);
+    if (method == "POST")
+        NORVANE_AWAIT(streams.toggle(stream));
+    else
+        NORVANE_AWAIT(streams.deleteRecord(stream));
+    // The stream stays as it was, nothing is logged, and the user reads why.
+    QCOMPARE(streams.items().size(), 1);
+    QVERIFY(streams.items().first().enabled);
+    QCOMPARE(m_store->activity().size(), logged);
+    QVERIFY(m_store->error().startsWith(QStringLiteral("The data couldn’t be read")));
+}
+
+void TestProxyKinds::passwordNeverStoredOrShown()
+{
+    connectStore(15);
+    auto& lists = m_store->kinds().accessLists;
+    AccessList fresh;
+    fresh.name = QStringLiteral("Secret keepers");
+    fresh.items = { { QStringLiteral("keeper"), secondSecret } };
+    NORVANE_AWAIT(lists.save(fresh, true));
+    AccessList edited = lists.items().last();
+    edited.items.first().password = secret;
+    NORVANE_AWAIT(lists.save(edited, false));
+    NORVANE_AWAIT(m_store->refresh());
+    QCOMPARE(m_fake->objects().objects(ObjectKind::AccessLists).size(), 2);
+
+    // Nothing the store holds or shows carries a password or the server's hint of one.
+    for (qsizetype row = 0; row < lists.size(); ++row)
+        for (const QVariant& user : lists.valuesAt(row).value(QStringLiteral("items")).toList())
+            QVERIFY(user.toMap().value(QStringLiteral("password")).toString().isEmpty());
+    QStringList shown;
+    for (const ActivityEntry& entry : m_store->activity())
+        shown << entry.title << entry.detail;
+    shown << m_store->error();
+    for (const QString& password : { secret, secondSecret }) {
+        const QString hint = password.left(1) + QString(password.size() - 1, u'*');
+        for (const QString& text : std::as_const(shown))
+            QVERIFY(!text.contains(password) && !text.contains(hint));
+    }
+    m_settings->sync();
+    QFile file(settingsPath());
+    QVERIFY(!file.exists() || file.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = file.isOpen() ? file.readAll() : QByteArray();
+    for (const QString& password : { secret, secondSecret })
+        QVERIFY(!onDisk.contains(password.toUtf8()));
+}
+
+void TestProxyKinds::demoPasswordGoesNowhere()
+{
+    auto& lists = m_store->kinds().accessLists;
+    QVERIFY(m_store->isDemo());
+    AccessList fresh;
+    fresh.name = QStringLiteral("Demo list");
+    fresh.items = { { QStringLiteral("demo"), secret } };
+    NORVANE_AWAIT(lists.save(fresh, true));
+    QCOMPARE(lists.items().last().items.first().username, QStringLiteral("demo"));
+    QVERIFY(lists.items().last().items.first().password.isEmpty());
+    m_settings->sync();
+    QFile file(settingsPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = file.readAll();
+    QVERIFY(onDisk.contains("Demo list"));
+    QVERIFY(!onDisk.contains(secret.toUtf8()));
+    QVERIFY(m_fake->requests().isEmpty() && m_fake->kindRequests().isEmpty());
+}
+
+void TestProxyKinds::refreshLoadsEveryListTogether()
+{
+    connectStore(15);
+    m_fake->objects().add(ObjectKind::Streams, serverStream());
+    m_fake->objects().add(ObjectKind::DeadHosts, serverDeadHost());
+    // Held answers: every list is asked for before any answer arrives.
+    m_fake->setHolding(true);
+    m_fake->setHoldingKinds(true);
+    const auto pending = test::startTask(m_store->refresh());
+    QTRY_VERIFY(everyKindAsked());
+    QVERIFY(!pending->done);
+    m_fake->releaseHeld();
+    m_fake->releaseHeldKinds();
+    QTRY_VERIFY(pending->done);
+    QVERIFY(pending->failure.isEmpty());
+    for (const QString& path : { QStringLiteral("nginx/proxy-hosts"), QStringLiteral("nginx/certificates"),
+                                 QStringLiteral("nginx/redirection-hosts"), QStringLiteral("nginx/streams"),
+                                 QStringLiteral("nginx/dead-hosts"), QStringLiteral("nginx/access-lists") })
+        QCOMPARE(m_fake->requestsTo("GET", path).size() + m_fake->kindRequestsTo("GET", path).size(), 1);
+    QCOMPARE(m_store->kinds().streams.items().size(), 2);
+    QCOMPARE(m_store->kinds().deadHosts.items().size(), 2);
+    QVERIFY(m_store->error().isEmpty());
+}
+
+// As the hosts do: every list and the log ask for a compressed answer and are decompressed with their decoding.
+void TestProxyKinds::listsTravelCompressed()
+{
+    constexpr int more = 20; // the fake compresses answers over 1 KB
+    for (int i = 1; i <= more; ++i) {
+        QJsonObject redirection = serverRedirection();
+        redirection.insert(QStringLiteral("domain_names"), QJsonArray{ QStringLiteral("r%1.example.test").arg(i) });
+        m_fake->objects().add(ObjectKind::RedirectionHosts, redirection);
+        QJsonObject stream = serverStream();
+        stream.insert(QStringLiteral("incoming_port"), 3000 + i);
+        m_fake->objects().add(ObjectKind::Streams, stream);
+        QJsonObject deadHost = serverDeadHost();
+        deadHost.insert(QStringLiteral("domain_names"), QJsonArray{ QStringLiteral("d%1.example.test").arg(i) });
+        m_fake->objects().add(ObjectKind::DeadHosts, deadHost);
+        QJsonObject accessList = serverAccessList();
+        accessList.insert(QStringLiteral("name"), QStringLiteral("List %1").arg(i));
+        m_fake->objects().add(ObjectKind::AccessLists, accessList);
+        m_fake->objects().addAuditEntry(
+            QStringLiteral("dead-host"), i, QStringLiteral("created"),
+            QJsonObject{ { QStringLiteral("domain_names"), QJsonArray{ QStringLiteral("d%1.example.test").arg(i) } } },
+            QStringLiteral("Sam"));
+    }
+    m_fake->setCompressing(true);
+    connectStore(15);
+    ProxyKinds& kinds = m_store->kinds();
+    NORVANE_AWAIT(kinds.auditLog.load());
+    QVERIFY2(kinds.auditLog.error().isEmpty(), qPrintable(kinds.auditLog.error()));
+    QCOMPARE(kinds.auditLog.entries().size(), more);
+    m_fake->clearRequests();
+    NORVANE_AWAIT(m_store->refresh());
+    QVERIFY2(m_store->error().isEmpty(), qPrintable(m_store->error()));
+    QCOMPARE(kinds.redirectionHosts.items().size(), more + 1);
+    QCOMPARE(kinds.redirectionHosts.items().last().domainNames,
+             QStringList{ QStringLiteral("r%1.example.test").arg(more) });
+    QCOMPARE(kinds.streams.items().size(), more + 1);
+    QCOMPARE(kinds.streams.items().last().incomingPort, 3000 + more);
+    QCOMPARE(kinds.deadHosts.items().size(), more + 1);
+    QCOMPARE(kinds.accessLists.items().size(), more + 1);
+    QCOMPARE(kinds.accessLists.items().last().name, QStringLiteral("List %1").arg(more));
+    QCOMPARE(kinds.auditLog.entries().size(), more);
+    QCOMPARE(m_fake->kindRequests().size(), 5);
+    for (const RecordedRequest& request : m_fake->kindRequests())
+        QCOMPARE(request.header("Accept-Encoding"), QByteArray("gzip"));
+}
+
+void TestProxyKinds::failingListLeavesTheOthers_data()
+{
+    QTest::addColumn<bool>("onConnect");
+    QTest::newRow("connect") << true;
+    QTest::newRow("refresh") << false;
+}
+
+void TestProxyKinds::failingListLeavesTheOthers()
+{
+    QFETCH(bool, onConnect);
+    if (!onConnect)
+        connectStore(15);
+    m_fake->objects().add(ObjectKind::RedirectionHosts, [] {
+        QJsonObject object = serverRedirection();
+        object.insert(QStringLiteral("domain_names"), QJsonArray{ QStringLiteral("two.example.test") });
+        return object;
+    }());
+    m_fake->setResponse("GET", QStringLiteral("nginx/streams"), CannedResponse{ 500, {}, {} });
+    if (onConnect) {
+        m_fake->setVersion(FakeProxyManager::Version::V2_15);
+        NORVANE_AWAIT(m_store->connect(m_fake->baseURL(), QStringLiteral("admin@example.com"),
+                                       QStringLiteral("changeme"), false));
+        QVERIFY(!m_store->isDemo());
+    } else {
+        NORVANE_AWAIT(m_store->refresh());
+    }
+    QVERIFY2(m_store->error().startsWith(QStringLiteral("Streams could not be loaded. ")),
+             qPrintable(m_store->error()));
+    QCOMPARE(m_store->kinds().redirectionHosts.items().size(), 2);
+    QCOMPARE(m_store->kinds().deadHosts.items().size(), 1);
+    QCOMPARE(m_store->kinds().accessLists.items().size(), 1);
+    QVERIFY(!m_store->hosts().isEmpty() || m_fake->hostObjects().isEmpty());
+    // On connect the demo samples are not the server's streams; a refresh keeps what was shown.
+    QCOMPARE(m_store->kinds().streams.items().size(), onConnect ? 0 : 1);
+}
+
+void TestProxyKinds::changeDuringRefreshSurvivesIt()
+{
+    connectStore(15);
+    auto& hosts = m_store->kinds().deadHosts;
+    m_fake->setResponse(
+        "GET", QStringLiteral("nginx/dead-hosts"),
+        CannedResponse{ 200, QByteArrayLiteral("[]"), {}, false, false, true, std::chrono::milliseconds(0) });
+    m_fake->setHoldingKinds(true);
+    const auto refreshing = test::startTask(m_store->refresh());
+    QTRY_VERIFY(everyKindAsked());
+    // A host created while the stale (empty) list is on its way stays in the list that arrives.
+    m_fake->setHoldingKinds(false);
+    DeadHost fresh;
+    fresh.domainNames = { QStringLiteral("during.example.test") };
+    NORVANE_AWAIT(hosts.save(fresh, true));
+    m_fake->releaseHeldKinds();
+    QTRY_VERIFY(refreshing->done);
+    QCOMPARE(hosts.items().size(), 1);
+    QCOMPARE(hosts.items().first().domainNames, QStringList{ QStringLiteral("during.example.test") });
+}
+
+void TestProxyKinds::demoChangesWriteThrough()
+{
+    ProxyKinds& kinds = m_store->kinds();
+    QCOMPARE(kinds.redirectionHosts.items(), RedirectionHost::examples());
+    QCOMPARE(kinds.streams.items(), ProxyStream::examples());
+    QCOMPARE(kinds.deadHosts.items(), DeadHost::examples());
+    QCOMPARE(kinds.accessLists.items(), AccessList::examples());
+
+    NORVANE_AWAIT(kinds.streams.toggle(kinds.streams.items().first()));
+    NORVANE_AWAIT(kinds.deadHosts.deleteRecord(kinds.deadHosts.items().first()));
+    RedirectionHost moved = kinds.redirectionHosts.items().first();
+    moved.forwardDomainName = QStringLiteral("elsewhere.home.arpa");
+    NORVANE_AWAIT(kinds.redirectionHosts.save(moved, false));
+    QCOMPARE(activityTitles(*m_store).mid(0, 3),
+             (QStringList{ QStringLiteral("Redirection host updated"), QStringLiteral("404 host deleted"),
+                           QStringLiteral("Stream disabled") }));
+    QVERIFY(m_settings->contains(QStringLiteral("demoStreams")));
+    QVERIFY(m_settings->contains(QStringLiteral("demoDeadHosts")));
+    QVERIFY(m_settings->contains(QStringLiteral("demoRedirectionHosts")));
+    QVERIFY(!m_settings->contains(QStringLiteral("demoAccessLists")));
+
+    // A new store on the same settings reads the changed workspace back.
+    m_store.reset();
+    makeStore();
+    QVERIFY(!m_store->kinds().streams.items().first().enabled);
+    QVERIFY(m_store->kinds().deadHosts.items().isEmpty());
+    QCOMPARE(m_store->kinds().redirectionHosts.items().first().forwardDomainName,
+             QStringLiteral("elsewhere.home.arpa"));
+    QCOMPARE(m_store->kinds().accessLists.items(), AccessList::examples());
+    QVERIFY(m_fake->requests().isEmpty() && m_fake->kindRequests().isEmpty());
+}
+
+void TestProxyKinds::serverLogNewestFirstWithoutSecrets()
+{
+    connectStore(15);
+    m_fake->objects().addAuditEntry(
+        QStringLiteral("proxy-host"), 9, QStringLiteral("deleted"),
+        { { QStringLiteral("domain_names"), QJsonArray{ QStringLiteral("x.example.test") } } },
+        QStringLiteral("Another Admin"));
+    AccessList list;
+    list.name = QStringLiteral("Logged");
+    list.items = { { QStringLiteral("someone"), secret } };
+    NORVANE_AWAIT(m_store->kinds().accessLists.save(list, true));
+    NORVANE_AWAIT(m_store->kinds().streams.toggle(m_store->kinds().streams.items().first()));
+
+    ServerAuditLog& log = m_store->kinds().auditLog;
+    QSignalSpy changed(&log, &ServerAuditLog::changed);
+    NORVANE_AWAIT(log.load());
+    QVERIFY(log.error().isEmpty());
+    QCOMPARE(m_fake->kindRequestsTo("GET", QStringLiteral("audit-log")).size(), 1);
+    QCOMPARE(m_fake->kindRequestsTo("GET", QStringLiteral("audit-log")).first().query(), QStringLiteral("expand=user"));
+    QCOMPARE(log.entries().size(), 3);
+    const AuditLogEntry& newest = log.entries().first();
+    QCOMPARE(newest.objectType, QStringLiteral("stream"));
+    QCOMPARE(newest.action, QStringLiteral("disabled"));
+    QCOMPARE(newest.objectName, QStringLiteral("Port 2222"));
+    QCOMPARE(newest.user, QStringLiteral("Administrator"));
+    QCOMPARE(log.entries().at(1).objectName, QStringLiteral("Logged"));
+    QCOMPARE(AuditLogEntry::objectTypeText(log.entries().at(1).objectType), QStringLiteral("Access list"));
+    QCOMPARE(log.entries().last().user, QStringLiteral("Another Admin"));
+    QCOMPARE(log.entries().last().objectName, QStringLiteral("x.example.test"));
+    QCOMPARE(AuditLogEntry::actionText(log.entries().last().action), QStringLiteral("Deleted"));
+    QVERIFY(changed.size() >= 2);
+    const QString hint = secret.left(1) + QString(secret.size() - 1, u'*');
+    for (const AuditLogEntry& entry : log.entries())
+        for (const QString& text : { entry.user, entry.objectName, entry.objectType, entry.action })
+            QVERIFY(!text.contains(secret) && !text.contains(hint));
+}
+
+void TestProxyKinds::serverLogLoadsOnDemandThenWithRefresh()
+{
+    connectStore(12);
+    // Not asked for: a refresh leaves it alone.
+    NORVANE_AWAIT(m_store->refresh());
+    QVERIFY(m_fake->kindRequestsTo("GET", QStringLiteral("audit-log")).isEmpty());
+    ServerAuditLog& log = m_store->kinds().auditLog;
+    NORVANE_AWAIT(log.load());
+    QVERIFY(log.entries().isEmpty());
+    NORVANE_AWAIT(m_store->kinds().deadHosts.deleteRecord(m_store->kinds().deadHosts.items().first()));
+    NORVANE_AWAIT(m_store->refresh());
+    QCOMPARE(m_fake->kindRequestsTo("GET", QStringLiteral("audit-log")).size(), 2);
+    QCOMPARE(log.entries().size(), 1);
+    QCOMPARE(log.entries().first().objectName, QStringLiteral("gone.example.test"));
+    // A failure is the log's own; the lists and the store's alert are untouched.
+    m_fake->setResponse("GET", QStringLiteral("audit-log"), CannedResponse{ 403, {}, {} });
+    NORVANE_AWAIT(m_store->refresh());
+    QVERIFY(!log.error().isEmpty());
+    QCOMPARE(log.entries().size(), 1);
+    QVERIFY(m_store->error().isEmpty());
+    // Another connection forgets the old server's log.
+    NORVANE_AWAIT(
+        m_store->connect(m_fake->baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
+    QVERIFY(log.entries().isEmpty());
+    QVERIFY(!log.isRequested());
+}
+
+void TestProxyKinds::serverLogReadsEveryDateForm_data()
+{
+    QTest::addColumn<QString>("createdOn");
+    QTest::newRow("2.15, ISO 8601") << QStringLiteral("2026-12-31T04:38:27.000Z");
+    QTest::newRow("2.11, SQL") << QStringLiteral("2026-12-31 04:38:27");
+}
+
+void TestProxyKinds::serverLogReadsEveryDateForm()
+{
+    QFETCH(QString, createdOn);
+    const QJsonArray list{ QJsonObject{
+        { QStringLiteral("id"), 1 },
+        { QStringLiteral("created_on"), createdOn },
+        { QStringLiteral("user_id"), 4 },
+        { QStringLiteral("object_type"), QStringLiteral("certificate") },
+        { QStringLiteral("object_id"), 2 },
+        { QStringLiteral("action"), QStringLiteral("renewed") },
+        { QStringLiteral("meta"), QJsonObject{ { QStringLiteral("nice_name"), QStringLiteral("Wildcard") } } } } };
+    const QList<AuditLogEntry> entries = AuditLogEntry::listFromJson(QJsonDocument(list).toJson());
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().when, QDateTime(QDate(2026, 12, 31), QTime(4, 38, 27), Qt::UTC));
+    QCOMPARE(entries.first().user, QStringLiteral("User 4"));
+    QCOMPARE(entries.first().objectName, QStringLiteral("Wildcard"));
+}
+
+QTEST_GUILESS_MAIN(TestProxyKinds)
+#include "tst_proxykinds.moc"
