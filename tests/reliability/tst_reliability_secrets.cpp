@@ -1,8 +1,9 @@
 // The secrets stay secret. A child process (this binary with "--child") connects both sides with saving
-// on, under a HOME of its own, against the two fakes that this process runs; afterwards no password, API
-// key, bearer token or certificate private key is found in any file under that HOME (the keyring's own
-// files aside), in the settings file, or in what the child wrote to standard output and error. And the
-// bearer token and the login never follow a redirect to another host.
+// on, under a HOME of its own, against the two fakes that this process runs, then restores both as the next
+// start would (the proxy side with its saved session token); afterwards no password, API key, bearer token or
+// certificate private key is found in any file under that HOME (the keyring's own files aside), in the
+// settings file, or in what the child wrote to standard output and error. And the bearer token and the login
+// never follow a redirect to another host.
 
 #include "common/settings.h"
 #include "credentials/credentials.h"
@@ -112,6 +113,7 @@ void TestReliabilitySecrets::cleanup()
     // The child saved into the session keyring under the application's own service name.
     CredentialStore::setBackend(nullptr);
     test::failureOf(CredentialStore::remove(QString(CredentialStore::proxyAccount)));
+    test::failureOf(CredentialStore::remove(QString(CredentialStore::proxyTokenAccount)));
     test::failureOf(CredentialStore::remove(QString(CredentialStore::unifiAccount)));
 }
 
@@ -169,6 +171,13 @@ void TestReliabilitySecrets::noSecretOnDiskOrOutput()
     QVERIFY2(loadFailure.isEmpty(), qPrintable(loadFailure));
     QVERIFY(login);
     QCOMPARE(login->password, password);
+    // The restore went with the saved token, which it renewed; the renewed one is in the keychain.
+    QCOMPARE(proxyServer.requestsTo("POST", QStringLiteral("tokens")).size(), 1);
+    QCOMPARE(proxyServer.requestsTo("GET", QStringLiteral("tokens")).size(), 1);
+    const auto [token, tokenFailure] = test::resultOf(CredentialStore::loadProxyToken());
+    QVERIFY2(tokenFailure.isEmpty(), qPrintable(tokenFailure));
+    QVERIFY(token && *token);
+    QCOMPARE((*token)->token, proxyServer.issuedTokens().last());
 
     QList<QByteArray> secrets{ password.toUtf8(), apiKey.toUtf8(), FakeProxyManager::privateKeyPem().trimmed() };
     for (const QString& token : proxyServer.issuedTokens())

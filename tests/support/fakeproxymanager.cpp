@@ -1,6 +1,7 @@
 #include "fakeproxymanager.h"
 
 #include "fakeserverbase.h"
+#include "gzip.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -372,8 +373,16 @@ void FakeProxyManager::onReadyRead(QTcpSocket* socket)
                 socket, canned->endless, [this](qint64 bytes) { m_streamed += bytes; }, [this] { --m_openStreams; });
             return;
         }
-        const Answer answer
+        Answer answer
             = canned ? Answer{ canned->status, canned->body, canned->headers, canned->cutAfter } : handle(*request);
+        const bool encoded = std::any_of(answer.headers.cbegin(), answer.headers.cend(), [](const auto& field) {
+            return field.first.compare("Content-Encoding", Qt::CaseInsensitive) == 0;
+        });
+        if (m_compressing && !encoded && answer.body.size() > 1024 && answer.cutAfter < 0
+            && request->header("Accept-Encoding").value_or(QByteArray()).contains("gzip")) {
+            answer.body = gzipped(answer.body);
+            answer.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
+        }
         std::chrono::milliseconds delay = canned && canned->delay.count() > 0 ? canned->delay : m_delay;
         if (request->method == "POST"
             && (apiPath == QLatin1StringView("tokens") || apiPath == QLatin1StringView("tokens/2fa")))
@@ -530,7 +539,7 @@ FakeProxyManager::Answer FakeProxyManager::handle(const RecordedRequest& request
     if (apiPath == QLatin1StringView("tokens/2fa") && method == "POST" && m_version == Version::V2_15)
         return loginWithCode(request);
     if (apiPath == QLatin1StringView("tokens") && method == "GET") {
-        // A fresh token for a valid one, as the server's own UI renews its session.
+        // A fresh token for a valid one, as the server's own UI renews its session; the old one stays valid too.
         if (const std::optional<Answer> refused = checkAuth(request, apiPath))
             return *refused;
         return tokenAnswer();

@@ -26,7 +26,7 @@ namespace norvane::test {
 // disable states), answers with bodies shaped like the real ones (extra keys, owner, certificates' "meta"
 // with private keys) and records every request. The version chooses the dialect: 2.11 sends booleans as
 // 0/1 and refuses logins with 401; 2.12 sends JSON booleans and still 401; 2.15 answers bad logins and
-// expired tokens with 400 and an error body.
+// expired tokens with 400 and an error body. Every version renews a valid token on "GET tokens".
 class FakeProxyManager : public QObject
 {
     Q_OBJECT
@@ -99,6 +99,8 @@ public:
     void setSilent(bool silent) { m_silent = silent; }
     // Every answer goes out only after this long (a slow server).
     void setDelay(std::chrono::milliseconds delay) { m_delay = delay; }
+    // Answers of more than 1 KB go out gzip-compressed to clients that accept it, as real servers send them.
+    void setCompressing(bool compressing) { m_compressing = compressing; }
     // Keeps answers back until releaseHeld(), which sends them and stops holding; the request is handled (and
     // recorded) on arrival.
     void setHolding(bool holding) { m_holding = holding; }
@@ -166,6 +168,8 @@ private:
     std::optional<Answer> checkAuth(const RecordedRequest& request, const QString& apiPath) const;
     Answer login(const RecordedRequest& request);
     Answer loginWithCode(const RecordedRequest& request);
+    // A new token lasting the token lifetime (a day unless a test sets it), as logins and renewals
+    // ("GET tokens") give it.
     Answer tokenAnswer();
     QJsonObject nginxMeta(qint64 id) const;
     void sortHost(QJsonObject& host) const;
@@ -195,6 +199,7 @@ private:
     QHash<QString, CannedResponse> m_canned; // "METHOD path"
     bool m_silent = false;
     bool m_holding = false;
+    bool m_compressing = false;
     std::chrono::milliseconds m_delay{ 0 };
     QList<Held> m_held;
     QList<RecordedRequest> m_kindRequests;

@@ -76,7 +76,7 @@ QCoro::Task<> FaultyKeychain::enter(Operation operation, QString account)
 QCoro::Task<KeychainResult> FaultyKeychain::read(QString service, QString account)
 {
     co_await enter(Operation::Read, account);
-    if (const auto& result = m_results[index(Operation::Read)])
+    if (const auto& result = m_results[index(Operation::Read)]; result && applies(account))
         co_return *result;
     co_return co_await m_inner->read(service, account);
 }
@@ -85,7 +85,7 @@ QCoro::Task<KeychainResult> FaultyKeychain::write(QString service, QString accou
 {
     m_lastLabel = label;
     co_await enter(Operation::Write, account);
-    if (const auto& result = m_results[index(Operation::Write)])
+    if (const auto& result = m_results[index(Operation::Write)]; result && applies(account))
         co_return *result;
     co_return co_await m_inner->write(service, account, data, label);
 }
@@ -93,7 +93,7 @@ QCoro::Task<KeychainResult> FaultyKeychain::write(QString service, QString accou
 QCoro::Task<KeychainResult> FaultyKeychain::remove(QString service, QString account)
 {
     co_await enter(Operation::Remove, account);
-    if (const auto& result = m_results[index(Operation::Remove)])
+    if (const auto& result = m_results[index(Operation::Remove)]; result && applies(account))
         co_return *result;
     co_return co_await m_inner->remove(service, account);
 }

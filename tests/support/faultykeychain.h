@@ -33,6 +33,8 @@ public:
     void reportNotFound(Operation operation);
     // The operation reaches the keychain again.
     void reset(Operation operation);
+    // The results set apply to this account only; the others reach the keychain. An empty one means all.
+    void limitTo(QString account) { m_limitedTo = std::move(account); }
 
     // Calls wait until release(), so a test can look at a caller while it waits for the keychain.
     void hold();
@@ -49,11 +51,13 @@ public:
 
 private:
     static std::size_t index(Operation operation) { return static_cast<std::size_t>(operation); }
+    bool applies(const QString& account) const { return m_limitedTo.isEmpty() || account == m_limitedTo; }
     QCoro::Task<> enter(Operation operation, QString account);
 
     std::shared_ptr<KeychainBackend> m_inner;
     std::array<std::optional<KeychainResult>, 3> m_results;
     std::array<int, 3> m_calls{};
+    QString m_limitedTo;
     QString m_lastAccount;
     QString m_lastLabel;
     bool m_holding = false;

@@ -312,7 +312,7 @@ private Q_SLOTS:
         QTRY_VERIFY(f.store()->isBusy());
         QVERIFY(f.child<QWidget>(QStringLiteral("hostListBusy"))->isVisibleTo(f.window.get()));
         QVERIFY(!f.action("refreshAction")->isEnabled());
-        QTRY_COMPARE(fake.heldCount(), 1);
+        QTRY_COMPARE(fake.heldCount(), 2); // both lists at once
         fake.setHolding(false);
         fake.releaseHeld();
         QTRY_VERIFY(!f.store()->isBusy());

@@ -172,7 +172,7 @@ private Q_SLOTS:
         m_fake->setHolding(true);
         QAction* refresh = f.action("refreshAction");
         refresh->trigger();
-        QTRY_COMPARE(m_fake->requests().size(), 1);
+        QTRY_COMPARE(m_fake->requests().size(), 2); // both lists at once
         QVERIFY(f.store()->isBusy());
         QVERIFY(!refresh->isEnabled());
         // Pressing it again, by button or shortcut, starts nothing.
@@ -184,7 +184,7 @@ private Q_SLOTS:
         auto* connect = f.proxy()->connectionSheet()->findChild<QPushButton*>(QStringLiteral("connectButton"));
         QVERIFY(!connect->isEnabled());
         QTest::mouseClick(connect, Qt::LeftButton);
-        QCOMPARE(m_fake->requests().size(), 1);
+        QCOMPARE(m_fake->requests().size(), 2);
         f.proxy()->connectionSheet()->reject();
         QTRY_VERIFY(!f.proxy()->connectionSheet());
 
@@ -210,11 +210,11 @@ private Q_SLOTS:
 
         m_fake->setHolding(true);
         f.action("refreshAction")->trigger();
-        QTRY_COMPARE(m_fake->requests().size(), 1);
+        QTRY_COMPARE(m_fake->requests().size(), 2); // both lists at once
         auto* toggle = f.child<QPushButton>(QStringLiteral("inspectorToggleButton"));
         QVERIFY(toggle->isEnabled()); // host changes do not wait for the busy flag
         QTest::mouseClick(toggle, Qt::LeftButton);
-        QTRY_COMPARE(m_fake->requests().size(), 2);
+        QTRY_COMPARE(m_fake->requests().size(), 3);
         m_fake->setHolding(false);
         m_fake->releaseHeld();
         QTRY_VERIFY(!f.store()->isBusy());
@@ -285,7 +285,7 @@ private Q_SLOTS:
         QTest::keyClick(editor, Qt::Key_Return);
         // Meanwhile a refresh from the toolbar may run beside it.
         f.action("refreshAction")->trigger();
-        QTRY_COMPARE(m_fake->requests().size(), 2);
+        QTRY_COMPARE(m_fake->requests().size(), 3); // and both lists of the refresh
         m_fake->setHolding(false);
         m_fake->releaseHeld();
         QTRY_VERIFY(!f.proxy()->hostEditor());

@@ -61,6 +61,10 @@ QCoro::Task<HttpAnswer> exchange(std::shared_ptr<HttpSession> session, QNetworkR
             return;
         silence->start();
         const QVariant declared = raw->header(QNetworkRequest::ContentLengthHeader);
+        // Room for an announced body at once: growing a long one step by step copies it over and over, and
+        // the copies hold up the main thread.
+        if (progress->body.isEmpty() && declared.isValid() && declared.toLongLong() <= cap)
+            progress->body.reserve(declared.toLongLong());
         progress->body += raw->readAll();
         if (progress->body.size() > cap || (declared.isValid() && declared.toLongLong() > cap)) {
             progress->tooLarge = true;

@@ -8,9 +8,13 @@ namespace norvane::json {
 namespace {
 // The kinds of value callers name to throwWrongType(); listed here so that lupdate collects them.
 [[maybe_unused]] constexpr const char* expectedKinds[] = {
-    QT_TRANSLATE_NOOP("norvane::json", "a string"),          QT_TRANSLATE_NOOP("norvane::json", "a boolean"),
-    QT_TRANSLATE_NOOP("norvane::json", "an integer"),        QT_TRANSLATE_NOOP("norvane::json", "a list"),
-    QT_TRANSLATE_NOOP("norvane::json", "a list of strings"), QT_TRANSLATE_NOOP("norvane::json", "an object"),
+    QT_TRANSLATE_NOOP("norvane::json", "a string"),
+    QT_TRANSLATE_NOOP("norvane::json", "a boolean"),
+    QT_TRANSLATE_NOOP("norvane::json", "an integer"),
+    QT_TRANSLATE_NOOP("norvane::json", "a list"),
+    QT_TRANSLATE_NOOP("norvane::json", "a list of strings"),
+    QT_TRANSLATE_NOOP("norvane::json", "an object"),
+    QT_TRANSLATE_NOOP("norvane::json", "a date"),
 };
 } // namespace
 

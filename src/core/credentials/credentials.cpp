@@ -13,6 +13,8 @@ constexpr QLatin1StringView emailKey{ "email" };
 constexpr QLatin1StringView passwordKey{ "password" };
 constexpr QLatin1StringView apiKeyKey{ "apiKey" };
 constexpr QLatin1StringView allowUntrustedKey{ "allowUntrusted" };
+constexpr QLatin1StringView tokenKey{ "token" };
+constexpr QLatin1StringView expiresKey{ "expires" };
 constexpr QLatin1StringView certificateKey{ "certificateSHA256" };
 
 QByteArray compact(const QJsonObject& object)
@@ -31,6 +33,25 @@ ProxyCredentials ProxyCredentials::fromJsonBytes(const QByteArray& bytes)
     const QJsonObject object = json::parseObject(bytes);
     return ProxyCredentials{ json::requireString(object, urlKey), json::requireString(object, emailKey),
                              json::requireString(object, passwordKey) };
+}
+
+QByteArray ProxySessionToken::toJsonBytes() const
+{
+    return compact(QJsonObject{ { urlKey, url },
+                                { emailKey, email },
+                                { tokenKey, token },
+                                { expiresKey, expires.toUTC().toString(Qt::ISODateWithMs) } });
+}
+
+ProxySessionToken ProxySessionToken::fromJsonBytes(const QByteArray& bytes)
+{
+    const QJsonObject object = json::parseObject(bytes);
+    ProxySessionToken session{ json::requireString(object, urlKey), json::requireString(object, emailKey),
+                               json::requireString(object, tokenKey),
+                               QDateTime::fromString(json::requireString(object, expiresKey), Qt::ISODateWithMs) };
+    if (!session.expires.isValid())
+        json::throwWrongType(expiresKey, QLatin1StringView("a date"));
+    return session;
 }
 
 QByteArray UniFiCredentials::toJsonBytes() const

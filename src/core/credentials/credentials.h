@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 namespace norvane {
@@ -16,6 +17,22 @@ struct ProxyCredentials
     static ProxyCredentials fromJsonBytes(const QByteArray& bytes); // throws ServiceError
 
     friend bool operator==(const ProxyCredentials&, const ProxyCredentials&) = default;
+};
+
+// The session token of a saved proxy login, kept beside it so that a start can go without signing in. url and
+// email name the login it came with; expires is the end the server gave it. JSON with the property names, all
+// keys required, the expiry in ISO 8601 (UTC, milliseconds) as the server writes it.
+struct ProxySessionToken
+{
+    QString url;
+    QString email;
+    QString token;
+    QDateTime expires;
+
+    QByteArray toJsonBytes() const;
+    static ProxySessionToken fromJsonBytes(const QByteArray& bytes); // throws ServiceError
+
+    friend bool operator==(const ProxySessionToken&, const ProxySessionToken&) = default;
 };
 
 // Saved login of the UniFi gateway; JSON with the property names. "url", "apiKey" and "allowUntrusted" are

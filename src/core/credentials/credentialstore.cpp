@@ -96,6 +96,11 @@ QCoro::Task<> save(ProxyCredentials credentials)
     co_await saveData(QString(proxyAccount), credentials.toJsonBytes());
 }
 
+QCoro::Task<> save(ProxySessionToken token)
+{
+    co_await saveData(QString(proxyTokenAccount), token.toJsonBytes());
+}
+
 QCoro::Task<> save(UniFiCredentials credentials)
 {
     co_await saveData(QString(unifiAccount), credentials.toJsonBytes());
@@ -107,6 +112,14 @@ QCoro::Task<std::optional<ProxyCredentials>> loadProxy()
     if (!data)
         co_return std::nullopt;
     co_return decode<ProxyCredentials>(*data);
+}
+
+QCoro::Task<std::optional<ProxySessionToken>> loadProxyToken()
+{
+    const std::optional<QByteArray> data = co_await loadData(QString(proxyTokenAccount));
+    if (!data)
+        co_return std::nullopt;
+    co_return decode<ProxySessionToken>(*data);
 }
 
 QCoro::Task<std::optional<UniFiCredentials>> loadUniFi()

@@ -13,6 +13,8 @@ namespace norvane {
 namespace CredentialStore {
 
 inline constexpr QLatin1StringView proxyAccount{ "nginx-proxy-manager" };
+// The session token of the saved proxy login (ProxySessionToken), beside it.
+inline constexpr QLatin1StringView proxyTokenAccount{ "nginx-proxy-manager-token" };
 inline constexpr QLatin1StringView unifiAccount{ "unifi-network" };
 
 // "org.norvane.Norvane.credentials"
@@ -30,7 +32,9 @@ QCoro::Task<> remove(QString account);
 
 QCoro::Task<> save(ProxyCredentials credentials);
 QCoro::Task<> save(UniFiCredentials credentials);
+QCoro::Task<> save(ProxySessionToken token);
 QCoro::Task<std::optional<ProxyCredentials>> loadProxy();
+QCoro::Task<std::optional<ProxySessionToken>> loadProxyToken();
 QCoro::Task<std::optional<UniFiCredentials>> loadUniFi();
 
 } // namespace CredentialStore

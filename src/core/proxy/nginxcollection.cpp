@@ -3,6 +3,7 @@
 #include "common/demoid.h"
 #include "common/json.h"
 #include "common/serviceerror.h"
+#include "proxy/listdecoding.h"
 #include "proxy/proxystore.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,11 @@ int NginxCollectionBase::indexOf(qint64 id) const
 QCoro::Task<QByteArray> NginxCollectionBase::request(QString path, QByteArray method, std::optional<QJsonObject> body)
 {
     return m_store.request(std::move(path), std::move(method), std::move(body), true);
+}
+
+QCoro::Task<QByteArray> NginxCollectionBase::requestList(QString path)
+{
+    return m_store.call(std::move(path), "GET", std::nullopt, true);
 }
 
 bool NginxCollectionBase::isDemo() const
@@ -331,10 +337,13 @@ template <typename T> QCoro::Task<> NginxCollection<T>::deleteValues(QVariantMap
 template <typename T> QCoro::Task<typename NginxCollection<T>::Loaded> NginxCollection<T>::load()
 {
     m_changesDuringLoad.emplace();
+    // The field table is built here, on the main thread, before a worker reads the list by it.
+    [[maybe_unused]] const QList<NginxField>& fields = T::fields();
     Loaded loaded;
     try {
-        const QByteArray bytes = co_await request(T::listPath(), "GET", std::nullopt);
-        loaded.items = fromWire(bytes);
+        QByteArray bytes = co_await requestList(T::listPath());
+        // Decoded on a worker, as the store's own lists are; this touches nothing of the collection after.
+        loaded.items = co_await ProxyTransport::decodeOnWorker(std::move(bytes), &NginxCollection<T>::fromWire);
     } catch (const std::exception& failure) {
         loaded.error = describe(failure);
     }

@@ -68,6 +68,9 @@ protected:
 
     // What the collections reach of their store.
     QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QJsonObject> body);
+    // The body of a list, as the store asks for its own lists: up to maxListBytes, perhaps compressed, for
+    // ProxyTransport::decodeOnWorker().
+    QCoro::Task<QByteArray> requestList(QString path);
     bool isDemo() const;
     std::weak_ptr<const bool> storeLifetime() const;
     void addActivity(const QString& title, const QString& detail);

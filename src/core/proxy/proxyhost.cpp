@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <cstring>
+#include <optional>
 
 namespace norvane {
 
@@ -115,6 +117,16 @@ bool readOptionalBool(const QJsonObject& object, QLatin1StringView key, KeyForm 
     return readBool(object, key, form);
 }
 
+// nginx's complaint is a line or two; a runaway text is cut before it reaches a label or an alert.
+QString cutNginxError(QString error)
+{
+    constexpr qsizetype longest = 2000;
+    if (error.size() <= longest)
+        return error;
+    const qsizetype cut = error.at(longest - 1).isHighSurrogate() ? longest - 1 : longest;
+    return error.left(cut) + QChar(0x2026);
+}
+
 // Lenient: meta is none of the thirteen keys, so what it holds never fails a host.
 void readNginxState(const QJsonObject& object, KeyForm form, ProxyHost& host)
 {
@@ -132,15 +144,8 @@ void readNginxState(const QJsonObject& object, KeyForm form, ProxyHost& host)
         host.nginxOnline = online.toBool();
     else if (online.isDouble() && (online.toDouble() == 0 || online.toDouble() == 1))
         host.nginxOnline = online.toDouble() == 1;
-    if (error.isString()) {
-        host.nginxError = error.toString();
-        // nginx's complaint is a line or two; a runaway text is cut before it reaches a label or an alert.
-        constexpr qsizetype longest = 2000;
-        if (host.nginxError.size() > longest) {
-            const qsizetype cut = host.nginxError.at(longest - 1).isHighSurrogate() ? longest - 1 : longest;
-            host.nginxError = host.nginxError.left(cut) + QChar(0x2026);
-        }
-    }
+    if (error.isString())
+        host.nginxError = cutNginxError(error.toString());
 }
 
 } // namespace
@@ -261,13 +266,667 @@ ProxyHost ProxyHost::fromJson(const QJsonObject& object, KeyForm form)
     return host;
 }
 
-QList<ProxyHost> ProxyHost::listFromJson(const QByteArray& bytes, KeyForm form)
+namespace {
+
+// The list through the JSON parser as a whole: the reference for every result and message.
+QList<ProxyHost> parseWholeList(const QByteArray& bytes, KeyForm form)
 {
     const QJsonArray array = json::parseArray(bytes);
     QList<ProxyHost> hosts;
     hosts.reserve(array.size());
     for (const QJsonValue& value : array)
-        hosts.append(fromJson(json::requireObject(value, QLatin1StringView("host")), form));
+        hosts.append(ProxyHost::fromJson(json::requireObject(value, QLatin1StringView("host")), form));
+    return hosts;
+}
+
+// Reads a host list without building a JSON document of all of it: at 100,000 hosts that document alone takes
+// six times the answer's size, and building it takes most of the time. It reads each host's thirteen fields, the
+// keys added since (caching, HSTS, trust forwarded proto, an empty list of locations) and the nginx state (meta's
+// nginx_online and nginx_err on the wire, nginxOnline and nginxError in the settings), and steps over the rest; it
+// accepts only what it reads exactly as the JSON parser does (plain integers, the common escapes, valid UTF-8, no
+// repeated field). Whatever else it meets it leaves to the parser: one host it cannot read is parsed alone, a list it
+// cannot follow is parsed whole; results and messages stay the parser's.
+class HostListReader
+{
+public:
+    HostListReader(const QByteArray& bytes, KeyForm form)
+        : m_begin(bytes.constData())
+        , m_p(m_begin)
+        , m_end(m_begin + bytes.size())
+        , m_form(form)
+    {
+        const HostKeys& k = keysFor(form);
+        const QLatin1StringView names[fieldCount] = {
+            k.id,
+            k.domainNames,
+            k.forwardHost,
+            k.forwardPort,
+            k.forwardScheme,
+            k.certificateId,
+            k.sslForced,
+            k.http2Support,
+            k.blockExploits,
+            k.allowWebsocketUpgrade,
+            k.enabled,
+            k.accessListId,
+            k.advancedConfig,
+        };
+        std::copy(std::begin(names), std::end(names), std::begin(m_names));
+    }
+
+    qsizetype offset() const { return m_p - m_begin; }
+    void seek(qsizetype offset) { m_p = m_begin + offset; }
+
+    // Steps over white space and the character if it comes next.
+    bool take(char c)
+    {
+        skipSpace();
+        if (m_p == m_end || *m_p != c)
+            return false;
+        ++m_p;
+        return true;
+    }
+    bool atEnd()
+    {
+        skipSpace();
+        return m_p == m_end;
+    }
+
+    // One host object, or none (the position then is anywhere inside it).
+    std::optional<ProxyHost> readHost()
+    {
+        if (!take('{'))
+            return std::nullopt;
+        ProxyHost host;
+        unsigned seen = 0;
+        unsigned seenState = 0;
+        unsigned seenNewer = 0;
+        do {
+            skipSpace();
+            QByteArrayView key;
+            bool escaped = false;
+            if (!scanString(&key, &escaped) || escaped || !take(':'))
+                return std::nullopt;
+            skipSpace();
+            const int field = fieldOf(key);
+            if (field < 0) {
+                const int newer = newerKeyOf(key);
+                if (newer >= 0) {
+                    if (seenNewer & (1u << newer))
+                        return std::nullopt;
+                    seenNewer |= 1u << newer;
+                    if (!readNewer(host, newer))
+                        return std::nullopt;
+                    continue;
+                }
+                const int state = stateKeyOf(key);
+                if (state < 0) {
+                    if (!skipValue(0))
+                        return std::nullopt;
+                    continue;
+                }
+                if (seenState & (1u << state))
+                    return std::nullopt;
+                seenState |= 1u << state;
+                if (!readState(host, state))
+                    return std::nullopt;
+                continue;
+            }
+            if (seen & (1u << field))
+                return std::nullopt;
+            seen |= 1u << field;
+            if (!readField(host, field))
+                return std::nullopt;
+        } while (take(','));
+        if (!take('}') || seen != (1u << fieldCount) - 1)
+            return std::nullopt;
+        return host;
+    }
+
+    // The length of the object starting at the position, for the parser: strings and nesting followed as
+    // loosely as the parser reads them. None when it does not end or nests deeper than the parser allows.
+    std::optional<qsizetype> objectLength()
+    {
+        skipSpace();
+        const char* start = m_p;
+        if (start == m_end || *start != '{')
+            return std::nullopt;
+        int depth = 0;
+        for (const char* p = start; p < m_end; ++p) {
+            switch (*p) {
+            case '"':
+                for (++p; p < m_end && *p != '"'; ++p) {
+                    if (*p == '\\')
+                        ++p;
+                }
+                break;
+            case '{':
+            case '[':
+                if (++depth > 1000)
+                    return std::nullopt;
+                break;
+            case '}':
+            case ']':
+                if (--depth == 0)
+                    return p + 1 - start;
+                break;
+            default:
+                break;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    static constexpr int fieldCount = 13;
+    enum StateKey
+    {
+        metaKey, // the wire form's "meta", which holds the two below
+        onlineKey,
+        errorKey,
+    };
+
+    // The keys added after the first thirteen, as in fromJson(): a missing or null value is the server's default.
+    enum NewerKey
+    {
+        cachingKey,
+        hstsKey,
+        hstsSubdomainsKey,
+        trustForwardedProtoKey,
+        locationsKey,
+    };
+
+    int newerKeyOf(QByteArrayView key) const
+    {
+        const NewerKeys& n = newerKeysFor(m_form);
+        const QLatin1StringView names[]
+            = { n.cachingEnabled, n.hstsEnabled, n.hstsSubdomains, n.trustForwardedProto, n.locations };
+        for (int i = 0; i < int(std::size(names)); ++i) {
+            if (key == QByteArrayView(names[i].data(), names[i].size()))
+                return i;
+        }
+        return -1;
+    }
+
+    // Only an empty list of locations is read here; the host of a list with some goes to the parser.
+    bool readNewer(ProxyHost& host, int key)
+    {
+        if (literal("null")) {
+            if (key == trustForwardedProtoKey)
+                host.trustForwardedProto.reset();
+            return true;
+        }
+        switch (key) {
+        case cachingKey:
+            return readBool(&host.cachingEnabled);
+        case hstsKey:
+            return readBool(&host.hstsEnabled);
+        case hstsSubdomainsKey:
+            return readBool(&host.hstsSubdomains);
+        case trustForwardedProtoKey: {
+            bool trust = false;
+            if (!readBool(&trust))
+                return false;
+            host.trustForwardedProto = trust;
+            return true;
+        }
+        default:
+            if (!take('[') || !take(']'))
+                return false;
+            host.locations.clear();
+            return true;
+        }
+    }
+
+    // The top-level key of the nginx state in this form, or -1.
+    int stateKeyOf(QByteArrayView key) const
+    {
+        if (m_form == KeyForm::SnakeCase)
+            return key == QByteArrayView("meta") ? metaKey : -1;
+        if (key == QByteArrayView("nginxOnline"))
+            return onlineKey;
+        if (key == QByteArrayView("nginxError"))
+            return errorKey;
+        return -1;
+    }
+
+    bool readState(ProxyHost& host, int key)
+    {
+        switch (key) {
+        case onlineKey:
+            return readNginxOnline(host);
+        case errorKey:
+            return readNginxError(host);
+        default:
+            return readMeta(host);
+        }
+    }
+
+    // As readNginxState(): a boolean, or 0 or 1; any other value says nothing. A number the reader does not
+    // read exactly (a fraction, an exponent) goes to the parser.
+    bool readNginxOnline(ProxyHost& host)
+    {
+        if (literal("true")) {
+            host.nginxOnline = true;
+            return true;
+        }
+        if (literal("false")) {
+            host.nginxOnline = false;
+            return true;
+        }
+        if (m_p < m_end && (*m_p == '-' || (*m_p >= '0' && *m_p <= '9'))) {
+            qint64 number = 0;
+            if (!readInteger(&number))
+                return false;
+            if (number == 0 || number == 1)
+                host.nginxOnline = number == 1;
+            return true;
+        }
+        return skipValue(1);
+    }
+
+    // A string is nginx's error; any other value says nothing.
+    bool readNginxError(ProxyHost& host)
+    {
+        if (m_p == m_end || *m_p != '"')
+            return skipValue(1);
+        QString error;
+        if (!readString(&error))
+            return false;
+        host.nginxError = cutNginxError(std::move(error));
+        return true;
+    }
+
+    // The wire form's meta: of an object, nginx_online and nginx_err; anything else in it, or another value,
+    // says nothing. An escaped or repeated key goes to the parser.
+    bool readMeta(ProxyHost& host)
+    {
+        if (m_p == m_end || *m_p != '{')
+            return skipValue(0);
+        ++m_p;
+        if (take('}'))
+            return true;
+        unsigned seen = 0;
+        do {
+            skipSpace();
+            QByteArrayView key;
+            bool escaped = false;
+            if (!scanString(&key, &escaped) || escaped || !take(':'))
+                return false;
+            skipSpace();
+            const int state = key == QByteArrayView("nginx_online") ? onlineKey
+                : key == QByteArrayView("nginx_err")                ? errorKey
+                                                                    : -1;
+            if (state < 0) {
+                if (!skipValue(1))
+                    return false;
+                continue;
+            }
+            if (seen & (1u << state))
+                return false;
+            seen |= 1u << state;
+            if (!readState(host, state))
+                return false;
+        } while (take(','));
+        return take('}');
+    }
+
+    void skipSpace()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+
+    // The value of four hexadecimal digits, or -1.
+    static int hex4(const char* p)
+    {
+        int value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = p[i];
+            int digit = -1;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            if (digit < 0)
+                return -1;
+            value = value * 16 + digit;
+        }
+        return value;
+    }
+
+    bool literal(QByteArrayView word)
+    {
+        if (m_end - m_p < word.size() || QByteArrayView(m_p, word.size()) != word)
+            return false;
+        m_p += word.size();
+        return true;
+    }
+
+    // The field's number in declaration order, or -1 for a key the record does not have.
+    int fieldOf(QByteArrayView key) const
+    {
+        for (int i = 0; i < fieldCount; ++i) {
+            const QLatin1StringView name = m_names[i];
+            if (name.size() == key.size() && std::memcmp(name.data(), key.data(), key.size()) == 0)
+                return i;
+        }
+        return -1;
+    }
+
+    // A string at the position: its raw text between the quotes, and whether it holds escapes. Refuses
+    // control characters, escapes other than the JSON ones, escaped surrogates and invalid UTF-8.
+    bool scanString(QByteArrayView* raw, bool* escaped)
+    {
+        if (m_p == m_end || *m_p != '"')
+            return false;
+        const char* start = ++m_p;
+        bool ascii = true;
+        *escaped = false;
+        while (m_p < m_end) {
+            const auto c = static_cast<unsigned char>(*m_p);
+            if (c == '"') {
+                *raw = QByteArrayView(start, m_p - start);
+                ++m_p;
+                return ascii || raw->isValidUtf8();
+            }
+            if (c < 0x20)
+                return false;
+            if (c >= 0x80) {
+                ascii = false;
+            } else if (c == '\\') {
+                *escaped = true;
+                if (++m_p == m_end)
+                    return false;
+                if (*m_p == 'u') {
+                    if (m_end - m_p < 5)
+                        return false;
+                    const int unit = hex4(m_p + 1);
+                    if (unit < 0 || (unit >= 0xd800 && unit <= 0xdfff))
+                        return false;
+                    m_p += 4;
+                } else if (!std::strchr("\"\\/bfnrt", *m_p) || *m_p == '\0') {
+                    return false;
+                }
+            }
+            ++m_p;
+        }
+        return false;
+    }
+
+    bool readString(QString* out)
+    {
+        QByteArrayView raw;
+        bool escaped = false;
+        if (!scanString(&raw, &escaped))
+            return false;
+        if (!escaped) {
+            *out = QString::fromUtf8(raw);
+            return true;
+        }
+        QByteArray text;
+        text.reserve(raw.size());
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            const char c = raw[i];
+            if (c != '\\') {
+                text += c;
+                continue;
+            }
+            switch (raw[++i]) {
+            case 'b':
+                text += '\b';
+                break;
+            case 'f':
+                text += '\f';
+                break;
+            case 'n':
+                text += '\n';
+                break;
+            case 'r':
+                text += '\r';
+                break;
+            case 't':
+                text += '\t';
+                break;
+            case 'u': {
+                const char16_t unit = char16_t(hex4(raw.data() + i + 1));
+                text += QStringView(&unit, 1).toUtf8();
+                i += 4;
+                break;
+            }
+            default: // '"', '\\' and '/' stand for themselves
+                text += raw[i];
+                break;
+            }
+        }
+        *out = QString::fromUtf8(text);
+        return true;
+    }
+
+    // A plain integer of up to 18 digits, which the parser keeps exactly; none for fractions and exponents.
+    bool readInteger(qint64* out)
+    {
+        const char* p = m_p;
+        const bool negative = p < m_end && *p == '-';
+        if (negative)
+            ++p;
+        const char* digits = p;
+        while (p < m_end && *p >= '0' && *p <= '9')
+            ++p;
+        const qsizetype count = p - digits;
+        if (count == 0 || count > 18 || (count > 1 && *digits == '0'))
+            return false;
+        if (p < m_end && (*p == '.' || *p == 'e' || *p == 'E'))
+            return false;
+        qint64 value = 0;
+        for (const char* d = digits; d < p; ++d)
+            value = value * 10 + (*d - '0');
+        *out = negative ? -value : value;
+        m_p = p;
+        return true;
+    }
+
+    // A number whose value is not needed: integers and short decimal fractions, never exponents.
+    bool skipNumber()
+    {
+        const char* start = m_p;
+        if (m_p < m_end && *m_p == '-')
+            ++m_p;
+        const char* digits = m_p;
+        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+            ++m_p;
+        if (m_p == digits || (m_p - digits > 1 && *digits == '0'))
+            return false;
+        if (m_p < m_end && *m_p == '.') {
+            const char* fraction = ++m_p;
+            while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+            if (m_p == fraction)
+                return false;
+        }
+        return m_p - start <= 24 && (m_p == m_end || (*m_p != 'e' && *m_p != 'E'));
+    }
+
+    bool skipValue(int depth)
+    {
+        if (m_p == m_end || depth > 32)
+            return false;
+        switch (*m_p) {
+        case '"': {
+            QByteArrayView raw;
+            bool escaped = false;
+            return scanString(&raw, &escaped);
+        }
+        case '{':
+            ++m_p;
+            if (take('}'))
+                return true;
+            do {
+                skipSpace();
+                QByteArrayView raw;
+                bool escaped = false;
+                if (!scanString(&raw, &escaped) || !take(':'))
+                    return false;
+                skipSpace();
+                if (!skipValue(depth + 1))
+                    return false;
+            } while (take(','));
+            return take('}');
+        case '[':
+            ++m_p;
+            if (take(']'))
+                return true;
+            do {
+                skipSpace();
+                if (!skipValue(depth + 1))
+                    return false;
+            } while (take(','));
+            return take(']');
+        case 't':
+            return literal("true");
+        case 'f':
+            return literal("false");
+        case 'n':
+            return literal("null");
+        default:
+            return skipNumber();
+        }
+    }
+
+    bool readBool(bool* out)
+    {
+        if (literal("true")) {
+            *out = true;
+            return true;
+        }
+        if (literal("false")) {
+            *out = false;
+            return true;
+        }
+        // Servers up to 2.11 write 0 and 1; only the wire form accepts them.
+        qint64 number = 0;
+        if (m_form != KeyForm::SnakeCase || !readInteger(&number) || (number != 0 && number != 1))
+            return false;
+        *out = number == 1;
+        return true;
+    }
+
+    bool readStringList(QStringList* out)
+    {
+        if (!take('['))
+            return false;
+        if (take(']'))
+            return true;
+        do {
+            skipSpace();
+            QString item;
+            if (!readString(&item))
+                return false;
+            out->append(std::move(item));
+        } while (take(','));
+        return take(']');
+    }
+
+    bool readScheme(QString* out)
+    {
+        if (!readString(out))
+            return false;
+        // Nearly every host says one of the two; sharing them saves an allocation per host.
+        static const QString http = QStringLiteral("http");
+        static const QString https = QStringLiteral("https");
+        if (*out == http)
+            *out = http;
+        else if (*out == https)
+            *out = https;
+        return true;
+    }
+
+    bool readField(ProxyHost& host, int field)
+    {
+        switch (field) {
+        case 0:
+            return readInteger(&host.id);
+        case 1:
+            return readStringList(&host.domainNames);
+        case 2:
+            return readString(&host.forwardHost);
+        case 3:
+            return readInteger(&host.forwardPort);
+        case 4:
+            return readScheme(&host.forwardScheme);
+        case 5:
+            return readInteger(&host.certificateId);
+        case 6:
+            return readBool(&host.sslForced);
+        case 7:
+            return readBool(&host.http2Support);
+        case 8:
+            return readBool(&host.blockExploits);
+        case 9:
+            return readBool(&host.allowWebsocketUpgrade);
+        case 10:
+            return readBool(&host.enabled);
+        case 11:
+            return readInteger(&host.accessListId);
+        default:
+            return readString(&host.advancedConfig);
+        }
+    }
+
+    const char* m_begin;
+    const char* m_p;
+    const char* m_end;
+    KeyForm m_form;
+    QLatin1StringView m_names[fieldCount];
+};
+
+// One host the reader could not read, through the parser. None when it is not JSON by itself.
+std::optional<ProxyHost> parseOneHost(const QByteArray& bytes, qsizetype offset, qsizetype length, KeyForm form)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes.mid(offset, length), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    try {
+        return ProxyHost::fromJson(document.object(), form);
+    } catch (const ServiceError&) {
+        // The parser reads the whole list before any host: a fault of form further on is what it reports.
+        json::parse(bytes);
+        throw;
+    }
+}
+
+} // namespace
+
+QList<ProxyHost> ProxyHost::listFromJson(const QByteArray& bytes, KeyForm form)
+{
+    HostListReader reader(bytes, form);
+    QList<ProxyHost> hosts;
+    if (!reader.take('['))
+        return parseWholeList(bytes, form);
+    if (reader.take(']'))
+        return reader.atEnd() ? hosts : parseWholeList(bytes, form);
+    do {
+        const qsizetype start = reader.offset();
+        if (std::optional<ProxyHost> host = reader.readHost()) {
+            hosts.append(std::move(*host));
+            continue;
+        }
+        reader.seek(start);
+        const std::optional<qsizetype> length = reader.objectLength();
+        if (!length)
+            return parseWholeList(bytes, form);
+        const qsizetype objectStart = reader.offset();
+        std::optional<ProxyHost> host = parseOneHost(bytes, objectStart, *length, form);
+        if (!host)
+            return parseWholeList(bytes, form);
+        hosts.append(std::move(*host));
+        reader.seek(objectStart + *length);
+    } while (reader.take(','));
+    if (!reader.take(']') || !reader.atEnd())
+        return parseWholeList(bytes, form);
     return hosts;
 }
 

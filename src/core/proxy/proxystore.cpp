@@ -6,6 +6,7 @@
 #include "common/serviceerror.h"
 #include "common/settings.h"
 #include "credentials/credentialstore.h"
+#include "proxy/listdecoding.h"
 #include "proxy/nginxcollection.h"
 #include "proxy/proxytransport.h"
 
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QPromise>
 #include <QScopeGuard>
+#include <QThreadPool>
 #include <algorithm>
 #include <limits>
 
@@ -123,10 +125,8 @@ QString nginxRejectedMessage(const ProxyHost& host)
 }
 
 // Half the token's life from now, by the expiry a login or renewal gave; invalid without one.
-QDateTime renewalTime(const QJsonObject& login)
+QDateTime renewalTime(const QDateTime& expires)
 {
-    const QDateTime expires
-        = QDateTime::fromString(login.value(QLatin1StringView("expires")).toString(), Qt::ISODateWithMs);
     if (!expires.isValid())
         return QDateTime();
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -141,6 +141,73 @@ QString cancelledMessage()
 QString apiBase(const QString& cleaned)
 {
     return cleaned.endsWith(QLatin1StringView("/api")) ? cleaned : cleaned + QStringLiteral("/api");
+}
+
+// The saved token of this login, when it has more than an hour left. It is only a shortcut: one that cannot be
+// read, or belongs to another login, is passed over for a sign-in.
+QCoro::Task<std::optional<ProxySessionToken>> usableSessionToken(ProxyCredentials login)
+{
+    std::optional<ProxySessionToken> token;
+    try {
+        token = co_await CredentialStore::loadProxyToken();
+    } catch (const ServiceError&) {
+        co_return std::nullopt;
+    }
+    if (!token || token->url != login.url || token->email != login.email
+        || token->expires <= QDateTime::currentDateTimeUtc().addSecs(3600))
+        co_return std::nullopt;
+    co_return token;
+}
+
+// What the server says to "GET tokens" with a token: a fresh token for a valid one. A restore asks it of the saved
+// token, a session of its own token past half its life, or when a 500 may be the token's.
+struct TokenRenewal
+{
+    // The server refused the token: it no longer holds.
+    bool refused = false;
+    // The fresh token; none when refused, or when the answer holds none (a server that renews nothing).
+    std::optional<ProxyTransport::SessionToken> renewed;
+};
+
+// Not reaching the server is thrown.
+QCoro::Task<TokenRenewal> renewToken(QString base, QString token, std::shared_ptr<HttpSession> session,
+                                     std::chrono::milliseconds timeout)
+{
+    const QByteArray method = QByteArrayLiteral("GET");
+    const std::optional<QString> bearer = std::move(token);
+    QByteArray answer;
+    TokenRenewal renewal;
+    try {
+        answer = co_await ProxyTransport::request(QStringLiteral("tokens"), method, std::nullopt, std::move(base),
+                                                  bearer, std::move(session), timeout);
+    } catch (const ServerRefusal&) {
+        renewal.refused = true;
+    }
+    if (renewal.refused)
+        co_return renewal;
+    try {
+        renewal.renewed = ProxyTransport::readSessionToken(answer);
+    } catch (const ServiceError&) {
+    }
+    co_return renewal;
+}
+
+// Keeps the token beside its saved login for the next start. A keychain that will not take it costs that start
+// a sign-in and nothing more, so its failure is not the connect's.
+QCoro::Task<> keepSessionToken(ProxySessionToken token)
+{
+    try {
+        co_await CredentialStore::save(std::move(token));
+    } catch (const ServiceError&) {
+    }
+}
+
+// The same after the write before it, so that the last token given is the one kept; done ends with the write.
+QCoro::Task<> keepSessionTokenAfter(QFuture<void> previous, ProxySessionToken token, QPromise<void> done)
+{
+    co_await previous;
+    co_await keepSessionToken(std::move(token));
+    done.finish();
 }
 
 QString saveTitle(bool isNew)
@@ -237,8 +304,12 @@ std::optional<ProxyHost> ProxyStore::storedHost(qint64 id) const
 
 void ProxyStore::setHosts(QList<ProxyHost> hosts)
 {
-    m_hosts = std::move(hosts);
+    QList<ProxyHost> replaced = std::exchange(m_hosts, std::move(hosts));
     Q_EMIT hostsChanged();
+    // Freeing tens of thousands of hosts takes longer than a frame; a worker does it. Their texts are shared
+    // by reference counts, which any thread may drop.
+    if (replaced.size() > 1000)
+        QThreadPool::globalInstance()->start([gone = std::move(replaced)]() mutable { gone = {}; });
 }
 
 void ProxyStore::setCertificates(QList<ProxyCertificate> certificates)
@@ -501,9 +572,16 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
     if (m_isBusy)
         throw ServiceError(tr("Wait for the current request to finish."));
     const BusyScope busy = holdBusy();
-    const std::weak_ptr<const bool> self = m_lifetime;
     m_didRestoreCredentials = true;
     ++m_connectAttempts;
+    Login login{ std::move(email), std::move(password) };
+    co_await open(std::move(url), std::move(login), std::nullopt, saveCredentials, saveCredentials);
+}
+
+QCoro::Task<> ProxyStore::open(QString url, Login login, std::optional<ProxyTransport::SessionToken> renewed,
+                               bool saveLogin, bool keepToken)
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
     m_connecting = true;
     const auto connectEnds = qScopeGuard([this, self] {
         if (!self.expired())
@@ -522,48 +600,72 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
     const QString previousBaseURL = m_baseURL;
     const QString previousToken = m_token;
     const QDateTime previousRenewAt = m_renewAt;
+    // The new session's token is kept only once it has connected; until then nothing is written for it.
+    const std::optional<QString> previousKeptAccount = std::exchange(m_keptTokenAccount, std::nullopt);
     setBaseURL(apiBase(cleaned));
 
     QList<ProxyHost> hosts;
     QList<ProxyCertificate> certificates;
     std::optional<QCoro::Task<ProxyKinds::Loaded>> others;
     try {
-        QJsonObject credentials;
-        credentials.insert(QLatin1StringView("identity"), email);
-        credentials.insert(QLatin1StringView("secret"), password);
         // Each step checks that the store is still there before it reads the store again.
-        const QByteArray answer = co_await request(QStringLiteral("tokens"), "POST", credentials, false);
+        ProxyTransport::SessionToken session;
+        if (renewed) {
+            session = std::move(*renewed);
+        } else {
+            QJsonObject credentials;
+            credentials.insert(QLatin1StringView("identity"), login.email);
+            credentials.insert(QLatin1StringView("secret"), login.password);
+            const QByteArray answer = co_await request(QStringLiteral("tokens"), "POST", credentials, false);
+            if (self.expired())
+                co_return;
+            QJsonObject signedIn = json::parseObject(answer);
+            // An account with a second factor answers with a challenge, which the code the user gives turns into
+            // the token.
+            if (signedIn.value(QLatin1StringView("requires_2fa")) == QJsonValue(true)) {
+                const QString challenge = json::requireString(signedIn, QLatin1StringView("challenge_token"));
+                signedIn = co_await secondFactor(challenge, login.email);
+                if (self.expired())
+                    co_return;
+            }
+            session = ProxyTransport::readSessionToken(signedIn);
+        }
+        adoptToken(session);
+        others.emplace(m_kinds->load());
+
+        // Both lists are asked for at once and each is decoded as it arrives; a failure is told in the order
+        // of the lists, hosts first.
+        QCoro::Task<QList<ProxyHost>> hostList = fetch<ProxyHost>(QStringLiteral("nginx/proxy-hosts"));
+        QCoro::Task<QList<ProxyCertificate>> certificateList
+            = fetch<ProxyCertificate>(QStringLiteral("nginx/certificates"));
+        hosts = co_await hostList;
         if (self.expired())
             co_return;
-        QJsonObject login = json::parseObject(answer);
-        // An account with a second factor answers with a challenge, which the code the user gives turns into
-        // the token.
-        if (login.value(QLatin1StringView("requires_2fa")) == QJsonValue(true)) {
-            const QString challenge = json::requireString(login, QLatin1StringView("challenge_token"));
-            login = co_await secondFactor(challenge, email);
+        certificates = co_await certificateList;
+        if (self.expired())
+            co_return;
+
+        if (saveLogin) {
+            // A named record, not a braced temporary: g++ 12 destroys a braced temporary argument of an
+            // awaited call twice when that call throws.
+            ProxyCredentials saved{ m_baseURL, login.email, login.password };
+            co_await CredentialStore::save(std::move(saved));
             if (self.expired())
                 co_return;
         }
-        adoptToken(login);
-        others.emplace(m_kinds->load());
-
-        hosts = co_await fetch<ProxyHost>(QStringLiteral("nginx/proxy-hosts"));
-        if (self.expired())
-            co_return;
-        certificates = co_await fetch<ProxyCertificate>(QStringLiteral("nginx/certificates"));
-        if (self.expired())
-            co_return;
-
-        if (saveCredentials) {
-            // A named record, not a braced temporary: g++ 12 destroys a braced temporary argument of an
-            // awaited call twice when that call throws.
-            ProxyCredentials login{ m_baseURL, email, password };
-            co_await CredentialStore::save(std::move(login));
+        if (keepToken) {
+            m_keptTokenAccount = login.email;
+            if (session.expires.isValid()) {
+                ProxySessionToken kept{ m_baseURL, login.email, session.token, session.expires };
+                QFuture<void> written = writeKeptToken(std::move(kept));
+                co_await written;
+            }
         }
     } catch (...) {
         if (!self.expired()) {
             m_token = previousToken;
             m_renewAt = previousRenewAt;
+            m_keptTokenAccount = previousKeptAccount;
             setBaseURL(previousBaseURL);
         }
         throw;
@@ -610,12 +712,32 @@ QCoro::Task<> ProxyStore::restoreConnection()
     }
     if (self.expired() || !saved)
         co_return;
+    std::optional<ProxySessionToken> token = co_await usableSessionToken(*saved);
+    if (self.expired())
+        co_return;
     // The keychain may take its time: a connection the user made or started meanwhile is theirs to keep.
     if (m_connectAttempts != attemptsBefore || m_isBusy || !m_isDemo)
         co_return;
 
+    // Held across both ways in, so the restore looks the same whichever it takes.
+    const BusyScope busy = holdBusy();
+    ++m_connectAttempts;
     try {
-        co_await connect(saved->url, saved->email, saved->password, false);
+        // A saved token that the server still takes spares the sign-in; renewing it is also what proves it
+        // good. One it refuses leaves the sign-in with the saved login, as without a token.
+        std::optional<ProxyTransport::SessionToken> renewed;
+        // Only to an address a connect takes: the token goes nowhere a login would not.
+        const QString cleaned = cleanAddress(saved->url);
+        const std::optional<QUrl> address = parseServerAddress(cleaned);
+        if (token && address && !hasExtraParts(cleaned, *address)) {
+            const TokenRenewal renewal
+                = co_await renewToken(apiBase(cleaned), token->token, m_session, m_requestTimeout);
+            renewed = renewal.renewed;
+            if (self.expired())
+                co_return;
+        }
+        Login login{ saved->email, saved->password };
+        co_await open(saved->url, std::move(login), std::move(renewed), false, true);
     } catch (const TwoFactorCancelled&) {
         // The user chose not to give the code: the demo workspace stays, without a word.
     } catch (const std::exception& failure) {
@@ -627,7 +749,20 @@ QCoro::Task<> ProxyStore::restoreConnection()
 QCoro::Task<> ProxyStore::forgetCredentials()
 {
     const std::weak_ptr<const bool> self = m_lifetime;
-    co_await CredentialStore::remove(QString(CredentialStore::proxyAccount));
+    // No token of this session is written from now on, and one being written is waited for: the token removed
+    // stays removed.
+    const std::optional<QString> keptAccount = std::exchange(m_keptTokenAccount, std::nullopt);
+    QFuture<void> writing = m_tokenWrite;
+    co_await writing;
+    try {
+        // The token first: when that fails, the login and its token both stay, as before the forget.
+        co_await CredentialStore::remove(QString(CredentialStore::proxyTokenAccount));
+        co_await CredentialStore::remove(QString(CredentialStore::proxyAccount));
+    } catch (...) {
+        if (!self.expired() && !m_keptTokenAccount)
+            m_keptTokenAccount = keptAccount;
+        throw;
+    }
     if (!self.expired())
         m_didRestoreCredentials = true;
 }
@@ -652,10 +787,13 @@ QCoro::Task<> ProxyStore::refresh()
     });
     QCoro::Task<ProxyKinds::Loaded> others = m_kinds->load(true);
     try {
-        QList<ProxyHost> hosts = co_await fetch<ProxyHost>(QStringLiteral("nginx/proxy-hosts"));
+        QCoro::Task<QList<ProxyHost>> hostList = fetch<ProxyHost>(QStringLiteral("nginx/proxy-hosts"));
+        QCoro::Task<QList<ProxyCertificate>> certificateList
+            = fetch<ProxyCertificate>(QStringLiteral("nginx/certificates"));
+        QList<ProxyHost> hosts = co_await hostList;
         if (self.expired())
             co_return;
-        QList<ProxyCertificate> certificates = co_await fetch<ProxyCertificate>(QStringLiteral("nginx/certificates"));
+        QList<ProxyCertificate> certificates = co_await certificateList;
         if (self.expired())
             co_return;
         for (const HostChange& change : std::as_const(*m_changesDuringRefresh))
@@ -755,8 +893,9 @@ QCoro::Task<QJsonObject> ProxyStore::secondFactor(QString challenge, QString acc
 
 template <typename T> QCoro::Task<QList<T>> ProxyStore::fetch(QString path)
 {
-    const QByteArray bytes = co_await call(std::move(path), "GET", std::nullopt);
-    co_return T::listFromJson(bytes, KeyForm::SnakeCase);
+    QByteArray bytes = co_await call(std::move(path), "GET", std::nullopt, true);
+    co_return co_await ProxyTransport::decodeOnWorker(
+        std::move(bytes), [](const QByteArray& plain) { return T::listFromJson(plain, KeyForm::SnakeCase); });
 }
 
 QCoro::Task<QByteArray> ProxyStore::request(QString path, QByteArray method, std::optional<QJsonObject> body,
@@ -769,25 +908,40 @@ QCoro::Task<QByteArray> ProxyStore::request(QString path, QByteArray method, std
                                    m_session, m_requestTimeout);
 }
 
-void ProxyStore::adoptToken(const QJsonObject& login)
+void ProxyStore::adoptToken(const ProxyTransport::SessionToken& session)
 {
-    m_token = json::requireString(login, QLatin1StringView("token"));
-    m_renewAt = renewalTime(login);
+    m_token = session.token;
+    m_renewAt = renewalTime(session.expires);
+    if (m_keptTokenAccount && session.expires.isValid()) {
+        ProxySessionToken kept{ m_baseURL, *m_keptTokenAccount, session.token, session.expires };
+        writeKeptToken(std::move(kept));
+    }
 }
 
-QCoro::Task<QByteArray> ProxyStore::call(QString path, QByteArray method, std::optional<QJsonObject> body)
+QFuture<void> ProxyStore::writeKeptToken(ProxySessionToken token)
+{
+    QPromise<void> done;
+    done.start();
+    QFuture<void> written = done.future();
+    // Detached: the write goes on by itself, and touches nothing of the store.
+    [[maybe_unused]] auto detached
+        = keepSessionTokenAfter(std::exchange(m_tokenWrite, written), std::move(token), std::move(done));
+    return written;
+}
+
+QCoro::Task<QByteArray> ProxyStore::call(QString path, QByteArray method, std::optional<QJsonObject> body, bool list)
 {
     std::optional<ProxyTransport::Payload> payload;
     if (body)
         payload = ProxyTransport::Payload{ QJsonDocument(*body).toJson(QJsonDocument::Compact),
                                            QByteArrayLiteral("application/json") };
     // A plain call, not a coroutine: callWith() takes its own copies.
-    return callWith(std::move(path), std::move(method), std::move(payload), m_requestTimeout, true);
+    return callWith(std::move(path), std::move(method), std::move(payload), m_requestTimeout, true, list);
 }
 
 QCoro::Task<QByteArray> ProxyStore::callWith(QString path, QByteArray method,
                                              std::optional<ProxyTransport::Payload> body,
-                                             std::chrono::milliseconds timeout, bool followRedirects)
+                                             std::chrono::milliseconds timeout, bool followRedirects, bool list)
 {
     const std::weak_ptr<const bool> self = m_lifetime;
     const std::shared_ptr<HttpSession> session = m_session;
@@ -804,8 +958,9 @@ QCoro::Task<QByteArray> ProxyStore::callWith(QString path, QByteArray method,
         std::optional<ServerRefusal> refusal;
         try {
             const std::optional<QString> bearer = token;
-            QByteArray answer
-                = co_await ProxyTransport::send(path, method, body, base, bearer, session, timeout, followRedirects);
+            QByteArray answer = co_await ProxyTransport::send(
+                path, method, body, base, bearer, session, timeout, followRedirects,
+                list ? ProxyTransport::maxListBytes : ProxyTransport::maxResponseBytes, list);
             co_return answer;
         } catch (const ServerRefusal& refused) {
             refusal = refused;
@@ -882,20 +1037,16 @@ QCoro::Task<bool> ProxyStore::renew(QString base, QString token)
     const std::weak_ptr<const bool> self = m_lifetime;
     // As the server's own UI does: a valid token buys a fresh one. A failure changes nothing; if the token is
     // gone, the request that follows finds out.
-    QJsonObject renewed;
+    TokenRenewal renewal;
     try {
-        const QByteArray method = QByteArrayLiteral("GET");
-        const std::optional<QString> bearer = token;
-        const QByteArray answer = co_await ProxyTransport::request(QStringLiteral("tokens"), method, std::nullopt, base,
-                                                                   bearer, m_session, m_requestTimeout);
-        renewed = json::parseObject(answer);
+        renewal = co_await renewToken(base, token, m_session, m_requestTimeout);
     } catch (const std::exception&) {
     }
     if (self.expired() || m_baseURL != base || m_token != token)
         co_return false;
     // A server that renews nothing is not asked again; a refused session is then signed in again instead.
-    if (renewed.value(QLatin1StringView("token")).isString()) {
-        adoptToken(renewed);
+    if (renewal.renewed) {
+        adoptToken(*renewal.renewed);
         co_return true;
     }
     m_renewAt = QDateTime();
@@ -905,22 +1056,17 @@ QCoro::Task<bool> ProxyStore::renew(QString base, QString token)
 QCoro::Task<bool> ProxyStore::tokenHolds(QString base, QString token)
 {
     const std::weak_ptr<const bool> self = m_lifetime;
-    QJsonObject renewed;
+    TokenRenewal renewal;
     try {
-        const QByteArray method = QByteArrayLiteral("GET");
-        const std::optional<QString> bearer = token;
-        const QByteArray answer = co_await ProxyTransport::request(QStringLiteral("tokens"), method, std::nullopt, base,
-                                                                   bearer, m_session, m_requestTimeout);
-        renewed = json::parseObject(answer);
-    } catch (const ServerRefusal&) {
-        co_return false;
+        renewal = co_await renewToken(base, token, m_session, m_requestTimeout);
     } catch (const std::exception&) {
         // The server could not be asked: the 500 stands as it is.
         co_return true;
     }
-    if (!self.expired() && m_baseURL == base && m_token == token
-        && renewed.value(QLatin1StringView("token")).isString())
-        adoptToken(renewed);
+    if (renewal.refused)
+        co_return false;
+    if (!self.expired() && m_baseURL == base && m_token == token && renewal.renewed)
+        adoptToken(*renewal.renewed);
     co_return true;
 }
 
@@ -941,19 +1087,22 @@ QCoro::Task<bool> ProxyStore::signInAgain(QString base, QString refusedToken)
     QJsonObject credentials;
     credentials.insert(QLatin1StringView("identity"), saved->email);
     credentials.insert(QLatin1StringView("secret"), saved->password);
-    QJsonObject login;
+    std::optional<ProxyTransport::SessionToken> login;
     try {
         const QByteArray method = QByteArrayLiteral("POST");
         const QByteArray answer = co_await ProxyTransport::request(QStringLiteral("tokens"), method, credentials, base,
                                                                    std::nullopt, m_session, m_requestTimeout);
-        login = json::parseObject(answer);
+        login = ProxyTransport::readSessionToken(answer);
     } catch (const std::exception&) {
         co_return false;
     }
-    // An account with a second factor cannot sign in unseen: the user reconnects in the sheet.
-    if (self.expired() || m_baseURL != base || !login.value(QLatin1StringView("token")).isString())
+    // An account with a second factor cannot sign in unseen (its answer holds no token): the user reconnects in
+    // the sheet.
+    if (self.expired() || m_baseURL != base)
         co_return false;
-    adoptToken(login);
+    // The session is the saved login's now, and its token goes beside it.
+    m_keptTokenAccount = saved->email;
+    adoptToken(*login);
     co_return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/serviceerror.h"
 #include "common/store.h"
+#include "credentials/credentials.h"
 #include "proxy/certificaterequests.h"
 #include "proxy/proxycertificate.h"
 #include "proxy/proxyhost.h"
@@ -98,11 +99,22 @@ private:
     template <typename T> QCoro::Task<QList<T>> fetch(QString path);
     // An authenticated request of the session: renews the token past half its life first, asks the server
     // whether a 500 is the token's, and on a refused session signs in again once with the saved login and
-    // repeats the request once.
-    QCoro::Task<QByteArray> call(QString path, QByteArray method, std::optional<QJsonObject> body);
+    // repeats the request once. A list may be up to maxListBytes and come compressed: decodeOnWorker() (in
+    // proxy/listdecoding.h) decompresses and reads it.
+    QCoro::Task<QByteArray> call(QString path, QByteArray method, std::optional<QJsonObject> body, bool list = false);
     // The same for any body, with its own inactivity timeout and redirect rule.
     QCoro::Task<QByteArray> callWith(QString path, QByteArray method, std::optional<ProxyTransport::Payload> body,
-                                     std::chrono::milliseconds timeout, bool followRedirects);
+                                     std::chrono::milliseconds timeout, bool followRedirects, bool list = false);
+    struct Login
+    {
+        QString email;
+        QString password;
+    };
+    // The connect after the busy guard: signs in with the login (asking for its second factor when the account
+    // has one), or goes on with a token the server has just renewed; saveLogin keeps the login in the keychain,
+    // keepToken the session token beside it.
+    QCoro::Task<> open(QString url, Login login, std::optional<ProxyTransport::SessionToken> renewed, bool saveLogin,
+                       bool keepToken);
     QCoro::Task<> renewIfDue();
     QCoro::Task<bool> renew(QString base, QString token);
     QCoro::Task<bool> tokenHolds(QString base, QString token);
@@ -116,8 +128,11 @@ private:
         signInAgain,
     };
     QCoro::Task<bool> askOnce(SessionQuestion question, QString base, QString token);
-    // Takes the token and its expiry from a login or renewal answer; throws when it holds no token.
-    void adoptToken(const QJsonObject& login);
+    // Takes the token of a login or renewal answer and when to renew it; a session whose token is kept in the
+    // keychain keeps the new one there too.
+    void adoptToken(const ProxyTransport::SessionToken& session);
+    // Writes the token beside the saved login, after the writes before it; the future ends with the write.
+    QFuture<void> writeKeptToken(ProxySessionToken token);
     // The token answer for a login that asked for a second factor.
     QCoro::Task<QJsonObject> secondFactor(QString challenge, QString account);
     QCoro::Task<> checkNginx(qint64 id);
@@ -176,6 +191,11 @@ private:
     std::optional<PendingAnswer> m_pendingAnswers[3];
     // Set while a connect runs: its requests neither renew nor sign in again on their own.
     bool m_connecting = false;
+    // The account of the saved login whose session this is, when its token is kept in the keychain: renewals
+    // and signing in again keep the new token there, so that the next start finds the latest.
+    std::optional<QString> m_keptTokenAccount;
+    // The last write of a kept token; forgetCredentials() waits for it before it removes the token.
+    QFuture<void> m_tokenWrite;
     struct TwoFactorPrompt
     {
         QString account;

@@ -1,12 +1,18 @@
 #include "proxy/proxytransport.h"
 
 #include "common/httpexchange.h"
+#include "common/json.h"
 #include "common/serviceerror.h"
 #include "proxy/redirectpolicy.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QUrl>
+#include <QtEndian>
+#include <algorithm>
+#include <limits>
+#include <zlib.h>
 
 namespace norvane::ProxyTransport {
 
@@ -42,23 +48,31 @@ bool isRedirectStatus(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+QString tooLargeMessage(qint64 maxBytes)
+{
+    //: %1 is a number of megabytes.
+    return QCoreApplication::translate("norvane::ProxyTransport",
+                                       "The server's answer is larger than %1 MB and was not read.")
+        .arg(maxBytes >> 20);
+}
+
 } // namespace
 
 QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QJsonObject> body, QString base,
                                 std::optional<QString> token, std::shared_ptr<HttpSession> session,
-                                std::chrono::milliseconds timeout)
+                                std::chrono::milliseconds timeout, qint64 maxBytes, bool gzip)
 {
     std::optional<Payload> payload;
     if (body)
         payload = Payload{ QJsonDocument(*body).toJson(QJsonDocument::Compact), QByteArrayLiteral("application/json") };
     // A plain call, not a coroutine: send() takes its own copies.
     return send(std::move(path), std::move(method), std::move(payload), std::move(base), std::move(token),
-                std::move(session), timeout, true);
+                std::move(session), timeout, true, maxBytes, gzip);
 }
 
 QCoro::Task<QByteArray> send(QString path, QByteArray method, std::optional<Payload> body, QString base,
                              std::optional<QString> token, std::shared_ptr<HttpSession> session,
-                             std::chrono::milliseconds timeout, bool followRedirects)
+                             std::chrono::milliseconds timeout, bool followRedirects, qint64 maxBytes, bool gzip)
 {
     QUrl url(base + QLatin1Char('/') + path, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
@@ -70,7 +84,7 @@ QCoro::Task<QByteArray> send(QString path, QByteArray method, std::optional<Payl
         contentType = std::move(body->contentType);
         body.reset();
     }
-    const HttpLimits limits{ timeout, maxResponseBytes };
+    const HttpLimits limits{ timeout, maxBytes };
 
     // Redirects are followed here rather than by Qt: only with the same scheme, host and port. (Qt 6.4's
     // own following also sends the redirected request twice now and then, which a creation must not risk.)
@@ -80,11 +94,13 @@ QCoro::Task<QByteArray> send(QString path, QByteArray method, std::optional<Payl
             request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
         if (payload)
             request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+        // Asked for here, Qt leaves the answer compressed.
+        if (gzip)
+            request.setRawHeader("Accept-Encoding", "gzip");
 
         const HttpAnswer answer = co_await exchange(session, request, method, payload, limits);
         if (answer.tooLarge)
-            throw ServiceError(QCoreApplication::translate(
-                "norvane::ProxyTransport", "The server's answer is larger than 32 MB and was not read."));
+            throw ServiceError(tooLargeMessage(maxBytes));
         if (!answer.status) {
             if (answer.error != QNetworkReply::NoError)
                 throw ServiceError(answer.failure);
@@ -110,8 +126,78 @@ QCoro::Task<QByteArray> send(QString path, QByteArray method, std::optional<Payl
                 continue;
             }
         }
-        throw refusalOf(status, answer.body);
+        // A refusal's body may have come compressed too; its message is read from the plain text.
+        QByteArray refusal = answer.body;
+        if (gzip) {
+            try {
+                refusal = inflate(answer.body, maxResponseBytes);
+            } catch (const ServiceError&) {
+            }
+        }
+        throw refusalOf(status, refusal);
     }
+}
+
+SessionToken readSessionToken(const QByteArray& answer)
+{
+    return readSessionToken(json::parseObject(answer));
+}
+
+SessionToken readSessionToken(const QJsonObject& object)
+{
+    SessionToken session{ json::requireString(object, QLatin1StringView("token")), QDateTime() };
+    // Only a hint for keeping the token: an answer without a readable one is still a good login.
+    const QJsonValue expires = object.value(QLatin1StringView("expires"));
+    if (expires.isString())
+        session.expires = QDateTime::fromString(expires.toString(), Qt::ISODateWithMs);
+    return session;
+}
+
+QByteArray inflate(const QByteArray& body, qint64 maxBytes)
+{
+    // A server that does not compress sends the JSON itself, which never starts with gzip's two bytes.
+    if (body.size() < 2 || static_cast<unsigned char>(body[0]) != 0x1f || static_cast<unsigned char>(body[1]) != 0x8b)
+        return body;
+    const auto broken = [] {
+        return ServiceError(
+            QCoreApplication::translate("norvane::ProxyTransport", "The server's answer could not be decompressed."));
+    };
+    z_stream stream{};
+    // Shorter than a gzip stream's head and tail, or zlib cannot start.
+    if (body.size() < 18 || inflateInit2(&stream, 15 + 16) != Z_OK) // gzip only
+        throw broken();
+    const auto end = qScopeGuard([&stream] { inflateEnd(&stream); });
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData()));
+    stream.avail_in = static_cast<uInt>(body.size());
+    // A gzip stream ends with its size (modulo 4 GB): a hint to take all the room at once, not a promise. One
+    // byte more lets the stream end without more room, and tells a body of exactly maxBytes from a longer one.
+    const qint64 announced = qFromLittleEndian<quint32>(body.constData() + body.size() - 4);
+    QByteArray out;
+    out.resize(std::clamp<qint64>(announced + 1, 1 << 16, maxBytes + 1));
+    qint64 written = 0;
+    for (;;) {
+        if (written == out.size())
+            out.resize(std::min(maxBytes + 1, written * 2));
+        const qint64 room = std::min<qint64>(out.size() - written, std::numeric_limits<uInt>::max());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + written);
+        stream.avail_out = static_cast<uInt>(room);
+        const int result = ::inflate(&stream, Z_NO_FLUSH);
+        written += room - stream.avail_out;
+        if (written > maxBytes)
+            throw ServiceError(tooLargeMessage(maxBytes));
+        if (result == Z_STREAM_END) {
+            if (stream.avail_in == 0)
+                break;
+            // Several gzip members in a row make one body.
+            if (inflateReset(&stream) != Z_OK)
+                throw broken();
+        } else if (result != Z_OK || (stream.avail_in == 0 && stream.avail_out > 0)) {
+            // A fault in the stream, or a stream that stops short of its end.
+            throw broken();
+        }
+    }
+    out.truncate(written);
+    return out;
 }
 
 ServerRefusal sessionRefusal(int status)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -43,8 +44,11 @@ private:
 namespace ProxyTransport {
 
 inline constexpr std::chrono::milliseconds defaultTimeout{ 20000 };
-// Far more than any real server's lists; a larger answer is refused rather than held in memory.
+// Far more than any answer but a list; a larger answer is refused rather than held in memory.
 inline constexpr qint64 maxResponseBytes = qint64(32) << 20;
+// A list: room for 100,000 hosts of 2 KB each. A 2.15 server lists a host in about 0.6 KB, 1.1 KB with its
+// owner and certificate expanded.
+inline constexpr qint64 maxListBytes = qint64(200) << 20;
 inline constexpr int maxRedirects = 10;
 // A server's message is shown up to this many characters; a longer one is cut and ends in "…".
 inline constexpr qsizetype maxServerMessageLength = 1000;
@@ -54,13 +58,27 @@ ServerRefusal refusalOf(int status, const QByteArray& body);
 // A session the server no longer accepts, found out otherwise than from this status alone.
 ServerRefusal sessionRefusal(int status);
 
+// The answer of a login ("POST tokens") or of a token's renewal ("GET tokens").
+struct SessionToken
+{
+    QString token;
+    // When the server says the token ends; invalid when it does not say.
+    QDateTime expires;
+};
+// Reads it; an answer without a token throws ServiceError.
+SessionToken readSessionToken(const QByteArray& answer);
+SessionToken readSessionToken(const QJsonObject& answer);
+
 // Sends one request to base + "/" + path and returns the body of a 2xx answer; with a token it carries
 // "Authorization: Bearer " + token. Redirects are followed here, at most maxRedirects of them, and only with
 // the same scheme, host and port, so the token and the login stay with this server. Other statuses throw
-// ServerRefusal; transport failures and answers over maxResponseBytes throw ServiceError.
+// ServerRefusal; transport failures and answers over maxBytes throw ServiceError. With gzip, the server may
+// compress its answer, which is then returned as it came (see inflate()); a refusal's message is read from it
+// decompressed.
 QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<QJsonObject> body, QString base,
                                 std::optional<QString> token, std::shared_ptr<HttpSession> session,
-                                std::chrono::milliseconds timeout = defaultTimeout);
+                                std::chrono::milliseconds timeout = defaultTimeout, qint64 maxBytes = maxResponseBytes,
+                                bool gzip = false);
 
 // A request body that is not a JSON object (a multipart upload), with its content type.
 struct Payload
@@ -73,19 +91,13 @@ struct Payload
 // request that carries a private key goes to the address the user connected to, or nowhere.
 QCoro::Task<QByteArray> send(QString path, QByteArray method, std::optional<Payload> body, QString base,
                              std::optional<QString> token, std::shared_ptr<HttpSession> session,
-                             std::chrono::milliseconds timeout = defaultTimeout, bool followRedirects = true);
+                             std::chrono::milliseconds timeout = defaultTimeout, bool followRedirects = true,
+                             qint64 maxBytes = maxResponseBytes, bool gzip = false);
 
-// An authenticated GET decoded from the wire form; T is ProxyHost or ProxyCertificate.
-template <typename T>
-QCoro::Task<QList<T>> fetch(QString path, QString base, QString token, std::shared_ptr<HttpSession> session,
-                            std::chrono::milliseconds timeout = defaultTimeout)
-{
-    const QByteArray method = QByteArrayLiteral("GET");
-    const std::optional<QString> bearer = std::move(token);
-    const QByteArray bytes
-        = co_await request(std::move(path), method, std::nullopt, std::move(base), bearer, std::move(session), timeout);
-    co_return T::listFromJson(bytes, KeyForm::SnakeCase);
-}
+// The body of an answer asked for with gzip, decompressed when the server compressed it. More than maxBytes
+// once decompressed, or a broken stream, throws ServiceError. A list is decompressed on a worker with its
+// decoding: see proxy/listdecoding.h.
+QByteArray inflate(const QByteArray& body, qint64 maxBytes);
 
 } // namespace ProxyTransport
 

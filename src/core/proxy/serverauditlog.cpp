@@ -2,6 +2,7 @@
 
 #include "common/json.h"
 #include "common/serviceerror.h"
+#include "proxy/listdecoding.h"
 #include "proxy/proxystore.h"
 
 #include <QCoreApplication>
@@ -156,9 +157,9 @@ QCoro::Task<> ServerAuditLog::load()
     QList<AuditLogEntry> entries;
     QString error;
     try {
-        const QByteArray bytes
-            = co_await m_store.request(QStringLiteral("audit-log?expand=user"), "GET", std::nullopt, true);
-        entries = AuditLogEntry::listFromJson(bytes);
+        // A long log is read on a worker, as the lists are.
+        QByteArray bytes = co_await m_store.call(QStringLiteral("audit-log?expand=user"), "GET", std::nullopt, true);
+        entries = co_await ProxyTransport::decodeOnWorker(std::move(bytes), &AuditLogEntry::listFromJson);
     } catch (const std::exception& failure) {
         error = describe(failure);
     }

@@ -5,14 +5,17 @@
 #include "dnsfixtures.h"
 #include "fakegateway.h"
 #include "fakeproxymanager.h"
+#include "hostlists.h"
 #include "proxy/proxystore.h"
 #include "proxytestsupport.h"
 #include "taskresult.h"
 #include "unifi/unifistore.h"
 
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace norvane;
 using namespace norvane::test;
@@ -100,13 +103,15 @@ private Q_SLOTS:
                 pending = startTask(store->deleteHost(host));
                 break;
             }
-            QTRY_COMPARE(fake.heldCount(), 1);
+            // A refresh asks for both lists at once.
+            const int requests = operation == Operation::ProxyRefresh ? 2 : 1;
+            QTRY_COMPARE(fake.heldCount(), requests);
             QVERIFY(!pending->done);
             store.reset();
             QVERIFY2(pending->done, "the operation outlived its store");
             QCOMPARE(pending->failure, failure);
             fake.releaseHeld();
-            QCOMPARE(fake.requests().size(), sent + 1);
+            QCOMPARE(fake.requests().size(), sent + requests);
         } else {
             FakeGateway gateway;
             QVERIFY(gateway.start());
@@ -147,6 +152,31 @@ private Q_SLOTS:
             gateway.releaseHeld();
             QCOMPARE(gateway.requests().size(), sent + 1);
         }
+    }
+
+    void proxyStoreGoneWhileItsListsDecode()
+    {
+        // The lists are decoded on a worker; a store that goes meanwhile is not waited for, and the refresh
+        // ends when the worker is done, touching nothing of the store.
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        FakeProxyManager fake;
+        QVERIFY(fake.start());
+        auto store = std::make_unique<ProxyStore>(&settings);
+        NORVANE_AWAIT(store->connect(fake.baseURL(), admin, password, false));
+        fake.setResponse("GET", QStringLiteral("nginx/proxy-hosts"), CannedResponse{ 200, hostList215(100000) });
+        QSignalSpy hosts(store.get(), &ProxyStore::hostsChanged);
+
+        std::shared_ptr<PendingTask> pending = startTask(store->refresh());
+        QThreadPool* workers = QThreadPool::globalInstance();
+        QTRY_VERIFY_WITH_TIMEOUT(workers->activeThreadCount() > 0 || pending->done, 60000);
+        if (pending->done)
+            QSKIP("the list was decoded before the test could look");
+        store.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(pending->done, 60000);
+        QCOMPARE(pending->failure, QString());
+        QCOMPARE(hosts.size(), 0);
+        QTRY_COMPARE(workers->activeThreadCount(), 0);
     }
 };
 

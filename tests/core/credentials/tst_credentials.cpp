@@ -24,6 +24,39 @@ private Q_SLOTS:
         QCOMPARE(ProxyCredentials::fromJsonBytes(bytes), credentials);
     }
 
+    void sessionTokenJsonUsesPropertyNames()
+    {
+        const ProxySessionToken token{ QStringLiteral("https://npm.home.arpa/api"), QStringLiteral("admin@home.arpa"),
+                                       QStringLiteral("eyJhbGciOiJSUzI1NiJ9.e30.c2ln"),
+                                       QDateTime(QDate(2027, 1, 1), QTime(4, 38, 26, 536), Qt::UTC) };
+        const QByteArray bytes = token.toJsonBytes();
+        QCOMPARE(bytes,
+                 QByteArray("{\"email\":\"admin@home.arpa\",\"expires\":\"2027-01-01T04:38:26.536Z\",\"token\":"
+                            "\"eyJhbGciOiJSUzI1NiJ9.e30.c2ln\",\"url\":\"https://npm.home.arpa/api\"}"));
+        QCOMPARE(ProxySessionToken::fromJsonBytes(bytes), token);
+        // The expiry is kept in UTC, whatever zone it was given in.
+        ProxySessionToken local = token;
+        local.expires = token.expires.toOffsetFromUtc(3600);
+        QCOMPARE(ProxySessionToken::fromJsonBytes(local.toJsonBytes()).expires, token.expires);
+    }
+
+    void invalidSessionTokenJsonFails_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray head = R"({"url":"u","email":"e",)";
+        QTest::newRow("token missing") << head + R"("expires":"2027-01-01T04:38:26.536Z"})";
+        QTest::newRow("expires missing") << head + R"("token":"t"})";
+        QTest::newRow("expires not a date") << head + R"("token":"t","expires":"tomorrow"})";
+        QTest::newRow("expires a number") << head + R"("token":"t","expires":1798778306536})";
+        QTest::newRow("a login, not a token") << QByteArray(R"({"url":"u","email":"e","password":"p"})");
+    }
+
+    void invalidSessionTokenJsonFails()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY_THROWS_EXCEPTION(ServiceError, ProxySessionToken::fromJsonBytes(bytes));
+    }
+
     void unifiJsonUsesPropertyNames_data()
     {
         QTest::addColumn<bool>("allowUntrusted");

@@ -29,7 +29,8 @@ private:
 
     void forgetBoth()
     {
-        for (QLatin1StringView account : { CredentialStore::proxyAccount, CredentialStore::unifiAccount }) {
+        for (QLatin1StringView account :
+             { CredentialStore::proxyAccount, CredentialStore::proxyTokenAccount, CredentialStore::unifiAccount }) {
             const auto removed = settle(CredentialStore::remove(QString(account)));
             QVERIFY2(removed.finished, "the keychain did not answer");
             QVERIFY2(!removed.error, qPrintable(removed.error.value_or(QString())));
@@ -57,6 +58,27 @@ private Q_SLOTS:
         QCOMPARE(CredentialStore::serviceName(), QStringLiteral("org.norvane.Norvane.credentials"));
         QCOMPARE(QString(CredentialStore::proxyAccount), QStringLiteral("nginx-proxy-manager"));
         QCOMPARE(QString(CredentialStore::unifiAccount), QStringLiteral("unifi-network"));
+        QCOMPARE(QString(CredentialStore::proxyTokenAccount), QStringLiteral("nginx-proxy-manager-token"));
+    }
+
+    void sessionTokenHasAnItemOfItsOwn()
+    {
+        QVERIFY(!settle(CredentialStore::save(firstProxy)).error);
+        const ProxySessionToken token{ firstProxy.url, firstProxy.email, QStringLiteral("eyJ.first.token"),
+                                       QDateTime(QDate(2027, 1, 1), QTime(4, 38, 26, 536), Qt::UTC) };
+        QVERIFY(!settle(CredentialStore::save(token)).error);
+        ProxySessionToken renewed = token;
+        renewed.token = QStringLiteral("eyJ.renewed.token");
+        QVERIFY(!settle(CredentialStore::save(renewed)).error);
+
+        QCOMPARE(settle(CredentialStore::loadProxyToken()).get(), std::optional(renewed));
+        QCOMPARE(itemCount(CredentialStore::proxyTokenAccount), 1);
+        QCOMPARE(settle(CredentialStore::loadProxy()).get(), std::optional(firstProxy));
+        QCOMPARE(itemCount(CredentialStore::proxyAccount), 1);
+
+        QVERIFY(!settle(CredentialStore::remove(QString(CredentialStore::proxyTokenAccount))).error);
+        QCOMPARE(settle(CredentialStore::loadProxyToken()).get(), std::nullopt);
+        QCOMPARE(settle(CredentialStore::loadProxy()).get(), std::optional(firstProxy));
     }
 
     void proxyLoginRoundTrip_data()

@@ -1,6 +1,7 @@
 #include "credentials/credentialstore.h"
 #include "fakeproxymanager.h"
 #include "faultykeychain.h"
+#include "hostlists.h"
 #include "proxy/proxystore.h"
 #include "proxytestsupport.h"
 
@@ -62,6 +63,41 @@ ProxyHost asServedBy(ProxyHost host)
 
 using test::failureOf;
 
+// The saved session token, read straight from the keychain; a failing read counts as none.
+std::optional<ProxySessionToken> savedToken()
+{
+    auto [saved, failure] = test::resultOf(CredentialStore::loadProxyToken());
+    if (!failure.isEmpty() || !saved)
+        return std::nullopt;
+    return *saved;
+}
+
+// The store's changes by signal name, in the order it signals them.
+class SignalLog
+{
+public:
+    explicit SignalLog(ProxyStore& store)
+    {
+        watch(store, &ProxyStore::isDemoChanged, "isDemo");
+        watch(store, &ProxyStore::isBusyChanged, "isBusy");
+        watch(store, &ProxyStore::errorChanged, "error");
+        watch(store, &ProxyStore::activityChanged, "activity");
+        watch(store, &ProxyStore::lastSyncedChanged, "lastSynced");
+        watch(store, &ProxyStore::hostsChanged, "hosts");
+        watch(store, &ProxyStore::certificatesChanged, "certificates");
+        watch(store, &ProxyStore::baseURLChanged, "baseURL");
+        watch(store, &ProxyStore::serverNameChanged, "serverName");
+    }
+    const QStringList& names() const { return m_names; }
+
+private:
+    template <typename Signal> void watch(ProxyStore& store, Signal signal, const char* name)
+    {
+        QObject::connect(&store, signal, &store, [this, name] { m_names << QLatin1StringView(name); });
+    }
+    QStringList m_names;
+};
+
 // The saved login, read straight from the keychain; a failing read counts as none.
 bool hasSavedLogin(ProxyCredentials* login = nullptr)
 {
@@ -100,16 +136,35 @@ private Q_SLOTS:
     void restoreFailures_data();
     void restoreFailures();
     void restoreRunsOnlyOnceAndNotAfterConnect();
+    void restoreWithSavedTokenSendsNoLogin();
+    void restoreFallsBackToTheSavedLogin_data();
+    void restoreFallsBackToTheSavedLogin();
+    void restoreLooksTheSameEitherWay_data();
+    void restoreLooksTheSameEitherWay();
+    void unreachableServerIsNotSignedInto();
+    void tokenGoesToNoAddressAConnectRefuses();
+    void tokenTheKeychainRefusesDoesNotFailTheConnect();
     void forgetLeavesSessionConnected();
     void forgetFailureChangesNothing();
     void refreshReplacesBothLists();
     void refreshFailureKeepsLists();
+    void stateChangesKeepTheirOrder_data();
+    void stateChangesKeepTheirOrder();
+    void hundredThousandHosts();
 
 private:
     std::unique_ptr<ProxyStore> makeStore() { return std::make_unique<ProxyStore>(m_settings.get()); }
     QString connectTo(FakeProxyManager& fake, ProxyStore& store, bool save = false, const QString& secret = password)
     {
         return failureOf(store.connect(fake.baseURL(), admin, secret, save));
+    }
+    // A connect with saving on, as the last run made it: the login and its session token in the keychain.
+    void saveLoginAndToken()
+    {
+        auto saving = makeStore();
+        QCOMPARE(connectTo(*m_fake, *saving, true), QString());
+        QVERIFY(savedToken());
+        m_fake->clearRequests();
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -134,6 +189,7 @@ void TestProxyConnection::init()
     m_keychain = std::make_shared<FaultyKeychain>();
     CredentialStore::setBackend(m_keychain);
     QCOMPARE(failureOf(CredentialStore::remove(QString(CredentialStore::proxyAccount))), QString());
+    QCOMPARE(failureOf(CredentialStore::remove(QString(CredentialStore::proxyTokenAccount))), QString());
 }
 
 void TestProxyConnection::cleanup()
@@ -143,7 +199,9 @@ void TestProxyConnection::cleanup()
         m_keychain->reset(FaultyKeychain::Operation::Write);
         m_keychain->reset(FaultyKeychain::Operation::Remove);
     }
+    m_keychain->limitTo(QString());
     failureOf(CredentialStore::remove(QString(CredentialStore::proxyAccount)));
+    failureOf(CredentialStore::remove(QString(CredentialStore::proxyTokenAccount)));
     CredentialStore::setBackend(nullptr);
     m_keychain.reset();
     m_fake.reset();
@@ -415,22 +473,32 @@ void TestProxyConnection::savesLoginWhenAsked()
 {
     auto store = makeStore();
     QCOMPARE(connectTo(*m_fake, *store, true), QString());
-    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Write), 1);
+    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Write), 2);
     ProxyCredentials login;
     QVERIFY(hasSavedLogin(&login));
     QCOMPARE(login.url, m_fake->apiUrl());
     QCOMPARE(login.email, admin);
     QCOMPARE(login.password, password);
-    // The password lives only in the keychain.
+    // Beside it, under its own account, the session token with the end the server gave it.
+    const std::optional<ProxySessionToken> token = savedToken();
+    QVERIFY(token);
+    QCOMPARE(token->url, m_fake->apiUrl());
+    QCOMPARE(token->email, admin);
+    QCOMPARE(token->token, m_fake->issuedTokens().value(0));
+    QVERIFY(token->expires > QDateTime::currentDateTimeUtc().addSecs(23 * 3600));
+    // The password and the token live only in the keychain.
     m_settings->sync();
     QFile file(m_settings->fileName());
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(!file.readAll().contains(password.toUtf8()));
+    const QByteArray settingsBytes = file.readAll();
+    QVERIFY(!settingsBytes.contains(password.toUtf8()));
+    QVERIFY(!settingsBytes.contains(token->token.toUtf8()));
 }
 
 void TestProxyConnection::restoreConnectsFromSavedLoginWithoutSaving()
 {
-    NORVANE_AWAIT(CredentialStore::save(ProxyCredentials{ m_fake->apiUrl(), admin, password }));
+    const ProxyCredentials login{ m_fake->apiUrl(), admin, password };
+    NORVANE_AWAIT(CredentialStore::save(login));
     const int writes = m_keychain->calls(FaultyKeychain::Operation::Write);
     auto store = makeStore();
     NORVANE_AWAIT(store->restoreConnection());
@@ -440,8 +508,14 @@ void TestProxyConnection::restoreConnectsFromSavedLoginWithoutSaving()
     QCOMPARE(store->hosts().size(), 2);
     QCOMPARE(store->activity().size(), 1);
     QCOMPARE(m_fake->requests().first().json().value(QLatin1StringView("secret")).toString(), password);
-    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Write), writes);
-    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Read), 1);
+    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Read), 2); // the login, then its token
+    // The login is not written again; the session token of the sign-in is kept for the next start.
+    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Write), writes + 1);
+    QCOMPARE(m_keychain->lastAccount(), QString(CredentialStore::proxyTokenAccount));
+    ProxyCredentials kept;
+    QVERIFY(hasSavedLogin(&kept));
+    QCOMPARE(kept, login);
+    QCOMPARE(savedToken().value_or(ProxySessionToken()).token, m_fake->issuedTokens().value(0));
 }
 
 void TestProxyConnection::restoreWithoutSavedLoginStaysInDemo()
@@ -500,14 +574,210 @@ void TestProxyConnection::restoreRunsOnlyOnceAndNotAfterConnect()
     m_fake->setAccount(admin, QStringLiteral("outdated"));
     NORVANE_AWAIT(store->restoreConnection());
     QVERIFY(store->isDemo());
-    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Read), 1);
+    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Read), 2); // the login and its token, once
 
     // A connect by hand (even a failed one) also uses up the restore.
     auto other = makeStore();
     QCOMPARE(failureOf(other->connect(QStringLiteral("npm.home.arpa"), admin, password, false)), invalidAddress);
     NORVANE_AWAIT(other->restoreConnection());
     QVERIFY(other->isDemo());
-    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Read), 1);
+    QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Read), 2);
+}
+
+void TestProxyConnection::restoreWithSavedTokenSendsNoLogin()
+{
+    saveLoginAndToken();
+    const QString saved = m_fake->issuedTokens().value(0);
+    auto store = makeStore();
+    NORVANE_AWAIT(store->restoreConnection());
+    QVERIFY2(store->error().isEmpty(), qPrintable(store->error()));
+    QVERIFY(!store->isDemo());
+    QVERIFY(m_fake->requestsTo("POST", QStringLiteral("tokens")).isEmpty());
+    const QList<RecordedRequest> renewals = m_fake->requestsTo("GET", QStringLiteral("tokens"));
+    QCOMPARE(renewals.size(), 1);
+    QCOMPARE(renewals.first().header("Authorization"), "Bearer " + saved.toUtf8());
+
+    // The renewed token is the one the lists go with, and the one kept for the next start.
+    const QString renewed = m_fake->issuedTokens().value(1);
+    QVERIFY(!renewed.isEmpty());
+    QCOMPARE(m_fake->requests().size(), 3);
+    for (const RecordedRequest& request : m_fake->requests().mid(1))
+        QCOMPARE(request.header("Authorization"), "Bearer " + renewed.toUtf8());
+    const std::optional<ProxySessionToken> kept = savedToken();
+    QVERIFY(kept);
+    QCOMPARE(kept->token, renewed);
+    QCOMPARE(kept->url, m_fake->apiUrl());
+    QCOMPARE(kept->email, admin);
+    QVERIFY(hasSavedLogin());
+
+    // What the user sees is what a sign-in gives.
+    QCOMPARE(store->hosts(),
+             asServedBy({ serverHost(1, QStringLiteral("a.example.test"), true, true),
+                          serverHost(2, QStringLiteral("b.example.test"), false, false) }));
+    QCOMPARE(store->certificates().size(), 2);
+    QCOMPARE(store->serverName(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(store->baseURL(), m_fake->apiUrl());
+    QCOMPARE(store->activity().size(), 1);
+    QCOMPARE(store->activity().first().title, QStringLiteral("Connected to server"));
+    QCOMPARE(store->activity().first().detail, QStringLiteral("127.0.0.1"));
+    QVERIFY(store->lastSynced().isValid());
+    QVERIFY(!store->isBusy());
+    NORVANE_AWAIT(store->toggle(store->hosts().at(0)));
+    QCOMPARE(m_fake->requests().last().header("Authorization"), "Bearer " + renewed.toUtf8());
+}
+
+void TestProxyConnection::restoreFallsBackToTheSavedLogin_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("asksServer"); // the saved token is tried before the sign-in
+    QTest::newRow("expired at the server (400 of 2.15)") << "expired" << true;
+    QTest::newRow("expired at the server (401 of 2.12)") << "expired 2.12" << true;
+    QTest::newRow("from a reinstalled server (500)") << "unknown" << true;
+    QTest::newRow("renewal without a token") << "no token" << true;
+    QTest::newRow("less than an hour left") << "ends soon" << false;
+    QTest::newRow("past its end") << "ended" << false;
+    QTest::newRow("of another account") << "other account" << false;
+    QTest::newRow("of another server") << "other server" << false;
+    QTest::newRow("item not JSON") << "unreadable" << false;
+    QTest::newRow("keychain fails to read it") << "read fails" << false;
+}
+
+void TestProxyConnection::restoreFallsBackToTheSavedLogin()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, asksServer);
+    if (fault == QLatin1StringView("expired 2.12"))
+        m_fake->setVersion(FakeProxyManager::Version::V2_12);
+    saveLoginAndToken();
+    ProxySessionToken token = *savedToken();
+    const auto replaceToken = [&] { NORVANE_AWAIT(CredentialStore::save(token)); };
+    if (fault.startsWith(QLatin1StringView("expired"))) {
+        m_fake->expireTokens();
+    } else if (fault == QLatin1StringView("unknown")) {
+        token.token = QStringLiteral("eyJhbGciOiJSUzI1NiJ9.eyJvdGhlciI6MX0.c2lnbmVkIGVsc2V3aGVyZQ");
+        replaceToken();
+    } else if (fault == QLatin1StringView("no token")) {
+        m_fake->setResponse("GET", QStringLiteral("tokens"), CannedResponse{ 200, R"({"expires":"2030-01-01"})" });
+    } else if (fault == QLatin1StringView("ends soon")) {
+        token.expires = QDateTime::currentDateTimeUtc().addSecs(50 * 60);
+        replaceToken();
+    } else if (fault == QLatin1StringView("ended")) {
+        token.expires = QDateTime::currentDateTimeUtc().addSecs(-60);
+        replaceToken();
+    } else if (fault == QLatin1StringView("other account")) {
+        token.email = QStringLiteral("someone@example.com");
+        replaceToken();
+    } else if (fault == QLatin1StringView("other server")) {
+        token.url = QStringLiteral("http://127.0.0.2:81/api");
+        replaceToken();
+    } else if (fault == QLatin1StringView("unreadable")) {
+        NORVANE_AWAIT(CredentialStore::saveData(QString(CredentialStore::proxyTokenAccount), "token=abc"));
+    } else {
+        m_keychain->limitTo(QString(CredentialStore::proxyTokenAccount));
+        m_keychain->fail(FaultyKeychain::Operation::Read);
+    }
+
+    auto store = makeStore();
+    NORVANE_AWAIT(store->restoreConnection());
+    m_keychain->reset(FaultyKeychain::Operation::Read);
+    QVERIFY2(store->error().isEmpty(), qPrintable(store->error()));
+    QVERIFY(!store->isDemo());
+    QCOMPARE(store->hosts().size(), 2);
+    QCOMPARE(store->activity().size(), 1);
+    QCOMPARE(m_fake->requestsTo("GET", QStringLiteral("tokens")).size(), asksServer ? 1 : 0);
+    const QList<RecordedRequest> logins = m_fake->requestsTo("POST", QStringLiteral("tokens"));
+    QCOMPARE(logins.size(), 1);
+    QCOMPARE(logins.first().json().value(QLatin1StringView("secret")).toString(), password);
+    // The sign-in's token replaces the one that did not serve.
+    const std::optional<ProxySessionToken> kept = savedToken();
+    QVERIFY(kept);
+    QCOMPARE(kept->token, m_fake->issuedTokens().last());
+    QCOMPARE(kept->url, m_fake->apiUrl());
+    QCOMPARE(kept->email, admin);
+}
+
+void TestProxyConnection::restoreLooksTheSameEitherWay_data()
+{
+    QTest::addColumn<QString>("way"); // "token", "sign-in" (none saved) or "refused token"
+    QTest::addColumn<QString>("failingList"); // answered with HTTP 500; empty when both load
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("error");
+    const auto names = [](const char* text) { return QString::fromLatin1(text).split(u' '); };
+    // The address is the one of the last run already: it does not change.
+    const QStringList connected = names("isBusy hosts certificates isDemo serverName lastSynced activity isBusy");
+    const QStringList failed = names("isBusy error isBusy");
+    for (const char* way : { "token", "sign-in", "refused token" }) {
+        const QString name = QString::fromLatin1(way);
+        QTest::addRow("%s", way) << name << QString() << connected << QString();
+        QTest::addRow("%s, host list fails", way)
+            << name << QStringLiteral("nginx/proxy-hosts") << failed << restorePrefix + test::httpMessage(500);
+    }
+}
+
+void TestProxyConnection::restoreLooksTheSameEitherWay()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, failingList);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, error);
+    saveLoginAndToken();
+    if (way == QLatin1StringView("sign-in"))
+        NORVANE_AWAIT(CredentialStore::remove(QString(CredentialStore::proxyTokenAccount)));
+    else if (way == QLatin1StringView("refused token"))
+        m_fake->expireTokens();
+    if (!failingList.isEmpty())
+        m_fake->setResponse("GET", failingList, CannedResponse{ 500, {}, {} });
+    auto store = makeStore();
+    const SignalLog log(*store);
+    NORVANE_AWAIT(store->restoreConnection());
+    QCOMPARE(log.names(), expected);
+    QCOMPARE(store->error(), error);
+    QCOMPARE(store->isDemo(), !failingList.isEmpty());
+    QCOMPARE(store->activity().size(), failingList.isEmpty() ? 1 : 0);
+    QCOMPARE(m_fake->requestsTo("POST", QStringLiteral("tokens")).size(), way == QLatin1StringView("token") ? 0 : 1);
+}
+
+void TestProxyConnection::unreachableServerIsNotSignedInto()
+{
+    // A server that does not answer the renewal would not answer a sign-in either: the restore says so at once.
+    saveLoginAndToken();
+    m_fake->setResponse("GET", QStringLiteral("tokens"), CannedResponse{ .silent = true });
+    auto store = makeStore();
+    store->setRequestTimeout(std::chrono::milliseconds(300));
+    NORVANE_AWAIT(store->restoreConnection());
+    QCOMPARE(store->error(), restorePrefix + QStringLiteral("The request timed out."));
+    QVERIFY(store->isDemo());
+    QVERIFY(!store->isBusy());
+    QVERIFY(m_fake->requestsTo("POST", QStringLiteral("tokens")).isEmpty());
+    QVERIFY(savedToken()); // it may serve again once the server is back
+}
+
+void TestProxyConnection::tokenGoesToNoAddressAConnectRefuses()
+{
+    // A saved address with user info: the connect refuses it, so its token is not sent there either.
+    QString address = m_fake->apiUrl();
+    address.replace(QStringLiteral("http://"), QStringLiteral("http://someone@"));
+    NORVANE_AWAIT(CredentialStore::save(ProxyCredentials{ address, admin, password }));
+    NORVANE_AWAIT(CredentialStore::save(ProxySessionToken{ address, admin, QStringLiteral("saved-token"),
+                                                           QDateTime::currentDateTimeUtc().addDays(1) }));
+    auto store = makeStore();
+    NORVANE_AWAIT(store->restoreConnection());
+    QCOMPARE(store->error(), restorePrefix + QStringLiteral("Invalid server URL."));
+    QVERIFY(store->isDemo());
+    QVERIFY(m_fake->requests().isEmpty());
+}
+
+void TestProxyConnection::tokenTheKeychainRefusesDoesNotFailTheConnect()
+{
+    // Without its token, the next start only signs in again.
+    m_keychain->limitTo(QString(CredentialStore::proxyTokenAccount));
+    m_keychain->fail(FaultyKeychain::Operation::Write);
+    auto store = makeStore();
+    QCOMPARE(connectTo(*m_fake, *store, true), QString());
+    QVERIFY(!store->isDemo());
+    QVERIFY(store->error().isEmpty());
+    QVERIFY(hasSavedLogin());
+    QVERIFY(!savedToken());
 }
 
 void TestProxyConnection::forgetLeavesSessionConnected()
@@ -515,8 +785,10 @@ void TestProxyConnection::forgetLeavesSessionConnected()
     auto store = makeStore();
     QCOMPARE(connectTo(*m_fake, *store, true), QString());
     QVERIFY(hasSavedLogin());
+    QVERIFY(savedToken());
     NORVANE_AWAIT(store->forgetCredentials());
     QVERIFY(!hasSavedLogin());
+    QVERIFY(!savedToken()); // the token goes with its login
     QVERIFY(!store->isDemo());
     QCOMPARE(store->baseURL(), m_fake->apiUrl());
     m_fake->addHost(serverHost(3, QStringLiteral("c.example.test"), true, false));
@@ -532,11 +804,16 @@ void TestProxyConnection::forgetLeavesSessionConnected()
 
 void TestProxyConnection::forgetFailureChangesNothing()
 {
-    NORVANE_AWAIT(CredentialStore::save(ProxyCredentials{ m_fake->apiUrl(), admin, password }));
+    {
+        auto saving = makeStore();
+        QCOMPARE(connectTo(*m_fake, *saving, true), QString());
+    }
     auto store = makeStore();
     m_keychain->fail(FaultyKeychain::Operation::Remove);
     QCOMPARE(failureOf(store->forgetCredentials()), QStringLiteral("Keychain: The keychain is not available"));
     m_keychain->reset(FaultyKeychain::Operation::Remove);
+    QVERIFY(hasSavedLogin());
+    QVERIFY(savedToken());
     // The failed forget did not use up the restore.
     NORVANE_AWAIT(store->restoreConnection());
     QVERIFY(!store->isDemo());
@@ -582,6 +859,80 @@ void TestProxyConnection::refreshFailureKeepsLists()
     m_fake->expireTokens();
     NORVANE_AWAIT(store->refresh());
     QCOMPARE(store->error(), sessionMessage);
+}
+
+void TestProxyConnection::stateChangesKeepTheirOrder_data()
+{
+    QTest::addColumn<bool>("refresh"); // else a connect
+    QTest::addColumn<QString>("failingList"); // answered with HTTP 502; empty when both load
+    QTest::addColumn<QStringList>("expected");
+    const auto names = [](const char* text) { return QString::fromLatin1(text).split(u' '); };
+    const QString hostList = QStringLiteral("nginx/proxy-hosts");
+    const QString certificateList = QStringLiteral("nginx/certificates");
+    QTest::newRow("connect") << false << QString()
+                             << names("isBusy baseURL hosts certificates isDemo error serverName lastSynced activity "
+                                      "isBusy");
+    QTest::newRow("connect, host list fails") << false << hostList << names("isBusy baseURL baseURL isBusy");
+    QTest::newRow("connect, certificates fail") << false << certificateList << names("isBusy baseURL baseURL isBusy");
+    QTest::newRow("refresh") << true << QString() << names("isBusy hosts certificates lastSynced isBusy");
+    QTest::newRow("refresh, host list fails") << true << hostList << names("isBusy error isBusy");
+    QTest::newRow("refresh, certificates fail") << true << certificateList << names("isBusy error isBusy");
+}
+
+void TestProxyConnection::stateChangesKeepTheirOrder()
+{
+    QFETCH(bool, refresh);
+    QFETCH(QString, failingList);
+    QFETCH(QStringList, expected);
+    auto store = makeStore();
+    if (refresh)
+        QCOMPARE(connectTo(*m_fake, *store), QString());
+    if (!refresh)
+        store->setError(QStringLiteral("An old problem.")); // a connect clears it
+    if (!failingList.isEmpty())
+        m_fake->setResponse("GET", failingList, CannedResponse{ 502, {}, {} });
+    m_fake->clearRequests();
+    const SignalLog log(*store);
+
+    m_fake->setHolding(true);
+    std::shared_ptr<test::PendingTask> pending
+        = test::startTask(refresh ? store->refresh() : store->connect(m_fake->baseURL(), admin, password, false));
+    if (!refresh) {
+        QTRY_COMPARE(m_fake->heldCount(), 1);
+        m_fake->releaseHeld(); // the login
+        m_fake->setHolding(true);
+    }
+    // Both lists are asked for before either is answered, and nothing is committed meanwhile.
+    QTRY_COMPARE(m_fake->heldCount(), 2);
+    QCOMPARE(m_fake->requestsTo("GET", QStringLiteral("nginx/proxy-hosts")).size(), 1);
+    QCOMPARE(m_fake->requestsTo("GET", QStringLiteral("nginx/certificates")).size(), 1);
+    QCOMPARE(log.names(), expected.mid(0, refresh ? 1 : 2));
+    m_fake->releaseHeld();
+    QTRY_VERIFY(pending->done);
+    QCOMPARE(pending->failure, refresh || failingList.isEmpty() ? QString() : test::httpMessage(502));
+    QCOMPARE(log.names(), expected);
+    QCOMPARE(store->isDemo(), !refresh && !failingList.isEmpty());
+}
+
+void TestProxyConnection::hundredThousandHosts()
+{
+    auto store = makeStore();
+    const int count = 100000;
+    m_fake->setResponse("GET", QStringLiteral("nginx/proxy-hosts"), CannedResponse{ 200, test::hostList215(count) });
+    QCOMPARE(connectTo(*m_fake, *store), QString());
+    QCOMPARE(store->hosts().size(), count);
+    QCOMPARE(store->hosts().first().domain(), QStringLiteral("svc-1.lab.example.net"));
+    QCOMPARE(store->certificates().size(), 2);
+
+    // A refresh replaces them all: one host fewer at the front, one more at the end.
+    m_fake->setResponse("GET", QStringLiteral("nginx/proxy-hosts"), CannedResponse{ 200, test::hostList215(count, 2) });
+    const QDateTime synced = store->lastSynced();
+    NORVANE_AWAIT(store->refresh());
+    QVERIFY2(store->error().isEmpty(), qPrintable(store->error()));
+    QCOMPARE(store->hosts().size(), count);
+    QCOMPARE(store->hosts().first().id, qint64(2));
+    QCOMPARE(store->hosts().last().id, qint64(count + 1));
+    QVERIFY(store->lastSynced() >= synced);
 }
 
 QTEST_GUILESS_MAIN(TestProxyConnection)

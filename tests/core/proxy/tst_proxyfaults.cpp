@@ -114,7 +114,7 @@ private Q_SLOTS:
     void faultLeavesStateAsBefore_data();
     void faultLeavesStateAsBefore();
     void hugeAnswerWithoutLengthIsCut();
-    void answerJustBelowTheCapIsRead();
+    void listPastTheCapOfOtherAnswersIsRead();
 };
 
 void TestProxyFaults::init()
@@ -142,6 +142,7 @@ void TestProxyFaults::faultLeavesStateAsBefore_data()
     const QString closed = QStringLiteral("Connection closed");
     const QString timedOut = QStringLiteral("The request timed out.");
     const QString tooLarge = QStringLiteral("The server's answer is larger than 32 MB and was not read.");
+    const QString listTooLarge = QStringLiteral("The server's answer is larger than 200 MB and was not read.");
     const QString notList = QStringLiteral("The data couldn’t be read because it is not a list.");
     const QString notTrue = QStringLiteral("The data couldn’t be read because it is not “true”.");
     const QString prefixOfInvalid = invalidJson + u'\u2026';
@@ -161,7 +162,9 @@ void TestProxyFaults::faultLeavesStateAsBefore_data()
         row("connection refused") << operation << Fault::Refused << refused;
         row("reset in the middle of the body") << operation << Fault::ResetMidBody << closed;
         row("accepts and never answers") << operation << Fault::Silent << timedOut;
-        row("100 MB answer") << operation << Fault::Huge << tooLarge;
+        // A list may be larger than any other answer, though not without end.
+        const bool list = operation == Operation::Connect || operation == Operation::Refresh;
+        row("answer past the cap") << operation << Fault::Huge << (list ? listTooLarge : tooLarge);
         // 307 keeps the method, so every operation loops on its own request.
         row("redirect loop") << operation << Fault::RedirectLoop << httpMessage(307);
         // Toggle and delete are confirmed only by the server's JSON `true`: a captive portal's page, an empty
@@ -174,7 +177,6 @@ void TestProxyFaults::faultLeavesStateAsBefore_data()
             row("false") << operation << Fault::FalseAnswer << notTrue;
             continue;
         }
-        const bool list = operation != Operation::Save;
         row("truncated JSON") << operation << Fault::TruncatedJson << prefixOfInvalid;
         row("HTML page with 200") << operation << Fault::HtmlPage << prefixOfInvalid;
         row("another JSON shape")
@@ -257,7 +259,11 @@ void TestProxyFaults::faultLeavesStateAsBefore()
         m_store->setRequestTimeout(std::chrono::milliseconds(300));
         break;
     case Fault::Huge:
-        canned.body = hugeHostList();
+        // The lists' cap is too large to hold an answer past it here: a list streams until the cap stops it.
+        if (method == "GET")
+            canned.endless = CannedResponse::Endless::Chunked;
+        else
+            canned.body = hugeHostList();
         break;
     case Fault::RedirectLoop:
         canned.status = 307;
@@ -379,14 +385,14 @@ void TestProxyFaults::hugeAnswerWithoutLengthIsCut()
     QVERIFY(!m_store->isBusy());
 }
 
-void TestProxyFaults::answerJustBelowTheCapIsRead()
+void TestProxyFaults::listPastTheCapOfOtherAnswersIsRead()
 {
-    // A large but allowed list is read in full: the cap refuses only what is beyond it.
+    // A list has a cap of its own, far above that of other answers: 40 MB of hosts are read in full.
     NORVANE_AWAIT(
         m_store->connect(m_fake->baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
     QByteArray list = hugeHostList();
     const qsizetype stride = list.indexOf("},{") + 1; // one object and its comma
-    const qsizetype count = (30 * 1024 * 1024) / stride; // just under 30 MB of whole objects
+    const qsizetype count = (40 * 1024 * 1024) / stride; // 40 MB of whole objects
     list.truncate(1 + count * stride);
     list.back() = ']';
     m_fake->setResponse("GET", QStringLiteral("nginx/proxy-hosts"), CannedResponse{ 200, list, {} });

@@ -1,4 +1,6 @@
+#include "common/json.h"
 #include "common/serviceerror.h"
+#include "hostlists.h"
 #include "proxy/proxycertificate.h"
 #include "proxy/proxyhost.h"
 
@@ -117,6 +119,9 @@ private Q_SLOTS:
     void serverBooleansAsIntegers_data();
     void serverBooleansAsIntegers();
     void oneIncompleteHostFailsWholeList();
+    void listReadsAsTheParserDoes_data();
+    void listReadsAsTheParserDoes();
+    void largeListDecodes();
     void decodesObservedServerLists();
     void derivedProperties();
     void equalityAndHashCoverEveryField();
@@ -283,6 +288,212 @@ void TestProxyHost::oneIncompleteHostFailsWholeList()
     QVERIFY(!failureOf([] { ProxyHost::listFromJson("{\"id\":1}", KeyForm::SnakeCase); }).isEmpty());
     QVERIFY(!failureOf([] { ProxyHost::listFromJson("[1]", KeyForm::SnakeCase); }).isEmpty());
     QVERIFY(!failureOf([] { ProxyHost::listFromJson("", KeyForm::SnakeCase); }).isEmpty());
+}
+
+namespace {
+
+// What the JSON parser makes of a list: the whole document parsed first, then each host in order.
+std::pair<QList<ProxyHost>, QString> parsedByTheParser(const QByteArray& bytes, KeyForm form)
+{
+    QList<ProxyHost> hosts;
+    const QString failure = failureOf([&] {
+        for (const QJsonValue& value : json::parseArray(bytes))
+            hosts.append(ProxyHost::fromJson(json::requireObject(value, QLatin1StringView("host")), form));
+    });
+    return { failure.isEmpty() ? hosts : QList<ProxyHost>(), failure };
+}
+
+// A list of two hosts in the wire form, the second written as given; "%1" in it stands for the plain host.
+QByteArray listWith(const QByteArray& second)
+{
+    const QByteArray plain = R"({"id":1,"domain_names":["a.example.test"],"forward_host":"10.0.0.1","forward_port":80,)"
+                             R"("forward_scheme":"http","certificate_id":0,"ssl_forced":false,"http2_support":false,)"
+                             R"("block_exploits":true,"allow_websocket_upgrade":false,"enabled":true,)"
+                             R"("access_list_id":0,"advanced_config":""})";
+    QByteArray body = second;
+    body.replace("%1", plain.mid(1, plain.size() - 2));
+    return '[' + plain + ',' + body + ']';
+}
+
+} // namespace
+
+void TestProxyHost::listReadsAsTheParserDoes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("form");
+    const int wire = int(KeyForm::SnakeCase);
+    const QByteArray tail = R"("forward_scheme":"http","certificate_id":0,"ssl_forced":false,"http2_support":false,)"
+                            R"("block_exploits":true,"allow_websocket_upgrade":false,"enabled":true,)"
+                            R"("access_list_id":0,"advanced_config":"")";
+    const auto host = [&](const QByteArray& head) -> QByteArray { return '{' + head + ',' + tail + '}'; };
+    const QByteArray plainHead = R"("id":2,"domain_names":["b.example.test"],"forward_host":"h","forward_port":81)";
+
+    QTest::newRow("empty list") << QByteArray(" [ ] ") << wire;
+    QTest::newRow("white space everywhere")
+        << QByteArray(QByteArray("\r\n [ \t") + host(plainHead).replace(",", " ,\n ").replace(":", " : ") + " ]\n")
+        << wire;
+    QTest::newRow("escapes") << listWith(
+        host(R"("id":2,"domain_names":["a\"b\\c\/d\b\f\n\r\t"],"forward_host":"\u00e9\u4e2d\u0041","forward_port":81)"))
+                             << wire;
+    QTest::newRow("escaped surrogate pair")
+        << listWith(host(R"("id":2,"domain_names":["\ud83d\ude00"],"forward_host":"\uD83D\uDE00","forward_port":81)"))
+        << wire;
+    QTest::newRow("lone escaped surrogate")
+        << listWith(host(R"("id":2,"domain_names":["\ud800"],"forward_host":"h","forward_port":81)")) << wire;
+    QTest::newRow("escaped NUL") << listWith(
+        host(R"("id":2,"domain_names":["a\u0000b"],"forward_host":"h","forward_port":81)"))
+                                 << wire;
+    QTest::newRow("unknown escape") << listWith(
+        host(R"("id":2,"domain_names":["a\qb"],"forward_host":"h","forward_port":81)"))
+                                    << wire;
+    QTest::newRow("UTF-8 text") << listWith(host("\"id\":2,\"domain_names\":[\"b\xc3\xa9\xe4\xb8\xad.test\"],\"forward_"
+                                                 "host\":\"\xf0\x9f\x98\x80\",\"forward_port\":81"))
+                                << wire;
+    QTest::newRow("invalid UTF-8 in a field")
+        << listWith(host("\"id\":2,\"domain_names\":[\"b\xc3.test\"],\"forward_host\":\"h\",\"forward_port\":81"))
+        << wire;
+    QTest::newRow("invalid UTF-8 in an extra key")
+        << listWith(host(plainHead + ",\"meta\":{\"nginx_err\":\"\xed\xa0\x80\"}")) << wire;
+    QTest::newRow("control character in text")
+        << listWith(host("\"id\":2,\"domain_names\":[\"a\x01b\"],\"forward_host\":\"h\",\"forward_port\":81")) << wire;
+    QTest::newRow("escaped key") << listWith(
+        host(R"("id":2,"domain_names":["b"],"forward\u005fhost":"h","forward_port":81)"))
+                                 << wire;
+    QTest::newRow("port as a fraction") << listWith(
+        host(R"("id":2,"domain_names":["b"],"forward_host":"h","forward_port":81.0)"))
+                                        << wire;
+    QTest::newRow("port with exponent") << listWith(
+        host(R"("id":2,"domain_names":["b"],"forward_host":"h","forward_port":8.1e1)"))
+                                        << wire;
+    QTest::newRow("port with a fraction")
+        << listWith(host(R"("id":2,"domain_names":["b"],"forward_host":"h","forward_port":81.5)")) << wire;
+    QTest::newRow("negative zero id") << listWith(
+        host(R"("id":-0,"domain_names":["b"],"forward_host":"h","forward_port":81)"))
+                                      << wire;
+    QTest::newRow("id of 19 digits") << listWith(
+        host(R"("id":9223372036854775807,"domain_names":["b"],"forward_host":"h","forward_port":81)"))
+                                     << wire;
+    QTest::newRow("id past 64 bits") << listWith(
+        host(R"("id":9223372036854775808,"domain_names":["b"],"forward_host":"h","forward_port":81)"))
+                                     << wire;
+    QTest::newRow("leading zero") << listWith(
+        host(R"("id":02,"domain_names":["b"],"forward_host":"h","forward_port":81)"))
+                                  << wire;
+    QTest::newRow("numbers in extra keys")
+        << listWith(host(plainHead + R"(,"a":-0.25,"c":[1.5,-3,0],"d":123456789012345678901234567890,"e":1E+2)"))
+        << wire;
+    QTest::newRow("underflowing extra number") << listWith(host(plainHead + R"(,"b":1e-400)")) << wire;
+    QTest::newRow("booleans as 0 and 1") << listWith("{%1}").replace("false", "0").replace("true", "1") << wire;
+    QTest::newRow("boolean as 2") << listWith("{%1}").replace("\"enabled\":true", "\"enabled\":2") << wire;
+    QTest::newRow("0 and 1 in the settings form")
+        << QByteArray(R"([{"id":1,"domainNames":[],"forwardHost":"h","forwardPort":1,"forwardScheme":"http",)"
+                      R"("certificateId":0,"sslForced":0,"http2Support":false,"blockExploits":false,)"
+                      R"("allowWebsocketUpgrade":false,"enabled":true,"accessListId":0,"advancedConfig":""}])")
+        << int(KeyForm::PropertyNames);
+    QTest::newRow("settings form") << QByteArray(
+        R"([{"id":1,"domainNames":["x"],"forwardHost":"h","forwardPort":1,)"
+        R"("forwardScheme":"https","certificateId":2,"sslForced":true,)"
+        R"("http2Support":false,"blockExploits":false,"allowWebsocketUpgrade":)"
+        R"(false,"enabled":true,"accessListId":0,"advancedConfig":"a"}])")
+                                   << int(KeyForm::PropertyNames);
+    QTest::newRow("nginx refused it") << listWith(
+        "{%1,\"meta\":{\"letsencrypt_agree\":false,\"nginx_online\":false,\"nginx_err\":\"bad \\\"x\\\"\"}}")
+                                      << wire;
+    QTest::newRow("nginx state as 0 and a number")
+        << listWith("{%1,\"meta\":{\"nginx_online\":0,\"nginx_err\":7}}") << wire;
+    QTest::newRow("nginx state of other kinds")
+        << listWith("{%1,\"meta\":{\"nginx_online\":\"no\",\"nginx_err\":null,\"x\":{\"y\":[1]}}}") << wire;
+    QTest::newRow("nginx state as a fraction") << listWith("{%1,\"meta\":{\"nginx_online\":0.0}}") << wire;
+    QTest::newRow("nginx state repeated")
+        << listWith("{%1,\"meta\":{\"nginx_online\":false,\"nginx_online\":true}}") << wire;
+    QTest::newRow("nginx state under an escaped key")
+        << listWith("{%1,\"meta\":{\"nginx\\u005fonline\":false}}") << wire;
+    QTest::newRow("meta not an object") << listWith("{%1,\"meta\":[false]}") << wire;
+    QTest::newRow("nginx state at the top of the wire form") << listWith("{%1,\"nginxOnline\":false}") << wire;
+    QTest::newRow("nginx state in the settings form") << QByteArray(
+        R"([{"id":1,"domainNames":["x"],"forwardHost":"h","forwardPort":1,)"
+        R"("forwardScheme":"https","certificateId":2,"sslForced":true,)"
+        R"("http2Support":false,"blockExploits":false,"allowWebsocketUpgrade":)"
+        R"(false,"enabled":true,"accessListId":0,"advancedConfig":"a","nginxOnline":false,"nginxError":"e",)"
+        R"("meta":{"nginx_online":true}}])") << int(KeyForm::PropertyNames);
+    QTest::newRow("newer keys of 2.15") << listWith(
+        "{%1,\"caching_enabled\":true,\"hsts_enabled\":true,\"hsts_subdomains\":false,"
+        "\"trust_forwarded_proto\":true,\"locations\":[]}")
+                                        << wire;
+    QTest::newRow("newer keys as 0 and 1")
+        << listWith("{%1,\"caching_enabled\":1,\"hsts_enabled\":0,\"hsts_subdomains\":1,\"trust_forwarded_proto\":0}")
+        << wire;
+    QTest::newRow("newer keys null") << listWith(
+        "{%1,\"caching_enabled\":null,\"trust_forwarded_proto\":null,\"locations\":null}")
+                                     << wire;
+    QTest::newRow("newer key of another type") << listWith("{%1,\"hsts_enabled\":\"yes\"}") << wire;
+    QTest::newRow("newer key repeated") << listWith("{%1,\"hsts_enabled\":false,\"hsts_enabled\":true}") << wire;
+    QTest::newRow("custom locations") << listWith(
+        "{%1,\"locations\":[{\"path\":\"/api\",\"forward_scheme\":\"http\",\"forward_host\":\"10.0.0.7\","
+        "\"forward_port\":9000,\"forward_path\":\"\",\"advanced_config\":\"\"}]}")
+                                      << wire;
+    QTest::newRow("locations not a list") << listWith("{%1,\"locations\":{}}") << wire;
+    QTest::newRow("newer keys in the settings form") << QByteArray(
+        R"([{"id":1,"domainNames":["x"],"forwardHost":"h","forwardPort":1,)"
+        R"("forwardScheme":"https","certificateId":2,"sslForced":true,)"
+        R"("http2Support":false,"blockExploits":false,"allowWebsocketUpgrade":)"
+        R"(false,"enabled":true,"accessListId":0,"advancedConfig":"a","cachingEnabled":true,"hstsEnabled":true,)"
+        R"("hstsSubdomains":true,"trustForwardedProto":false,"locations":[]}])")
+                                                     << int(KeyForm::PropertyNames);
+    QTest::newRow("field repeated") << listWith("{%1,\"forward_port\":82}") << wire;
+    QTest::newRow("extra key repeated") << listWith("{%1,\"meta\":1,\"meta\":{}}") << wire;
+    QTest::newRow("field missing") << listWith(host(R"("id":2,"domain_names":["b"],"forward_host":"h")")) << wire;
+    QTest::newRow("field null") << listWith(
+        host(R"("id":2,"domain_names":["b"],"forward_host":null,"forward_port":81)"))
+                                << wire;
+    QTest::newRow("name not a string") << listWith(
+        host(R"("id":2,"domain_names":[7],"forward_host":"h","forward_port":81)"))
+                                       << wire;
+    QTest::newRow("empty object") << listWith("{}") << wire;
+    QTest::newRow("not an object") << listWith("[1]") << wire;
+    QTest::newRow("a string element") << listWith("\"host\"") << wire;
+    QTest::newRow("deeply nested extra key")
+        << listWith("{%1,\"meta\":" + QByteArray(100, '[') + QByteArray(100, ']') + '}') << wire;
+    QTest::newRow("nested past the parser's depth")
+        << listWith("{%1,\"meta\":" + QByteArray(1030, '[') + QByteArray(1030, ']') + '}') << wire;
+    QTest::newRow("trailing comma") << listWith("{%1},") << wire;
+    QTest::newRow("text after the list") << QByteArray(listWith("{%1}") + " x") << wire;
+    QTest::newRow("list not closed") << listWith("{%1}").chopped(1) << wire;
+    QTest::newRow("object not closed") << listWith("{%1").chopped(1) << wire;
+    QTest::newRow("broken further on after a missing field")
+        << listWith(host(R"("id":2,"domain_names":["b"],"forward_host":"h")") + ",{\"id\":tru}") << wire;
+    QTest::newRow("missing field, then a broken one")
+        << listWith(host(R"("id":2,"domain_names":["b"],"forward_host":"h")") + ",{\"id\":3,}") << wire;
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf" + listWith("{%1}")) << wire;
+    QTest::newRow("an object, not a list") << QByteArray(R"({"id":1})") << wire;
+    QTest::newRow("empty") << QByteArray() << wire;
+}
+
+void TestProxyHost::listReadsAsTheParserDoes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, form);
+    const auto [expected, expectedFailure] = parsedByTheParser(bytes, KeyForm(form));
+    QList<ProxyHost> hosts;
+    const QString failure = failureOf([&] { hosts = ProxyHost::listFromJson(bytes, KeyForm(form)); });
+    QCOMPARE(failure, expectedFailure);
+    QCOMPARE(hosts, expected);
+}
+
+void TestProxyHost::largeListDecodes()
+{
+    const int count = 100000;
+    const QByteArray list = test::hostList215(count);
+    const QList<ProxyHost> hosts = ProxyHost::listFromJson(list, KeyForm::SnakeCase);
+    QCOMPARE(hosts.size(), count);
+    QCOMPARE(hosts.first().domainNames, QStringList{ QStringLiteral("svc-1.lab.example.net") });
+    QCOMPARE(hosts.last().id, qint64(count));
+    QCOMPARE(hosts.last().forwardPort, qint64(8000));
+    QCOMPARE(hosts.at(6).enabled, false);
+    // Any one of them reads as the parser reads it alone.
+    const qsizetype at = list.indexOf(R"({"id":77777,)");
+    const QByteArray one = list.mid(at, list.indexOf('}', list.indexOf("trust_forwarded_proto", at)) + 1 - at);
+    QCOMPARE(hosts.at(77776), ProxyHost::fromJson(json::parseObject(one), KeyForm::SnakeCase));
 }
 
 void TestProxyHost::decodesObservedServerLists()
@@ -500,11 +711,15 @@ void TestProxyHost::nginxStateFromMeta()
     const ProxyHost host = ProxyHost::fromJson(object, KeyForm::SnakeCase);
     QCOMPARE(host.nginxOnline, online);
     QCOMPARE(host.nginxError, error);
+    // A list is read alike.
+    QCOMPARE(ProxyHost::listFromJson(QJsonDocument(QJsonArray{ object }).toJson(), KeyForm::SnakeCase),
+             QList<ProxyHost>{ host });
     QCOMPARE(host.isOffline(), !online);
     // Both forms keep the state through JSON; a host nginx took is written without any of it.
     for (KeyForm form : { KeyForm::SnakeCase, KeyForm::PropertyNames }) {
         const QJsonObject written = host.toJson(form);
         QCOMPARE(ProxyHost::fromJson(written, form), host);
+        QCOMPARE(ProxyHost::listFromJson(ProxyHost::listToJson({ host }, form), form), QList<ProxyHost>{ host });
         if (online && error.isEmpty()) {
             for (const char* key : { "meta", "nginxOnline", "nginxError" })
                 QVERIFY2(!written.contains(QLatin1StringView(key)), key);

@@ -127,6 +127,7 @@ private Q_SLOTS:
     void passwordNeverStoredOrShown();
     void demoPasswordGoesNowhere();
     void refreshLoadsEveryListTogether();
+    void listsTravelCompressed();
     void failingListLeavesTheOthers_data();
     void failingListLeavesTheOthers();
     void changeDuringRefreshSurvivesIt();
@@ -555,6 +556,51 @@ void TestProxyKinds::refreshLoadsEveryListTogether()
     QCOMPARE(m_store->kinds().streams.items().size(), 2);
     QCOMPARE(m_store->kinds().deadHosts.items().size(), 2);
     QVERIFY(m_store->error().isEmpty());
+}
+
+// As the hosts do: every list and the log ask for a compressed answer and are decompressed with their decoding.
+void TestProxyKinds::listsTravelCompressed()
+{
+    constexpr int more = 20; // the fake compresses answers over 1 KB
+    for (int i = 1; i <= more; ++i) {
+        QJsonObject redirection = serverRedirection();
+        redirection.insert(QStringLiteral("domain_names"), QJsonArray{ QStringLiteral("r%1.example.test").arg(i) });
+        m_fake->objects().add(ObjectKind::RedirectionHosts, redirection);
+        QJsonObject stream = serverStream();
+        stream.insert(QStringLiteral("incoming_port"), 3000 + i);
+        m_fake->objects().add(ObjectKind::Streams, stream);
+        QJsonObject deadHost = serverDeadHost();
+        deadHost.insert(QStringLiteral("domain_names"), QJsonArray{ QStringLiteral("d%1.example.test").arg(i) });
+        m_fake->objects().add(ObjectKind::DeadHosts, deadHost);
+        QJsonObject accessList = serverAccessList();
+        accessList.insert(QStringLiteral("name"), QStringLiteral("List %1").arg(i));
+        m_fake->objects().add(ObjectKind::AccessLists, accessList);
+        m_fake->objects().addAuditEntry(
+            QStringLiteral("dead-host"), i, QStringLiteral("created"),
+            QJsonObject{ { QStringLiteral("domain_names"), QJsonArray{ QStringLiteral("d%1.example.test").arg(i) } } },
+            QStringLiteral("Sam"));
+    }
+    m_fake->setCompressing(true);
+    connectStore(15);
+    ProxyKinds& kinds = m_store->kinds();
+    NORVANE_AWAIT(kinds.auditLog.load());
+    QVERIFY2(kinds.auditLog.error().isEmpty(), qPrintable(kinds.auditLog.error()));
+    QCOMPARE(kinds.auditLog.entries().size(), more);
+    m_fake->clearRequests();
+    NORVANE_AWAIT(m_store->refresh());
+    QVERIFY2(m_store->error().isEmpty(), qPrintable(m_store->error()));
+    QCOMPARE(kinds.redirectionHosts.items().size(), more + 1);
+    QCOMPARE(kinds.redirectionHosts.items().last().domainNames,
+             QStringList{ QStringLiteral("r%1.example.test").arg(more) });
+    QCOMPARE(kinds.streams.items().size(), more + 1);
+    QCOMPARE(kinds.streams.items().last().incomingPort, 3000 + more);
+    QCOMPARE(kinds.deadHosts.items().size(), more + 1);
+    QCOMPARE(kinds.accessLists.items().size(), more + 1);
+    QCOMPARE(kinds.accessLists.items().last().name, QStringLiteral("List %1").arg(more));
+    QCOMPARE(kinds.auditLog.entries().size(), more);
+    QCOMPARE(m_fake->kindRequests().size(), 5);
+    for (const RecordedRequest& request : m_fake->kindRequests())
+        QCOMPARE(request.header("Accept-Encoding"), QByteArray("gzip"));
 }
 
 void TestProxyKinds::failingListLeavesTheOthers_data()

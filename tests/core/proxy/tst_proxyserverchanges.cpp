@@ -358,7 +358,7 @@ void TestProxyServerChanges::changesIgnoreBusyAndKeepDemoDataOnDisk()
     m_fake->setHolding(true);
     QCoro::Task<> refreshing = m_store->refresh();
     QVERIFY(m_store->isBusy());
-    QTRY_COMPARE(m_fake->heldCount(), 1);
+    QTRY_COMPARE(m_fake->heldCount(), 2); // both lists
     m_fake->setHolding(false);
     NORVANE_AWAIT(m_store->toggle(m_store->hosts().at(0)));
     QVERIFY(m_store->error().isEmpty());

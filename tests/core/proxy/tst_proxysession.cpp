@@ -1,7 +1,8 @@
 // Sessions that end while the store is connected, against the fake proxy manager of each version: a token
 // renewed past half its life, a reinstalled server's 500 for an old token, one sign-in again with the saved
 // login (in the session's keychain) and one repeat of the refused request (a host's or a certificate's), and the
-// two-factor login.
+// two-factor login. A session restored with the token kept beside the saved login follows the same rules, and
+// keeps its newer tokens there.
 
 #include "credentials/credentialstore.h"
 #include "fakeproxymanager.h"
@@ -81,6 +82,13 @@ QString bearerOf(const RecordedRequest& request)
     return QString::fromUtf8(request.header("Authorization").value_or(QByteArray()).mid(7));
 }
 
+// The session token kept beside the saved login, if any.
+std::optional<ProxySessionToken> keptToken()
+{
+    auto [token, failure] = test::resultOf(CredentialStore::loadProxyToken());
+    return failure.isEmpty() && token ? *token : std::nullopt;
+}
+
 } // namespace
 
 class TestProxySession : public test::ProxyStoreTest
@@ -105,8 +113,14 @@ private Q_SLOTS:
     void twoFactorLogin();
     void twoFactorRestoreAndCancel();
     void aStoreThatGoesWhileAskingEndsTheLogin();
+    void restoredTokenRenewsPastHalfItsLife();
+    void restoredSessionSignsInAgainOnce();
+    void twoFactorAccountRestoresWithItsToken();
+    void forgottenLoginKeepsNoLaterToken();
 
 private:
+    // Connects with the login saved, then starts anew as the next run does, which restores with the kept token.
+    void restoreWithKeptToken();
     void connectStore(FakeProxyManager::Version version = FakeProxyManager::Version::V2_15, bool save = false);
     // Runs an operation; returns what the user is told (the thrown message, else the store's error).
     QString run(Operation operation);
@@ -119,12 +133,14 @@ void TestProxySession::init()
     m_fake->addHost(test::serverHost(2, u"b.example.test"_s, false));
     m_fake->addCertificate(u"Wildcard"_s, { u"*.example.test"_s }, u"letsencrypt"_s, u"2027-03-01 10:00:00"_s);
     QCOMPARE(test::failureOf(CredentialStore::remove(QString(CredentialStore::proxyAccount))), QString());
+    QCOMPARE(test::failureOf(CredentialStore::remove(QString(CredentialStore::proxyTokenAccount))), QString());
     makeStore();
 }
 
 void TestProxySession::cleanup()
 {
     test::failureOf(CredentialStore::remove(QString(CredentialStore::proxyAccount)));
+    test::failureOf(CredentialStore::remove(QString(CredentialStore::proxyTokenAccount)));
     closeFixture();
 }
 
@@ -404,6 +420,122 @@ void TestProxySession::aStoreThatGoesWhileAskingEndsTheLogin()
     m_store.reset();
     QVERIFY(pending->done);
     QVERIFY(!pending->failure.isEmpty());
+}
+
+void TestProxySession::restoreWithKeptToken()
+{
+    connectStore(FakeProxyManager::Version::V2_15, true);
+    QVERIFY(keptToken());
+    m_store.reset();
+    makeStore();
+    NORVANE_AWAIT(m_store->restoreConnection());
+    QVERIFY2(m_store->error().isEmpty(), qPrintable(m_store->error()));
+    QVERIFY(!m_store->isDemo());
+    // The kept token was renewed instead of signing in.
+    QCOMPARE(m_fake->requestsTo("GET", u"tokens"_s).size(), 1);
+    QVERIFY(m_fake->requestsTo("POST", u"tokens"_s).isEmpty());
+}
+
+// The restore's renewal gave the token its life: past half of it the next request renews it first, and the
+// renewed token is the one the next start finds.
+void TestProxySession::restoredTokenRenewsPastHalfItsLife()
+{
+    connectStore(FakeProxyManager::Version::V2_15, true);
+    m_store.reset();
+    makeStore();
+    m_fake->setTokenLifetime(std::chrono::milliseconds(600));
+    const QDateTime restored = QDateTime::currentDateTimeUtc();
+    NORVANE_AWAIT(m_store->restoreConnection());
+    QVERIFY(!m_store->isDemo());
+    QVERIFY(m_fake->requestsTo("POST", u"tokens"_s).isEmpty());
+    const QString first = m_fake->issuedTokens().last();
+    QCOMPARE(keptToken().value_or(ProxySessionToken()).token, first);
+    QTRY_VERIFY(QDateTime::currentDateTimeUtc() > restored.addMSecs(300));
+    m_fake->setTokenLifetime(std::chrono::hours(24));
+
+    m_fake->clearRequests();
+    NORVANE_AWAIT(m_store->refresh());
+    QVERIFY2(m_store->error().isEmpty(), qPrintable(m_store->error()));
+    const QList<RecordedRequest>& sent = m_fake->requests();
+    QCOMPARE(sent.size(), 3);
+    QCOMPARE(sent.at(0).path(), u"/api/tokens"_s);
+    QCOMPARE(bearerOf(sent.at(0)), first);
+    const QString renewed = m_fake->issuedTokens().last();
+    QVERIFY(renewed != first);
+    QCOMPARE(bearerOf(sent.at(1)), renewed);
+    QCOMPARE(bearerOf(sent.at(2)), renewed);
+    QTRY_COMPARE(keptToken().value_or(ProxySessionToken()).token, renewed);
+    const ProxySessionToken kept = *keptToken();
+    QCOMPARE(kept.url, m_fake->apiUrl());
+    QCOMPARE(kept.email, admin);
+    QVERIFY(kept.expires > QDateTime::currentDateTimeUtc().addSecs(23 * 3600));
+}
+
+// Every list of a refresh meets the ended session of a restored token together: one sign-in with the saved
+// login serves them all, each list is asked for once more, and the new token is kept.
+void TestProxySession::restoredSessionSignsInAgainOnce()
+{
+    restoreWithKeptToken();
+    const QString restored = m_fake->issuedTokens().last();
+    m_fake->expireTokens();
+    m_fake->clearRequests();
+    NORVANE_AWAIT(m_store->refresh());
+    QVERIFY2(m_store->error().isEmpty(), qPrintable(m_store->error()));
+    QCOMPARE(m_fake->requestsTo("POST", u"tokens"_s).size(), 1);
+    const QString signedIn = m_fake->issuedTokens().last();
+    for (const QString& path : { u"nginx/proxy-hosts"_s, u"nginx/certificates"_s }) {
+        const QList<RecordedRequest> sent = m_fake->requestsTo("GET", path);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(bearerOf(sent.at(0)), restored);
+        QCOMPARE(bearerOf(sent.at(1)), signedIn);
+    }
+    for (const QString& path :
+         { u"nginx/redirection-hosts"_s, u"nginx/streams"_s, u"nginx/dead-hosts"_s, u"nginx/access-lists"_s })
+        QCOMPARE(m_fake->kindRequestsTo("GET", path).size(), 2);
+    QTRY_COMPARE(keptToken().value_or(ProxySessionToken()).token, signedIn);
+}
+
+// The kept token spares a two-factor account the code at the next start.
+void TestProxySession::twoFactorAccountRestoresWithItsToken()
+{
+    m_fake->setTwoFactorCode(u"246810"_s);
+    const auto pending = test::startTask(m_store->connect(m_fake->baseURL(), admin, password, true));
+    QTRY_VERIFY(m_store->awaitsTwoFactorCode());
+    m_store->submitTwoFactorCode(u"246810"_s);
+    QTRY_VERIFY(pending->done);
+    QCOMPARE(pending->failure, QString());
+    QCOMPARE(keptToken().value_or(ProxySessionToken()).token, m_fake->issuedTokens().last());
+
+    m_store.reset();
+    makeStore();
+    QSignalSpy prompts(m_store.get(), &ProxyStore::twoFactorChanged);
+    m_fake->clearRequests();
+    NORVANE_AWAIT(m_store->restoreConnection());
+    QVERIFY2(m_store->error().isEmpty(), qPrintable(m_store->error()));
+    QVERIFY(!m_store->isDemo());
+    QCOMPARE(prompts.size(), 0);
+    QVERIFY(m_fake->requestsTo("POST", u"tokens"_s).isEmpty());
+    QVERIFY(m_fake->requestsTo("POST", u"tokens/2fa"_s).isEmpty());
+    QCOMPARE(m_store->hosts().size(), 2);
+}
+
+// After the login is forgotten the session goes on, but renewing its token writes nothing to the keychain.
+void TestProxySession::forgottenLoginKeepsNoLaterToken()
+{
+    m_fake->setTokenLifetime(std::chrono::milliseconds(600));
+    const QDateTime loggedIn = QDateTime::currentDateTimeUtc();
+    connectStore(FakeProxyManager::Version::V2_15, true);
+    QVERIFY(keptToken());
+    NORVANE_AWAIT(m_store->forgetCredentials());
+    QVERIFY(!keptToken());
+    QTRY_VERIFY(QDateTime::currentDateTimeUtc() > loggedIn.addMSecs(300));
+    m_fake->setTokenLifetime(std::chrono::hours(24));
+
+    NORVANE_AWAIT(m_store->refresh());
+    QVERIFY(m_store->error().isEmpty());
+    QCOMPARE(m_fake->requestsTo("GET", u"tokens"_s).size(), 1);
+    // Read after the renewal: a write it had started would be found.
+    QVERIFY(!keptToken());
 }
 
 QTEST_GUILESS_MAIN(TestProxySession)

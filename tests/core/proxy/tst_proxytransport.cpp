@@ -1,6 +1,9 @@
 #include "common/serviceerror.h"
 #include "fakeproxymanager.h"
+#include "gzip.h"
+#include "hostlists.h"
 #include "proxy/proxystore.h"
+#include "proxy/proxytransport.h"
 #include "proxy/redirectpolicy.h"
 #include "proxytestsupport.h"
 
@@ -53,6 +56,11 @@ private Q_SLOTS:
     void redirectLoopEnds();
     void safeRedirect_data();
     void safeRedirect();
+    void listsTravelCompressed_data();
+    void listsTravelCompressed();
+    void listGrowingPastTheCapIsRefused();
+    void inflate_data();
+    void inflate();
 
 private:
     void connectStore();
@@ -99,10 +107,13 @@ void TestProxyTransport::loginBodyAndBearerHeader()
 
     const QString token = m_fake->issuedTokens().value(0);
     QVERIFY(!token.isEmpty());
+    // The two lists are asked for at once; either may arrive first.
+    QStringList lists{ requests[1].path(), requests[2].path() };
+    lists.sort();
+    QCOMPARE(lists,
+             (QStringList{ QStringLiteral("/api/nginx/certificates"), QStringLiteral("/api/nginx/proxy-hosts") }));
     QCOMPARE(requests[1].method, QByteArray("GET"));
-    QCOMPARE(requests[1].path(), QStringLiteral("/api/nginx/proxy-hosts"));
     QCOMPARE(requests[2].method, QByteArray("GET"));
-    QCOMPARE(requests[2].path(), QStringLiteral("/api/nginx/certificates"));
     for (const RecordedRequest& request : requests.mid(1)) {
         QCOMPARE(request.header("Authorization"), "Bearer " + token.toUtf8());
         QVERIFY(!request.hasHeader("Content-Type"));
@@ -422,6 +433,101 @@ void TestProxyTransport::safeRedirect()
     QFETCH(QString, to);
     QFETCH(bool, safe);
     QCOMPARE(isSafeRedirect(QUrl(from), QUrl(to)), safe);
+}
+
+void TestProxyTransport::listsTravelCompressed_data()
+{
+    QTest::addColumn<int>("hosts"); // of the form of test::hostList215, or the fake's own two when 0
+    QTest::newRow("the server's own lists") << 0;
+    // Over 10 MB and compressed more than 40-fold, which Qt's own decompression refuses as a bomb.
+    QTest::newRow("30,000 hosts") << 30000;
+}
+
+void TestProxyTransport::listsTravelCompressed()
+{
+    QFETCH(int, hosts);
+    m_fake->setCompressing(true);
+    if (hosts > 0)
+        m_fake->setResponse("GET", QStringLiteral("nginx/proxy-hosts"),
+                            CannedResponse{ 200, test::hostList215(hosts) });
+    connectStore();
+    QCOMPARE(m_store->hosts().size(), hosts > 0 ? hosts : 2);
+    if (hosts > 0)
+        QCOMPARE(m_store->hosts().last().domain(), QStringLiteral("svc-%1.lab.example.net").arg(hosts));
+    QCOMPARE(m_store->certificates().size(), 0);
+
+    m_fake->clearRequests();
+    NORVANE_AWAIT(m_store->refresh());
+    QVERIFY2(m_store->error().isEmpty(), qPrintable(m_store->error()));
+    QCOMPARE(m_fake->requests().size(), 2);
+    for (const RecordedRequest& request : m_fake->requests())
+        QCOMPARE(request.header("Accept-Encoding"), QByteArray("gzip"));
+    QCOMPARE(m_store->hosts().size(), hosts > 0 ? hosts : 2);
+}
+
+void TestProxyTransport::listGrowingPastTheCapIsRefused()
+{
+    connectStore();
+    const QList<ProxyHost> before = m_store->hosts();
+    // 1 MB on the wire, past the cap of a list once decompressed; it is not decompressed further.
+    const QByteArray zeros(1 << 20, ' ');
+    CannedResponse bomb{ 200,
+                         test::gzipped(zeros, (ProxyTransport::maxListBytes >> 20) + 8),
+                         { { "Content-Encoding", "gzip" } } };
+    QVERIFY(bomb.body.size() < (1 << 20));
+    m_fake->setResponse("GET", QStringLiteral("nginx/proxy-hosts"), bomb);
+    NORVANE_AWAIT(m_store->refresh());
+    QCOMPARE(m_store->error(), QStringLiteral("The server's answer is larger than 200 MB and was not read."));
+    QCOMPARE(m_store->hosts(), before);
+}
+
+void TestProxyTransport::inflate_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("expected"); // empty when it fails
+    QTest::addColumn<QString>("failure");
+    const QString broken = QStringLiteral("The server's answer could not be decompressed.");
+    const QString tooLarge = QStringLiteral("The server's answer is larger than 1 MB and was not read.");
+    const QByteArray json = R"([{"id":1,"name":"é"}])";
+    const QByteArray full(1 << 20, 'x');
+    QByteArray corrupt = test::gzipped(json.repeated(50));
+    corrupt[corrupt.size() / 2] = char(corrupt[corrupt.size() / 2] ^ 0x5a);
+    QByteArray lyingSmall = test::gzipped(full);
+    lyingSmall.chop(4);
+    lyingSmall += QByteArray("\x10\0\0\0", 4); // says 16 bytes
+    QByteArray lyingLarge = test::gzipped(json);
+    lyingLarge.chop(4);
+    lyingLarge += QByteArray("\xff\xff\xff\xff", 4);
+
+    QTest::newRow("not compressed") << json << json << QString();
+    QTest::newRow("empty, not compressed") << QByteArray() << QByteArray() << QString();
+    QTest::newRow("compressed") << test::gzipped(json) << json << QString();
+    QTest::newRow("two members") << QByteArray(test::gzipped(json) + test::gzipped(json.repeated(3)))
+                                 << json.repeated(4) << QString();
+    QTest::newRow("exactly the cap") << test::gzipped(full) << full << QString();
+    QTest::newRow("one byte past the cap") << test::gzipped(QByteArray(full + 'x')) << QByteArray() << tooLarge;
+    QTest::newRow("size trailer too small") << lyingSmall << QByteArray() << broken;
+    QTest::newRow("size trailer too large") << lyingLarge << QByteArray() << broken;
+    QTest::newRow("cut short") << test::gzipped(full).chopped(100) << QByteArray() << broken;
+    QTest::newRow("a byte changed") << corrupt << QByteArray() << broken;
+    QTest::newRow("only the magic") << QByteArray("\x1f\x8b") << QByteArray() << broken;
+    QTest::newRow("garbage after a member") << QByteArray(test::gzipped(json) + "trailing") << QByteArray() << broken;
+}
+
+void TestProxyTransport::inflate()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, failure);
+    QByteArray result;
+    QString message;
+    try {
+        result = ProxyTransport::inflate(body, 1 << 20);
+    } catch (const ServiceError& error) {
+        message = error.message();
+    }
+    QCOMPARE(message, failure);
+    QCOMPARE(result, expected);
 }
 
 QTEST_GUILESS_MAIN(TestProxyTransport)

@@ -1,0 +1,95 @@
+// A server with 100,000 hosts, compressed as real servers send their lists, through the real window: the
+// connect shows them all, the search finds one among them, the headers sort them and a refresh replaces them.
+
+#include "fakeproxymanager.h"
+#include "hostlists.h"
+#include "proxy/connectionsheet.h"
+#include "windowfixture.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace norvane;
+using namespace norvane::test;
+
+class LargeHostListTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::shared_ptr<MemoryKeychain> m_keychain = std::make_shared<MemoryKeychain>();
+
+    static void clickHeader(const WindowFixture& f, int section)
+    {
+        QHeaderView* header = f.table()->horizontalHeader();
+        const int x = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    }
+
+    static QString firstDomain(const WindowFixture& f) { return f.table()->model()->index(0, 0).data().toString(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qunsetenv("XCODE_RUNNING_FOR_PREVIEWS");
+        CredentialStore::setBackend(m_keychain);
+    }
+    void cleanupTestCase() { CredentialStore::setBackend(nullptr); }
+
+    void hundredThousandHosts()
+    {
+        const int count = 100000;
+        FakeProxyManager fake;
+        QVERIFY(fake.start());
+        fake.setCompressing(true);
+        fake.setResponse("GET", QStringLiteral("nginx/proxy-hosts"), CannedResponse{ 200, hostList215(count) });
+        WindowFixture f;
+        QVERIFY(f.exposed);
+
+        f.proxy()->openConnection();
+        QTRY_VERIFY(f.proxy()->connectionSheet() && f.proxy()->connectionSheet()->isVisible());
+        ConnectionSheet* sheet = f.proxy()->connectionSheet();
+        auto* url = sheet->findChild<QLineEdit*>(QStringLiteral("serverURLField"));
+        url->clear();
+        QTest::keyClicks(url, fake.baseURL());
+        QTest::keyClicks(sheet->findChild<QLineEdit*>(QStringLiteral("emailField")),
+                         QStringLiteral("admin@example.com"));
+        QTest::keyClicks(sheet->findChild<QLineEdit*>(QStringLiteral("passwordField")), QStringLiteral("changeme"));
+        QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("connectButton")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.store()->isDemo(), 60000);
+        QTRY_VERIFY(!f.proxy()->connectionSheet());
+        QVERIFY(f.store()->error().isEmpty());
+        QCOMPARE(f.table()->model()->rowCount(), count);
+        QCOMPARE(f.text("hostCount"), QStringLiteral("100000 hosts"));
+        QCOMPARE(firstDomain(f), QStringLiteral("svc-1.lab.example.net"));
+
+        // The search finds the one host among them.
+        f.typeSearch(QStringLiteral("svc-77777."));
+        QCOMPARE(f.domains(), QStringList{ QStringLiteral("svc-77777.lab.example.net") });
+        f.typeSearch(QString());
+        QCOMPARE(f.table()->model()->rowCount(), count);
+
+        // Sorted by domain, numbers in order, then the other way round; by destination.
+        clickHeader(f, 0);
+        QCOMPARE(firstDomain(f), QStringLiteral("svc-100000.lab.example.net"));
+        clickHeader(f, 0);
+        QCOMPARE(firstDomain(f), QStringLiteral("svc-1.lab.example.net"));
+        clickHeader(f, 1);
+        QCOMPARE(f.table()->model()->index(0, 1).data().toString(), QStringLiteral("192.168.1.0:8000"));
+
+        // A refresh replaces them: the first is gone, one more at the end.
+        fake.setResponse("GET", QStringLiteral("nginx/proxy-hosts"), CannedResponse{ 200, hostList215(count, 2) });
+        f.action("refreshAction")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.store()->isBusy(), 60000);
+        QVERIFY(f.store()->error().isEmpty());
+        QCOMPARE(f.table()->model()->rowCount(), count);
+        f.typeSearch(QStringLiteral("svc-100001."));
+        QCOMPARE(f.domains(), QStringList{ QStringLiteral("svc-100001.lab.example.net") });
+        f.typeSearch(QStringLiteral("svc-1.lab"));
+        QCOMPARE(f.domains(), QStringList());
+    }
+};
+
+QTEST_MAIN(LargeHostListTest)
+#include "tst_largehostlist.moc"
