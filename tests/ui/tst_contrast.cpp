@@ -5,16 +5,13 @@
 
 #include "dns/dnsrecordeditor.h"
 #include "dns/unifidnsview.h"
-#include "proxy/certificatetable.h"
-#include "proxy/customcertificatesheet.h"
 #include "proxy/hosteditor.h"
-#include "proxy/letsencryptsheet.h"
+#include "sheettour.h"
 #include "widgets/applicationstyle.h"
 #include "widgets/theme.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHash>
 #include <QHeaderView>
@@ -25,7 +22,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyleOption>
-#include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
 #include <cmath>
@@ -310,8 +306,6 @@ private Q_SLOTS:
         QApplication::setPalette(before);
         WindowFixture f(hosts());
         QVERIFY(f.exposed);
-        f.clickDestination(Destination::certificates);
-        auto* page = f.window->findChild<CertificateTable*>();
         QStringList failures;
         const auto check = [&](QWidget* sheet, const QString& where) {
             QApplication::setPalette(after);
@@ -319,29 +313,9 @@ private Q_SLOTS:
             failures << unreadableTexts(sheet, where) << faintFieldBorders(sheet, where);
             QApplication::setPalette(before);
         };
-
-        page->requestCertificate();
-        QTRY_VERIFY(page->letsEncryptSheet() && page->letsEncryptSheet()->isVisible());
-        check(page->letsEncryptSheet(), u"Let's Encrypt sheet"_s);
-        page->letsEncryptSheet()->findChild<QCheckBox*>(u"dnsChallengeField"_s)->setChecked(true);
-        check(page->letsEncryptSheet(), u"Let's Encrypt sheet, DNS challenge"_s);
-        page->letsEncryptSheet()->reject();
-        QTRY_VERIFY(!page->letsEncryptSheet());
-
-        page->uploadCertificate();
-        QTRY_VERIFY(page->customSheet() && page->customSheet()->isVisible());
-        check(page->customSheet(), u"custom certificate sheet"_s);
-        page->customSheet()->reject();
-        QTRY_VERIFY(!page->customSheet());
-
-        f.proxy()->editHost(f.store()->hosts().first());
-        QTRY_VERIFY(f.proxy()->hostEditor() && f.proxy()->hostEditor()->isVisible());
-        QWidget* editor = f.proxy()->hostEditor();
-        auto* tabs = editor->findChild<QTabWidget*>(u"editorTabs"_s);
-        for (int tab = 0; tab < tabs->count(); ++tab) {
-            tabs->setCurrentIndex(tab);
-            check(editor, u"host editor, "_s + tabs->tabText(tab));
-        }
+        visitCertificateSheetsAndEditorTabs(f, f.store()->hosts().first(), check);
+        if (QTest::currentTestFailed())
+            return;
         for (const QString& failure : std::as_const(failures))
             qWarning("%s", qPrintable(failure));
         QVERIFY2(failures.isEmpty(), qPrintable(u"%1 unreadable, listed above"_s.arg(failures.size())));

@@ -62,13 +62,6 @@ class HostListTest : public QObject
 private:
     std::shared_ptr<MemoryKeychain> m_keychain = std::make_shared<MemoryKeychain>();
 
-    static void clickHeader(const WindowFixture& f, int section)
-    {
-        QHeaderView* header = f.table()->horizontalHeader();
-        const int x = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
-    }
-
     static QMenu* openMenuAt(const WindowFixture& f, const QPoint& pos)
     {
         QWidget* viewport = f.table()->viewport();
@@ -301,17 +294,17 @@ private Q_SLOTS:
         QHeaderView* header = f.table()->horizontalHeader();
         QCOMPARE(header->sortIndicatorSection(), 0);
         QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
-        clickHeader(f, 0);
+        f.clickHeader(0);
         QStringList descending = ascending;
         std::reverse(descending.begin(), descending.end());
         QCOMPARE(f.domains(), descending);
         QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
         QCOMPARE(f.window->sortOrder().first().order, Qt::DescendingOrder);
-        clickHeader(f, 0);
+        f.clickHeader(0);
         QCOMPARE(f.domains(), ascending);
         // SSL and Status do not sort.
-        clickHeader(f, 2);
-        clickHeader(f, 3);
+        f.clickHeader(2);
+        f.clickHeader(3);
         QCOMPARE(f.domains(), ascending);
         QCOMPARE(header->sortIndicatorSection(), 0);
         QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
@@ -331,12 +324,12 @@ private Q_SLOTS:
         QCOMPARE(f.domains(),
                  (QStringList{ QStringLiteral("host1"), QStringLiteral("Host2"), QStringLiteral("host10"),
                                QStringLiteral("same"), QStringLiteral("SAME") }));
-        clickHeader(f, 0);
+        f.clickHeader(0);
         // Equal keys keep the store's order in either direction.
         QCOMPARE(f.domains(),
                  (QStringList{ QStringLiteral("same"), QStringLiteral("SAME"), QStringLiteral("host10"),
                                QStringLiteral("Host2"), QStringLiteral("host1") }));
-        clickHeader(f, 1);
+        f.clickHeader(1);
         QCOMPARE(
             f.column(1),
             (QStringList{ QStringLiteral("10.0.0.1:1"), QStringLiteral("10.0.0.2:1"), QStringLiteral("192.168.1.9:80"),
@@ -370,7 +363,7 @@ private Q_SLOTS:
         f.typeSearch(QString());
         QCOMPARE(f.table()->selectionModel()->selectedRows().size(), 1);
         QCOMPARE(f.table()->selectionModel()->selectedRows().first().data().toString(), notes);
-        clickHeader(f, 0);
+        f.clickHeader(0);
         QCOMPARE(f.table()->selectionModel()->selectedRows().first().data().toString(), notes);
         QCOMPARE(f.window->selectedID(), 6);
     }

@@ -3,11 +3,8 @@
 
 #include "fakeproxymanager.h"
 #include "hostlists.h"
-#include "proxy/connectionsheet.h"
 #include "windowfixture.h"
 
-#include <QHeaderView>
-#include <QPushButton>
 #include <QtTest>
 
 using namespace norvane;
@@ -19,13 +16,6 @@ class LargeHostListTest : public QObject
 
 private:
     std::shared_ptr<MemoryKeychain> m_keychain = std::make_shared<MemoryKeychain>();
-
-    static void clickHeader(const WindowFixture& f, int section)
-    {
-        QHeaderView* header = f.table()->horizontalHeader();
-        const int x = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
-    }
 
     static QString firstDomain(const WindowFixture& f) { return f.table()->model()->index(0, 0).data().toString(); }
 
@@ -47,16 +37,9 @@ private Q_SLOTS:
         WindowFixture f;
         QVERIFY(f.exposed);
 
-        f.proxy()->openConnection();
-        QTRY_VERIFY(f.proxy()->connectionSheet() && f.proxy()->connectionSheet()->isVisible());
-        ConnectionSheet* sheet = f.proxy()->connectionSheet();
-        auto* url = sheet->findChild<QLineEdit*>(QStringLiteral("serverURLField"));
-        url->clear();
-        QTest::keyClicks(url, fake.baseURL());
-        QTest::keyClicks(sheet->findChild<QLineEdit*>(QStringLiteral("emailField")),
-                         QStringLiteral("admin@example.com"));
-        QTest::keyClicks(sheet->findChild<QLineEdit*>(QStringLiteral("passwordField")), QStringLiteral("changeme"));
-        QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("connectButton")), Qt::LeftButton);
+        f.connectBySheet(fake.baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"));
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(!f.store()->isDemo(), 60000);
         QTRY_VERIFY(!f.proxy()->connectionSheet());
         QVERIFY(f.store()->error().isEmpty());
@@ -71,11 +54,11 @@ private Q_SLOTS:
         QCOMPARE(f.table()->model()->rowCount(), count);
 
         // Sorted by domain, numbers in order, then the other way round; by destination.
-        clickHeader(f, 0);
+        f.clickHeader(0);
         QCOMPARE(firstDomain(f), QStringLiteral("svc-100000.lab.example.net"));
-        clickHeader(f, 0);
+        f.clickHeader(0);
         QCOMPARE(firstDomain(f), QStringLiteral("svc-1.lab.example.net"));
-        clickHeader(f, 1);
+        f.clickHeader(1);
         QCOMPARE(f.table()->model()->index(0, 1).data().toString(), QStringLiteral("192.168.1.0:8000"));
 
         // A refresh replaces them: the first is gone, one more at the end.

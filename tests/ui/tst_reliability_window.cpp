@@ -42,20 +42,6 @@ private:
     std::shared_ptr<FaultyKeychain> m_keychain;
     std::unique_ptr<FakeProxyManager> m_fake;
 
-    // Connects through the connection sheet, as the user does.
-    static void connectBySheet(const WindowFixture& f, const FakeProxyManager& fake)
-    {
-        f.proxy()->openConnection();
-        QTRY_VERIFY(f.proxy()->connectionSheet() && f.proxy()->connectionSheet()->isVisible());
-        ConnectionSheet* sheet = f.proxy()->connectionSheet();
-        auto* url = sheet->findChild<QLineEdit*>(QStringLiteral("serverURLField"));
-        url->clear();
-        QTest::keyClicks(url, fake.baseURL());
-        QTest::keyClicks(sheet->findChild<QLineEdit*>(QStringLiteral("emailField")), admin);
-        QTest::keyClicks(sheet->findChild<QLineEdit*>(QStringLiteral("passwordField")), password);
-        QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("connectButton")), Qt::LeftButton);
-    }
-
     // After a connect the window reads the server's version (beside the lists, counted apart from the hosts'
     // exchanges); the steps below begin once it has asked.
     void waitForServerDetails() const { QTRY_COMPARE(m_fake->kindRequestsTo("GET", QString()).size(), 1); }
@@ -141,7 +127,7 @@ private Q_SLOTS:
                 shown << f.store()->error();
         });
         // The sheet saves the login, so its connect too waits for the keyring, after the login and lists.
-        connectBySheet(f, *m_fake);
+        f.connectBySheet(m_fake->baseURL(), admin, password);
         QTRY_COMPARE(m_keychain->waiting(), 3);
         QCOMPARE(m_fake->requests().size(), 3);
         QVERIFY(f.store()->isBusy());
@@ -163,7 +149,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         QVERIFY(f.exposed);
-        connectBySheet(f, *m_fake);
+        f.connectBySheet(m_fake->baseURL(), admin, password);
         QTRY_VERIFY(!f.store()->isDemo());
         QTRY_VERIFY(!f.proxy()->connectionSheet());
         waitForServerDetails();
@@ -201,7 +187,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         QVERIFY(f.exposed);
-        connectBySheet(f, *m_fake);
+        f.connectBySheet(m_fake->baseURL(), admin, password);
         QTRY_VERIFY(!f.store()->isDemo());
         QTRY_VERIFY(!f.proxy()->connectionSheet());
         selectHost(f, QStringLiteral("a.example.test"));
@@ -230,7 +216,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         QVERIFY(f.exposed);
-        connectBySheet(f, *m_fake);
+        f.connectBySheet(m_fake->baseURL(), admin, password);
         QTRY_VERIFY(!f.store()->isDemo());
         QTRY_VERIFY(!f.proxy()->connectionSheet());
         selectHost(f, QStringLiteral("b.example.test"));
@@ -264,7 +250,7 @@ private Q_SLOTS:
     {
         WindowFixture f;
         QVERIFY(f.exposed);
-        connectBySheet(f, *m_fake);
+        f.connectBySheet(m_fake->baseURL(), admin, password);
         QTRY_VERIFY(!f.store()->isDemo());
         QTRY_VERIFY(!f.proxy()->connectionSheet());
         waitForServerDetails();

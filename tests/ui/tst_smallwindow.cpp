@@ -4,22 +4,17 @@
 // host editor's tabs fit the same screen.
 
 #include "dns/unifidnsview.h"
-#include "proxy/certificatetable.h"
-#include "proxy/customcertificatesheet.h"
-#include "proxy/hosteditor.h"
-#include "proxy/letsencryptsheet.h"
+#include "sheettour.h"
 #include "widgets/valuelabel.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -163,30 +158,10 @@ private Q_SLOTS:
                 failures << u"%1: %2x%3"_s.arg(where).arg(sheet->width()).arg(sheet->height());
             failures << unreachable(sheet, where);
         };
-        f.clickDestination(Destination::certificates);
-        auto* page = f.window->findChild<CertificateTable*>();
-        page->requestCertificate();
-        QTRY_VERIFY(page->letsEncryptSheet() && page->letsEncryptSheet()->isVisible());
-        check(page->letsEncryptSheet(), u"Let's Encrypt sheet"_s);
-        page->letsEncryptSheet()->findChild<QCheckBox*>(u"dnsChallengeField"_s)->setChecked(true);
-        check(page->letsEncryptSheet(), u"Let's Encrypt sheet, DNS challenge"_s);
-        page->letsEncryptSheet()->reject();
-        QTRY_VERIFY(!page->letsEncryptSheet());
-        page->uploadCertificate();
-        QTRY_VERIFY(page->customSheet() && page->customSheet()->isVisible());
-        check(page->customSheet(), u"custom certificate sheet"_s);
-        page->customSheet()->reject();
-        QTRY_VERIFY(!page->customSheet());
-
         // A host with a custom location, so that the table has a row.
-        f.proxy()->editHost(f.store()->hosts().at(2));
-        QTRY_VERIFY(f.proxy()->hostEditor() && f.proxy()->hostEditor()->isVisible());
-        QWidget* editor = f.proxy()->hostEditor();
-        auto* tabs = editor->findChild<QTabWidget*>(u"editorTabs"_s);
-        for (int tab = 0; tab < tabs->count(); ++tab) {
-            tabs->setCurrentIndex(tab);
-            check(editor, u"host editor, "_s + tabs->tabText(tab));
-        }
+        visitCertificateSheetsAndEditorTabs(f, f.store()->hosts().at(2), check);
+        if (QTest::currentTestFailed())
+            return;
         for (const QString& failure : std::as_const(failures))
             qWarning("%s", qPrintable(failure));
         QVERIFY2(failures.isEmpty(), qPrintable(u"%1 out of reach, listed above"_s.arg(failures.size())));

@@ -1,11 +1,13 @@
 #pragma once
 
 // The main window on a throw-away settings file with an in-memory keychain, and the few steps the GUI
-// tests repeat: reading the host table, clicking rows and sidebar rows, typing into the search field.
+// tests repeat: reading the host table, clicking rows, headers and sidebar rows, typing into the search field,
+// connecting through the connection sheet.
 // The proxy side's sheets and alerts are reached through the window's presenter.
 
 #include "credentials/credentialstore.h"
 #include "mainwindow.h"
+#include "proxy/connectionsheet.h"
 #include "proxy/hostlistpage.h"
 #include "proxy/proxyhost.h"
 #include "proxy/proxypresenter.h"
@@ -15,9 +17,11 @@
 
 #include <QAction>
 #include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -137,11 +141,34 @@ struct WindowFixture
         QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
+    // Clicks the middle of the host table's header of this column.
+    void clickHeader(int section) const
+    {
+        QHeaderView* header = table()->horizontalHeader();
+        const int x = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    }
+
     void clickDestination(Destination destination) const
     {
         auto* model = window->findChild<SidebarModel*>();
         const QRect rect = sidebarList()->visualRect(model->indexOf(destination));
         QTest::mouseClick(sidebarList()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    // Connects through the connection sheet, as the user does: opens it, fills its fields and clicks Connect,
+    // without waiting for the answer. A sheet that does not show fails the test and returns at once.
+    void connectBySheet(const QString& url, const QString& email, const QString& password) const
+    {
+        proxy()->openConnection();
+        QTRY_VERIFY(proxy()->connectionSheet() && proxy()->connectionSheet()->isVisible());
+        ConnectionSheet* sheet = proxy()->connectionSheet();
+        auto* urlField = sheet->findChild<QLineEdit*>(QStringLiteral("serverURLField"));
+        urlField->clear();
+        QTest::keyClicks(urlField, url);
+        QTest::keyClicks(sheet->findChild<QLineEdit*>(QStringLiteral("emailField")), email);
+        QTest::keyClicks(sheet->findChild<QLineEdit*>(QStringLiteral("passwordField")), password);
+        QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("connectButton")), Qt::LeftButton);
     }
 
     void typeSearch(const QString& text) const

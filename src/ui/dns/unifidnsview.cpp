@@ -5,6 +5,7 @@
 #include "dns/dnsrecordtablemodel.h"
 #include "dns/unificonnectionsheet.h"
 #include "unifi/unifistore.h"
+#include "widgets/alerts.h"
 #include "widgets/busyindicator.h"
 #include "widgets/contentunavailableview.h"
 #include "widgets/detachedtask.h"
@@ -582,32 +583,14 @@ void UniFiDNSView::askToDelete(const DNSRecord& record)
 {
     if (m_deleteConfirmation)
         return;
-    auto* dialog = new QMessageBox(this);
-    m_deleteConfirmation = dialog;
-    dialog->setObjectName(QStringLiteral("dnsDeleteConfirmation"));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setIcon(QMessageBox::Warning);
-    //: %1 is the record's domain name.
-    const QString title = tr("Delete %1?").arg(displayName(record.domainName()));
-    dialog->setWindowTitle(title);
-    dialog->setText(title);
-    dialog->setInformativeText(tr("Devices using this gateway for DNS may no longer resolve this domain."));
-    setPlainText(dialog);
-    QPushButton* remove = dialog->addButton(tr("Delete DNS Record"), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("dnsConfirmDeleteButton"));
-    QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
-    cancel->setObjectName(QStringLiteral("dnsCancelDeleteButton"));
-    dialog->setDefaultButton(cancel);
-    dialog->setEscapeButton(cancel);
-    ui::styleAlert(dialog);
-    connect(dialog, &QMessageBox::finished, this, [this, dialog, remove, record] {
-        if (dialog->clickedButton() == remove)
-            startWork(Work::deleting, [this, record] { return m_store->deleteRecord(record); });
-        if (m_deleteConfirmation == dialog)
-            m_deleteConfirmation = nullptr;
-        dialog->deleteLater();
-    });
-    dialog->open();
+    confirmDeletion(
+        this, this, m_deleteConfirmation,
+        { QStringLiteral("dnsDeleteConfirmation"),
+          //: %1 is the record's domain name.
+          tr("Delete %1?").arg(displayName(record.domainName())),
+          tr("Devices using this gateway for DNS may no longer resolve this domain."), tr("Delete DNS Record"),
+          QStringLiteral("dnsConfirmDeleteButton"), QStringLiteral("dnsCancelDeleteButton") },
+        [this, record] { startWork(Work::deleting, [this, record] { return m_store->deleteRecord(record); }); });
 }
 
 void UniFiDNSView::showErrorIfNeeded()
@@ -625,15 +608,9 @@ void UniFiDNSView::showErrorIfNeeded()
         m_errorAlert->setInformativeText(displayText(error));
         return;
     }
-    auto* alert = new QMessageBox(this);
+    QMessageBox* alert
+        = makeWarning(this, QStringLiteral("dnsErrorAlert"), tr("UniFi Request Failed"), displayText(error));
     m_errorAlert = alert;
-    alert->setObjectName(QStringLiteral("dnsErrorAlert"));
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setIcon(QMessageBox::Warning);
-    alert->setWindowTitle(tr("UniFi Request Failed"));
-    alert->setText(tr("UniFi Request Failed"));
-    alert->setInformativeText(displayText(error));
-    setPlainText(alert);
     QPushButton* ok = alert->addButton(QMessageBox::Ok);
     ok->setObjectName(QStringLiteral("dnsErrorOKButton"));
     alert->setDefaultButton(ok);

@@ -4,6 +4,7 @@
 #include "proxy/customcertificatesheet.h"
 #include "proxy/letsencryptsheet.h"
 #include "proxy/proxystore.h"
+#include "widgets/alerts.h"
 #include "widgets/contentunavailableview.h"
 #include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
@@ -189,7 +190,7 @@ void CertificateTable::renewSelected()
 {
     const std::optional<ProxyCertificate> selected = selectedCertificate();
     if (selected && m_store && !m_working.contains(selected->id))
-        runDetached(renew(*selected));
+        runDetached(changeCertificate(*selected, &ProxyStore::renewCertificate, tr("Could Not Renew the Certificate")));
 }
 
 QString CertificateTable::deleteTitle(const ProxyCertificate& certificate)
@@ -215,36 +216,17 @@ void CertificateTable::askToDeleteSelected()
     const std::optional<ProxyCertificate> selected = selectedCertificate();
     if (!selected || !m_store)
         return;
-    if (m_deleteConfirmation)
-        m_deleteConfirmation->done(QMessageBox::Cancel);
     const ProxyCertificate certificate = *selected;
-    auto* box = new QMessageBox(window());
-    box->setObjectName(QStringLiteral("deleteCertificateConfirmation"));
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowModality(Qt::WindowModal);
-    box->setWindowTitle(deleteTitle(certificate));
-    box->setText(deleteTitle(certificate));
-    box->setInformativeText(deleteDetail(m_store->hostsUsing(certificate.id)));
-    setPlainText(box);
-    QPushButton* remove = box->addButton(tr("Delete Certificate"), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("deleteButton"));
-    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    ui::styleAlert(box);
-    m_deleteConfirmation = box;
-    QObject::connect(box, &QMessageBox::finished, this, [this, box, remove, certificate] {
-        if (box->clickedButton() == remove)
-            runDetached(this->remove(certificate));
-        if (m_deleteConfirmation == box)
-            m_deleteConfirmation = nullptr;
-        box->deleteLater();
-    });
-    box->open();
+    confirmDeletion(window(), this, m_deleteConfirmation,
+                    { QStringLiteral("deleteCertificateConfirmation"), deleteTitle(certificate),
+                      deleteDetail(m_store->hostsUsing(certificate.id)), tr("Delete Certificate") },
+                    [this, certificate] {
+                        runDetached(changeCertificate(certificate, &ProxyStore::deleteCertificate,
+                                                      tr("Could Not Delete the Certificate")));
+                    });
 }
 
-QCoro::Task<> CertificateTable::renew(ProxyCertificate certificate)
+QCoro::Task<> CertificateTable::changeCertificate(ProxyCertificate certificate, Change how, QString failureTitle)
 {
     QPointer<CertificateTable> self(this);
     QPointer<ProxyStore> store = m_store;
@@ -252,7 +234,7 @@ QCoro::Task<> CertificateTable::renew(ProxyCertificate certificate)
     updateActions();
     QString failure;
     try {
-        co_await store->renewCertificate(certificate);
+        co_await (store.data()->*how)(certificate);
     } catch (const std::exception& error) {
         failure = failureText(error);
     }
@@ -261,41 +243,14 @@ QCoro::Task<> CertificateTable::renew(ProxyCertificate certificate)
     m_working.removeAll(certificate.id);
     updateActions();
     if (!failure.isEmpty())
-        showFailure(tr("Could Not Renew the Certificate"), failure);
-}
-
-QCoro::Task<> CertificateTable::remove(ProxyCertificate certificate)
-{
-    QPointer<CertificateTable> self(this);
-    QPointer<ProxyStore> store = m_store;
-    m_working.append(certificate.id);
-    updateActions();
-    QString failure;
-    try {
-        co_await store->deleteCertificate(certificate);
-    } catch (const std::exception& error) {
-        failure = failureText(error);
-    }
-    if (!self)
-        co_return;
-    m_working.removeAll(certificate.id);
-    updateActions();
-    if (!failure.isEmpty())
-        showFailure(tr("Could Not Delete the Certificate"), failure);
+        showFailure(failureTitle, failure);
 }
 
 void CertificateTable::showFailure(const QString& title, const QString& message)
 {
     if (m_failureAlert)
         m_failureAlert->done(QMessageBox::Ok);
-    auto* alert = new QMessageBox(window());
-    alert->setObjectName(QStringLiteral("certificateFailureAlert"));
-    alert->setIcon(QMessageBox::Warning);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setWindowTitle(title);
-    alert->setText(title);
-    alert->setInformativeText(displayText(message));
-    setPlainText(alert);
+    QMessageBox* alert = makeWarning(window(), QStringLiteral("certificateFailureAlert"), title, displayText(message));
     QPushButton* ok = alert->addButton(QMessageBox::Ok);
     ok->setObjectName(QStringLiteral("okButton"));
     ui::styleAlert(alert);

@@ -53,8 +53,10 @@ public:
     static QString deleteDetail(const QList<ProxyHost>& users);
 
 private:
-    QCoro::Task<> renew(ProxyCertificate certificate);
-    QCoro::Task<> remove(ProxyCertificate certificate);
+    // A renewal or a deletion: the certificate's actions wait until the store has answered, and a failure is
+    // shown under failureTitle.
+    using Change = QCoro::Task<> (ProxyStore::*)(ProxyCertificate certificate);
+    QCoro::Task<> changeCertificate(ProxyCertificate certificate, Change how, QString failureTitle);
     void showFailure(const QString& title, const QString& message);
     void updateActions();
 

@@ -2,12 +2,12 @@
 
 #include "common/serviceerror.h"
 #include "proxy/proxystore.h"
-#include "widgets/busyindicator.h"
 #include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
 #include "widgets/errorlabel.h"
 #include "widgets/failuretext.h"
 #include "widgets/groupedform.h"
+#include "widgets/sheetlayout.h"
 #include "widgets/uistyle.h"
 
 #include <QFile>
@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace norvane {
 
@@ -53,11 +52,7 @@ CustomCertificateSheet::CustomCertificateSheet(ProxyStore* store, QWidget* paren
     setWindowModality(Qt::WindowModal);
     resize(520, 420);
 
-    auto* title = new QLabel(windowTitle(), this);
-    title->setFont(ui::headlineFont(font()));
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(20, 20, 20, 12);
-    header->addWidget(title);
+    QHBoxLayout* header = makeSheetHeader(this);
 
     auto* form = new GroupedForm(this);
     form->setContentMargins(20, 0, 20, 12);
@@ -96,42 +91,12 @@ CustomCertificateSheet::CustomCertificateSheet(ProxyStore* store, QWidget* paren
     m_error->label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_error->setText(QString());
 
-    m_busy = new BusyIndicator(this);
-    m_busy->setObjectName(QStringLiteral("certificateBusy"));
-    m_busy->setVisible(false);
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("certificateStatus"));
-    m_status->setFont(ui::calloutFont(font()));
-    ui::makeSecondary(m_status);
-    m_cancel = new QPushButton(tr("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_cancel->setAutoDefault(true);
-    m_submit = new QPushButton(tr("Upload"), this);
-    m_submit->setObjectName(QStringLiteral("uploadButton"));
-    m_submit->setDefault(true);
-    auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(20, 16, 20, 20);
-    bottom->setSpacing(10);
-    bottom->addWidget(m_busy);
-    bottom->addWidget(m_status, 1);
-    bottom->addWidget(m_cancel);
-    bottom->addWidget(m_submit);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addLayout(header);
-    layout->addWidget(form, 1);
-    auto* errorRow = new QHBoxLayout;
-    errorRow->setContentsMargins(20, 0, 20, 8);
-    errorRow->addWidget(m_error);
-    layout->addLayout(errorRow);
-    layout->addWidget(ui::makeDivider(this));
-    layout->addLayout(bottom);
+    m_footer = makeSheetFooter(this, tr("Upload"), QStringLiteral("uploadButton"), QStringLiteral("certificateBusy"),
+                               QStringLiteral("certificateStatus"));
+    layOutSheet(this, header, form, m_error, m_footer);
 
     QObject::connect(m_name, &QLineEdit::textChanged, this, &CustomCertificateSheet::updateEnablement);
-    QObject::connect(m_cancel, &QPushButton::clicked, this, &CustomCertificateSheet::reject);
-    QObject::connect(m_submit, &QPushButton::clicked, this, [this] {
+    QObject::connect(m_footer.submit, &QPushButton::clicked, this, [this] {
         if (valid() && !m_working)
             runDetached(upload());
     });
@@ -165,15 +130,13 @@ void CustomCertificateSheet::choose(File file)
 void CustomCertificateSheet::updateEnablement()
 {
     m_name->setEnabled(!m_working);
-    m_submit->setEnabled(!m_working && valid());
-    m_cancel->setEnabled(!m_working);
-    m_busy->setVisible(m_working);
+    m_footer.showState(m_working, valid());
 }
 
 void CustomCertificateSheet::setWorking(bool working, const QString& status)
 {
     m_working = working;
-    m_status->setText(status);
+    m_footer.status->setText(status);
     updateEnablement();
 }
 

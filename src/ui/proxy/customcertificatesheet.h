@@ -2,6 +2,7 @@
 
 #include "proxy/proxycertificate.h"
 #include "widgets/busysheet.h"
+#include "widgets/sheetlayout.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -9,11 +10,9 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace norvane {
 
-class BusyIndicator;
 class ErrorLabel;
 class ProxyStore;
 
@@ -64,11 +63,8 @@ private:
 
     QLineEdit* m_name = nullptr;
     QLabel* m_fileLabels[FileCount] = {};
-    BusyIndicator* m_busy = nullptr;
-    QLabel* m_status = nullptr;
     ErrorLabel* m_error = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_submit = nullptr;
+    SheetFooter m_footer;
 };
 
 } // namespace norvane

@@ -1,12 +1,12 @@
 #include "proxy/letsencryptsheet.h"
 
 #include "proxy/proxystore.h"
-#include "widgets/busyindicator.h"
 #include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
 #include "widgets/errorlabel.h"
 #include "widgets/failuretext.h"
 #include "widgets/groupedform.h"
+#include "widgets/sheetlayout.h"
 #include "widgets/uistyle.h"
 
 #include <QCheckBox>
@@ -45,11 +45,7 @@ LetsEncryptSheet::LetsEncryptSheet(ProxyStore* store, const QStringList& domains
     // Within an 800x600 screen; the form scrolls.
     resize(560, 560);
 
-    auto* title = new QLabel(windowTitle(), this);
-    title->setFont(ui::headlineFont(font()));
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(20, 20, 20, 12);
-    header->addWidget(title);
+    QHBoxLayout* header = makeSheetHeader(this);
 
     auto* form = new GroupedForm(this);
     form->setContentMargins(20, 0, 20, 12);
@@ -149,38 +145,9 @@ LetsEncryptSheet::LetsEncryptSheet(ProxyStore* store, const QStringList& domains
     m_error->setText(QString());
     errorScroll->setVisible(false);
 
-    m_busy = new BusyIndicator(this);
-    m_busy->setObjectName(QStringLiteral("certificateBusy"));
-    m_busy->setVisible(false);
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("certificateStatus"));
-    m_status->setFont(ui::calloutFont(font()));
-    ui::makeSecondary(m_status);
-    m_cancel = new QPushButton(tr("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_cancel->setAutoDefault(true);
-    m_submit = new QPushButton(tr("Request Certificate"), this);
-    m_submit->setObjectName(QStringLiteral("requestButton"));
-    m_submit->setDefault(true);
-    auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(20, 16, 20, 20);
-    bottom->setSpacing(10);
-    bottom->addWidget(m_busy);
-    bottom->addWidget(m_status, 1);
-    bottom->addWidget(m_cancel);
-    bottom->addWidget(m_submit);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addLayout(header);
-    layout->addWidget(form, 1);
-    auto* errorRow = new QHBoxLayout;
-    errorRow->setContentsMargins(20, 0, 20, 8);
-    errorRow->addWidget(errorScroll);
-    layout->addLayout(errorRow);
-    layout->addWidget(ui::makeDivider(this));
-    layout->addLayout(bottom);
+    m_footer = makeSheetFooter(this, tr("Request Certificate"), QStringLiteral("requestButton"),
+                               QStringLiteral("certificateBusy"), QStringLiteral("certificateStatus"));
+    layOutSheet(this, header, form, errorScroll, m_footer);
 
     // The server uses its account's address from 2.13 on; before, it asks for one.
     const bool wantsEmail = store && !store->isDemo() && !store->serverVersion().hasModernCertificateApi();
@@ -193,12 +160,11 @@ LetsEncryptSheet::LetsEncryptSheet(ProxyStore* store, const QStringList& domains
     QObject::connect(m_providerName, &QLineEdit::textChanged, this, &LetsEncryptSheet::updateEnablement);
     QObject::connect(m_credentials, &QPlainTextEdit::textChanged, this, &LetsEncryptSheet::updateEnablement);
     QObject::connect(m_provider, &QComboBox::activated, this, &LetsEncryptSheet::providerChosen);
-    QObject::connect(m_cancel, &QPushButton::clicked, this, &LetsEncryptSheet::reject);
     QObject::connect(m_test, &QPushButton::clicked, this, [this] {
         if (!m_working)
             runDetached(testReachability());
     });
-    QObject::connect(m_submit, &QPushButton::clicked, this, [this] {
+    QObject::connect(m_footer.submit, &QPushButton::clicked, this, [this] {
         if (valid() && !m_working)
             runDetached(request());
     });
@@ -255,16 +221,14 @@ void LetsEncryptSheet::updateEnablement()
         field->setEnabled(!m_working);
     const QStringList names = domains();
     m_test->setEnabled(!m_working && !names.isEmpty() && std::all_of(names.begin(), names.end(), isServerDomain));
-    m_submit->setEnabled(!m_working && valid());
-    m_cancel->setEnabled(!m_working);
-    m_busy->setVisible(m_working);
+    m_footer.showState(m_working, valid());
     m_errorScroll->setVisible(!m_error->text().isEmpty());
 }
 
 void LetsEncryptSheet::setWorking(bool working, const QString& status)
 {
     m_working = working;
-    m_status->setText(status);
+    m_footer.status->setText(status);
     updateEnablement();
 }
 

@@ -3,6 +3,7 @@
 #include "proxy/certificaterequests.h"
 #include "proxy/proxycertificate.h"
 #include "widgets/busysheet.h"
+#include "widgets/sheetlayout.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -17,7 +18,6 @@ class QSpinBox;
 
 namespace norvane {
 
-class BusyIndicator;
 class ErrorLabel;
 class ProxyStore;
 
@@ -71,13 +71,10 @@ private:
     QWidget* m_httpSection = nullptr;
     QPushButton* m_test = nullptr;
     QLabel* m_reachability = nullptr;
-    BusyIndicator* m_busy = nullptr;
-    QLabel* m_status = nullptr;
     ErrorLabel* m_error = nullptr;
     // Holds the error, which may be pages of certbot's output.
     QWidget* m_errorScroll = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_submit = nullptr;
+    SheetFooter m_footer;
 };
 
 } // namespace norvane

@@ -6,6 +6,7 @@
 #include "proxy/nginxinspector.h"
 #include "proxy/nginxtablemodel.h"
 #include "proxy/proxystore.h"
+#include "widgets/alerts.h"
 #include "widgets/busyindicator.h"
 #include "widgets/contentunavailableview.h"
 #include "widgets/detachedtask.h"
@@ -321,36 +322,18 @@ void NginxListPage::askToDeleteSelected()
     const std::optional<QVariantMap> values = selectedValues();
     if (!values || !m_collection)
         return;
-    if (m_deleteConfirmation)
-        m_deleteConfirmation->done(QMessageBox::Cancel);
     const QString name = displayName(m_collection->nameAt(m_collection->indexOf(*m_selectedID)));
-    auto* box = new QMessageBox(window());
-    box->setObjectName(QStringLiteral("kindDeleteConfirmation"));
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowModality(Qt::WindowModal);
-    //: %1 is the name of what is deleted.
-    box->setWindowTitle(tr("Delete %1?").arg(name));
-    box->setText(tr("Delete %1?").arg(name));
-    box->setInformativeText(tr("This removes it from the server's configuration."));
-    setPlainText(box);
-    QPushButton* remove = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("deleteButton"));
-    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    ui::styleAlert(box);
-    m_deleteConfirmation = box;
     // The dialog acts on the copy taken now.
     const QVariantMap record = *values;
-    QObject::connect(box, &QMessageBox::finished, this, [this, box, remove, record] {
-        if (box->clickedButton() == remove && m_collection)
-            runDetached(m_store.data(), m_collection->deleteValues(record));
-        if (m_deleteConfirmation == box)
-            m_deleteConfirmation = nullptr;
-        box->deleteLater();
-    });
-    box->open();
+    confirmDeletion(window(), this, m_deleteConfirmation,
+                    { QStringLiteral("kindDeleteConfirmation"),
+                      //: %1 is the name of what is deleted.
+                      tr("Delete %1?").arg(name), tr("This removes it from the server's configuration."),
+                      tr("Delete") },
+                    [this, record] {
+                        if (m_collection)
+                            runDetached(m_store.data(), m_collection->deleteValues(record));
+                    });
 }
 
 QMenu* NginxListPage::openContextMenu(const QPoint& viewportPos)

@@ -3,6 +3,7 @@
 #include "proxy/connectionsheet.h"
 #include "proxy/hosteditor.h"
 #include "proxy/proxystore.h"
+#include "widgets/alerts.h"
 #include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
 #include "widgets/uistyle.h"
@@ -155,33 +156,12 @@ void ProxyPresenter::refresh()
 
 void ProxyPresenter::askToDeleteHost(const ProxyHost& host)
 {
-    if (m_deleteConfirmation)
-        m_deleteConfirmation->done(QMessageBox::Cancel);
-    auto* box = new QMessageBox(m_window);
-    box->setObjectName(QStringLiteral("deleteConfirmation"));
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowModality(Qt::WindowModal);
-    box->setWindowTitle(deleteTitle(host));
-    box->setText(deleteTitle(host));
-    box->setInformativeText(tr("This removes the proxy configuration. Your upstream service is not affected."));
-    setPlainText(box);
-    QPushButton* remove = box->addButton(tr("Delete Proxy Host"), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("deleteButton"));
-    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    ui::styleAlert(box);
-    m_deleteConfirmation = box;
     // The dialog acts on the copy taken now; later changes of the list do not change it.
-    QObject::connect(box, &QMessageBox::finished, this, [this, box, remove, host] {
-        if (box->clickedButton() == remove)
-            runDetached(m_store, m_store->deleteHost(host));
-        if (m_deleteConfirmation == box)
-            m_deleteConfirmation = nullptr;
-        box->deleteLater();
-    });
-    box->open();
+    confirmDeletion(m_window, this, m_deleteConfirmation,
+                    { QStringLiteral("deleteConfirmation"), deleteTitle(host),
+                      tr("This removes the proxy configuration. Your upstream service is not affected."),
+                      tr("Delete Proxy Host") },
+                    [this, host] { runDetached(m_store, m_store->deleteHost(host)); });
 }
 
 void ProxyPresenter::showErrorIfNeeded()
@@ -199,14 +179,8 @@ void ProxyPresenter::showErrorIfNeeded()
         m_errorAlert->setInformativeText(displayText(error));
         return;
     }
-    auto* alert = new QMessageBox(m_window);
-    alert->setObjectName(QStringLiteral("errorAlert"));
-    alert->setIcon(QMessageBox::Warning);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setWindowTitle(tr("Unable to Complete Request"));
-    alert->setText(tr("Unable to Complete Request"));
-    alert->setInformativeText(displayText(error));
-    setPlainText(alert);
+    QMessageBox* alert
+        = makeWarning(m_window, QStringLiteral("errorAlert"), tr("Unable to Complete Request"), displayText(error));
     QPushButton* ok = alert->addButton(QMessageBox::Ok);
     ok->setObjectName(QStringLiteral("okButton"));
     alert->setDefaultButton(ok);
