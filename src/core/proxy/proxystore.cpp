@@ -1012,7 +1012,13 @@ QCoro::Task<bool> ProxyStore::askOnce(SessionQuestion question, QString base, QS
         result = co_await signInAgain(base, token);
         break;
     }
-    if (!self.expired()) {
+    // An answer that stays true of the token is kept for the requests whose refusal comes in later (under load
+    // the lists of a refresh come back far apart): a token found not to hold never holds again, and a token
+    // already replaced by signing in again needs no second sign-in. Any other answer may change and is asked
+    // again next time.
+    const bool lasting
+        = (question == SessionQuestion::tokenHolds && !result) || (question == SessionQuestion::signInAgain && result);
+    if (!self.expired() && !lasting) {
         std::optional<PendingAnswer>& mine = m_pendingAnswers[static_cast<int>(question)];
         if (mine && mine->base == base && mine->token == token)
             mine.reset();

@@ -101,6 +101,8 @@ private Q_SLOTS:
     void reinstalledServerReadsAsSessionEnd_data() { addVersionsAndOperations(); }
     void reinstalledServerReadsAsSessionEnd();
     void savedLoginSignsInAgainAndRepeatsOnce_data() { addVersionsAndOperations(); }
+    void lateRefusalsShareTheFirstAnswer_data();
+    void lateRefusalsShareTheFirstAnswer();
     void savedLoginSignsInAgainAndRepeatsOnce();
     void expiredTokenSignsInAgain_data();
     void expiredTokenSignsInAgain();
@@ -200,6 +202,47 @@ void TestProxySession::reinstalledServerReadsAsSessionEnd()
     QVERIFY(m_fake->requestsTo("POST", u"tokens"_s).isEmpty());
     QCOMPARE(m_store->hosts(), hosts);
     QCOMPARE(m_store->activity().size(), entries);
+}
+
+void TestProxySession::lateRefusalsShareTheFirstAnswer_data()
+{
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("no saved login") << false;
+    QTest::newRow("saved login") << true;
+}
+
+// The lists of a refresh meet the reinstalled server's refusal far apart (the other kinds' answers held back
+// until the hosts' refusal has been settled): the later ones take the first answer, so the server is asked
+// once whether the token holds, and signed in to once.
+void TestProxySession::lateRefusalsShareTheFirstAnswer()
+{
+    QFETCH(bool, saved);
+    connectStore(FakeProxyManager::Version::V2_15, saved);
+    m_fake->reinstall();
+    m_fake->clearRequests();
+    m_fake->setHoldingKinds(true);
+    const auto pending = test::startTask(m_store->refresh());
+    if (saved) {
+        // Signed in again, the hosts' list has been asked for once more with the new token.
+        QTRY_COMPARE(m_fake->requestsTo("GET", u"nginx/proxy-hosts"_s).size(), 2);
+    } else {
+        QTRY_COMPARE(m_fake->requestsTo("GET", u"tokens"_s).size(), 1);
+        // Time for the answer to come back before the other refusals do.
+        QTest::qWait(300);
+    }
+    QVERIFY(!pending->done);
+    m_fake->releaseHeldKinds();
+    QTRY_VERIFY(pending->done);
+    QCOMPARE(m_fake->requestsTo("GET", u"tokens"_s).size(), 1);
+    QCOMPARE(m_fake->requestsTo("POST", u"tokens"_s).size(), saved ? 1 : 0);
+    if (saved) {
+        QVERIFY2(pending->failure.isEmpty() && m_store->error().isEmpty(), qPrintable(m_store->error()));
+        // Each of the other lists was asked for again once, with the new token.
+        QCOMPARE(m_fake->kindRequestsTo("GET", u"nginx/streams"_s).size(), 2);
+        QCOMPARE(bearerOf(m_fake->kindRequestsTo("GET", u"nginx/streams"_s).last()), m_fake->issuedTokens().last());
+    } else {
+        QCOMPARE(pending->failure.isEmpty() ? m_store->error() : pending->failure, sessionMessage);
+    }
 }
 
 // The saved login signs in again without a word, and the refused request is sent once more, with the new
@@ -326,12 +369,14 @@ void TestProxySession::noRenewalBeforeHalfTheLife()
 
 void TestProxySession::renewalPastHalfTheLife()
 {
-    // A token that lives 600 ms: from 300 ms after the login the next request renews it first.
-    m_fake->setTokenLifetime(std::chrono::milliseconds(600));
-    const QDateTime loggedIn = QDateTime::currentDateTimeUtc();
+    // A token that lives 3 s: past half of that the next request renews it first. Half is waited for from when
+    // the token had surely been issued (the connect has returned), and the whole is long enough that a loaded
+    // machine refreshes before it ends.
+    m_fake->setTokenLifetime(std::chrono::milliseconds(3000));
     connectStore();
+    const QDateTime loggedIn = QDateTime::currentDateTimeUtc();
     const QString first = m_fake->issuedTokens().last();
-    QTRY_VERIFY(QDateTime::currentDateTimeUtc() > loggedIn.addMSecs(300));
+    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTimeUtc() > loggedIn.addMSecs(1600), 10000);
     m_fake->setTokenLifetime(std::chrono::hours(24));
 
     NORVANE_AWAIT(m_store->refresh());
@@ -443,14 +488,16 @@ void TestProxySession::restoredTokenRenewsPastHalfItsLife()
     connectStore(FakeProxyManager::Version::V2_15, true);
     m_store.reset();
     makeStore();
-    m_fake->setTokenLifetime(std::chrono::milliseconds(600));
-    const QDateTime restored = QDateTime::currentDateTimeUtc();
+    // Long enough that a loaded machine still refreshes before the token ends; half of it is waited for from
+    // when the token had surely been issued (the restore has returned), not from when the restore began.
+    m_fake->setTokenLifetime(std::chrono::milliseconds(3000));
     NORVANE_AWAIT(m_store->restoreConnection());
+    const QDateTime issued = QDateTime::currentDateTimeUtc();
     QVERIFY(!m_store->isDemo());
     QVERIFY(m_fake->requestsTo("POST", u"tokens"_s).isEmpty());
     const QString first = m_fake->issuedTokens().last();
     QCOMPARE(keptToken().value_or(ProxySessionToken()).token, first);
-    QTRY_VERIFY(QDateTime::currentDateTimeUtc() > restored.addMSecs(300));
+    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTimeUtc() > issued.addMSecs(1600), 10000);
     m_fake->setTokenLifetime(std::chrono::hours(24));
 
     m_fake->clearRequests();
@@ -522,13 +569,14 @@ void TestProxySession::twoFactorAccountRestoresWithItsToken()
 // After the login is forgotten the session goes on, but renewing its token writes nothing to the keychain.
 void TestProxySession::forgottenLoginKeepsNoLaterToken()
 {
-    m_fake->setTokenLifetime(std::chrono::milliseconds(600));
-    const QDateTime loggedIn = QDateTime::currentDateTimeUtc();
+    // As above: past half of a 3 s token's life, counted from after the connect.
+    m_fake->setTokenLifetime(std::chrono::milliseconds(3000));
     connectStore(FakeProxyManager::Version::V2_15, true);
+    const QDateTime loggedIn = QDateTime::currentDateTimeUtc();
     QVERIFY(keptToken());
     NORVANE_AWAIT(m_store->forgetCredentials());
     QVERIFY(!keptToken());
-    QTRY_VERIFY(QDateTime::currentDateTimeUtc() > loggedIn.addMSecs(300));
+    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTimeUtc() > loggedIn.addMSecs(1600), 10000);
     m_fake->setTokenLifetime(std::chrono::hours(24));
 
     NORVANE_AWAIT(m_store->refresh());
