@@ -11,9 +11,11 @@
 #include <QBrush>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <memory>
 #include <numeric>
 
 namespace norvane {
@@ -43,6 +45,12 @@ constexpr size_t largeListRows = 1000;
 
 void HostTableModel::reload()
 {
+    // A long list's previous rows are let go on the thread pool: freeing their hosts takes a while, and
+    // nothing else holds on to them.
+    if (m_rows.size() >= largeListRows) {
+        auto old = std::make_shared<std::vector<Row>>(std::move(m_rows));
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
+    }
     m_rows.clear();
     if (!m_store)
         return;

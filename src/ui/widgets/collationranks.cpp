@@ -4,10 +4,10 @@
 
 #include <QCollatorSortKey>
 #include <QHash>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <numeric>
-#include <optional>
 
 namespace norvane {
 
@@ -25,51 +25,60 @@ std::vector<std::pair<size_t, size_t>> chunks(size_t count, size_t size)
     return ranges;
 }
 
+// The distinct texts whose hash falls to one share of the work, each with its collation key.
+struct Share
+{
+    std::vector<QCollatorSortKey> keys;
+    size_t offset = 0; // of its first text among all distinct texts
+};
+
 } // namespace
 
 std::vector<int> collationRanks(const std::vector<QString>& texts)
 {
-    // Each row points at its text among the distinct ones.
-    QHash<QString, int> distinctIndex;
-    distinctIndex.reserve(qsizetype(texts.size()));
-    std::vector<int> textOfRow(texts.size());
-    std::vector<QString> distinct;
-    for (size_t row = 0; row < texts.size(); ++row) {
-        auto found = distinctIndex.constFind(texts[row]);
-        if (found == distinctIndex.cend()) {
-            found = distinctIndex.insert(texts[row], int(distinct.size()));
-            distinct.push_back(texts[row]);
+    const size_t rows = texts.size();
+    // A long list is split by the texts' hashes, so that equal texts meet in the same share and each share
+    // finds its distinct texts and collates them on its own thread (with its own collator); the caller's
+    // thread takes part.
+    const size_t shareCount
+        = rows >= parallelTexts ? size_t(std::clamp(QThreadPool::globalInstance()->maxThreadCount(), 1, 16)) : 1;
+    std::vector<Share> shares(shareCount);
+    std::vector<int> textOfRow(rows); // first within its share, then among all distinct texts
+    std::vector<quint8> shareOfRow(rows, 0);
+    const auto findDistinct = [&](size_t s) {
+        Share& share = shares[s];
+        QHash<QString, int> distinctIndex;
+        const QCollator& collator = standardCollator();
+        for (size_t row = 0; row < rows; ++row) {
+            if (shareCount > 1 && qHash(texts[row]) % shareCount != s)
+                continue;
+            auto found = distinctIndex.constFind(texts[row]);
+            if (found == distinctIndex.cend()) {
+                found = distinctIndex.insert(texts[row], int(share.keys.size()));
+                share.keys.push_back(collator.sortKey(texts[row]));
+            }
+            textOfRow[row] = found.value();
+            shareOfRow[row] = quint8(s);
         }
-        textOfRow[row] = found.value();
-    }
-    distinctIndex = {};
+    };
+    std::vector<size_t> shareIndexes(shareCount);
+    std::iota(shareIndexes.begin(), shareIndexes.end(), size_t(0));
+    if (shareCount == 1)
+        findDistinct(0);
+    else
+        QtConcurrent::blockingMap(shareIndexes, findDistinct);
 
-    // The collation keys, and the order of the distinct texts by them. For a long list both are made in
-    // pieces on the thread pool (each thread with its own collator); the caller's thread takes part.
-    const size_t count = distinct.size();
-    const bool parallel = count >= parallelTexts;
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(count);
-    if (!parallel) {
-        for (const QString& text : distinct)
-            keys.push_back(standardCollator().sortKey(text));
-    } else {
-        std::vector<std::optional<QCollatorSortKey>> made(count);
-        auto pieces = chunks(count, 2048);
-        QtConcurrent::blockingMap(pieces, [&](const std::pair<size_t, size_t>& piece) {
-            const QCollator& collator = standardCollator();
-            for (size_t i = piece.first; i < piece.second; ++i)
-                made[i].emplace(collator.sortKey(distinct[i]));
-        });
-        for (std::optional<QCollatorSortKey>& key : made)
-            keys.push_back(std::move(*key));
+    std::vector<const QCollatorSortKey*> keys;
+    for (Share& share : shares) {
+        share.offset = keys.size();
+        for (const QCollatorSortKey& key : share.keys)
+            keys.push_back(&key);
     }
-    distinct = {};
-
-    const auto before = [&keys](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; };
+    const size_t count = keys.size();
+    const auto before = [&keys](int a, int b) { return keys[size_t(a)]->compare(*keys[size_t(b)]) < 0; };
     std::vector<int> order(count);
     std::iota(order.begin(), order.end(), 0);
-    if (!parallel) {
+    if (shareCount == 1 || count < parallelTexts) {
         std::sort(order.begin(), order.end(), before);
     } else {
         // Pieces sorted side by side, then merged pairwise, each round's merges side by side.
@@ -90,14 +99,20 @@ std::vector<int> collationRanks(const std::vector<QString>& texts)
     std::vector<int> rankOfText(count);
     int current = 0;
     for (size_t i = 0; i < order.size(); ++i) {
-        if (i > 0 && keys[size_t(order[i - 1])].compare(keys[size_t(order[i])]) != 0)
+        if (i > 0 && keys[size_t(order[i - 1])]->compare(*keys[size_t(order[i])]) != 0)
             ++current;
         rankOfText[size_t(order[i])] = current;
     }
+    // The collation keys are dropped side by side as well.
+    keys = {};
+    if (shareCount == 1)
+        shares.front().keys = {};
+    else
+        QtConcurrent::blockingMap(shares, [](Share& share) { share.keys = {}; });
 
-    std::vector<int> rank(texts.size());
-    for (size_t row = 0; row < texts.size(); ++row)
-        rank[row] = rankOfText[size_t(textOfRow[row])];
+    std::vector<int> rank(rows);
+    for (size_t row = 0; row < rows; ++row)
+        rank[row] = rankOfText[shares[shareOfRow[row]].offset + size_t(textOfRow[row])];
     return rank;
 }
 
