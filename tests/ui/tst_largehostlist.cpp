@@ -1,6 +1,7 @@
 // A server with 100,000 hosts, compressed as real servers send their lists, through the real window: the
 // connect shows them all, the search finds one among them, the headers sort them and a refresh replaces them.
 
+#include "common/collation.h"
 #include "fakeproxymanager.h"
 #include "hostlists.h"
 #include "windowfixture.h"
@@ -18,6 +19,21 @@ private:
     std::shared_ptr<MemoryKeychain> m_keychain = std::make_shared<MemoryKeychain>();
 
     static QString firstDomain(const WindowFixture& f) { return f.table()->model()->index(0, 0).data().toString(); }
+
+    // The first listed row whose text in a column collates before the row above it, or -1: a list this
+    // long is ranked in pieces on several threads, and every piece must land in one order.
+    static int firstOutOfOrder(const WindowFixture& f, int column)
+    {
+        const QAbstractItemModel* model = f.table()->model();
+        QString previous;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString text = model->index(row, column).data().toString();
+            if (row > 0 && localizedStandardCompare(previous, text) > 0)
+                return row;
+            previous = text;
+        }
+        return -1;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -58,8 +74,10 @@ private Q_SLOTS:
         QCOMPARE(firstDomain(f), QStringLiteral("svc-100000.lab.example.net"));
         f.clickHeader(0);
         QCOMPARE(firstDomain(f), QStringLiteral("svc-1.lab.example.net"));
+        QCOMPARE(firstOutOfOrder(f, 0), -1);
         f.clickHeader(1);
         QCOMPARE(f.table()->model()->index(0, 1).data().toString(), QStringLiteral("192.168.1.0:8000"));
+        QCOMPARE(firstOutOfOrder(f, 1), -1);
 
         // A refresh replaces them: the first is gone, one more at the end.
         fake.setResponse("GET", QStringLiteral("nginx/proxy-hosts"), CannedResponse{ 200, hostList215(count, 2) });

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QVarLengthArray>
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
 
 namespace norvane {
 
@@ -447,12 +449,29 @@ void DomainJoin::rebuildRows()
 {
     m_rows.clear();
     m_rows.reserve(m_firstNames.size() + 16);
-    for (const FirstName& first : m_firstNames) {
-        HostName& name = m_hostNames[size_t(first.hostName)];
-        name.row = int(m_rows.size());
-        const NameEntry* entry = name.entry < 0 ? nullptr : &m_entries[size_t(name.entry)];
-        m_rows.push_back(makeRow(first.domain, first.key, name.host, entry));
+    m_rows.resize(m_firstNames.size());
+    // Each host name's row depends on the finished index alone: a long list is made in pieces on the thread
+    // pool, with this thread taking part.
+    const auto makeRows = [this](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const FirstName& first = m_firstNames[i];
+            const HostName& name = m_hostNames[size_t(first.hostName)];
+            const NameEntry* entry = name.entry < 0 ? nullptr : &m_entries[size_t(name.entry)];
+            m_rows[i] = makeRow(first.domain, first.key, name.host, entry);
+        }
+    };
+    constexpr size_t piece = 4096;
+    if (m_firstNames.size() <= piece) {
+        makeRows(0, m_firstNames.size());
+    } else {
+        std::vector<size_t> starts;
+        for (size_t begin = 0; begin < m_firstNames.size(); begin += piece)
+            starts.push_back(begin);
+        QtConcurrent::blockingMap(starts,
+                                  [&](size_t begin) { makeRows(begin, std::min(m_firstNames.size(), begin + piece)); });
     }
+    for (size_t i = 0; i < m_firstNames.size(); ++i)
+        m_hostNames[size_t(m_firstNames[i].hostName)].row = int(i);
     // Names that only records send to the proxy: left over, or served through a wildcard.
     for (NameEntry& entry : m_entries) {
         entry.row = -1;

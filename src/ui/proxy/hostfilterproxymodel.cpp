@@ -78,19 +78,26 @@ bool HostFilterProxyModel::acceptsSourceRow(int sourceRow) const
 
 std::vector<int> HostFilterProxyModel::sourceOrder() const
 {
-    std::vector<int> order(static_cast<size_t>(m_hosts->rowCount()));
+    const size_t rows = static_cast<size_t>(m_hosts->rowCount());
+    const size_t keys = static_cast<size_t>(m_sortOrder.size());
+    // The ranks the keys compare, copied row by row into one block (negated for a descending key), so that
+    // the sort reads neighbouring integers instead of reaching into each host's row.
+    std::vector<int> ranks(rows * keys);
+    for (size_t row = 0; row < rows; ++row) {
+        const HostTableModel::Row& r = m_hosts->row(static_cast<int>(row));
+        for (size_t k = 0; k < keys; ++k) {
+            const HostSortKey& key = m_sortOrder.at(qsizetype(k));
+            const int rank = key.column == HostTableModel::DestinationColumn ? r.destinationRank : r.domainRank;
+            ranks[row * keys + k] = key.order == Qt::AscendingOrder ? rank : -rank;
+        }
+    }
+    std::vector<int> order(rows);
     std::iota(order.begin(), order.end(), 0);
     // Stable: hosts that compare equal under every key keep the store's order.
-    std::stable_sort(order.begin(), order.end(), [this](int left, int right) {
-        const HostTableModel::Row& a = m_hosts->row(left);
-        const HostTableModel::Row& b = m_hosts->row(right);
-        for (const HostSortKey& key : m_sortOrder) {
-            const int c = key.column == HostTableModel::DestinationColumn ? a.destinationRank - b.destinationRank
-                                                                          : a.domainRank - b.domainRank;
-            if (c != 0)
-                return key.order == Qt::AscendingOrder ? c < 0 : c > 0;
-        }
-        return false;
+    std::stable_sort(order.begin(), order.end(), [&ranks, keys](int left, int right) {
+        const int* a = ranks.data() + size_t(left) * keys;
+        const int* b = ranks.data() + size_t(right) * keys;
+        return std::lexicographical_compare(a, a + keys, b, b + keys);
     });
     return order;
 }

@@ -66,6 +66,8 @@ public:
 
 protected:
     bool acceptsSourceRow(int sourceRow) const override;
+    // The test reads the rows' prepared texts and the prepared search only.
+    bool acceptsRowsInParallel() const override { return true; }
     std::vector<int> sourceOrder() const override;
 
 private:

@@ -11,7 +11,11 @@
 #include <QBrush>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <memory>
 #include <numeric>
 
 namespace norvane {
@@ -41,28 +45,54 @@ constexpr size_t largeListRows = 1000;
 
 void HostTableModel::reload()
 {
+    // A long list's previous rows are let go on the thread pool: freeing their hosts takes a while, and
+    // nothing else holds on to them.
+    if (m_rows.size() >= largeListRows) {
+        auto old = std::make_shared<std::vector<Row>>(std::move(m_rows));
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
+    }
     m_rows.clear();
     if (!m_store)
         return;
     const QList<ProxyHost>& hosts = m_store->hosts();
     const size_t count = static_cast<size_t>(hosts.size());
-    m_rows.reserve(count);
-    std::vector<QString> domains, destinations;
-    domains.reserve(count);
-    destinations.reserve(count);
-    for (const ProxyHost& host : hosts) {
-        const QString domain = host.domain();
-        const QString destination = host.destination();
-        QString searchDomains;
-        for (const QString& name : host.domainNames.isEmpty() ? QStringList{ domain } : host.domainNames)
-            searchDomains += caseInsensitiveSearchForm(name) + QChar(u'\0');
-        m_rows.push_back(Row{ host, domain, destination, std::move(searchDomains),
-                              destination.normalized(QString::NormalizationForm_C) });
-        domains.push_back(domain);
-        destinations.push_back(destination);
+    m_rows.resize(count);
+    std::vector<QString> domains(count), destinations(count);
+    // Each row's texts depend on its host alone: a long list is prepared in pieces on the thread pool, with
+    // this thread taking part, so the window waits for a fraction of the work.
+    const auto prepare = [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const ProxyHost& host = hosts[qsizetype(i)];
+            Row& row = m_rows[i];
+            row.host = host;
+            row.domain = host.domain();
+            row.destination = host.destination();
+            for (const QString& name : host.domainNames.isEmpty() ? QStringList{ row.domain } : host.domainNames)
+                row.searchDomains += caseInsensitiveSearchForm(name) + QChar(u'\0');
+            row.searchDestination = row.destination.normalized(QString::NormalizationForm_C);
+            domains[i] = row.domain;
+            destinations[i] = row.destination;
+        }
+    };
+    if (count < largeListRows) {
+        prepare(0, count);
+    } else {
+        std::vector<std::pair<size_t, size_t>> pieces;
+        for (size_t begin = 0; begin < count; begin += largeListRows)
+            pieces.emplace_back(begin, std::min(count, begin + largeListRows));
+        QtConcurrent::blockingMap(pieces,
+                                  [&](const std::pair<size_t, size_t>& piece) { prepare(piece.first, piece.second); });
     }
+    // The two columns are ranked side by side.
+    std::vector<int> destinationRanks;
+    QFuture<void> destinationsRanked;
+    if (count >= largeListRows)
+        destinationsRanked = QtConcurrent::run([&] { destinationRanks = collationRanks(destinations); });
     const std::vector<int> domainRanks = collationRanks(domains);
-    const std::vector<int> destinationRanks = collationRanks(destinations);
+    if (count >= largeListRows)
+        destinationsRanked.waitForFinished();
+    else
+        destinationRanks = collationRanks(destinations);
     for (size_t i = 0; i < m_rows.size(); ++i) {
         m_rows[i].domainRank = domainRanks[i];
         m_rows[i].destinationRank = destinationRanks[i];

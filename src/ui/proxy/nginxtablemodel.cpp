@@ -28,8 +28,12 @@ NginxTableModel::NginxTableModel(NginxCollectionBase* collection, const ProxySto
             m_columns.append(field);
     QObject::connect(collection, &NginxCollectionBase::itemsChanged, this, [this] {
         beginResetModel();
+        m_sortKeys.clear();
         endResetModel();
     });
+    // A certificate column sorts by the certificate's name.
+    if (store)
+        QObject::connect(store, &ProxyStore::certificatesChanged, this, [this] { m_sortKeys.clear(); });
 }
 
 int NginxTableModel::rowCount(const QModelIndex& parent) const
@@ -61,21 +65,17 @@ QVariant NginxTableModel::data(const QModelIndex& index, int role) const
 {
     if (!m_collection || !index.isValid() || index.row() >= m_collection->size())
         return {};
-    const QVariantMap values = m_collection->valuesAt(index.row());
-    switch (role) {
-    case IDRole:
-        return values.value(QStringLiteral("id"));
-    case EnabledRole:
+    if (role == SortRole)
+        return sortKey(index.row(), index.column());
+    if (role == EnabledRole)
         return m_collection->enabledAt(index.row());
-    default:
-        break;
-    }
+    const QVariantMap values = m_collection->valuesAt(index.row());
+    if (role == IDRole)
+        return values.value(QStringLiteral("id"));
     if (index.column() == statusColumn()) {
         const bool enabled = m_collection->enabledAt(index.row());
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return enabled ? tr("Enabled") : tr("Disabled");
-        if (role == SortRole)
-            return enabled ? 0 : 1;
         return {};
     }
     if (index.column() >= m_columns.size())
@@ -91,13 +91,38 @@ QVariant NginxTableModel::data(const QModelIndex& index, int role) const
         return displayText(text);
     case Qt::ToolTipRole:
         return toolTipText(text);
-    case SortRole:
-        if (field.type != NginxField::Type::Certificate && value.typeId() == QMetaType::LongLong)
-            return value.toLongLong();
-        return text.toLower();
     default:
         return {};
     }
+}
+
+QVariant NginxTableModel::sortKey(int row, int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return {};
+    if (m_sortKeys.size() != size_t(columnCount()))
+        m_sortKeys.assign(size_t(columnCount()), {});
+    std::vector<QVariant>& keys = m_sortKeys[size_t(column)];
+    if (keys.empty()) {
+        const int rows = rowCount();
+        keys.reserve(size_t(rows));
+        for (int r = 0; r < rows; ++r) {
+            if (column == statusColumn()) {
+                keys.push_back(m_collection->enabledAt(r) ? 0 : 1);
+                continue;
+            }
+            const NginxField& field = m_columns.at(column);
+            const QVariant value = m_collection->valuesAt(r).value(field.key);
+            if (field.type != NginxField::Type::Certificate && value.typeId() == QMetaType::LongLong)
+                keys.push_back(value.toLongLong());
+            else
+                keys.push_back((field.type == NginxField::Type::Certificate
+                                    ? certificateText(m_store, value.toLongLong())
+                                    : field.displayText(value))
+                                   .toLower());
+        }
+    }
+    return size_t(row) < keys.size() ? keys[size_t(row)] : QVariant();
 }
 
 QVariant NginxTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QSortFilterProxyModel>
+#include <vector>
 
 namespace norvane {
 
@@ -42,9 +43,14 @@ public:
     std::optional<int> rowForID(qint64 id) const;
 
 private:
+    QVariant sortKey(int row, int column) const;
+
     QPointer<NginxCollectionBase> m_collection;
     QPointer<const ProxyStore> m_store;
     QList<NginxField> m_columns;
+    // The sort keys of each column, made for all rows at the first sort by it, so that a sort compares
+    // ready values instead of reading two rows' fields per comparison. Dropped when the rows change.
+    mutable std::vector<std::vector<QVariant>> m_sortKeys;
 };
 
 // Search and status filter over an NginxTableModel: the search matches any column's text, ignoring case.

@@ -88,15 +88,16 @@ void ServerOverview::update()
     FormSection::setValue(m_url, displayText(m_store->baseURL()));
     m_urlRow->setVisible(!demo);
     FormSection::setValue(m_hosts, QString::number(hosts.size()));
-    FormSection::setValue(m_enabled, QString::number(std::count_if(hosts.begin(), hosts.end(), [](const ProxyHost& h) {
-                              return h.enabled;
-                          })));
-    FormSection::setValue(m_offline, QString::number(std::count_if(hosts.begin(), hosts.end(), [](const ProxyHost& h) {
-                              return h.isOffline();
-                          })));
-    FormSection::setValue(m_ssl, QString::number(std::count_if(hosts.begin(), hosts.end(), [](const ProxyHost& h) {
-                              return h.certificateId > 0;
-                          })));
+    // One pass over the hosts for the three counts: the list may be long and this runs on several signals.
+    qsizetype enabled = 0, offline = 0, ssl = 0;
+    for (const ProxyHost& host : hosts) {
+        enabled += host.enabled ? 1 : 0;
+        offline += host.isOffline() ? 1 : 0;
+        ssl += host.certificateId > 0 ? 1 : 0;
+    }
+    FormSection::setValue(m_enabled, QString::number(enabled));
+    FormSection::setValue(m_offline, QString::number(offline));
+    FormSection::setValue(m_ssl, QString::number(ssl));
     FormSection::setValue(m_certificates, QString::number(m_store->certificates().size()));
     FormSection::setValue(m_expiring, QString::number(m_store->expiringCertificateCount()));
     const QList<NginxCollectionBase*> kinds = m_store->kinds().all();

@@ -1,5 +1,8 @@
 #include "widgets/orderedfilterproxymodel.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
+
 namespace norvane {
 
 OrderedFilterProxyModel::OrderedFilterProxyModel(QObject* parent)
@@ -50,8 +53,23 @@ void OrderedFilterProxyModel::select()
     m_proxyToSource.clear();
     m_proxyToSource.reserve(m_order.size());
     m_sourceToProxy.assign(static_cast<size_t>(sourceRows), -1);
+    // From this many rows a filter that allows it tests them in pieces side by side.
+    constexpr int parallelRows = 8192;
+    std::vector<char> accepted;
+    const bool parallel = sourceModel() && sourceRows >= parallelRows && acceptsRowsInParallel();
+    if (parallel) {
+        accepted.resize(static_cast<size_t>(sourceRows));
+        std::vector<int> starts;
+        for (int begin = 0; begin < sourceRows; begin += parallelRows / 4)
+            starts.push_back(begin);
+        QtConcurrent::blockingMap(starts, [&](int begin) {
+            const int end = std::min(sourceRows, begin + parallelRows / 4);
+            for (int row = begin; row < end; ++row)
+                accepted[static_cast<size_t>(row)] = acceptsSourceRow(row) ? 1 : 0;
+        });
+    }
     for (const int row : m_order) {
-        if (row < 0 || row >= sourceRows || !acceptsSourceRow(row))
+        if (row < 0 || row >= sourceRows || !(parallel ? accepted[static_cast<size_t>(row)] : acceptsSourceRow(row)))
             continue;
         m_sourceToProxy[static_cast<size_t>(row)] = static_cast<int>(m_proxyToSource.size());
         m_proxyToSource.push_back(row);

@@ -33,6 +33,10 @@ protected:
     virtual void prepareFilter() { }
     // Whether a source row is listed.
     virtual bool acceptsSourceRow(int sourceRow) const = 0;
+    // Whether acceptsSourceRow() may be asked about different rows from several threads at once (after
+    // prepareFilter(), which runs on the model's thread); a long list is then tested in pieces on the
+    // thread pool, with the model's thread taking part.
+    virtual bool acceptsRowsInParallel() const { return false; }
     // Every source row once, in the order of the listing.
     virtual std::vector<int> sourceOrder() const = 0;
 
