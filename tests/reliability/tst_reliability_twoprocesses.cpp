@@ -63,6 +63,12 @@ QStringList namesOf(const QList<DNSRecord>& records)
     return names;
 }
 
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The other process: one change on the settings file, then it ends.
 int runWriter(const QString& path, const QString& step)
 {
@@ -146,10 +152,7 @@ void TestReliabilityTwoProcesses::aChangeElsewhereIsNotWrittenOver()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    const auto fileBytes = [&path] {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
+    const auto fileBytes = [&path] { return bytesOf(path); };
     // This process has read the file (a demo change of its own first, so that there is one) before the
     // other one writes.
     QSettings settings(path, QSettings::IniFormat);
@@ -245,10 +248,7 @@ void TestReliabilityTwoProcesses::aStreamChangeElsewhereIsNotWrittenOver()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    const auto fileBytes = [&path] {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
+    const auto fileBytes = [&path] { return bytesOf(path); };
     QSettings settings(path, QSettings::IniFormat);
     ProxyStore store(&settings);
     auto& streams = store.kinds().streams;
