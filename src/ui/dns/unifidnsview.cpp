@@ -12,6 +12,7 @@
 #include "widgets/displaytext.h"
 #include "widgets/icons.h"
 #include "widgets/tablekeys.h"
+#include "widgets/tablestyle.h"
 #include "widgets/uistyle.h"
 #include "widgets/viewstate.h"
 
@@ -146,16 +147,9 @@ void UniFiDNSView::buildTable()
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("dnsRecordTable"));
     m_table->setModel(m_rows);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui::styleListTable(m_table);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setAlternatingRowColors(true);
-    m_table->setShowGrid(false);
-    m_table->setWordWrap(false);
-    m_table->setFrameShape(QFrame::NoFrame);
-    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->setTextElideMode(Qt::ElideRight);
     m_table->setIconSize(QSize(16, 16));
     // Tab leaves the table instead of walking its cells: rows are chosen with the arrow keys.
     m_table->setTabKeyNavigation(false);
@@ -165,15 +159,11 @@ void UniFiDNSView::buildTable()
     m_table->installEventFilter(this);
     new TableKeys(
         m_table, [this] { editSelectedRecord(); }, [this] { deleteSelectedRecord(); });
-    m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(qMax(28, fontMetrics().height() + 12));
 
     QHeaderView* columns = m_table->horizontalHeader();
     columns->setSectionsClickable(true);
     columns->setSortIndicatorShown(true);
-    columns->setHighlightSections(false);
-    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setMinimumSectionSize(60);
     // The user sizes Domain; Value takes the rest; the other three keep their widths.
     columns->setSectionResizeMode(DNSRecordTableModel::DomainColumn, QHeaderView::Interactive);

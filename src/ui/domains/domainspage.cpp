@@ -12,6 +12,7 @@
 #include "widgets/contentunavailableview.h"
 #include "widgets/errorlabel.h"
 #include "widgets/icons.h"
+#include "widgets/tablestyle.h"
 #include "widgets/uistyle.h"
 
 #include <QAction>
@@ -166,28 +167,17 @@ void DomainsPage::buildTable()
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("domainTable"));
     m_table->setModel(m_rows);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui::styleListTable(m_table);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setAlternatingRowColors(true);
-    m_table->setShowGrid(false);
-    m_table->setWordWrap(false);
-    m_table->setFrameShape(QFrame::NoFrame);
-    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_table->setTextElideMode(Qt::ElideRight);
     m_table->setIconSize(QSize(16, 16));
     m_table->setTabKeyNavigation(false);
     m_table->setAccessibleName(tr("Domains"));
     m_table->setAccessibleDescription(
         tr("Every domain of the proxy hosts and of the DNS records that point to the proxy, with its status"));
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(qMax(28, fontMetrics().height() + 12));
 
     QHeaderView* columns = m_table->horizontalHeader();
     columns->setSectionsClickable(true);
     columns->setSortIndicatorShown(true);
-    columns->setHighlightSections(false);
-    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setMinimumSectionSize(60);
     columns->setSectionResizeMode(DomainTableModel::DomainColumn, QHeaderView::Stretch);
     columns->setSectionResizeMode(DomainTableModel::ProxyHostColumn, QHeaderView::Interactive);

@@ -7,6 +7,7 @@
 #include "widgets/contentunavailableview.h"
 #include "widgets/icons.h"
 #include "widgets/tablekeys.h"
+#include "widgets/tablestyle.h"
 #include "widgets/timeformat.h"
 #include "widgets/uistyle.h"
 
@@ -58,24 +59,13 @@ HostListPage::HostListPage(ProxyStore* store, QWidget* parent)
     // Table.
     m_table->setObjectName(QStringLiteral("hostTable"));
     m_table->setModel(m_proxy);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui::styleListTable(m_table);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_table->setFrameShape(QFrame::NoFrame);
-    m_table->setShowGrid(false);
-    m_table->setAlternatingRowColors(true);
-    m_table->setWordWrap(false);
-    m_table->setTextElideMode(Qt::ElideRight);
     m_table->setIconSize(QSize(16, 16));
     m_table->setSortingEnabled(false);
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(qMax(28, fontMetrics().height() + 12));
     QHeaderView* header = m_table->horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
-    header->setHighlightSections(false);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setMinimumSectionSize(60);
     header->setSectionResizeMode(HostTableModel::DomainColumn, QHeaderView::Stretch);
     header->setSectionResizeMode(HostTableModel::DestinationColumn, QHeaderView::Interactive);

@@ -12,6 +12,7 @@
 #include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
 #include "widgets/tablekeys.h"
+#include "widgets/tablestyle.h"
 #include "widgets/timeformat.h"
 #include "widgets/uistyle.h"
 
@@ -92,22 +93,12 @@ NginxListPage::NginxListPage(ProxyStore* store, NginxCollectionBase* collection,
     // Table.
     m_table->setObjectName(name + QStringLiteral("Table"));
     m_table->setModel(m_filterModel);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui::styleListTable(m_table);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_table->setFrameShape(QFrame::NoFrame);
-    m_table->setShowGrid(false);
-    m_table->setAlternatingRowColors(true);
-    m_table->setWordWrap(false);
     m_table->setTabKeyNavigation(false);
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(qMax(28, fontMetrics().height() + 12));
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(0, Qt::AscendingOrder);
     QHeaderView* header = m_table->horizontalHeader();
-    header->setHighlightSections(false);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setStretchLastSection(true);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     m_table->setAccessibleName(collection->title());
