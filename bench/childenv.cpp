@@ -2,8 +2,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <ctime>
 
 namespace norvane::bench {
+
+namespace {
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+} // namespace
 
 QProcessEnvironment childEnvironment(const QString& home)
 {
@@ -34,6 +47,25 @@ QProcessEnvironment childEnvironment(const QString& home)
 QString settingsFile(const QString& home)
 {
     return home + QStringLiteral("/.config/Norvane/Norvane.conf");
+}
+
+std::optional<double> runUntilPainted(const QProcessEnvironment& env, const QString& stampFile)
+{
+    QFile::remove(stampFile);
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProgram(QStringLiteral(NORVANE_APP_BINARY));
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const qint64 started = monotonicNs();
+    app.start();
+    if (!app.waitForFinished(60000)) {
+        app.kill();
+        app.waitForFinished();
+    }
+    QFile stamp(stampFile);
+    if (!stamp.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return double(stamp.readAll().trimmed().toLongLong() - started) / 1e6;
 }
 
 } // namespace norvane::bench

@@ -2,6 +2,7 @@
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <optional>
 
 namespace norvane::bench {
 
@@ -13,5 +14,9 @@ QProcessEnvironment childEnvironment(const QString& home);
 
 // The settings file of the application under that HOME.
 QString settingsFile(const QString& home);
+
+// Runs the application once in env, whose preloaded probe writes the monotonic time of the awaited paint to
+// stampFile, and returns the milliseconds from the process's start to it; none when the probe wrote nothing.
+std::optional<double> runUntilPainted(const QProcessEnvironment& env, const QString& stampFile);
 
 } // namespace norvane::bench

@@ -9,25 +9,16 @@
 #include "proxyserving.h"
 #include "workloads.h"
 
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <ctime>
 #include <memory>
 
 namespace norvane::bench {
 
 namespace {
-
-qint64 monotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
 
 // The accounts of the items the application keeps under its keychain service, as the Secret Service of
 // the bench's own session lists them. secret-tool writes the attributes to stderr and the secrets to
@@ -173,19 +164,8 @@ QList<Result> restoreStartupWorkload(const Sizes& sizes)
             return 0;
         }
         const qint64 loginsBefore = server.requestCount("POST", "/api/tokens");
-        QFile::remove(stampFile);
-        QProcess app;
-        app.setProcessEnvironment(env);
-        app.setProgram(QStringLiteral(NORVANE_APP_BINARY));
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const qint64 started = monotonicNs();
-        app.start();
-        if (!app.waitForFinished(60000)) {
-            app.kill();
-            app.waitForFinished();
-        }
-        QFile stamp(stampFile);
-        if (!stamp.open(QIODevice::ReadOnly)) {
+        const std::optional<double> ms = runUntilPainted(env, stampFile);
+        if (!ms) {
             variant.failure = QStringLiteral("the application painted no list of %1 hosts").arg(count);
             return 0;
         }
@@ -194,7 +174,7 @@ QList<Result> restoreStartupWorkload(const Sizes& sizes)
             variant.failure = QStringLiteral("the application sent %1 logins instead of one").arg(logins);
         else if (!variant.signIn && logins != 0)
             variant.failure = QStringLiteral("the application signed in although a token was saved");
-        return double(stamp.readAll().trimmed().toLongLong() - started) / 1e6;
+        return *ms;
     };
     QString floorFailure;
     const auto floor = [&](bool withLogin) {

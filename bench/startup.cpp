@@ -2,24 +2,10 @@
 #include "fixtures.h"
 #include "workloads.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <ctime>
 
 namespace norvane::bench {
-
-namespace {
-
-qint64 monotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
-} // namespace
 
 void writeStartupSettings(const QString& home, const Sizes& sizes)
 {
@@ -47,26 +33,14 @@ QList<Result> startupWorkload(const Sizes& sizes)
 
     std::vector<double> samples;
     for (int i = 0; i <= sizes.reps && result.valid; ++i) {
-        QFile::remove(stampFile);
-        QProcess app;
-        app.setProcessEnvironment(env);
-        app.setProgram(QStringLiteral(NORVANE_APP_BINARY));
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const qint64 started = monotonicNs();
-        app.start();
-        if (!app.waitForFinished(60000)) {
-            app.kill();
-            app.waitForFinished();
-        }
-        QFile stamp(stampFile);
-        if (!stamp.open(QIODevice::ReadOnly)) {
+        const std::optional<double> ms = runUntilPainted(env, stampFile);
+        if (!ms) {
             result.valid = false;
             result.problem = QStringLiteral("the application did not paint a window");
             break;
         }
-        const double ms = double(stamp.readAll().trimmed().toLongLong() - started) / 1e6;
         if (i > 0) // the first run only warms the file cache
-            samples.push_back(ms);
+            samples.push_back(*ms);
     }
     result.figure = median(samples);
     return { result };
