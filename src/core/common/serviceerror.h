@@ -25,4 +25,24 @@ private:
     QByteArray m_utf8;
 };
 
+// What the user reads for a failure: a ServiceError's own sentence, otherwise what() as UTF-8.
+inline QString failureText(const std::exception& error)
+{
+    if (const auto* service = dynamic_cast<const ServiceError*>(&error))
+        return service->message();
+    return QString::fromUtf8(error.what());
+}
+
+// The same for a failure kept as a pointer; unknown is the sentence for one that is no std::exception.
+inline QString failureText(const std::exception_ptr& failure, const QString& unknown)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return failureText(error);
+    } catch (...) {
+        return unknown;
+    }
+}
+
 } // namespace norvane

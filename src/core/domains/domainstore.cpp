@@ -16,15 +16,7 @@ namespace {
 
 QString reasonOf(const std::exception_ptr& failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ServiceError& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QCoreApplication::translate("norvane::DomainStore", "The request failed.");
-    }
+    return failureText(failure, QCoreApplication::translate("norvane::DomainStore", "The request failed."));
 }
 
 bool holdsRecord(const UniFiStore& store, const QString& id)

@@ -13,13 +13,6 @@ namespace norvane {
 
 namespace {
 
-QString describe(const std::exception& failure)
-{
-    if (const auto* error = dynamic_cast<const ServiceError*>(&failure))
-        return error->message();
-    return QString::fromUtf8(failure.what());
-}
-
 } // namespace
 
 // ---- The kind-free part ---------------------------------------------------------------------------------
@@ -275,46 +268,40 @@ template <typename T> QCoro::Task<> NginxCollection<T>::toggle(T record)
         const QString title = T::actionTitle(record.enabled ? NginxAction::Disabled : NginxAction::Enabled);
         T changed = record;
         changed.enabled = !record.enabled;
-        if (!isDemo()) {
-            const std::weak_ptr<const bool> self = storeLifetime();
-            const QString path
-                = recordPath(record) + (record.enabled ? QStringLiteral("/disable") : QStringLiteral("/enable"));
-            try {
-                // Only the server's own `true` confirms it: a captive portal's page also comes with 200.
-                json::requireTrue(co_await request(path, "POST", std::nullopt));
-            } catch (const std::exception& failure) {
-                if (!self.expired())
-                    setStoreError(describe(failure));
-                co_return;
-            }
-            if (self.expired())
-                co_return;
-        } else if (reloadIfChangedElsewhere()) {
-            setStoreError(changedElsewhereMessage());
+        const QString path
+            = recordPath(record) + (record.enabled ? QStringLiteral("/disable") : QStringLiteral("/enable"));
+        if (!co_await mayCommit(path, "POST"))
             co_return;
-        }
         const QString detail = record.displayName();
         commit(Change{ Change::Type::Enabled, std::move(changed) }, title, detail);
     }
 }
 
+template <typename T> QCoro::Task<bool> NginxCollection<T>::mayCommit(QString path, QByteArray method)
+{
+    if (isDemo()) {
+        if (!reloadIfChangedElsewhere())
+            co_return true;
+        setStoreError(changedElsewhereMessage());
+        co_return false;
+    }
+    const std::weak_ptr<const bool> self = storeLifetime();
+    try {
+        // Only the server's own `true` confirms it: a captive portal's page also comes with 200.
+        json::requireTrue(co_await request(path, method, std::nullopt));
+    } catch (const std::exception& failure) {
+        if (!self.expired())
+            setStoreError(failureText(failure));
+        co_return false;
+    }
+    // A store gone meanwhile took the collection with it: nothing more is done.
+    co_return !self.expired();
+}
+
 template <typename T> QCoro::Task<> NginxCollection<T>::deleteRecord(T record)
 {
-    if (!isDemo()) {
-        const std::weak_ptr<const bool> self = storeLifetime();
-        try {
-            json::requireTrue(co_await request(recordPath(record), "DELETE", std::nullopt));
-        } catch (const std::exception& failure) {
-            if (!self.expired())
-                setStoreError(describe(failure));
-            co_return;
-        }
-        if (self.expired())
-            co_return;
-    } else if (reloadIfChangedElsewhere()) {
-        setStoreError(changedElsewhereMessage());
+    if (!co_await mayCommit(recordPath(record), "DELETE"))
         co_return;
-    }
     const QString detail = record.displayName();
     commit(Change{ Change::Type::Deleted, record }, T::actionTitle(NginxAction::Deleted), detail);
 }
@@ -345,7 +332,7 @@ template <typename T> QCoro::Task<typename NginxCollection<T>::Loaded> NginxColl
         // Decoded on a worker, as the store's own lists are; this touches nothing of the collection after.
         loaded.items = co_await ProxyTransport::decodeOnWorker(std::move(bytes), &NginxCollection<T>::fromWire);
     } catch (const std::exception& failure) {
-        loaded.error = describe(failure);
+        loaded.error = failureText(failure);
     }
     co_return loaded;
 }

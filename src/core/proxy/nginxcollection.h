@@ -148,6 +148,9 @@ private:
     };
     static void applyChange(QList<T>& items, const Change& change);
     void commit(Change change, const QString& title, const QString& detail);
+    // Whether an enable, disable or delete may be committed: on a server, once it answered the request with
+    // true (a failure goes to the store's alert); in the demo, unless another process changed the list.
+    QCoro::Task<bool> mayCommit(QString path, QByteArray method);
     // The stored demo list, or the samples when there is none or it cannot be read.
     QList<T> readDemoItems(const QVariant& stored);
     // Another process changed the stored demo list: it is shown instead, and the change at hand is not made.

@@ -33,13 +33,6 @@ QString restoreMessage(const QString& reason)
     return QCoreApplication::translate("norvane::ProxyStore", "Could not restore the proxy connection. %1").arg(reason);
 }
 
-QString describe(const std::exception& failure)
-{
-    if (const auto* error = dynamic_cast<const ServiceError*>(&failure))
-        return error->message();
-    return QString::fromUtf8(failure.what());
-}
-
 // The address as typed, accepted only with an http or https scheme written in lower case and a host.
 std::optional<QUrl> parseServerAddress(const QString& cleaned)
 {
@@ -525,7 +518,7 @@ QCoro::Task<> ProxyStore::toggleOnServer(ProxyHost host)
         json::requireTrue(answer);
     } catch (const std::exception& failure) {
         if (!self.expired())
-            setError(describe(failure));
+            setError(failureText(failure));
         co_return;
     }
     if (self.expired())
@@ -553,7 +546,7 @@ QCoro::Task<> ProxyStore::deleteOnServer(ProxyHost host)
         json::requireTrue(answer);
     } catch (const std::exception& failure) {
         if (!self.expired())
-            setError(describe(failure));
+            setError(failureText(failure));
         co_return;
     }
     if (self.expired())
@@ -707,7 +700,7 @@ QCoro::Task<> ProxyStore::restoreConnection()
         saved = co_await CredentialStore::loadProxy();
     } catch (const std::exception& failure) {
         if (!self.expired())
-            setError(restoreMessage(describe(failure)));
+            setError(restoreMessage(failureText(failure)));
         co_return;
     }
     if (self.expired() || !saved)
@@ -742,7 +735,7 @@ QCoro::Task<> ProxyStore::restoreConnection()
         // The user chose not to give the code: the demo workspace stays, without a word.
     } catch (const std::exception& failure) {
         if (!self.expired())
-            setError(restoreMessage(describe(failure)));
+            setError(restoreMessage(failureText(failure)));
     }
 }
 
@@ -803,7 +796,7 @@ QCoro::Task<> ProxyStore::refresh()
         setLastSynced(QDateTime::currentDateTime());
     } catch (const std::exception& failure) {
         if (!self.expired())
-            setError(describe(failure));
+            setError(failureText(failure));
     }
     if (self.expired())
         co_return;

@@ -46,13 +46,6 @@ QString nameFromMeta(const QJsonObject& meta)
     return email.isString() ? email.toString() : QString();
 }
 
-QString describe(const std::exception& failure)
-{
-    if (const auto* error = dynamic_cast<const ServiceError*>(&failure))
-        return error->message();
-    return QString::fromUtf8(failure.what());
-}
-
 } // namespace
 
 QList<AuditLogEntry> AuditLogEntry::listFromJson(const QByteArray& bytes)
@@ -161,7 +154,7 @@ QCoro::Task<> ServerAuditLog::load()
         QByteArray bytes = co_await m_store.call(QStringLiteral("audit-log?expand=user"), "GET", std::nullopt, true);
         entries = co_await ProxyTransport::decodeOnWorker(std::move(bytes), &AuditLogEntry::listFromJson);
     } catch (const std::exception& failure) {
-        error = describe(failure);
+        error = failureText(failure);
     }
     // A log of a server that is no longer the connected one is dropped.
     if (self.expired() || generation != m_generation)

@@ -37,15 +37,7 @@ QString restoreFailureMessage(const QString& reason)
 
 QString describe(const std::exception_ptr& failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ServiceError& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QCoreApplication::translate("norvane::UniFiStore", "An unknown error occurred.");
-    }
+    return failureText(failure, QCoreApplication::translate("norvane::UniFiStore", "An unknown error occurred."));
 }
 
 QString policiesPath(const QString& siteID)

@@ -1,11 +1,11 @@
 #include "dns/unificonnectionsheet.h"
 
+#include "common/serviceerror.h"
 #include "unifi/unifisession.h"
 #include "unifi/unifistore.h"
 #include "widgets/busyindicator.h"
 #include "widgets/detachedtask.h"
 #include "widgets/errorlabel.h"
-#include "widgets/failuretext.h"
 #include "widgets/uistyle.h"
 
 #include <QCheckBox>

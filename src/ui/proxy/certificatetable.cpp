@@ -1,5 +1,6 @@
 #include "proxy/certificatetable.h"
 
+#include "common/serviceerror.h"
 #include "proxy/certificatetablemodel.h"
 #include "proxy/customcertificatesheet.h"
 #include "proxy/letsencryptsheet.h"
@@ -8,7 +9,6 @@
 #include "widgets/contentunavailableview.h"
 #include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
-#include "widgets/failuretext.h"
 #include "widgets/icons.h"
 #include "widgets/tablestyle.h"
 #include "widgets/uistyle.h"

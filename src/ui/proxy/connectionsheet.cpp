@@ -6,7 +6,6 @@
 #include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
 #include "widgets/errorlabel.h"
-#include "widgets/failuretext.h"
 #include "widgets/uistyle.h"
 
 #include <QFormLayout>

@@ -5,7 +5,6 @@
 #include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
 #include "widgets/errorlabel.h"
-#include "widgets/failuretext.h"
 #include "widgets/groupedform.h"
 #include "widgets/sheetlayout.h"
 #include "widgets/uistyle.h"

@@ -1,10 +1,10 @@
 #include "proxy/letsencryptsheet.h"
 
+#include "common/serviceerror.h"
 #include "proxy/proxystore.h"
 #include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
 #include "widgets/errorlabel.h"
-#include "widgets/failuretext.h"
 #include "widgets/groupedform.h"
 #include "widgets/sheetlayout.h"
 #include "widgets/uistyle.h"

@@ -1,6 +1,6 @@
 #include "widgets/detachedtask.h"
 
-#include "widgets/failuretext.h"
+#include "common/serviceerror.h"
 
 #include <QCoreApplication>
 #include <exception>
