@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "credentials/credentialstore.h"
 #include "mainwindow.h"
 #include "singleinstance.h"
 #include "translations.h"
@@ -206,6 +207,13 @@ int runApplication(int argc, char* argv[])
     // The same icon as the desktop entry's; the entry finds this window by its class, "Norvane".
     QApplication::setWindowIcon(applicationIcon());
 
+    // The saved logins are read while the window is being built; the restores that the window starts
+    // when it is shown take them.
+    if (MainWindow::shouldRestoreAtStart()) {
+        CredentialStore::readAhead({ QString(CredentialStore::proxyAccount),
+                                     QString(CredentialStore::proxyTokenAccount),
+                                     QString(CredentialStore::unifiAccount) });
+    }
     // The window opens at its default size or where the user left it.
     MainWindow window;
     presentOnActivation(&instance, &window);

@@ -3,6 +3,9 @@
 #include "common/serviceerror.h"
 
 #include <QCoreApplication>
+#include <QFuture>
+#include <QHash>
+#include <QTimer>
 
 namespace norvane::CredentialStore {
 
@@ -43,6 +46,32 @@ template <typename Record> Record decode(const QByteArray& data)
     }
 }
 
+// A read started ahead of the load that takes it.
+struct ReadAhead
+{
+    std::shared_ptr<KeychainBackend> backend;
+    QFuture<KeychainResult> answer;
+};
+
+QHash<QString, ReadAhead>& readsAhead()
+{
+    static QHash<QString, ReadAhead> reads;
+    return reads;
+}
+
+// The read started ahead for this account with the current backend, taken out of the list.
+std::optional<ReadAhead> takeReadAhead(const QString& account, const std::shared_ptr<KeychainBackend>& keychain)
+{
+    const auto found = readsAhead().constFind(account);
+    if (found == readsAhead().cend())
+        return std::nullopt;
+    ReadAhead ahead = *found;
+    readsAhead().erase(found);
+    if (ahead.backend != keychain)
+        return std::nullopt;
+    return ahead;
+}
+
 } // namespace
 
 QString serviceName()
@@ -64,8 +93,22 @@ void setBackend(std::shared_ptr<KeychainBackend> backend)
     currentBackend() = std::move(backend);
 }
 
+void readAhead(const QList<QString>& accounts)
+{
+    const std::shared_ptr<KeychainBackend> keychain = backend();
+    for (const QString& account : accounts)
+        readsAhead().insert(account, ReadAhead{ keychain, keychain->beginRead(serviceName(), account) });
+    // An answer nothing took is not kept around.
+    QTimer::singleShot(std::chrono::minutes(1), QCoreApplication::instance(), [accounts] {
+        for (const QString& account : accounts)
+            readsAhead().remove(account);
+    });
+}
+
 QCoro::Task<> saveData(QString account, QByteArray data)
 {
+    // What was read ahead no longer holds.
+    readsAhead().remove(account);
     // Held for the whole call, so a backend swapped meanwhile stays alive until it answers.
     const std::shared_ptr<KeychainBackend> keychain = backend();
     const KeychainResult result = co_await keychain->write(serviceName(), account, data, labelFor(account));
@@ -75,7 +118,13 @@ QCoro::Task<> saveData(QString account, QByteArray data)
 QCoro::Task<std::optional<QByteArray>> loadData(QString account)
 {
     const std::shared_ptr<KeychainBackend> keychain = backend();
-    const KeychainResult result = co_await keychain->read(serviceName(), account);
+    KeychainResult result;
+    if (std::optional<ReadAhead> ahead = takeReadAhead(account, keychain)) {
+        // Answered already, where the keychain was quicker than the window: then nothing waits here.
+        result = co_await KeychainBackend::answerOf(std::move(ahead->answer));
+    } else {
+        result = co_await keychain->read(serviceName(), account);
+    }
     if (result.status == KeychainResult::Status::NotFound)
         co_return std::nullopt;
     check(result);
@@ -84,6 +133,7 @@ QCoro::Task<std::optional<QByteArray>> loadData(QString account)
 
 QCoro::Task<> remove(QString account)
 {
+    readsAhead().remove(account);
     const std::shared_ptr<KeychainBackend> keychain = backend();
     const KeychainResult result = co_await keychain->remove(serviceName(), account);
     if (result.status == KeychainResult::Status::NotFound)

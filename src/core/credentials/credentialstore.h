@@ -4,6 +4,7 @@
 #include "credentials/keychainbackend.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <optional>
 
 namespace norvane {
@@ -23,6 +24,11 @@ QString serviceName();
 // The backend every operation uses; the system keychain unless replaced.
 std::shared_ptr<KeychainBackend> backend();
 void setBackend(std::shared_ptr<KeychainBackend> backend);
+
+// Starts reading these accounts' items now, for the loads a start is about to make: the keychain's round
+// trips then run while the window is being built. The first load of each account takes its answer; a save
+// or remove of the account drops it, and so does a minute in which nothing took it.
+void readAhead(const QList<QString>& accounts);
 
 QCoro::Task<> saveData(QString account, QByteArray data);
 // None when no item exists.

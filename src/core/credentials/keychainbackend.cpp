@@ -1,36 +1,51 @@
 #include "credentials/keychainbackend.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThread>
 #include <qt6keychain/keychain.h>
 
 namespace norvane {
 
 namespace {
 
-// Jobs are created without auto-deletion and released with deleteLater once their result has been read:
-// the signal resumes the coroutine through a queued call, after which the job must still be alive. A job
-// that never finishes is never resumed and stays alive with its frame, so the library cannot call into
-// freed memory.
-struct JobDeleter
+// The keychain is called on a thread of its own. The Secret Service answers a process's first call only
+// after several round trips (connecting to the bus, opening a session, searching for the item), and each
+// step waits for the calling thread's event loop: on the main thread they would wait for whatever the
+// window is doing, and a slow keychain would hold the window up. QtKeychain's jobs are made, run and freed
+// on this thread, which also keeps every call of the library on one thread.
+//
+// It runs until the process ends: QtKeychain keeps its queue of jobs on the thread that ran the first one,
+// and a thread stopped under the Secret Service's bus connection has GLib end the process.
+class KeychainThread
 {
-    void operator()(QKeychain::Job* job) const { job->deleteLater(); }
+public:
+    static KeychainThread& instance()
+    {
+        static KeychainThread* const thread = new KeychainThread;
+        return *thread;
+    }
+
+    QObject* context() const { return m_context; }
+
+private:
+    KeychainThread()
+    {
+        m_thread.setObjectName(QStringLiteral("Keychain"));
+        m_context = new QObject;
+        m_context->moveToThread(&m_thread);
+        m_thread.start();
+    }
+
+    QThread m_thread;
+    QObject* m_context = nullptr;
 };
-template <typename Job> using JobPtr = std::unique_ptr<Job, JobDeleter>;
 
-template <typename Job> JobPtr<Job> makeJob(const QString& service, const QString& account)
+KeychainResult resultOf(QKeychain::Job* job)
 {
-    JobPtr<Job> job(new Job(service));
-    job->setAutoDelete(false);
-    // Never keep a login in a plain settings file when no keychain answers.
-    job->setInsecureFallback(false);
-    job->setKey(account);
-    return job;
-}
-
-QCoro::Task<KeychainResult> run(QKeychain::Job* job)
-{
-    job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
     KeychainResult result;
     switch (job->error()) {
     case QKeychain::NoError:
@@ -45,20 +60,66 @@ QCoro::Task<KeychainResult> run(QKeychain::Job* job)
         result.errorCode = static_cast<int>(job->error());
         break;
     }
-    co_return result;
+    return result;
+}
+
+// Makes a job on the keychain's thread, lets prepare() fill it in and runs it; read() takes what a successful
+// job holds beyond its status. The future finishes on the keychain's thread, with the result, as soon as the
+// keychain has answered.
+template <typename Job, typename Prepare, typename Read = void (*)(Job*, KeychainResult&)>
+QFuture<KeychainResult> start(
+    QString service, QString account, Prepare prepare, Read read = [](Job*, KeychainResult&) {})
+{
+    auto promise = std::make_shared<QPromise<KeychainResult>>();
+    QFuture<KeychainResult> answer = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(
+        KeychainThread::instance().context(),
+        [service = std::move(service), account = std::move(account), prepare = std::move(prepare),
+         read = std::move(read), promise]() mutable {
+            auto* job = new Job(service);
+            job->setAutoDelete(false);
+            // Never keep a login in a plain settings file when no keychain answers.
+            job->setInsecureFallback(false);
+            job->setKey(account);
+            prepare(job);
+            QObject::connect(job, &QKeychain::Job::finished, job, [job, read, promise] {
+                KeychainResult result = resultOf(job);
+                if (result.status == KeychainResult::Status::Success)
+                    read(job, result);
+                promise->addResult(std::move(result));
+                promise->finish();
+                job->deleteLater();
+            });
+            QObject::connect(
+                job, &QKeychain::Job::finished, job,
+                [] {
+                    std::fprintf(stderr, "DEBUG finished emitted on %s\n",
+                                 QThread::currentThread() == qApp->thread() ? "main" : "other");
+                },
+                Qt::DirectConnection);
+            job->start();
+        },
+        Qt::QueuedConnection);
+    return answer;
 }
 
 class QtKeychainBackend final : public KeychainBackend
 {
 public:
+    // The futures are made before the co_await: g++ 12 frees temporaries of a co_await expression too early.
     QCoro::Task<KeychainResult> read(QString service, QString account) override
     {
-        const auto job = makeJob<QKeychain::ReadPasswordJob>(service, account);
-        KeychainResult result = co_await run(job.get());
+        const QFuture<KeychainResult> answer = beginRead(std::move(service), std::move(account));
+        co_return co_await answerOf(answer);
+    }
+
+    QFuture<KeychainResult> beginRead(QString service, QString account) override
+    {
         // QtKeychain hands every item back as bytes, so there is no item whose data cannot be read.
-        if (result.status == KeychainResult::Status::Success)
-            result.data = job->binaryData();
-        co_return result;
+        return start<QKeychain::ReadPasswordJob>(
+            std::move(service), std::move(account), [](QKeychain::ReadPasswordJob*) {},
+            [](QKeychain::ReadPasswordJob* job, KeychainResult& result) { result.data = job->binaryData(); });
     }
 
     QCoro::Task<KeychainResult> write(QString service, QString account, QByteArray data, QString label) override
@@ -66,21 +127,60 @@ public:
         // QtKeychain gives no way to set an item's label; its Secret Service backend names the item after
         // the service, which is acceptable for telling our items apart.
         Q_UNUSED(label);
-        const auto job = makeJob<QKeychain::WritePasswordJob>(service, account);
         // As text, so that the item holds the JSON itself (binary data would be kept as base64 on the Secret
         // Service). The records are always UTF-8 JSON; one mode for every write keeps one item per account.
-        job->setTextData(QString::fromUtf8(data));
-        co_return co_await run(job.get());
+        const QString text = QString::fromUtf8(data);
+        const QFuture<KeychainResult> answer
+            = start<QKeychain::WritePasswordJob>(std::move(service), std::move(account),
+                                                 [text](QKeychain::WritePasswordJob* job) { job->setTextData(text); });
+        co_return co_await answerOf(answer);
     }
 
     QCoro::Task<KeychainResult> remove(QString service, QString account) override
     {
-        const auto job = makeJob<QKeychain::DeletePasswordJob>(service, account);
-        co_return co_await run(job.get());
+        const QFuture<KeychainResult> answer = start<QKeychain::DeletePasswordJob>(
+            std::move(service), std::move(account), [](QKeychain::DeletePasswordJob*) {});
+        co_return co_await answerOf(answer);
     }
 };
 
 } // namespace
+
+QCoro::Task<KeychainResult> KeychainBackend::answerOf(QFuture<KeychainResult> answer)
+{
+    if (!answer.isFinished()) {
+        // A watcher of a future that finishes meanwhile still tells of it.
+        QFutureWatcher<KeychainResult> watcher;
+        watcher.setFuture(answer);
+        co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+    }
+    if (answer.resultCount() > 0)
+        co_return answer.result();
+    // Ended before the keychain answered: only when the application itself ends.
+    KeychainResult failure;
+    failure.status = KeychainResult::Status::Failure;
+    co_return failure;
+}
+
+namespace {
+QCoro::Task<> readInto(KeychainBackend* keychain, QString service, QString account,
+                       std::shared_ptr<QPromise<KeychainResult>> promise)
+{
+    promise->addResult(co_await keychain->read(std::move(service), std::move(account)));
+    promise->finish();
+}
+} // namespace
+
+QFuture<KeychainResult> KeychainBackend::beginRead(QString service, QString account)
+{
+    auto promise = std::make_shared<QPromise<KeychainResult>>();
+    promise->start();
+    QFuture<KeychainResult> answer = promise->future();
+    // Dropping the handle detaches the coroutine; it frees itself when the read ends. The caller keeps the
+    // backend alive until then.
+    [[maybe_unused]] auto reading = readInto(this, std::move(service), std::move(account), promise);
+    return answer;
+}
 
 std::shared_ptr<KeychainBackend> makeSystemKeychain()
 {

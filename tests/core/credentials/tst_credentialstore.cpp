@@ -1,7 +1,11 @@
 #include "credentials/credentialstore.h"
+#include "faultykeychain.h"
 #include "keychaintest.h"
 
+#include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 
 using namespace norvane;
 using test::settle;
@@ -178,6 +182,56 @@ private Q_SLOTS:
         QCOMPARE(settle(CredentialStore::loadProxy()).get(), std::nullopt);
         QCOMPARE(itemCount(CredentialStore::proxyAccount), 0);
         QCOMPARE(settle(CredentialStore::loadUniFi()).get(), std::optional(firstUniFi));
+    }
+
+    // The keychain answers on its own thread: a read finishes while the main thread never returns to its
+    // event loop, as when the window is still being built.
+    void readFinishesWhileTheMainThreadIsBusy()
+    {
+        QVERIFY(!settle(CredentialStore::save(firstProxy)).error);
+        const QFuture<KeychainResult> answer = CredentialStore::backend()->beginRead(
+            CredentialStore::serviceName(), QString(CredentialStore::proxyAccount));
+        const QDeadlineTimer limit(std::chrono::seconds(20));
+        while (!answer.isFinished() && !limit.hasExpired())
+            QThread::msleep(5);
+        QVERIFY2(answer.isFinished(), "the read waited for the main thread's event loop");
+        QCOMPARE(answer.resultCount(), 1);
+        QCOMPARE(answer.result().status, KeychainResult::Status::Success);
+        QCOMPARE(answer.result().data, firstProxy.toJsonBytes());
+    }
+
+    void readAheadGoesToTheFirstLoadOnly_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<std::optional<ProxyCredentials>>("loaded");
+        QTest::newRow("nothing") << QString() << std::optional(firstProxy);
+        QTest::newRow("a save drops it") << QStringLiteral("save") << std::optional(secondProxy);
+        QTest::newRow("a remove drops it") << QStringLiteral("remove") << std::optional<ProxyCredentials>();
+    }
+
+    void readAheadGoesToTheFirstLoadOnly()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(std::optional<ProxyCredentials>, loaded);
+        const auto keychain = std::make_shared<test::FaultyKeychain>();
+        CredentialStore::setBackend(keychain);
+        const auto systemAgain = qScopeGuard([] { CredentialStore::setBackend(nullptr); });
+        const QString account(CredentialStore::proxyAccount);
+        QVERIFY(!settle(CredentialStore::save(firstProxy)).error);
+
+        CredentialStore::readAhead({ account });
+        QCOMPARE(keychain->calls(test::FaultyKeychain::Operation::Read), 1);
+        if (meanwhile == u"save")
+            QVERIFY(!settle(CredentialStore::save(secondProxy)).error);
+        else if (meanwhile == u"remove")
+            QVERIFY(!settle(CredentialStore::remove(account)).error);
+        // What was read ahead and still holds is taken without asking the keychain again.
+        const int extraRead = meanwhile.isEmpty() ? 0 : 1;
+        QCOMPARE(settle(CredentialStore::loadProxy()).get(), loaded);
+        QCOMPARE(keychain->calls(test::FaultyKeychain::Operation::Read), 1 + extraRead);
+        // Once only: the next load reads the keychain.
+        QCOMPARE(settle(CredentialStore::loadProxy()).get(), loaded);
+        QCOMPARE(keychain->calls(test::FaultyKeychain::Operation::Read), 2 + extraRead);
     }
 
     void undecodableItemData_data()
