@@ -9,10 +9,12 @@
 #include "proxy/proxystore.h"
 #include "proxyserving.h"
 #include "unifi/unifistore.h"
+#include "windowsettle.h"
 #include "workloads.h"
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -61,12 +63,18 @@ int memoryChild(quint16 gatewayPort, quint16 proxyPort)
         window.resize(1180, 720);
         window.show();
         QApplication::processEvents();
+        settleTables(window);
         window.grab();
         if (gatewayPort != 0) {
             window.setDestination(Destination::dns);
             QApplication::processEvents();
             window.grab();
         }
+        // As a user finds it a moment later: the heap's free pages are handed back a quarter of a second
+        // after a long list came in.
+        QDeadlineTimer settled(std::chrono::seconds(1));
+        while (!settled.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
         std::printf("hosts %lld records %lld rss-kb %lld\n", static_cast<long long>(proxies.hosts().size()),
                     static_cast<long long>(unifi.records().size()), static_cast<long long>(residentKB()));
         std::fflush(stdout);

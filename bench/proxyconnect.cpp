@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "proxy/proxystore.h"
 #include "proxyserving.h"
+#include "windowsettle.h"
 #include "workloads.h"
 
 #include <QApplication>
@@ -209,10 +210,13 @@ QList<Result> proxyStallWorkload(const Sizes& sizes)
             bareFailure = error;
         return gap;
     };
-    const auto connected = [&](ProxyStore& store, QString& failure) {
+    // In the window, until its tables have taken the new list in: a long list's rows come in later.
+    const auto connected = [&](ProxyStore& store, QString& failure, QWidget* window = nullptr) {
         heartbeat.start();
         const QString thrown = runToEnd(store.connect(served.base, benchEmail, benchPassword, false));
         QCoreApplication::processEvents();
+        if (window && !settleTables(*window) && failure.isEmpty())
+            failure = QStringLiteral("the window's tables did not take the new list in");
         const double gap = heartbeat.stop();
         const QString problem = storeFailure(store, thrown, served.hosts);
         if (!problem.isEmpty())
@@ -247,7 +251,7 @@ QList<Result> proxyStallWorkload(const Sizes& sizes)
         window.show();
         QApplication::processEvents();
         std::tie(bareShown, shownFigure)
-            = pairedMedianOfMs(sizes.reps, bare, [&] { return connected(store, windowFailure); });
+            = pairedMedianOfMs(sizes.reps, bare, [&] { return connected(store, windowFailure, &window); });
     }
     Result shown
         = stallRow(QStringLiteral("Main thread's longest stall: connect in the shown window"), served, bareShown);

@@ -4,6 +4,7 @@
 #include "common/collation.h"
 #include "fakeproxymanager.h"
 #include "hostlists.h"
+#include "proxy/hosttablemodel.h"
 #include "windowfixture.h"
 
 #include <QtTest>
@@ -17,6 +18,14 @@ class LargeHostListTest : public QObject
 
 private:
     std::shared_ptr<MemoryKeychain> m_keychain = std::make_shared<MemoryKeychain>();
+
+    // A list this long is taken into the table once its rows have been built away from the window's thread.
+    static bool rowsBuilt(const WindowFixture& f)
+    {
+        const auto* sorted = qobject_cast<const QAbstractProxyModel*>(f.table()->model());
+        const auto* hosts = qobject_cast<const HostTableModel*>(sorted ? sorted->sourceModel() : nullptr);
+        return hosts && !hosts->isBuilding();
+    }
 
     static QString firstDomain(const WindowFixture& f) { return f.table()->model()->index(0, 0).data().toString(); }
 
@@ -59,6 +68,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!f.store()->isDemo(), 60000);
         QTRY_VERIFY(!f.proxy()->connectionSheet());
         QVERIFY(f.store()->error().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(rowsBuilt(f), 60000);
         QCOMPARE(f.table()->model()->rowCount(), count);
         QCOMPARE(f.text("hostCount"), QStringLiteral("100000 hosts"));
         QCOMPARE(firstDomain(f), QStringLiteral("svc-1.lab.example.net"));
@@ -84,6 +94,7 @@ private Q_SLOTS:
         f.action("refreshAction")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!f.store()->isBusy(), 60000);
         QVERIFY(f.store()->error().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(rowsBuilt(f), 60000);
         QCOMPARE(f.table()->model()->rowCount(), count);
         f.typeSearch(QStringLiteral("svc-100001."));
         QCOMPARE(f.domains(), QStringList{ QStringLiteral("svc-100001.lab.example.net") });

@@ -9,6 +9,7 @@
 #include "widgets/theme.h"
 
 #include <QBrush>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QThreadPool>
@@ -28,22 +29,54 @@ HostTableModel::HostTableModel(ProxyStore* store, QObject* parent)
     , m_disabledIcon(symbolIcon(QStringLiteral("minus.circle")))
     , m_offlineIcon(symbolIcon(QStringLiteral("exclamationmark.triangle")))
 {
-    reload();
-    QObject::connect(store, &ProxyStore::hostsChanged, this, [this] {
-        beginResetModel();
-        reload();
-        endResetModel();
-    });
+    m_builder.setMaxThreadCount(1);
+    takeRows(buildRows(store ? store->hosts() : QList<ProxyHost>()));
+    QObject::connect(store, &ProxyStore::hostsChanged, this, &HostTableModel::reload);
 }
 
 HostTableModel::~HostTableModel() = default;
 
 namespace {
-// From this many hosts the memory freed by decoding them is worth handing back.
+// From this many hosts the memory freed by decoding them is worth handing back, and the rows are built away
+// from the window's thread.
 constexpr size_t largeListRows = 1000;
 } // namespace
 
 void HostTableModel::reload()
+{
+    const QList<ProxyHost> hosts = m_store ? m_store->hosts() : QList<ProxyHost>();
+    // A build still running is of an older list: its rows are not taken.
+    ++m_generation;
+    if (hosts.size() < qsizetype(largeListRows)) {
+        beginResetModel();
+        takeRows(buildRows(hosts));
+        endResetModel();
+        Q_EMIT rowsReady();
+        return;
+    }
+    // A long list's rows are built away from this thread, from the list as it is now, and taken in with one
+    // reset once they are ready; until then the table shows the rows it had. The build's own thread hands
+    // the pieces to the thread pool, so that none of the pool's threads waits for others.
+    const quint64 generation = m_generation;
+    auto* watcher = new QFutureWatcher<std::vector<Row>>(this);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_generation)
+            return;
+        beginResetModel();
+        takeRows(watcher->future().takeResult());
+        endResetModel();
+        Q_EMIT rowsReady();
+    });
+    watcher->setFuture(QtConcurrent::run(&m_builder, [hosts] { return buildRows(hosts); }));
+}
+
+bool HostTableModel::isBuilding() const
+{
+    return m_builtGeneration != m_generation;
+}
+
+void HostTableModel::takeRows(std::vector<Row> rows)
 {
     // A long list's previous rows are let go on the thread pool: freeing their hosts takes a while, and
     // nothing else holds on to them.
@@ -51,19 +84,23 @@ void HostTableModel::reload()
         auto old = std::make_shared<std::vector<Row>>(std::move(m_rows));
         QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
     }
-    m_rows.clear();
-    if (!m_store)
-        return;
-    const QList<ProxyHost>& hosts = m_store->hosts();
+    m_rows = std::move(rows);
+    m_builtGeneration = m_generation;
+    if (m_rows.size() >= largeListRows)
+        returnFreedMemorySoon();
+}
+
+std::vector<HostTableModel::Row> HostTableModel::buildRows(const QList<ProxyHost>& hosts)
+{
     const size_t count = static_cast<size_t>(hosts.size());
-    m_rows.resize(count);
+    std::vector<Row> rows(count);
     std::vector<QString> domains(count), destinations(count);
     // Each row's texts depend on its host alone: a long list is prepared in pieces on the thread pool, with
-    // this thread taking part, so the window waits for a fraction of the work.
+    // this thread taking part.
     const auto prepare = [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             const ProxyHost& host = hosts[qsizetype(i)];
-            Row& row = m_rows[i];
+            Row& row = rows[i];
             row.host = host;
             row.domain = host.domain();
             row.destination = host.destination();
@@ -93,12 +130,11 @@ void HostTableModel::reload()
         destinationsRanked.waitForFinished();
     else
         destinationRanks = collationRanks(destinations);
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        m_rows[i].domainRank = domainRanks[i];
-        m_rows[i].destinationRank = destinationRanks[i];
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].domainRank = domainRanks[i];
+        rows[i].destinationRank = destinationRanks[i];
     }
-    if (m_rows.size() >= largeListRows)
-        returnFreedMemorySoon();
+    return rows;
 }
 
 int HostTableModel::rowCount(const QModelIndex& parent) const

@@ -6,6 +6,7 @@
 #include <QCollatorSortKey>
 #include <QIcon>
 #include <QPointer>
+#include <QThreadPool>
 #include <optional>
 #include <vector>
 
@@ -63,11 +64,25 @@ public:
     // The first row whose host has this id, in the store's order.
     std::optional<int> rowForID(qint64 id) const;
 
+    // Whether the rows of the store's latest list are still being built; rowsReady() follows when they are in.
+    bool isBuilding() const;
+
+Q_SIGNALS:
+    // The rows of the store's latest list are in (after the reset that brought them).
+    void rowsReady();
+
 private:
     void reload();
+    void takeRows(std::vector<Row> rows);
+    static std::vector<Row> buildRows(const QList<ProxyHost>& hosts);
 
     QPointer<ProxyStore> m_store;
     std::vector<Row> m_rows;
+    // Each change of the store's list counts one up; the rows in are of m_builtGeneration.
+    quint64 m_generation = 0;
+    quint64 m_builtGeneration = 0;
+    // One thread of its own for the builds of long lists, which hand their pieces to the global pool.
+    QThreadPool m_builder;
     QIcon m_domainIcon;
     QIcon m_enabledIcon;
     QIcon m_disabledIcon;

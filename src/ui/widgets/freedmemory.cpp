@@ -1,6 +1,7 @@
 #include "widgets/freedmemory.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QTimer>
 
 #if defined(__GLIBC__)
@@ -17,9 +18,11 @@ void returnFreedMemorySoon()
     if (pending || !application)
         return;
     pending = true;
-    QTimer::singleShot(0, application, [] {
+    // A moment later, once the old rows have been let go on the thread pool, and there as well: trimming
+    // walks the free memory of every arena, which would hold up the window for tens of milliseconds.
+    QTimer::singleShot(std::chrono::milliseconds(250), application, [] {
         pending = false;
-        malloc_trim(0);
+        QThreadPool::globalInstance()->start([] { malloc_trim(0); });
     });
 #endif
 }
