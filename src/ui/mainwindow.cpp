@@ -49,6 +49,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace norvane {
 
@@ -73,27 +74,15 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     m_sidebar->setMinimumWidth(180);
     m_sidebar->setMaximumWidth(280);
 
+    // Only the host list is built here; every other page is built from its store's state the first time it
+    // is shown or asked for (see the page accessors), which keeps the start short.
     m_pages = new QStackedWidget;
     m_pages->setObjectName(QStringLiteral("detailPages"));
-    m_overview = new ServerOverview(m_store);
     m_hostList = new HostListPage(m_store);
-    m_certificates = new CertificateTable;
-    m_certificates->setStore(m_store);
-    m_activity = new ActivityTable;
-    m_activity->setServerLog(&m_store->kinds().auditLog, m_store);
-    m_dnsView = new UniFiDNSView(m_unifi);
-    // The DNS page keeps its own column widths beside the window's.
-    m_dnsView->setViewSettings(settings);
-    for (QWidget* page :
-         { static_cast<QWidget*>(m_overview), static_cast<QWidget*>(m_hostList), static_cast<QWidget*>(m_certificates),
-           static_cast<QWidget*>(m_activity), static_cast<QWidget*>(m_dnsView) })
-        m_pages->addWidget(page);
-    for (NginxCollectionBase* collection : m_store->kinds().all()) {
-        auto* page = new NginxListPage(m_store, collection);
-        m_kindPages.append(page);
-        m_pages->addWidget(page);
+    m_pages->addWidget(m_hostList);
+    m_kindPages.fill(nullptr, m_store->kinds().all().size());
+    for (NginxCollectionBase* collection : m_store->kinds().all())
         QObject::connect(collection, &NginxCollectionBase::itemsChanged, this, &MainWindow::updateSidebar);
-    }
     // The middle column keeps the widest minimum of its pages, so that no page is cut when shown.
     m_pages->setMinimumWidth(middleMinimumWidth());
 
@@ -105,7 +94,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     auto* inspectorLayout = new QVBoxLayout(m_inspectorPane);
     inspectorLayout->setContentsMargins(0, 0, 0, 0);
     inspectorLayout->addWidget(m_inspector);
-    buildDomainsPage();
+    connectDomains();
 
     // Where the inspector goes while folded away and asked for: a pane over the right of the content,
     // outside the window's layout.
@@ -156,7 +145,6 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     // Sidebar and pages.
     QObject::connect(m_sidebar, &Sidebar::destinationSelected, this, &MainWindow::setDestination);
     QObject::connect(m_sidebar, &Sidebar::connectRequested, m_proxy, &ProxyPresenter::openConnection);
-    QObject::connect(m_overview, &ServerOverview::connectRequested, m_proxy, &ProxyPresenter::openConnection);
     QObject::connect(m_hostList, &HostListPage::selectedIDChanged, this, &MainWindow::selectionChanged);
     QObject::connect(m_hostList, &HostListPage::editHostRequested, m_proxy, &ProxyPresenter::editHost);
     QObject::connect(m_hostList, &HostListPage::toggleHostRequested, m_proxy, &ProxyPresenter::toggleHost);
@@ -164,7 +152,6 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     QObject::connect(m_inspector, &HostInspector::editRequested, m_proxy, &ProxyPresenter::editHost);
     QObject::connect(m_inspector, &HostInspector::toggleRequested, m_proxy, &ProxyPresenter::toggleHost);
     QObject::connect(m_inspector, &HostInspector::deleteRequested, m_proxy, &ProxyPresenter::askToDeleteHost);
-    QObject::connect(m_dnsView, &UniFiDNSView::selectedRecordChanged, this, &MainWindow::updateEditActions);
 
     // Store state shown by the window itself.
     QObject::connect(m_store, &ProxyStore::hostsChanged, this, [this] {
@@ -373,7 +360,8 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 int MainWindow::middleMinimumWidth() const
 {
-    return qMax(520, m_pages->QStackedWidget::minimumSizeHint().width());
+    // The DNS page, the widest, counts before it is built: its table's minimum is fixed.
+    return qMax(qMax(520, UniFiDNSView::tableMinimumWidth()), m_pages->QStackedWidget::minimumSizeHint().width());
 }
 
 void MainWindow::updateMinimumWidth()
@@ -494,8 +482,10 @@ void MainWindow::restoreViewState()
         ui::bringOnScreen(this);
     m_sidebarWidth = storedWidth(m_settings, sidebarWidthKey(), m_sidebar, m_sidebarWidth);
     m_inspectorWidth = storedWidth(m_settings, inspectorWidthKey(), m_inspectorPane, m_inspectorWidth);
-    for (const auto& [table, key] : columnTables())
-        ui::restoreColumnWidths(table->horizontalHeader(), m_settings, key);
+    for (const auto& [table, key] : columnTables()) {
+        if (table)
+            ui::restoreColumnWidths(table->horizontalHeader(), m_settings, key);
+    }
     applyPaneWidths();
 
     if (const std::optional<ui::SortKeys> keys
@@ -521,9 +511,10 @@ void MainWindow::restoreViewState()
 
 std::array<std::pair<QTableView*, QString>, 3> MainWindow::columnTables() const
 {
+    // A page not built yet has no table: its stored widths stay as they are until it is.
     return { { { m_hostList->table(), hostColumnsKey() },
-               { m_certificates->table(), certificateColumnsKey() },
-               { m_activity->table(), activityColumnsKey() } } };
+               { m_certificates ? m_certificates->table() : nullptr, certificateColumnsKey() },
+               { m_activity ? m_activity->table() : nullptr, activityColumnsKey() } } };
 }
 
 void MainWindow::applyPaneWidths()
@@ -552,13 +543,16 @@ void MainWindow::saveViewState()
     m_settings->setValue(geometryKey(), saveGeometry());
     m_settings->setValue(sidebarWidthKey(), m_sidebarWidth);
     m_settings->setValue(inspectorWidthKey(), m_inspectorWidth);
-    for (const auto& [table, key] : columnTables())
-        ui::saveColumnWidths(table->horizontalHeader(), m_settings, key);
+    for (const auto& [table, key] : columnTables()) {
+        if (table)
+            ui::saveColumnWidths(table->horizontalHeader(), m_settings, key);
+    }
     ui::SortKeys keys;
     for (const HostSortKey& key : m_hostList->sortOrder())
         keys.append({ int(key.column), key.order });
     ui::saveSortKeys(keys, hostSortColumnNames(), m_settings, hostSortKey());
-    m_dnsView->saveSortOrder();
+    if (m_dnsView)
+        m_dnsView->saveSortOrder();
     m_settings->setValue(inspectorShownKey(), m_showInspector);
     m_settings->setValue(sidebarShownKey(), m_sidebarAction->isChecked());
     // No page selected is stored as none, which the next start reads as the host list.
@@ -621,10 +615,10 @@ void MainWindow::buildStatusBar()
     auto* row = new QHBoxLayout(m_statusArea);
     row->setContentsMargins(8, 2, 8, 2);
     row->setSpacing(6);
-    auto* icon = new QLabel(m_statusArea);
-    const int size = icon->fontMetrics().height();
-    icon->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle")).pixmap(size, size));
-    icon->setFixedSize(size, size);
+    // The triangle is drawn the first time a failure shows the area.
+    m_statusIcon = new QLabel(m_statusArea);
+    const int size = m_statusIcon->fontMetrics().height();
+    m_statusIcon->setFixedSize(size, size);
     m_statusMessage = new QLabel(m_statusArea);
     m_statusMessage->setObjectName(QStringLiteral("windowStatusMessage"));
     // The message quotes what failed, perhaps in a server's words: plain text, and never wider than the window.
@@ -636,7 +630,7 @@ void MainWindow::buildStatusBar()
     show->setAutoDefault(false);
     show->setAccessibleDescription(tr("Opens the DNS page, which shows the failure"));
     QObject::connect(show, &QPushButton::clicked, this, [this] { setDestination(Destination::dns); });
-    row->addWidget(icon);
+    row->addWidget(m_statusIcon);
     row->addWidget(m_statusMessage, 1);
     row->addWidget(show);
     bar->addWidget(m_statusArea, 1);
@@ -652,6 +646,10 @@ void MainWindow::updateDNSAlert()
     m_statusMessage->setText(displayText(error));
     m_statusMessage->setToolTip(toolTipText(error));
     m_statusMessage->setAccessibleName(error.isEmpty() ? QString() : tr("Error: %1").arg(displayText(error)));
+    if (!error.isEmpty() && m_statusIcon->pixmap().isNull()) {
+        const int size = m_statusIcon->width();
+        m_statusIcon->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle")).pixmap(size, size));
+    }
     m_statusArea->setVisible(!error.isEmpty());
     updateStatusBar();
 }
@@ -678,7 +676,7 @@ void MainWindow::setDestination(std::optional<Destination> destination)
     m_destination = destination;
     m_sidebar->setDestination(destination);
     if (destination == Destination::dns && !wasDNS)
-        m_dnsView->resetViewState();
+        dnsPage()->resetViewState();
     updatePage();
     updateSearchField();
     updateToolbar();
@@ -694,12 +692,13 @@ QString MainWindow::search() const
 
 QString MainWindow::dnsSearch() const
 {
-    return m_dnsView->search();
+    // A page not built yet has never been searched.
+    return m_dnsView ? m_dnsView->search() : QString();
 }
 
 QString MainWindow::domainSearch() const
 {
-    return m_domainsPage->search();
+    return m_domainsPage ? m_domainsPage->search() : QString();
 }
 
 QString MainWindow::filter() const
@@ -754,19 +753,19 @@ void MainWindow::updatePage()
     if (m_destination) {
         switch (*m_destination) {
         case Destination::overview:
-            page = m_overview;
+            page = overviewPage();
             break;
         case Destination::hosts:
             page = m_hostList;
             break;
         case Destination::certificates:
-            page = m_certificates;
+            page = certificatePage();
             break;
         case Destination::activity:
-            page = m_activity;
+            page = activityPage();
             break;
         case Destination::dns:
-            page = m_dnsView;
+            page = dnsPage();
             break;
         case Destination::redirectionHosts:
         case Destination::streams:
@@ -775,7 +774,7 @@ void MainWindow::updatePage()
             page = kindPage(m_destination);
             break;
         case Destination::domains:
-            page = m_domainsPage;
+            page = domainsPage();
             break;
         }
     }
@@ -788,12 +787,114 @@ constexpr std::array<Destination, 4> kindDestinations{ Destination::redirectionH
                                                        Destination::deadHosts, Destination::accessLists };
 } // namespace
 
-NginxListPage* MainWindow::kindPage(std::optional<Destination> destination) const
+NginxListPage* MainWindow::kindPage(std::optional<Destination> destination)
 {
-    for (std::size_t i = 0; i < kindDestinations.size(); ++i)
-        if (destination == kindDestinations[i] && qsizetype(i) < m_kindPages.size())
-            return m_kindPages.at(qsizetype(i));
+    for (std::size_t i = 0; i < kindDestinations.size(); ++i) {
+        const auto index = qsizetype(i);
+        if (destination != kindDestinations[i] || index >= m_kindPages.size())
+            continue;
+        if (!m_kindPages.at(index)) {
+            m_kindPages[index] = new NginxListPage(m_store, m_store->kinds().all().at(index));
+            addPage(m_kindPages.at(index));
+        }
+        return m_kindPages.at(index);
+    }
     return nullptr;
+}
+
+void MainWindow::addPage(QWidget* page, bool widensColumn)
+{
+    m_pages->addWidget(page);
+    placeInFocusChain(page);
+    // A page wider than the others so far widens the middle column, so that it is not cut when shown.
+    if (widensColumn && page->minimumSizeHint().width() > m_pages->minimumWidth()) {
+        m_pages->setMinimumWidth(middleMinimumWidth());
+        updateMinimumWidth();
+        updateInspectorFold();
+    }
+}
+
+void MainWindow::placeInFocusChain(QWidget* page)
+{
+    // Built after the window, the page's widgets joined the end of its focus chain: they go back among the
+    // pages, before the inspector, where they would be had the page been built with the window.
+    QWidget* after = m_inspectorPane->previousInFocusChain();
+    while (after != page && after->focusPolicy() == Qt::NoFocus)
+        after = after->previousInFocusChain();
+    QList<QWidget*> widgets;
+    for (QWidget* widget = page; widget == page || page->isAncestorOf(widget); widget = widget->nextInFocusChain())
+        widgets.append(widget);
+    QList<QWidget*> placed;
+    for (QWidget* widget : std::as_const(widgets)) {
+        if (widget->focusPolicy() == Qt::NoFocus)
+            continue;
+        // A widget whose focus goes to one of its parts moves with its parts.
+        const bool part = std::any_of(placed.cbegin(), placed.cend(), [widget](const QWidget* whole) {
+            return whole->focusProxy() && whole->isAncestorOf(widget);
+        });
+        if (part)
+            continue;
+        setTabOrder(after, widget);
+        after = widget;
+        placed.append(widget);
+    }
+}
+
+ServerOverview* MainWindow::overviewPage()
+{
+    if (!m_overview) {
+        m_overview = new ServerOverview(m_store);
+        QObject::connect(m_overview, &ServerOverview::connectRequested, m_proxy, &ProxyPresenter::openConnection);
+        addPage(m_overview);
+    }
+    return m_overview;
+}
+
+CertificateTable* MainWindow::certificatePage()
+{
+    if (!m_certificates) {
+        m_certificates = new CertificateTable;
+        m_certificates->setStore(m_store);
+        m_certificates->setCertificates(m_store->certificates(), m_store->isDemo());
+        ui::restoreColumnWidths(m_certificates->table()->horizontalHeader(), m_settings, certificateColumnsKey());
+        addPage(m_certificates);
+    }
+    return m_certificates;
+}
+
+ActivityTable* MainWindow::activityPage()
+{
+    if (!m_activity) {
+        m_activity = new ActivityTable;
+        m_activity->setServerLog(&m_store->kinds().auditLog, m_store);
+        m_activity->setEntries(ActivityTableModel::merged(m_store->activity(), m_unifi->activity()));
+        ui::restoreColumnWidths(m_activity->table()->horizontalHeader(), m_settings, activityColumnsKey());
+        addPage(m_activity);
+    }
+    return m_activity;
+}
+
+UniFiDNSView* MainWindow::dnsPage()
+{
+    if (!m_dnsView) {
+        m_dnsView = new UniFiDNSView(m_unifi);
+        // The DNS page keeps its own column widths beside the window's.
+        m_dnsView->setViewSettings(m_settings);
+        QObject::connect(m_dnsView, &UniFiDNSView::selectedRecordChanged, this, &MainWindow::updateEditActions);
+        addPage(m_dnsView);
+    }
+    return m_dnsView;
+}
+
+DomainsPage* MainWindow::domainsPage()
+{
+    if (!m_domainsPage) {
+        m_domainsPage = new DomainsPage(m_domains);
+        // Its header of address fields is wider than the column; the column does not grow for it, which would
+        // fold the inspector away on a window of the default size.
+        addPage(m_domainsPage, false);
+    }
+    return m_domainsPage;
 }
 
 void MainWindow::updateToolbar()
@@ -810,8 +911,8 @@ void MainWindow::updateToolbar()
     updateEditActions();
 
     // The DNS and Domains pages bring their own groups while they are shown.
-    const QList<QAction*> wanted = dns          ? m_dnsView->toolbarActions()
-        : m_destination == Destination::domains ? m_domainsPage->toolbarActions()
+    const QList<QAction*> wanted = dns          ? dnsPage()->toolbarActions()
+        : m_destination == Destination::domains ? domainsPage()->toolbarActions()
                                                 : QList<QAction*>();
     if (wanted != m_shownDNSActions) {
         for (QAction* action : std::as_const(m_shownDNSActions)) {
@@ -874,7 +975,7 @@ void MainWindow::updateSearchField()
     if (m_destination == Destination::dns) {
         m_searchField->setPlaceholderText(tr("Search DNS Records"));
         m_searchField->setAccessibleName(tr("Search DNS Records"));
-        m_searchField->setText(m_dnsView->search());
+        m_searchField->setText(dnsPage()->search());
     } else if (NginxListPage* page = kindPage(m_destination)) {
         //: The search field's text on a page such as Streams; %1 is the page.
         m_searchField->setPlaceholderText(tr("Search %1").arg(Destinations::title(*m_destination)));
@@ -883,7 +984,7 @@ void MainWindow::updateSearchField()
     } else if (m_destination == Destination::domains) {
         m_searchField->setPlaceholderText(tr("Search Domains"));
         m_searchField->setAccessibleName(tr("Search Domains"));
-        m_searchField->setText(m_domainsPage->search());
+        m_searchField->setText(domainsPage()->search());
     } else {
         m_searchField->setPlaceholderText(tr("Search Hosts"));
         m_searchField->setAccessibleName(tr("Search Hosts"));
@@ -896,9 +997,9 @@ void MainWindow::searchEdited(const QString& text)
     if (m_updatingSearchField)
         return;
     if (m_destination == Destination::dns)
-        m_dnsView->setSearch(text);
+        dnsPage()->setSearch(text);
     else if (m_destination == Destination::domains)
-        m_domainsPage->setSearch(text);
+        domainsPage()->setSearch(text);
     else if (NginxListPage* page = kindPage(m_destination))
         page->setSearch(text);
     else
@@ -907,31 +1008,35 @@ void MainWindow::searchEdited(const QString& text)
 
 void MainWindow::updateCertificates()
 {
-    m_certificates->setCertificates(m_store->certificates(), m_store->isDemo());
+    if (m_certificates)
+        m_certificates->setCertificates(m_store->certificates(), m_store->isDemo());
     m_sidebar->model()->setCount(Destination::certificates, m_store->expiringCertificateCount());
 }
 
 void MainWindow::updateActivity()
 {
-    m_activity->setEntries(ActivityTableModel::merged(m_store->activity(), m_unifi->activity()));
+    // A page not built yet reads the entries of the moment when it is.
+    if (m_activity)
+        m_activity->setEntries(ActivityTableModel::merged(m_store->activity(), m_unifi->activity()));
 }
 
-void MainWindow::buildDomainsPage()
+void MainWindow::connectDomains()
 {
-    m_domainsPage = new DomainsPage(m_domains);
-    m_pages->addWidget(m_domainsPage);
     DomainTableModel* rows = m_domains->model();
     m_sidebar->model()->setDomainAttentionCount(rows->attentionCount());
     QObject::connect(rows, &DomainTableModel::attentionCountChanged, m_sidebar->model(),
                      &SidebarModel::setDomainAttentionCount);
     m_inspector->setDomainStore(m_domains);
-    QObject::connect(m_inspector, &HostInspector::domainActionRequested, m_domainsPage, &DomainsPage::requestAction);
+    // The Domains page asks and runs the inspector's domain actions, built for them if it is not yet.
+    QObject::connect(
+        m_inspector, &HostInspector::domainActionRequested, this,
+        [this](DomainAction action, const QStringList& names) { domainsPage()->requestAction(action, names); });
 }
 
 void MainWindow::updateBusyStatus()
 {
     m_proxyStatus->setBusy(m_store->isBusy(), m_proxy->busyText());
-    m_dnsStatus->setBusy(m_unifi->isBusy(), m_dnsView->busyText());
+    m_dnsStatus->setBusy(m_unifi->isBusy(), m_dnsView ? m_dnsView->busyText() : UniFiDNSView::signingInBusyText());
     updateStatusBar();
 }
 
@@ -942,7 +1047,7 @@ void MainWindow::updateEditActions()
     const bool hosts = m_destination == Destination::hosts;
     const std::optional<ProxyHost> host = hosts ? selectedHost() : std::nullopt;
     const std::optional<DNSRecord> record
-        = m_destination == Destination::dns ? m_dnsView->selectedRecord() : std::nullopt;
+        = m_destination == Destination::dns ? dnsPage()->selectedRecord() : std::nullopt;
     m_copyAction->setEnabled((host && !HostActions::copiedDomain(*host).isEmpty()) || record.has_value());
     m_copyDestinationAction->setEnabled(host.has_value());
     m_openInBrowserAction->setEnabled(host && HostActions::browserURL(*host).isValid());
@@ -959,7 +1064,7 @@ void MainWindow::copySelection()
         if (const std::optional<ProxyHost> host = selectedHost(); host && !HostActions::copiedDomain(*host).isEmpty())
             HostActions::copyToClipboard(HostActions::copiedDomain(*host));
     } else if (m_destination == Destination::dns) {
-        if (const std::optional<DNSRecord> record = m_dnsView->selectedRecord())
+        if (const std::optional<DNSRecord> record = dnsPage()->selectedRecord())
             HostActions::copyToClipboard(record->domainName());
     }
 }

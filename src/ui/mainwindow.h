@@ -53,9 +53,15 @@ public:
     // The proxy side's sheets and alerts.
     ProxyPresenter* proxyPresenter() const { return m_proxy; }
     DomainStore* domainStore() const { return m_domains; }
-    // The page of one of the other kinds (redirection hosts, streams, 404 hosts, access lists); none for the
-    // other destinations.
-    NginxListPage* kindPage(std::optional<Destination> destination) const;
+    // The page of one of the other kinds (redirection hosts, streams, 404 hosts, access lists), built if it
+    // is not yet; none for the other destinations.
+    NginxListPage* kindPage(std::optional<Destination> destination);
+    // The other pages, each built from its store's state the first time it is shown or asked for.
+    ServerOverview* overviewPage();
+    CertificateTable* certificatePage();
+    ActivityTable* activityPage();
+    UniFiDNSView* dnsPage();
+    DomainsPage* domainsPage();
 
     std::optional<Destination> destination() const { return m_destination; }
     void setDestination(std::optional<Destination> destination);
@@ -112,7 +118,9 @@ private:
     void buildMenus();
     void buildKeyboard();
     void buildStatusBar();
-    void buildDomainsPage();
+    void connectDomains();
+    void addPage(QWidget* page, bool widensColumn = true);
+    void placeInFocusChain(QWidget* page);
     void restoreViewState();
     void applyPaneWidths();
     void rememberPaneWidths();
@@ -164,7 +172,7 @@ private:
     QStackedWidget* m_pages = nullptr;
     ServerOverview* m_overview = nullptr;
     HostListPage* m_hostList = nullptr;
-    // In the order of ProxyKinds::all().
+    // In the order of ProxyKinds::all(); none until built.
     QList<NginxListPage*> m_kindPages;
     CertificateTable* m_certificates = nullptr;
     ActivityTable* m_activity = nullptr;
@@ -188,6 +196,7 @@ private:
     QAction* m_closeOverlayAction = nullptr;
     QLineEdit* m_searchField = nullptr;
     QWidget* m_statusArea = nullptr;
+    QLabel* m_statusIcon = nullptr;
     QLabel* m_statusMessage = nullptr;
     BusyStatus* m_proxyStatus = nullptr;
     BusyStatus* m_dnsStatus = nullptr;

@@ -24,7 +24,7 @@ inline void visitCertificateSheetsAndEditorTabs(const WindowFixture& f, const Pr
                                                 const std::function<void(QWidget*, const QString&)>& check)
 {
     f.clickDestination(Destination::certificates);
-    auto* page = f.window->findChild<CertificateTable*>();
+    auto* page = f.window->certificatePage();
     page->requestCertificate();
     QTRY_VERIFY(page->letsEncryptSheet() && page->letsEncryptSheet()->isVisible());
     check(page->letsEncryptSheet(), QStringLiteral("Let's Encrypt sheet"));

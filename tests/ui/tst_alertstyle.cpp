@@ -56,7 +56,7 @@ class AlertStyleTest : public QObject
 private:
     std::shared_ptr<MemoryKeychain> m_keychain = std::make_shared<MemoryKeychain>();
 
-    static UniFiDNSView* dnsPage(const WindowFixture& f) { return f.window->findChild<UniFiDNSView*>(); }
+    static UniFiDNSView* dnsPage(const WindowFixture& f) { return f.window->dnsPage(); }
 
     static QMessageBox* open(const WindowFixture& f, Box box)
     {
@@ -81,7 +81,7 @@ private:
         }
         case Box::certificateDelete: {
             f.clickDestination(Destination::certificates);
-            auto* page = f.window->findChild<CertificateTable*>();
+            auto* page = f.window->certificatePage();
             // The demo's certificate no host uses: its confirmation says so in one sentence.
             QAbstractItemModel* model = page->table()->model();
             for (int row = 0; row < model->rowCount(); ++row) {

@@ -33,7 +33,7 @@ struct PageFixture : WindowFixture
     PageFixture()
     {
         clickDestination(Destination::certificates);
-        page = window->findChild<CertificateTable*>();
+        page = window->certificatePage();
     }
 
     // Connects the window's store to the fake and waits for the server's details.

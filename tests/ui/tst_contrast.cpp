@@ -277,7 +277,7 @@ private Q_SLOTS:
         f.proxy()->editHost(f.store()->hosts().first());
         QTRY_VERIFY(f.proxy()->hostEditor());
         f.clickDestination(Destination::dns);
-        auto* page = f.window->findChild<UniFiDNSView*>();
+        auto* page = f.window->dnsPage();
         QTest::keyClick(f.window.get(), Qt::Key_Escape);
         QTest::keyClick(f.child<QWidget>(u"dnsRecordTable"_s), Qt::Key_N, Qt::ControlModifier);
 

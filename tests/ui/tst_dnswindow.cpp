@@ -42,7 +42,7 @@ private Q_SLOTS:
     void alertBelongsToTheUniFiStore();
 
 private:
-    static UniFiDNSView* page(const WindowFixture& f) { return f.window->findChild<UniFiDNSView*>(); }
+    static UniFiDNSView* page(const WindowFixture& f) { return f.window->dnsPage(); }
     static QTableView* dnsTable(const WindowFixture& f)
     {
         return f.window->findChild<QTableView*>(QStringLiteral("dnsRecordTable"));

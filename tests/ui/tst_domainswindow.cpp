@@ -69,7 +69,7 @@ struct Fixture
     }
 
     UniFiStore* unifi() const { return f.window->unifiStore(); }
-    DomainsPage* page() const { return f.window->findChild<DomainsPage*>(); }
+    DomainsPage* page() const { return f.window->domainsPage(); }
     QTableView* table() const { return f.child<QTableView>(QStringLiteral("domainTable")); }
     DomainActionRunner* runner() const { return page()->runner(); }
 

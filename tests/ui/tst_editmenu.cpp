@@ -65,7 +65,7 @@ private:
         QVERIFY(row >= 0);
         f.clickRow(row);
     }
-    static UniFiDNSView* dnsPage(const WindowFixture& f) { return f.window->findChild<UniFiDNSView*>(); }
+    static UniFiDNSView* dnsPage(const WindowFixture& f) { return f.window->dnsPage(); }
     static QTableView* dnsTable(const WindowFixture& f) { return f.child<QTableView>(u"dnsRecordTable"_s); }
 
 private Q_SLOTS:

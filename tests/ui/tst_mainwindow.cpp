@@ -130,7 +130,7 @@ private Q_SLOTS:
         f.typeSearch(QStringLiteral("media"));
         f.clickDestination(Destination::dns);
         QCOMPARE(f.window->destination(), Destination::dns);
-        auto* dns = f.window->findChild<UniFiDNSView*>();
+        auto* dns = f.window->dnsPage();
         QCOMPARE(currentPage(f), dns);
         QCOMPARE(f.window->windowTitle(),
                  QStringLiteral("UniFi DNS \u2014 ") + f.window->unifiStore()->connectionLabel());
@@ -504,7 +504,7 @@ private Q_SLOTS:
         QCOMPARE(table->model()->index(0, 3).data().toString(), QStringLiteral("Demo certificate"));
         QCOMPARE(table->selectionMode(), QAbstractItemView::SingleSelection);
         QVERIFY(!f.child<QWidget>(QStringLiteral("certificatePlaceholder"))->isVisible());
-        auto* page = f.window->findChild<CertificateTable*>();
+        auto* page = f.window->certificatePage();
         page->setCertificates({}, true);
         auto* placeholder = f.child<QWidget>(QStringLiteral("certificatePlaceholder"));
         QVERIFY(placeholder->isVisible());

@@ -162,7 +162,7 @@ void OutOfRangeTest::numbersOutOfRangeShowAsInvalid()
     QCOMPARE(records->index(row, DNSRecordTableModel::TypeColumn).data(Qt::AccessibleDescriptionRole).toString(),
              reason);
 
-    auto* page = f.window->findChild<UniFiDNSView*>();
+    auto* page = f.window->dnsPage();
     // Press and release, then the double click, as a mouse sends them.
     const QPoint cell = table->visualRect(value).center();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell);

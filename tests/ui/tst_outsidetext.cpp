@@ -84,7 +84,7 @@ class OutsideTextTest : public QObject
 private:
     std::shared_ptr<MemoryKeychain> m_keychain = std::make_shared<MemoryKeychain>();
 
-    static UniFiDNSView* dnsPage(const WindowFixture& f) { return f.window->findChild<UniFiDNSView*>(); }
+    static UniFiDNSView* dnsPage(const WindowFixture& f) { return f.window->dnsPage(); }
     static QTableView* dnsTable(const WindowFixture& f) { return f.child<QTableView>(u"dnsRecordTable"_s); }
     static QModelIndex sidebarDNS(const WindowFixture& f)
     {

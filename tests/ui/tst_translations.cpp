@@ -215,7 +215,7 @@ private Q_SLOTS:
         WindowFixture f(sampleHosts());
         QVERIFY(f.exposed);
         f.window->setDestination(Destination::certificates);
-        auto* page = f.window->findChild<CertificateTable*>();
+        auto* page = f.window->certificatePage();
         page->requestCertificate();
         QTRY_VERIFY(page->letsEncryptSheet());
         page->letsEncryptSheet()->findChild<QCheckBox*>(u"dnsChallengeField"_s)->setChecked(true);

@@ -67,6 +67,9 @@ private:
     }
     static QHeaderView* header(MainWindow* window, const char* table)
     {
+        // The certificate and activity pages are built when first asked for.
+        window->certificatePage();
+        window->activityPage();
         return window->findChild<QTableView*>(QLatin1StringView(table))->horizontalHeader();
     }
     static Layout layoutOf(MainWindow* window)
@@ -110,7 +113,7 @@ private:
         QVERIFY(window->findChild<QWidget*>(QStringLiteral("sidebar"))->isVisible());
         QVERIFY(window->showInspector());
         QVERIFY(window->findChild<QWidget*>(QStringLiteral("inspectorPane"))->isVisible());
-        auto* dns = window->findChild<UniFiDNSView*>();
+        auto* dns = window->dnsPage();
         QCOMPARE(
             dns->sortOrder(),
             (QList<std::pair<int, Qt::SortOrder>>{ { int(DNSRecordTableModel::DomainColumn), Qt::AscendingOrder } }));
@@ -221,7 +224,7 @@ private Q_SLOTS:
                                       { HostTableModel::DomainColumn, Qt::AscendingOrder } }));
         QCOMPARE(header(window.get(), "hostTable")->sortIndicatorSection(), int(HostTableModel::DestinationColumn));
         QCOMPARE(header(window.get(), "hostTable")->sortIndicatorOrder(), Qt::DescendingOrder);
-        auto* dns = window->findChild<UniFiDNSView*>();
+        auto* dns = window->dnsPage();
         QCOMPARE(dns->sortOrder().first(), std::make_pair(int(DNSRecordTableModel::TypeColumn), Qt::AscendingOrder));
         QCOMPARE(header(window.get(), "dnsRecordTable")->sortIndicatorSection(), int(DNSRecordTableModel::TypeColumn));
         // The host list shows no inspector until asked.
@@ -352,7 +355,7 @@ private Q_SLOTS:
         {
             auto window = open();
             QVERIFY(window);
-            QHeaderView* source = window->findChild<QTableView*>(sourceTable)->horizontalHeader();
+            QHeaderView* source = header(window.get(), qPrintable(sourceTable));
             if (hideSection >= 0)
                 source->hideSection(hideSection);
             if (moveSection >= 0)

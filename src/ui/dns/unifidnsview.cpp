@@ -175,7 +175,7 @@ void UniFiDNSView::buildTable()
     columns->resizeSection(DNSRecordTableModel::TypeColumn, 80);
     columns->resizeSection(DNSRecordTableModel::TTLColumn, 85);
     columns->resizeSection(DNSRecordTableModel::StatusColumn, 100);
-    m_table->setMinimumWidth(domainMinimumWidth + valueMinimumWidth + 80 + 85 + 100);
+    m_table->setMinimumWidth(tableMinimumWidth());
     connect(columns, &QHeaderView::sortIndicatorChanged, this, &UniFiDNSView::sortIndicatorChanged);
     connect(columns, &QHeaderView::sectionResized, this, &UniFiDNSView::columnResized);
 
@@ -425,7 +425,17 @@ QString UniFiDNSView::busyText() const
     case Work::none:
         break;
     }
-    return m_editor ? tr("Saving DNS record\u2026") : tr("Signing in\u2026");
+    return m_editor ? tr("Saving DNS record\u2026") : signingInBusyText();
+}
+
+QString UniFiDNSView::signingInBusyText()
+{
+    return tr("Signing in\u2026");
+}
+
+int UniFiDNSView::tableMinimumWidth()
+{
+    return domainMinimumWidth + valueMinimumWidth + 80 + 85 + 100;
 }
 
 void UniFiDNSView::updateBusyState()

@@ -56,6 +56,10 @@ public:
     // or refresh of this page, "Deleting DNS record…", "Saving DNS record…" while the editor saves, else
     // "Signing in…" (a connect or the start-up reconnection).
     QString busyText() const;
+    // What busyText() says while the page has started nothing itself: "Signing in…".
+    static QString signingInBusyText();
+    // The narrowest the page's table may be, fixed by its columns' minimums; the page is no narrower.
+    static int tableMinimumWidth();
 
     // Presentation state, for the window and for tests.
     std::optional<QString> selectedID() const { return m_selectedID; }

@@ -20,7 +20,9 @@ ContentUnavailableView::ContentUnavailableView(const QString& title, const QStri
     , m_description(new QLabel(description, this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    updateSymbol();
+    // The symbol is drawn when the placeholder is first shown (most never are: their list has rows); the
+    // label keeps the symbol's room meanwhile, so the layout is the same before and after.
+    m_icon->setMinimumSize(symbolSize, symbolSize);
     m_icon->setAlignment(Qt::AlignCenter);
     m_icon->setObjectName(QStringLiteral("placeholderIcon"));
     m_title->setObjectName(QStringLiteral("placeholderTitle"));
@@ -45,8 +47,9 @@ ContentUnavailableView::ContentUnavailableView(const QString& title, const QStri
 
 void ContentUnavailableView::updateSymbol()
 {
+    m_symbolDrawn = true;
     // The symbol is drawn faded, as placeholders show it.
-    const QPixmap symbol = symbolIcon(m_symbolName).pixmap(QSize(48, 48), devicePixelRatioF());
+    const QPixmap symbol = symbolIcon(m_symbolName).pixmap(QSize(symbolSize, symbolSize), devicePixelRatioF());
     QPixmap faded(symbol.size());
     faded.setDevicePixelRatio(symbol.devicePixelRatio());
     faded.fill(Qt::transparent);
@@ -58,11 +61,18 @@ void ContentUnavailableView::updateSymbol()
     m_icon->setPixmap(faded);
 }
 
+void ContentUnavailableView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_symbolDrawn)
+        updateSymbol();
+}
+
 void ContentUnavailableView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     // A symbolic icon takes the palette's text colour; draw it anew when the palette changes.
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange && m_symbolDrawn)
         updateSymbol();
 }
 

@@ -23,12 +23,16 @@ public:
     static QWidget* overlay(QWidget* base, ContentUnavailableView* placeholder, QWidget* parent = nullptr);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    static constexpr int symbolSize = 48;
+
     void updateSymbol();
 
     QString m_symbolName;
+    bool m_symbolDrawn = false;
     QLabel* m_icon = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_description = nullptr;

@@ -16,8 +16,8 @@ ErrorLabel::ErrorLabel(QWidget* parent)
     , m_text(new QLabel(this))
 {
     const int size = fontMetrics().height();
+    // The triangle is drawn when a failure first shows the label; most labels never show one.
     m_icon->setFixedSize(size, size);
-    updateIcon();
     m_text->setObjectName(QStringLiteral("errorText"));
     // A message may quote the server; it is never taken for markup.
     m_text->setTextFormat(Qt::PlainText);
@@ -48,15 +48,23 @@ void ErrorLabel::setMultilineText(const QString& text)
 
 void ErrorLabel::updateIcon()
 {
+    m_iconDrawn = true;
     const int size = m_icon->width();
     m_icon->setPixmap(symbolIcon(QStringLiteral("exclamationmark.triangle")).pixmap(size, size));
+}
+
+void ErrorLabel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_iconDrawn)
+        updateIcon();
 }
 
 void ErrorLabel::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     // The symbol is drawn in the palette's text colour: draw it anew when the palette changes.
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange && m_iconDrawn)
         updateIcon();
 }
 

@@ -22,11 +22,13 @@ public:
     QLabel* label() const { return m_text; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void updateIcon();
 
+    bool m_iconDrawn = false;
     QLabel* m_icon = nullptr;
     QLabel* m_text = nullptr;
 };

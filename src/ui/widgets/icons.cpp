@@ -59,14 +59,26 @@ const QHash<QString, QString>& symbolTable()
     return table;
 }
 
+// The bundled file of a symbol, parsed once however many icons show it.
+QIcon bundledSymbol(const QString& symbolName)
+{
+    static QHash<QString, QIcon> parsed;
+    auto it = parsed.find(symbolName);
+    if (it == parsed.end())
+        it = parsed.insert(symbolName, QIcon(QStringLiteral(":/icons/symbols/") + symbolName + u".svg"));
+    return *it;
+}
+
 // Draws a monochrome source icon (theme or bundled) in one colour chosen per mode at paint time, the way
 // symbolic icons are recoloured on GNOME; Qt itself paints them in whatever colour the file holds.
+// The source is looked up and its SVG parsed only when the icon is first asked for pixels, sizes or its
+// name: a window builds dozens of icons, most of them in menus and pages not yet on screen.
 class SymbolIconEngine final : public QIconEngine
 {
 public:
-    SymbolIconEngine(QIcon source, QString themeName, std::optional<QPalette::ColorRole> role,
+    SymbolIconEngine(QString symbolName, QString themeName, std::optional<QPalette::ColorRole> role,
                      std::optional<QColor> color)
-        : m_source(std::move(source))
+        : m_symbolName(std::move(symbolName))
         , m_themeName(std::move(themeName))
         , m_role(role)
         , m_color(color)
@@ -96,21 +108,37 @@ public:
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
         Q_UNUSED(mode);
-        return m_source.actualSize(size, QIcon::Normal, state);
+        return source().actualSize(size, QIcon::Normal, state);
     }
 
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
         Q_UNUSED(mode);
-        return m_source.availableSizes(QIcon::Normal, state);
+        return source().availableSizes(QIcon::Normal, state);
     }
 
     QString key() const override { return QStringLiteral("norvane-symbol"); }
     QIconEngine* clone() const override { return new SymbolIconEngine(*this); }
-    QString iconName() override { return m_themeName; }
-    bool isNull() override { return m_source.isNull(); }
+    QString iconName() override
+    {
+        source();
+        return m_fromTheme ? m_themeName : QString();
+    }
+    // Every known symbol has its bundled file, so there is always something to draw.
+    bool isNull() override { return false; }
 
 private:
+    // The theme's icon when the theme has it, else the bundled one; looked up once.
+    const QIcon& source()
+    {
+        if (!m_resolved) {
+            m_resolved = true;
+            m_fromTheme = QIcon::hasThemeIcon(m_themeName);
+            m_source = m_fromTheme ? QIcon::fromTheme(m_themeName) : bundledSymbol(m_symbolName);
+        }
+        return m_source;
+    }
+
     QColor colorFor(QIcon::Mode mode) const
     {
         const QPalette palette = QGuiApplication::palette();
@@ -132,10 +160,11 @@ private:
     {
         if (size.isEmpty())
             return {};
+        const QIcon& icon = source();
         const QColor color = colorFor(mode);
         // The theme name is part of the key: a theme icon resolves anew when the theme changes.
         const QString cacheKey = QStringLiteral("norvane-symbol/%1/%2/%3x%4/%5/%6")
-                                     .arg(QString::number(m_source.cacheKey()), m_themeName + u'@' + QIcon::themeName())
+                                     .arg(QString::number(icon.cacheKey()), m_themeName + u'@' + QIcon::themeName())
                                      .arg(size.width())
                                      .arg(size.height())
                                      .arg(int(state))
@@ -145,7 +174,7 @@ private:
             return cached;
 
         // Ask the source for exactly this many pixels (scale 1), then keep only its shape.
-        QImage image = m_source.pixmap(size, 1.0, QIcon::Normal, state)
+        QImage image = icon.pixmap(size, 1.0, QIcon::Normal, state)
                            .toImage()
                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (image.isNull())
@@ -161,10 +190,13 @@ private:
         return result;
     }
 
-    QIcon m_source;
+    QString m_symbolName;
     QString m_themeName;
     std::optional<QPalette::ColorRole> m_role;
     std::optional<QColor> m_color;
+    bool m_resolved = false;
+    bool m_fromTheme = false;
+    QIcon m_source;
 };
 
 QIcon makeSymbolIcon(const QString& symbolName, std::optional<QPalette::ColorRole> role, std::optional<QColor> color)
@@ -173,12 +205,54 @@ QIcon makeSymbolIcon(const QString& symbolName, std::optional<QPalette::ColorRol
     const auto it = symbolTable().constFind(symbolName);
     if (it == symbolTable().constEnd())
         return {};
-    const QString& themeName = it.value();
-    if (QIcon::hasThemeIcon(themeName))
-        return QIcon(new SymbolIconEngine(QIcon::fromTheme(themeName), themeName, role, color));
-    return QIcon(
-        new SymbolIconEngine(QIcon(QStringLiteral(":/icons/symbols/") + symbolName + u".svg"), QString(), role, color));
+    return QIcon(new SymbolIconEngine(symbolName, it.value(), role, color));
 }
+
+// The application's icon, looked up in the theme and parsed only when a window first asks for its pixels.
+class ApplicationIconEngine final : public QIconEngine
+{
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, 1.0, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        // size is in device pixels; the source wants them in its own.
+        return icon().pixmap(size / scale, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    QString key() const override { return QStringLiteral("norvane-application"); }
+    QIconEngine* clone() const override { return new ApplicationIconEngine(*this); }
+    QString iconName() override { return icon().name(); }
+    // The bundled copy is always there.
+    bool isNull() override { return false; }
+
+private:
+    const QIcon& icon()
+    {
+        if (!m_resolved) {
+            m_resolved = true;
+            m_icon = QIcon::fromTheme(QStringLiteral("org.norvane.Norvane"),
+                                      QIcon(QStringLiteral(":/icons/org.norvane.Norvane.svg")));
+        }
+        return m_icon;
+    }
+
+    bool m_resolved = false;
+    QIcon m_icon;
+};
 
 } // namespace
 
@@ -207,8 +281,7 @@ QStringList symbolNames()
 QIcon applicationIcon()
 {
     ensureResources();
-    return QIcon::fromTheme(QStringLiteral("org.norvane.Norvane"),
-                            QIcon(QStringLiteral(":/icons/org.norvane.Norvane.svg")));
+    return QIcon(new ApplicationIconEngine);
 }
 
 } // namespace norvane
