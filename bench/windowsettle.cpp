@@ -1,5 +1,6 @@
 #include "windowsettle.h"
 
+#include "domains/domaintablemodel.h"
 #include "proxy/hosttablemodel.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,10 @@ namespace {
 bool building(const QWidget& window)
 {
     const QList<HostTableModel*> hostModels = window.findChildren<HostTableModel*>();
-    return std::any_of(hostModels.cbegin(), hostModels.cend(), [](const HostTableModel* m) { return m->isBuilding(); });
+    const QList<DomainTableModel*> domainModels = window.findChildren<DomainTableModel*>();
+    return std::any_of(hostModels.cbegin(), hostModels.cend(), [](const HostTableModel* m) { return m->isBuilding(); })
+        || std::any_of(domainModels.cbegin(), domainModels.cend(),
+                       [](const DomainTableModel* m) { return m->isJoining(); });
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "domains/domainname.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QVarLengthArray>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
@@ -45,6 +46,7 @@ bool answersAddresses(std::optional<DNSRecordKind> kind)
 
 void DomainJoin::setRecords(QList<DNSRecord> records, ProxyAddress address)
 {
+    ++m_recordsGeneration;
     m_records = std::move(records);
     m_address = std::move(address);
     //: A record in the DNS Record column: its type, such as A or CNAME, and its value.
@@ -107,43 +109,103 @@ void DomainJoin::setRecords(QList<DNSRecord> records, ProxyAddress address)
     rebuildRows();
 }
 
-void DomainJoin::setHosts(QList<ProxyHost> hosts)
+struct DomainJoin::HostNameIndex
 {
-    // A change that keeps every host's names (a host enabled or disabled, a destination changed) keeps the
-    // index of names: the lists are the same shared data then, and only which host serves a name is asked again.
-    bool sameNames = hosts.size() == m_hosts.size() && !m_listedNames.empty();
-    for (qsizetype h = 0; sameNames && h < hosts.size(); ++h) {
+    QHash<QString, Slot> hostNameOfKey;
+    std::vector<HostName> hostNames;
+    std::vector<FirstName> firstNames;
+    std::vector<ListedName> listedNames;
+    QHash<QString, Slot> wildcardOfSuffix;
+    std::vector<int> wildcardHosts;
+    // The records' entry of each first name, looked up in the records of recordsGeneration; empty without.
+    std::vector<int> entryOfFirstName;
+    quint64 recordsGeneration = 0;
+};
+
+bool DomainJoin::keepsNames(const QList<ProxyHost>& hosts) const
+{
+    // The lists are the same shared data when a change left a host its names (enabled or disabled, another
+    // destination).
+    bool same = hosts.size() == m_hosts.size() && !m_listedNames.empty();
+    for (qsizetype h = 0; same && h < hosts.size(); ++h) {
         const QStringList& now = hosts.at(h).domainNames;
         const QStringList& before = m_hosts.at(h).domainNames;
-        sameNames = now.size() == before.size() && now.constData() == before.constData();
+        same = now.size() == before.size() && now.constData() == before.constData();
     }
-    m_hosts = std::move(hosts);
-    if (sameNames) {
+    return same;
+}
+
+void DomainJoin::setHosts(QList<ProxyHost> hosts)
+{
+    if (keepsNames(hosts)) {
+        m_hosts = std::move(hosts);
         preferHosts();
     } else {
-        indexHostNames();
+        std::shared_ptr<HostNameIndex> names = indexNames(hosts, RecordKeys());
+        m_hosts = std::move(hosts);
+        takeNames(std::move(*names));
         linkNames();
     }
     rebuildRows();
 }
 
-void DomainJoin::indexHostNames()
+void DomainJoin::setHosts(QList<ProxyHost> hosts, std::shared_ptr<HostNameIndex> names)
 {
-    m_hostNameOfKey.clear();
-    m_hostNames.clear();
-    m_firstNames.clear();
-    m_listedNames.clear();
-    m_wildcardOfSuffix.clear();
-    m_wildcardHosts.clear();
+    // What the join held before is let go on the thread pool: for a long list, freeing its hosts and their
+    // index takes longer than joining the new ones.
+    struct Before
+    {
+        QList<ProxyHost> hosts;
+        HostNameIndex names;
+    };
+    auto before = std::make_shared<Before>();
+    before->hosts = std::exchange(m_hosts, std::move(hosts));
+    before->names.hostNameOfKey = std::move(m_hostNameOfKey);
+    before->names.hostNames = std::move(m_hostNames);
+    before->names.firstNames = std::move(m_firstNames);
+    before->names.listedNames = std::move(m_listedNames);
+    before->names.wildcardOfSuffix = std::move(m_wildcardOfSuffix);
+    QThreadPool::globalInstance()->start([before = std::move(before)]() mutable { before.reset(); });
+
+    const bool linked
+        = names->recordsGeneration == m_recordsGeneration && names->entryOfFirstName.size() == names->firstNames.size();
+    std::vector<int> entryOfFirstName = std::move(names->entryOfFirstName);
+    takeNames(std::move(*names));
+    if (!linked) {
+        linkNames();
+    } else {
+        // The names were looked up in these very records already.
+        for (NameEntry& entry : m_entries)
+            entry.hostName = -1;
+        for (size_t i = 0; i < m_firstNames.size(); ++i) {
+            const FirstName& first = m_firstNames[i];
+            const int entry = entryOfFirstName[i];
+            m_hostNames[size_t(first.hostName)].entry = entry;
+            if (entry >= 0)
+                m_entries[size_t(entry)].hostName = first.hostName;
+        }
+    }
+    rebuildRows();
+}
+
+DomainJoin::RecordKeys DomainJoin::recordKeys() const
+{
+    return RecordKeys{ m_entryOfKey, m_recordsGeneration };
+}
+
+std::shared_ptr<DomainJoin::HostNameIndex> DomainJoin::indexNames(const QList<ProxyHost>& hosts,
+                                                                  const RecordKeys& records)
+{
+    auto index = std::make_shared<HostNameIndex>();
     qsizetype names = 0;
-    for (const ProxyHost& host : std::as_const(m_hosts))
+    for (const ProxyHost& host : hosts)
         names += host.domainNames.size();
-    m_hostNameOfKey.reserve(names);
-    m_hostNames.reserve(size_t(names));
-    m_firstNames.reserve(size_t(names));
-    m_listedNames.reserve(size_t(names));
-    for (qsizetype h = 0; h < m_hosts.size(); ++h) {
-        for (const QString& name : m_hosts.at(h).domainNames) {
+    index->hostNameOfKey.reserve(names);
+    index->hostNames.reserve(size_t(names));
+    index->firstNames.reserve(size_t(names));
+    index->listedNames.reserve(size_t(names));
+    for (qsizetype h = 0; h < hosts.size(); ++h) {
+        for (const QString& name : hosts.at(h).domainNames) {
             QString key = domainKey(name);
             if (key.isEmpty())
                 continue;
@@ -153,24 +215,41 @@ void DomainJoin::indexHostNames()
                 const QString suffix = wildcardSuffix(key);
                 if (suffix.isEmpty())
                     continue;
-                Slot& slot = m_wildcardOfSuffix[suffix];
+                Slot& slot = index->wildcardOfSuffix[suffix];
                 if (slot.index < 0) {
-                    slot.index = int(m_wildcardHosts.size());
-                    m_wildcardHosts.push_back(-1);
+                    slot.index = int(index->wildcardHosts.size());
+                    index->wildcardHosts.push_back(-1);
                 }
                 listed.wildcard = slot.index;
             } else {
-                Slot& slot = m_hostNameOfKey[key];
+                Slot& slot = index->hostNameOfKey[key];
                 if (slot.index < 0) {
-                    slot.index = int(m_hostNames.size());
-                    m_hostNames.push_back(HostName{});
-                    m_firstNames.push_back(FirstName{ slot.index, name, std::move(key) });
+                    slot.index = int(index->hostNames.size());
+                    index->hostNames.push_back(HostName{});
+                    index->firstNames.push_back(FirstName{ slot.index, name, std::move(key) });
                 }
                 listed.hostName = slot.index;
             }
-            m_listedNames.push_back(listed);
+            index->listedNames.push_back(listed);
         }
     }
+    if (records.generation != 0) {
+        index->recordsGeneration = records.generation;
+        index->entryOfFirstName.reserve(index->firstNames.size());
+        for (const FirstName& first : index->firstNames)
+            index->entryOfFirstName.push_back(records.entryOfKey.value(first.key).index);
+    }
+    return index;
+}
+
+void DomainJoin::takeNames(HostNameIndex&& names)
+{
+    m_hostNameOfKey = std::move(names.hostNameOfKey);
+    m_hostNames = std::move(names.hostNames);
+    m_firstNames = std::move(names.firstNames);
+    m_listedNames = std::move(names.listedNames);
+    m_wildcardOfSuffix = std::move(names.wildcardOfSuffix);
+    m_wildcardHosts = std::move(names.wildcardHosts);
     preferHosts();
 }
 

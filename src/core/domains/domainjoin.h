@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace norvane {
@@ -44,6 +45,20 @@ public:
 
     void setRecords(QList<DNSRecord> records, ProxyAddress address);
     void setHosts(QList<ProxyHost> hosts);
+
+    // The hosts' names indexed: the longest part of setHosts() for a long list, and one that needs nothing
+    // else of the join, so that it can be made on another thread beforehand.
+    struct HostNameIndex;
+    // The records' names as the join has them now, for indexNames() to look the hosts' names up in on another
+    // thread (a copy that shares the join's data).
+    struct RecordKeys;
+    RecordKeys recordKeys() const;
+    static std::shared_ptr<HostNameIndex> indexNames(const QList<ProxyHost>& hosts, const RecordKeys& records);
+    // As setHosts(), with these very hosts' names indexed by indexNames().
+    void setHosts(QList<ProxyHost> hosts, std::shared_ptr<HostNameIndex> names);
+    // Whether setHosts() with this list keeps the index of names: every host has the names it had (as the
+    // same shared lists), so only which host serves a name is asked again, which takes little time.
+    bool keepsNames(const QList<ProxyHost>& hosts) const;
 
     const QList<ProxyHost>& hosts() const { return m_hosts; }
     const QList<DNSRecord>& records() const { return m_records; }
@@ -140,9 +155,9 @@ private:
     // The host serving a name: an enabled exact name, else an enabled wildcard (the longest suffix first),
     // else a disabled exact name, else a disabled wildcard.
     std::pair<int, bool> servingHost(const QString& key, int exactHost) const;
-    // The names of the hosts indexed anew, and which host serves each; preferHosts() only does the latter,
-    // for hosts whose names are the ones indexed.
-    void indexHostNames();
+    // The names of the hosts indexed anew (taken from an index made beforehand, or made here), and which host
+    // serves each; preferHosts() only does the latter, for hosts whose names are the ones indexed.
+    void takeNames(HostNameIndex&& names);
     void preferHosts();
     // Which host names have records.
     void linkNames();
@@ -169,6 +184,15 @@ private:
     QHash<QString, Slot> m_wildcardOfSuffix; // into m_wildcardHosts
     std::vector<int> m_wildcardHosts;
     std::vector<DomainRow> m_rows;
+    // Counts setRecords() calls: an index made against older records is linked again here.
+    quint64 m_recordsGeneration = 0;
+
+public:
+    struct RecordKeys
+    {
+        QHash<QString, Slot> entryOfKey;
+        quint64 generation = 0; // 0: none, the names are not looked up beforehand
+    };
 };
 
 } // namespace norvane

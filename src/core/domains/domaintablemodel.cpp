@@ -6,8 +6,10 @@
 #include "proxy/proxystore.h"
 #include "unifi/unifistore.h"
 
+#include <QFutureWatcher>
 #include <QStringMatcher>
 #include <QVarLengthArray>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <numeric>
 
@@ -161,12 +163,46 @@ DomainTableModel::DomainTableModel(ProxyStore* proxy, UniFiStore* unifi, ProxyAd
 
 DomainTableModel::~DomainTableModel() = default;
 
+namespace {
+// From this many hosts the names of a new list are indexed away from the window's thread.
+constexpr qsizetype largeHostList = 2000;
+} // namespace
+
 void DomainTableModel::reloadHosts()
 {
-    beginResetModel();
-    m_join.setHosts(m_proxy ? m_proxy->hosts() : QList<ProxyHost>());
-    rowsChanged();
-    endResetModel();
+    QList<ProxyHost> hosts = m_proxy ? m_proxy->hosts() : QList<ProxyHost>();
+    // An index still being made is of an older list: it is not taken.
+    ++m_hostsGeneration;
+    if (hosts.size() < largeHostList || m_join.keepsNames(hosts)) {
+        beginResetModel();
+        m_join.setHosts(std::move(hosts));
+        rowsChanged();
+        endResetModel();
+        m_joinedGeneration = m_hostsGeneration;
+        return;
+    }
+    // The rows stay those of the hosts before until the new list's names are indexed and looked up in the
+    // records; joining them then takes a fraction of the time.
+    const quint64 generation = m_hostsGeneration;
+    using Index = std::shared_ptr<DomainJoin::HostNameIndex>;
+    auto* watcher = new QFutureWatcher<Index>(this);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, hosts] {
+        watcher->deleteLater();
+        if (generation != m_hostsGeneration)
+            return;
+        beginResetModel();
+        m_join.setHosts(hosts, watcher->result());
+        rowsChanged();
+        endResetModel();
+        m_joinedGeneration = generation;
+    });
+    watcher->setFuture(
+        QtConcurrent::run([hosts, records = m_join.recordKeys()] { return DomainJoin::indexNames(hosts, records); }));
+}
+
+bool DomainTableModel::isJoining() const
+{
+    return m_joinedGeneration != m_hostsGeneration;
 }
 
 void DomainTableModel::reloadRecords()

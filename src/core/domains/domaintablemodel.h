@@ -64,6 +64,10 @@ public:
     // DomainStatus); equal texts share one. Made on first use after a change.
     const std::vector<int>& sortRanks(int column) const;
 
+    // Whether the store's latest host list is still being taken in: a long list's names are indexed on the
+    // thread pool first, and the rows are those of the list before until then.
+    bool isJoining() const;
+
 Q_SIGNALS:
     void attentionCountChanged(int count);
 
@@ -77,6 +81,8 @@ private:
     QPointer<UniFiStore> m_unifi;
     QPointer<ProxyAddressSource> m_address;
     DomainJoin m_join;
+    quint64 m_hostsGeneration = 0;
+    quint64 m_joinedGeneration = 0;
     int m_attentionCount = 0;
 
     // Made on first use after the rows changed.

@@ -6,6 +6,7 @@
 #include "domains/domainname.h"
 
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace norvane;
 
@@ -146,6 +147,8 @@ private Q_SLOTS:
     void rowOfEachName();
     void rowsAreTheNamesOfHostsAndOfRecordsThatReachTheProxy();
     void aHostChangeGivesTheRowsOfAFreshJoin();
+    void namesIndexedAheadGiveTheRowsOfAFreshJoin_data();
+    void namesIndexedAheadGiveTheRowsOfAFreshJoin();
     void withoutAnIPv6AddressAAAARecordsAreNotJudged();
     void withoutAnAddressNothingReaches();
     void domainKeys_data();
@@ -294,6 +297,57 @@ void TestDomainJoin::aHostChangeGivesTheRowsOfAFreshJoin()
              DomainStatus::hostDisabled);
     QCOMPARE(join.rows()[size_t(join.rowOf(QStringLiteral("deep.down.lab.home.arpa")))].status,
              DomainStatus::noProxyHost);
+}
+
+void TestDomainJoin::namesIndexedAheadGiveTheRowsOfAFreshJoin_data()
+{
+    QTest::addColumn<bool>("recordsBefore");
+    QTest::addColumn<bool>("recordsChangeMeanwhile");
+    QTest::newRow("looked up in the records") << true << false;
+    QTest::newRow("records replaced meanwhile") << true << true;
+    QTest::newRow("records arrive meanwhile") << false << true;
+    QTest::newRow("no records at all") << false << false;
+}
+
+// A long list's names are indexed on another thread, against the records the join had then; what the join
+// shows afterwards is what a join made afresh of the same hosts and records shows.
+void TestDomainJoin::namesIndexedAheadGiveTheRowsOfAFreshJoin()
+{
+    QFETCH(bool, recordsBefore);
+    QFETCH(bool, recordsChangeMeanwhile);
+    QList<DNSRecord> later = fixtureRecords();
+    later.removeFirst(); // photos.home.arpa loses its record
+    later.append(record("A_RECORD", "git.home.arpa", "192.168.1.2"));
+
+    DomainJoin join;
+    if (recordsBefore)
+        join.setRecords(fixtureRecords(), proxy);
+    QList<ProxyHost> hosts = fixtureHosts();
+    hosts[1].domainNames.append(QStringLiteral("extra.home.arpa"));
+    const DomainJoin::RecordKeys keys = join.recordKeys();
+    std::shared_ptr<DomainJoin::HostNameIndex> index
+        = QtConcurrent::run([hosts, keys] { return DomainJoin::indexNames(hosts, keys); }).result();
+    const QList<DNSRecord> records = recordsChangeMeanwhile ? later
+        : recordsBefore                                     ? fixtureRecords()
+                                                            : QList<DNSRecord>();
+    if (recordsChangeMeanwhile)
+        join.setRecords(records, proxy);
+    join.setHosts(hosts, std::move(index));
+
+    DomainJoin fresh;
+    fresh.setRecords(records, proxy);
+    fresh.setHosts(hosts);
+    QCOMPARE(join.rows().size(), fresh.rows().size());
+    for (size_t i = 0; i < join.rows().size(); ++i) {
+        const Shown a = shown(join, join.rows()[i]);
+        const Shown b = shown(fresh, fresh.rows()[i]);
+        QCOMPARE(a.domain, b.domain);
+        QCOMPARE(a.hostID, b.hostID);
+        QCOMPARE(a.status, b.status);
+        QCOMPARE(a.record, b.record);
+        QCOMPARE(a.note, b.note);
+    }
+    QCOMPARE(join.rowOf(QStringLiteral("extra.home.arpa")), fresh.rowOf(QStringLiteral("extra.home.arpa")));
 }
 
 void TestDomainJoin::withoutAnIPv6AddressAAAARecordsAreNotJudged()
