@@ -955,62 +955,57 @@ void readRun(const QByteArray& bytes, KeyForm form, HostRun& run)
 constexpr qsizetype parallelListBytes = qsizetype(1) << 20;
 constexpr qsizetype smallestPart = qsizetype(256) << 10;
 
-// The commas between the list's elements that cut it into about `parts` equal parts, from the first element's
-// start: strings (with their escapes) and nesting are followed, nothing is checked. A cut that is not where the
-// reader would find one is noticed when the parts are read (see listFromJson()).
-QList<qsizetype> partCommas(const QByteArray& bytes, qsizetype from, int parts)
+// Where a part of the list may start: the comma, at or after `target`, of the first "}," + `opening`, `opening` being
+// how the list's first host opens ('{' and its first key). A key's raw quotes never stand inside a string, so
+// this finds an object that opens with a host's first key after the end of another: most often the next host,
+// and never the middle of a string, which a cut found without reading everything before it could fall into.
+// Nested objects may look the same (an expanded owner's items in a list of their own): a cut is only a guess,
+// and one where the reader of the whole list would find no comma is noticed when the parts are read.
+std::optional<qsizetype> cutAfter(QByteArrayView bytes, qsizetype target, QByteArrayView opening)
 {
-    QList<qsizetype> commas;
-    const char* const begin = bytes.constData();
-    const char* const end = begin + bytes.size();
-    const qsizetype step = (bytes.size() - from) / parts;
-    int depth = 0;
-    for (const char* p = begin + from; p < end; ++p) {
-        switch (*p) {
-        case '"': {
-            // To the closing quote: the first one after an even number of backslashes.
-            const char* quote = p + 1;
-            for (;;) {
-                quote = static_cast<const char*>(std::memchr(quote, '"', end - quote));
-                if (!quote)
-                    return commas;
-                const char* slashes = quote;
-                while (slashes > p + 1 && slashes[-1] == '\\')
-                    --slashes;
-                if ((quote - slashes) % 2 == 0)
-                    break;
-                ++quote;
-            }
-            p = quote;
-            break;
-        }
-        case '{':
-        case '[':
-            ++depth;
-            break;
-        case '}':
-        case ']':
-            if (--depth < 0)
-                return commas;
-            break;
-        case ',':
-            if (depth == 0 && p - begin >= from + step * (commas.size() + 1)) {
-                commas.append(p - begin);
-                if (commas.size() == parts - 1)
-                    return commas;
-            }
-            break;
-        default:
-            break;
-        }
+    for (qsizetype at = bytes.indexOf(opening, target); at >= 0; at = bytes.indexOf(opening, at + 1)) {
+        qsizetype p = at;
+        const auto skipBack = [&] {
+            while (p > 0
+                   && (bytes[p - 1] == ' ' || bytes[p - 1] == '\n' || bytes[p - 1] == '\r' || bytes[p - 1] == '\t'))
+                --p;
+        };
+        skipBack();
+        if (p == 0 || bytes[p - 1] != ',')
+            continue;
+        const qsizetype comma = --p;
+        if (comma < target)
+            continue;
+        skipBack();
+        if (p > 0 && bytes[p - 1] == '}')
+            return comma;
     }
-    return commas;
+    return std::nullopt;
 }
 
-// The list's element runs, read in parallel when the list is long. Each run but the last ends at a comma the
-// split found; it counts only when its reading stopped right there, where the reader of the whole list would
-// have gone on past that comma to the next run's start. The runs are joined in order up to the first that does
-// not count, and the list is read on from that run's start by one reader, as it would have been all along.
+// How the first host opens: '{', white space and its first key with both quotes; none when it is not an object
+// whose first key has no escape.
+std::optional<QByteArrayView> openingAt(QByteArrayView bytes, qsizetype from)
+{
+    qsizetype p = from;
+    if (p >= bytes.size() || bytes[p] != '{')
+        return std::nullopt;
+    ++p;
+    while (p < bytes.size() && (bytes[p] == ' ' || bytes[p] == '\n' || bytes[p] == '\r' || bytes[p] == '\t'))
+        ++p;
+    if (p >= bytes.size() || bytes[p] != '"')
+        return std::nullopt;
+    const qsizetype quote = bytes.indexOf('"', p + 1);
+    if (quote < 0 || bytes.sliced(p, quote - p).contains('\\'))
+        return std::nullopt;
+    return bytes.sliced(from, quote + 1 - from);
+}
+
+// The list's element runs, read in parallel when the list is long. Each run but the last ends at a cut (a comma at
+// or after its share of the bytes); it counts only when its reading stopped right there, where the reader of the
+// whole list would have gone on past that comma to the next run's start. The runs are joined in order up to the
+// first that does not count, and the list is read on from that run's start by one reader, as it would have been
+// all along.
 QList<HostRun> readRuns(const QByteArray& bytes, KeyForm form, qsizetype from)
 {
     const qsizetype length = bytes.size() - from;
@@ -1018,11 +1013,16 @@ QList<HostRun> readRuns(const QByteArray& bytes, KeyForm form, qsizetype from)
         ? 1
         : int(std::min<qsizetype>(QThreadPool::globalInstance()->maxThreadCount(), length / smallestPart));
     QList<HostRun> runs;
-    if (parts > 1) {
+    const std::optional<QByteArrayView> opening = parts > 1 ? openingAt(bytes, from) : std::nullopt;
+    if (opening) {
         qsizetype start = from;
-        for (const qsizetype comma : partCommas(bytes, from, parts)) {
-            runs.append(HostRun{ start, comma, {}, HostRun::Stop::AfterLast, 0, {} });
-            start = comma + 1;
+        for (int part = 1; part < parts; ++part) {
+            const std::optional<qsizetype> comma
+                = cutAfter(bytes, std::max(start, from + length * part / parts), *opening);
+            if (!comma)
+                break;
+            runs.append(HostRun{ start, *comma, {}, HostRun::Stop::AfterLast, 0, {} });
+            start = *comma + 1;
         }
         runs.append(HostRun{ start, bytes.size(), {}, HostRun::Stop::AfterLast, 0, {} });
     }

@@ -527,6 +527,8 @@ void TestProxyHost::longListReadsAsTheParserDoes_data()
                   R"("advanced_config":"location / {\n},{\"id\":7,\"x\":[\"]\"],[{\\","x":["]},{[","{\"}"])"));
     QTest::newRow("escaped quotes and backslashes") << longList(
         every(1), replacing(R"("owner_user_id":1,)", R"("owner_user_id":1,"note":"\\\"},{\\","n":["\\",",{\"}"],)"));
+    QTest::newRow("nested objects that open as hosts do") << longList(
+        every(1), replacing(R"("owner_user_id":1,)", R"("owner_user_id":1,"owner":{"items":[{"id":1},{"id":2}]},)"));
     QTest::newRow("custom locations in every 50th host") << longList(
         every(50),
         replacing(R"("locations":[])",
@@ -552,6 +554,8 @@ void TestProxyHost::longListReadsAsTheParserDoes_data()
         << longList(only(1000), [](QByteArray host) { return host.append(QByteArrayView(",")); });
     QTest::newRow("a string not closed in the middle")
         << longList(only(1000), replacing(R"("svc-1000.lab.example.net")", R"("svc-1000.lab.example.net)"));
+    QTest::newRow("the list closed in the middle")
+        << longList(only(1000), [](QByteArray host) { return host.append(QByteArrayView("]")); });
     QTest::newRow("list not closed") << longList(only(0), {}).chopped(1);
     QTest::newRow("text after the list") << longList(only(0), {}) + " ]";
 }
