@@ -916,7 +916,7 @@ struct HostRun
     std::exception_ptr failure;
 };
 
-// Throws nothing, so that it can run on any thread; the run's owner rethrows.
+// Keeps what the parser throws for a host in the run, so that it can run on any thread; the run's owner rethrows.
 void readRun(const QByteArray& bytes, KeyForm form, HostRun& run)
 {
     HostListReader reader(bytes, form, run.to);
