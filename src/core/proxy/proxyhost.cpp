@@ -6,7 +6,11 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QThreadPool>
+#include <QtConcurrentMap>
+#include <algorithm>
 #include <cstring>
+#include <exception>
 #include <optional>
 
 namespace norvane {
@@ -289,10 +293,11 @@ QList<ProxyHost> parseWholeList(const QByteArray& bytes, KeyForm form)
 class HostListReader
 {
 public:
-    HostListReader(const QByteArray& bytes, KeyForm form)
+    // Reads up to end (the whole of bytes without one): a part of a list ends there as the list would at its end.
+    HostListReader(const QByteArray& bytes, KeyForm form, std::optional<qsizetype> end = std::nullopt)
         : m_begin(bytes.constData())
         , m_p(m_begin)
-        , m_end(m_begin + bytes.size())
+        , m_end(m_begin + end.value_or(bytes.size()))
         , m_form(form)
     {
         const HostKeys& k = keysFor(form);
@@ -882,20 +887,163 @@ private:
     QLatin1StringView m_names[fieldCount];
 };
 
-// One host the reader could not read, through the parser. None when it is not JSON by itself.
+// One host the reader could not read, through the parser. None when it is not JSON by itself; a host the parser
+// reads but that lacks a field or has one of the wrong type throws ServiceError.
 std::optional<ProxyHost> parseOneHost(const QByteArray& bytes, qsizetype offset, qsizetype length, KeyForm form)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes.mid(offset, length), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
-    try {
-        return ProxyHost::fromJson(document.object(), form);
-    } catch (const ServiceError&) {
-        // The parser reads the whole list before any host: a fault of form further on is what it reports.
-        json::parse(bytes);
-        throw;
+    return ProxyHost::fromJson(document.object(), form);
+}
+
+// The hosts of a list from one element's start up to a bound, and why the reading stopped.
+struct HostRun
+{
+    enum class Stop
+    {
+        AfterLast, // no comma after a host: `end` is where the reader stands, white space skipped
+        WholeList, // something the reader cannot follow: the list is for the parser as a whole
+        HostFailed, // a host the parser read alone was refused: `failure` holds what it threw
+    };
+
+    qsizetype from = 0;
+    qsizetype to = 0;
+    QList<ProxyHost> hosts;
+    Stop stop = Stop::AfterLast;
+    qsizetype end = 0;
+    std::exception_ptr failure;
+};
+
+// Keeps what the parser throws for a host in the run, so that it can run on any thread; the run's owner rethrows.
+void readRun(const QByteArray& bytes, KeyForm form, HostRun& run)
+{
+    HostListReader reader(bytes, form, run.to);
+    reader.seek(run.from);
+    do {
+        const qsizetype start = reader.offset();
+        if (std::optional<ProxyHost> host = reader.readHost()) {
+            run.hosts.append(std::move(*host));
+            continue;
+        }
+        reader.seek(start);
+        const std::optional<qsizetype> length = reader.objectLength();
+        if (!length) {
+            run.stop = HostRun::Stop::WholeList;
+            return;
+        }
+        const qsizetype objectStart = reader.offset();
+        try {
+            std::optional<ProxyHost> host = parseOneHost(bytes, objectStart, *length, form);
+            if (!host) {
+                run.stop = HostRun::Stop::WholeList;
+                return;
+            }
+            run.hosts.append(std::move(*host));
+        } catch (const ServiceError&) {
+            run.stop = HostRun::Stop::HostFailed;
+            run.failure = std::current_exception();
+            return;
+        }
+        reader.seek(objectStart + *length);
+    } while (reader.take(','));
+    run.end = reader.offset();
+}
+
+// A list this long is read in parts on several threads; a shorter one is read faster by one.
+constexpr qsizetype parallelListBytes = qsizetype(1) << 20;
+constexpr qsizetype smallestPart = qsizetype(256) << 10;
+
+// Where a part of the list may start: the comma, at or after `target`, of the first "}," + `opening`, `opening` being
+// how the list's first host opens ('{' and its first key). A key's raw quotes never stand inside a string, so
+// this finds an object that opens with a host's first key after the end of another: most often the next host,
+// and never the middle of a string, which a cut found without reading everything before it could fall into.
+// Nested objects may look the same (an expanded owner's items in a list of their own): a cut is only a guess,
+// and one where the reader of the whole list would find no comma is noticed when the parts are read.
+std::optional<qsizetype> cutAfter(QByteArrayView bytes, qsizetype target, QByteArrayView opening)
+{
+    for (qsizetype at = bytes.indexOf(opening, target); at >= 0; at = bytes.indexOf(opening, at + 1)) {
+        qsizetype p = at;
+        const auto skipBack = [&] {
+            while (p > 0
+                   && (bytes[p - 1] == ' ' || bytes[p - 1] == '\n' || bytes[p - 1] == '\r' || bytes[p - 1] == '\t'))
+                --p;
+        };
+        skipBack();
+        if (p == 0 || bytes[p - 1] != ',')
+            continue;
+        const qsizetype comma = --p;
+        if (comma < target)
+            continue;
+        skipBack();
+        if (p > 0 && bytes[p - 1] == '}')
+            return comma;
     }
+    return std::nullopt;
+}
+
+// How the first host opens: '{', white space and its first key with both quotes; none when it is not an object
+// whose first key has no escape.
+std::optional<QByteArrayView> openingAt(QByteArrayView bytes, qsizetype from)
+{
+    qsizetype p = from;
+    if (p >= bytes.size() || bytes[p] != '{')
+        return std::nullopt;
+    ++p;
+    while (p < bytes.size() && (bytes[p] == ' ' || bytes[p] == '\n' || bytes[p] == '\r' || bytes[p] == '\t'))
+        ++p;
+    if (p >= bytes.size() || bytes[p] != '"')
+        return std::nullopt;
+    const qsizetype quote = bytes.indexOf('"', p + 1);
+    if (quote < 0 || bytes.sliced(p, quote - p).contains('\\'))
+        return std::nullopt;
+    return bytes.sliced(from, quote + 1 - from);
+}
+
+// The list's element runs, read in parallel when the list is long. Each run but the last ends at a cut (a comma at
+// or after its share of the bytes); it counts only when its reading stopped right there, where the reader of the
+// whole list would have gone on past that comma to the next run's start. The runs are joined in order up to the
+// first that does not count, and the list is read on from that run's start by one reader, as it would have been
+// all along.
+QList<HostRun> readRuns(const QByteArray& bytes, KeyForm form, qsizetype from)
+{
+    const qsizetype length = bytes.size() - from;
+    const int parts = length < parallelListBytes
+        ? 1
+        : int(std::min<qsizetype>(QThreadPool::globalInstance()->maxThreadCount(), length / smallestPart));
+    QList<HostRun> runs;
+    const std::optional<QByteArrayView> opening = parts > 1 ? openingAt(bytes, from) : std::nullopt;
+    if (opening) {
+        qsizetype start = from;
+        for (int part = 1; part < parts; ++part) {
+            const std::optional<qsizetype> comma
+                = cutAfter(bytes, std::max(start, from + length * part / parts), *opening);
+            if (!comma)
+                break;
+            runs.append(HostRun{ start, *comma, {}, HostRun::Stop::AfterLast, 0, {} });
+            start = *comma + 1;
+        }
+        runs.append(HostRun{ start, bytes.size(), {}, HostRun::Stop::AfterLast, 0, {} });
+    }
+    if (runs.size() < 2) {
+        runs = { HostRun{ from, bytes.size(), {}, HostRun::Stop::AfterLast, 0, {} } };
+        readRun(bytes, form, runs.first());
+        return runs;
+    }
+    // The calling thread takes part, so that a list read on a worker of the same pool cannot wait for itself.
+    QtConcurrent::blockingMap(runs, [&bytes, form](HostRun& run) { readRun(bytes, form, run); });
+    for (qsizetype i = 0; i + 1 < runs.size(); ++i) {
+        const HostRun& run = runs.at(i);
+        if (run.stop != HostRun::Stop::AfterLast || run.end != run.to) {
+            HostRun rest{ run.from, bytes.size(), {}, HostRun::Stop::AfterLast, 0, {} };
+            readRun(bytes, form, rest);
+            runs.resize(i);
+            runs.append(std::move(rest));
+            break;
+        }
+    }
+    return runs;
 }
 
 } // namespace
@@ -903,30 +1051,33 @@ std::optional<ProxyHost> parseOneHost(const QByteArray& bytes, qsizetype offset,
 QList<ProxyHost> ProxyHost::listFromJson(const QByteArray& bytes, KeyForm form)
 {
     HostListReader reader(bytes, form);
-    QList<ProxyHost> hosts;
     if (!reader.take('['))
         return parseWholeList(bytes, form);
     if (reader.take(']'))
-        return reader.atEnd() ? hosts : parseWholeList(bytes, form);
-    do {
-        const qsizetype start = reader.offset();
-        if (std::optional<ProxyHost> host = reader.readHost()) {
-            hosts.append(std::move(*host));
-            continue;
-        }
-        reader.seek(start);
-        const std::optional<qsizetype> length = reader.objectLength();
-        if (!length)
-            return parseWholeList(bytes, form);
-        const qsizetype objectStart = reader.offset();
-        std::optional<ProxyHost> host = parseOneHost(bytes, objectStart, *length, form);
-        if (!host)
-            return parseWholeList(bytes, form);
-        hosts.append(std::move(*host));
-        reader.seek(objectStart + *length);
-    } while (reader.take(','));
+        return reader.atEnd() ? QList<ProxyHost>() : parseWholeList(bytes, form);
+    QList<HostRun> runs = readRuns(bytes, form, reader.offset());
+    const HostRun& last = runs.constLast();
+    if (last.stop == HostRun::Stop::WholeList)
+        return parseWholeList(bytes, form);
+    if (last.stop == HostRun::Stop::HostFailed) {
+        // The parser reads the whole list before any host: a fault of form further on is what it reports.
+        json::parse(bytes);
+        std::rethrow_exception(last.failure);
+    }
+    reader.seek(last.end);
     if (!reader.take(']') || !reader.atEnd())
         return parseWholeList(bytes, form);
+    if (runs.size() == 1)
+        return std::move(runs.first().hosts);
+    qsizetype count = 0;
+    for (const HostRun& run : std::as_const(runs))
+        count += run.hosts.size();
+    QList<ProxyHost> hosts;
+    hosts.reserve(count);
+    for (HostRun& run : runs) {
+        for (ProxyHost& host : run.hosts)
+            hosts.append(std::move(host));
+    }
     return hosts;
 }
 

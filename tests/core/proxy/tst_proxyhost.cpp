@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QTest>
+#include <QThreadPool>
+#include <algorithm>
 #include <functional>
 
 using namespace norvane;
@@ -106,6 +108,7 @@ class TestProxyHost : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void snakeCase_data();
     void snakeCase();
     void decodesServerObjectIgnoringExtraKeys();
@@ -121,6 +124,8 @@ private Q_SLOTS:
     void oneIncompleteHostFailsWholeList();
     void listReadsAsTheParserDoes_data();
     void listReadsAsTheParserDoes();
+    void longListReadsAsTheParserDoes_data();
+    void longListReadsAsTheParserDoes();
     void largeListDecodes();
     void decodesObservedServerLists();
     void derivedProperties();
@@ -135,6 +140,12 @@ private Q_SLOTS:
     void nginxStateFromMeta();
     void changesNameOnlyWhatDiffers();
 };
+
+void TestProxyHost::initTestCase()
+{
+    // A long list is read in parts, one per thread: on a machine with fewer cores it still is.
+    QThreadPool::globalInstance()->setMaxThreadCount(std::max(4, QThreadPool::globalInstance()->maxThreadCount()));
+}
 
 void TestProxyHost::snakeCase_data()
 {
@@ -476,6 +487,88 @@ void TestProxyHost::listReadsAsTheParserDoes()
     const auto [expected, expectedFailure] = parsedByTheParser(bytes, KeyForm(form));
     QList<ProxyHost> hosts;
     const QString failure = failureOf([&] { hosts = ProxyHost::listFromJson(bytes, KeyForm(form)); });
+    QCOMPARE(failure, expectedFailure);
+    QCOMPARE(hosts, expected);
+}
+
+namespace {
+
+// 2,000 hosts of the 2.15 shape (1.3 MB, long enough to be read in parts); those `pick` chooses are written as
+// `change` makes them of the plain host's text.
+QByteArray longList(const std::function<bool(int)>& pick, const std::function<QByteArray(QByteArray)>& change)
+{
+    QByteArray list = "[";
+    for (int id = 1; id <= 2000; ++id) {
+        QByteArray host = test::hostList215(1, id);
+        host = host.mid(1, host.size() - 2);
+        if (id > 1)
+            list += ',';
+        list += pick(id) ? change(host) : host;
+    }
+    return list + ']';
+}
+
+std::function<QByteArray(QByteArray)> replacing(const QByteArray& before, const QByteArray& after)
+{
+    return [before, after](QByteArray host) { return host.replace(before, after); };
+}
+
+} // namespace
+
+void TestProxyHost::longListReadsAsTheParserDoes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const auto every = [](int step) { return [step](int id) { return id % step == 0; }; };
+    const auto only = [](int a, int b = 0) { return [a, b](int id) { return id == a || id == b; }; };
+
+    QTest::newRow("strings holding brackets, braces and commas") << longList(
+        every(1),
+        replacing(R"("advanced_config":"")",
+                  R"("advanced_config":"location / {\n},{\"id\":7,\"x\":[\"]\"],[{\\","x":["]},{[","{\"}"])"));
+    QTest::newRow("escaped quotes and backslashes") << longList(
+        every(1), replacing(R"("owner_user_id":1,)", R"("owner_user_id":1,"note":"\\\"},{\\","n":["\\",",{\"}"],)"));
+    QTest::newRow("nested objects that open as hosts do") << longList(
+        every(1), replacing(R"("owner_user_id":1,)", R"("owner_user_id":1,"owner":{"items":[{"id":1},{"id":2}]},)"));
+    QTest::newRow("custom locations in every 50th host") << longList(
+        every(50),
+        replacing(R"("locations":[])",
+                  R"("locations":[{"path":"/a","forward_scheme":"http","forward_host":"10.0.0.7","forward_port":9000,)"
+                  R"("forward_path":"","advanced_config":""},{"path":"/b},{","forward_scheme":"https",)"
+                  R"("forward_host":"10.0.0.8","forward_port":9001,"forward_path":"/x","advanced_config":""}])"));
+    QTest::newRow("a port as a fraction in every 100th host")
+        << longList(every(100), replacing(R"(,"access_list_id")", R"(.0,"access_list_id")"));
+    QTest::newRow("a host missing a field in the middle")
+        << longList(only(1000), replacing(R"("advanced_config":"",)", ""));
+    QTest::newRow("two hosts missing fields") << longList(only(700, 1500), [](QByteArray host) {
+        return host.replace(host.contains(R"("id":700,)") ? R"("forward_host")" : R"("advanced_config")", R"("x")");
+    });
+    QTest::newRow("broken in the middle")
+        << longList(only(1000), replacing(R"("ssl_forced":true)", "\"ssl_forced\":tru"));
+    QTest::newRow("a missing field, then broken further on") << longList(only(500, 1800), [](QByteArray host) {
+        return host.contains(R"("id":500,)") ? host.replace(R"("advanced_config":"",)", "")
+                                             : host.replace(R"("meta":{)", R"("meta":{,)");
+    });
+    QTest::newRow("a string element in the middle")
+        << longList(only(1000), [](const QByteArray&) { return QByteArray("\"host\""); });
+    QTest::newRow("an empty element in the middle")
+        << longList(only(1000), [](QByteArray host) { return host.append(QByteArrayView(",")); });
+    QTest::newRow("a string not closed in the middle")
+        << longList(only(1000), replacing(R"("svc-1000.lab.example.net")", R"("svc-1000.lab.example.net)"));
+    QTest::newRow("the list closed in the middle")
+        << longList(only(1000), [](QByteArray host) { return host.append(QByteArrayView("]")); });
+    QTest::newRow("list not closed") << longList(only(0), {}).chopped(1);
+    QTest::newRow("text after the list") << longList(only(0), {}) + " ]";
+}
+
+// The same list read in parts on several threads: what a part cannot read, and a cut anywhere but between two
+// hosts, give the single reader's (and so the parser's) result and message.
+void TestProxyHost::longListReadsAsTheParserDoes()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(bytes.size() > (qsizetype(1) << 20));
+    const auto [expected, expectedFailure] = parsedByTheParser(bytes, KeyForm::SnakeCase);
+    QList<ProxyHost> hosts;
+    const QString failure = failureOf([&] { hosts = ProxyHost::listFromJson(bytes, KeyForm::SnakeCase); });
     QCOMPARE(failure, expectedFailure);
     QCOMPARE(hosts, expected);
 }
