@@ -338,6 +338,44 @@ private Q_SLOTS:
         QCOMPARE(f.window->sortOrder().first().column, HostTableModel::DestinationColumn);
     }
 
+    // The second key orders hosts the first one ties, in its own direction; hosts equal under both keep the
+    // store's order.
+    void secondKeyOrdersTies_data()
+    {
+        QTest::addColumn<QList<HostSortKey>>("keys");
+        QTest::addColumn<QStringList>("domains");
+        using C = HostTableModel;
+        QTest::newRow("destination up, domain down")
+            << QList<HostSortKey>{ { C::DestinationColumn, Qt::AscendingOrder },
+                                   { C::DomainColumn, Qt::DescendingOrder } }
+            << QStringList{ QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("A") };
+        QTest::newRow("destination down, domain up")
+            << QList<HostSortKey>{ { C::DestinationColumn, Qt::DescendingOrder },
+                                   { C::DomainColumn, Qt::AscendingOrder } }
+            << QStringList{ QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c") };
+        QTest::newRow("domain down alone")
+            << QList<HostSortKey>{ { C::DomainColumn, Qt::DescendingOrder } }
+            << QStringList{ QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("A") };
+    }
+
+    void secondKeyOrdersTies()
+    {
+        QFETCH(QList<HostSortKey>, keys);
+        QFETCH(QStringList, domains);
+        const QList<ProxyHost> hosts{
+            makeHost(1, { QStringLiteral("a") }, QStringLiteral("10.0.0.1"), 1),
+            makeHost(2, { QStringLiteral("b") }, QStringLiteral("10.0.0.1"), 1),
+            makeHost(3, { QStringLiteral("c") }, QStringLiteral("10.0.0.0"), 1),
+            makeHost(4, { QStringLiteral("A") }, QStringLiteral("10.0.0.1"), 1),
+        };
+        WindowFixture f(hosts);
+        QVERIFY(f.exposed);
+        auto* sorted = qobject_cast<HostFilterProxyModel*>(f.table()->model());
+        QVERIFY(sorted);
+        sorted->setSortOrder(keys);
+        QCOMPARE(f.domains(), domains);
+    }
+
     void clickedHeaderRules()
     {
         using C = HostTableModel::Column;

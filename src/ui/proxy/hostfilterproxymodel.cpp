@@ -76,29 +76,39 @@ bool HostFilterProxyModel::acceptsSourceRow(int sourceRow) const
     return sourceRow >= 0 && sourceRow < m_hosts->rowCount() && accepts(m_hosts->row(sourceRow));
 }
 
+bool HostFilterProxyModel::acceptsEveryRow() const
+{
+    return !m_requiredEnabled && m_search.isEmpty();
+}
+
 std::vector<int> HostFilterProxyModel::sourceOrder() const
 {
     const size_t rows = static_cast<size_t>(m_hosts->rowCount());
-    const size_t keys = static_cast<size_t>(m_sortOrder.size());
-    // The ranks the keys compare, copied row by row into one block (negated for a descending key), so that
-    // the sort reads neighbouring integers instead of reaching into each host's row.
-    std::vector<int> ranks(rows * keys);
-    for (size_t row = 0; row < rows; ++row) {
-        const HostTableModel::Row& r = m_hosts->row(static_cast<int>(row));
-        for (size_t k = 0; k < keys; ++k) {
-            const HostSortKey& key = m_sortOrder.at(qsizetype(k));
-            const int rank = key.column == HostTableModel::DestinationColumn ? r.destinationRank : r.domainRank;
-            ranks[row * keys + k] = key.order == Qt::AscendingOrder ? rank : -rank;
-        }
-    }
     std::vector<int> order(rows);
     std::iota(order.begin(), order.end(), 0);
-    // Stable: hosts that compare equal under every key keep the store's order.
-    std::stable_sort(order.begin(), order.end(), [&ranks, keys](int left, int right) {
-        const int* a = ranks.data() + size_t(left) * keys;
-        const int* b = ranks.data() + size_t(right) * keys;
-        return std::lexicographical_compare(a, a + keys, b, b + keys);
-    });
+    // The ranks are positions in a collation order, each below the number of rows: one stable counting sort
+    // per key, the last key first, sorts by all of them, and hosts equal under every key keep the store's
+    // order. That takes linear time, where comparing would take several milliseconds for a long list.
+    std::vector<int> sorted(rows);
+    std::vector<size_t> starts;
+    for (qsizetype k = m_sortOrder.size() - 1; k >= 0; --k) {
+        const HostSortKey& key = m_sortOrder.at(k);
+        const bool byDestination = key.column == HostTableModel::DestinationColumn;
+        const bool descending = key.order == Qt::DescendingOrder;
+        const auto rankOf = [&](int row) {
+            const HostTableModel::Row& r = m_hosts->row(row);
+            const int rank = std::clamp(byDestination ? r.destinationRank : r.domainRank, 0, int(rows));
+            return size_t(descending ? int(rows) - rank : rank);
+        };
+        starts.assign(rows + 2, 0);
+        for (const int row : order)
+            ++starts[rankOf(row) + 1];
+        for (size_t i = 1; i < starts.size(); ++i)
+            starts[i] += starts[i - 1];
+        for (const int row : order)
+            sorted[starts[rankOf(row)]++] = row;
+        order.swap(sorted);
+    }
     return order;
 }
 

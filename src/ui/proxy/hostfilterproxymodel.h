@@ -68,6 +68,7 @@ protected:
     bool acceptsSourceRow(int sourceRow) const override;
     // The test reads the rows' prepared texts and the prepared search only.
     bool acceptsRowsInParallel() const override { return true; }
+    bool acceptsEveryRow() const override;
     std::vector<int> sourceOrder() const override;
 
 private:

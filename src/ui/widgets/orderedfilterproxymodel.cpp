@@ -53,6 +53,15 @@ void OrderedFilterProxyModel::select()
     m_proxyToSource.clear();
     m_proxyToSource.reserve(m_order.size());
     m_sourceToProxy.assign(static_cast<size_t>(sourceRows), -1);
+    if (sourceModel() && acceptsEveryRow()) {
+        for (const int row : m_order) {
+            if (row < 0 || row >= sourceRows)
+                continue;
+            m_sourceToProxy[static_cast<size_t>(row)] = static_cast<int>(m_proxyToSource.size());
+            m_proxyToSource.push_back(row);
+        }
+        return;
+    }
     // From this many rows a filter that allows it tests them in pieces side by side.
     constexpr int parallelRows = 8192;
     std::vector<char> accepted;

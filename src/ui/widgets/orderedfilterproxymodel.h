@@ -37,6 +37,8 @@ protected:
     // prepareFilter(), which runs on the model's thread); a long list is then tested in pieces on the
     // thread pool, with the model's thread taking part.
     virtual bool acceptsRowsInParallel() const { return false; }
+    // Whether every row passes the filter as it is (nothing searched for): then no row is tested.
+    virtual bool acceptsEveryRow() const { return false; }
     // Every source row once, in the order of the listing.
     virtual std::vector<int> sourceOrder() const = 0;
 
