@@ -1,6 +1,5 @@
 #include "credentials/keychainbackend.h"
 
-#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QFuture>
 #include <QFutureWatcher>
@@ -91,13 +90,6 @@ QFuture<KeychainResult> start(
                 promise->finish();
                 job->deleteLater();
             });
-            QObject::connect(
-                job, &QKeychain::Job::finished, job,
-                [] {
-                    std::fprintf(stderr, "DEBUG finished emitted on %s\n",
-                                 QThread::currentThread() == qApp->thread() ? "main" : "other");
-                },
-                Qt::DirectConnection);
             job->start();
         },
         Qt::QueuedConnection);
