@@ -96,8 +96,12 @@ void setBackend(std::shared_ptr<KeychainBackend> backend)
 void readAhead(const QList<QString>& accounts)
 {
     const std::shared_ptr<KeychainBackend> keychain = backend();
-    for (const QString& account : accounts)
-        readsAhead().insert(account, ReadAhead{ keychain, keychain->beginRead(serviceName(), account) });
+    for (const QString& account : accounts) {
+        QFuture<KeychainResult> answer = keychain->beginRead(serviceName(), account);
+        // The backend stays until it has answered, also when nothing takes the answer.
+        answer.then([keychain](const KeychainResult&) {});
+        readsAhead().insert(account, ReadAhead{ keychain, std::move(answer) });
+    }
     // An answer nothing took is not kept around.
     QTimer::singleShot(std::chrono::minutes(1), QCoreApplication::instance(), [accounts] {
         for (const QString& account : accounts)

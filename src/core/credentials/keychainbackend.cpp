@@ -158,7 +158,8 @@ namespace {
 QCoro::Task<> readInto(KeychainBackend* keychain, QString service, QString account,
                        std::shared_ptr<QPromise<KeychainResult>> promise)
 {
-    promise->addResult(co_await keychain->read(std::move(service), std::move(account)));
+    KeychainResult result = co_await keychain->read(std::move(service), std::move(account));
+    promise->addResult(std::move(result));
     promise->finish();
 }
 } // namespace
