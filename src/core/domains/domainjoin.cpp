@@ -157,9 +157,11 @@ void DomainJoin::setHosts(QList<ProxyHost> hosts, std::shared_ptr<HostNameIndex>
     {
         QList<ProxyHost> hosts;
         HostNameIndex names;
+        std::vector<DomainRow> rows;
     };
     auto before = std::make_shared<Before>();
     before->hosts = std::exchange(m_hosts, std::move(hosts));
+    before->rows = std::move(m_rows);
     before->names.hostNameOfKey = std::move(m_hostNameOfKey);
     before->names.hostNames = std::move(m_hostNames);
     before->names.firstNames = std::move(m_firstNames);

@@ -12,6 +12,7 @@
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
@@ -30,6 +31,9 @@ HostTableModel::HostTableModel(ProxyStore* store, QObject* parent)
     , m_offlineIcon(symbolIcon(QStringLiteral("exclamationmark.triangle")))
 {
     m_builder.setMaxThreadCount(1);
+    // Half the machine: the rest of the thread pool stays free for what the window waits for meanwhile (the
+    // Domains join of the same list, say).
+    m_pieces.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
     takeRows(buildRows(store ? store->hosts() : QList<ProxyHost>()));
     QObject::connect(store, &ProxyStore::hostsChanged, this, &HostTableModel::reload);
 }
@@ -68,7 +72,7 @@ void HostTableModel::reload()
         endResetModel();
         Q_EMIT rowsReady();
     });
-    watcher->setFuture(QtConcurrent::run(&m_builder, [hosts] { return buildRows(hosts); }));
+    watcher->setFuture(QtConcurrent::run(&m_builder, [this, hosts] { return buildRows(hosts, &m_pieces); }));
 }
 
 bool HostTableModel::isBuilding() const
@@ -90,8 +94,10 @@ void HostTableModel::takeRows(std::vector<Row> rows)
         returnFreedMemorySoon();
 }
 
-std::vector<HostTableModel::Row> HostTableModel::buildRows(const QList<ProxyHost>& hosts)
+std::vector<HostTableModel::Row> HostTableModel::buildRows(const QList<ProxyHost>& hosts, QThreadPool* pool)
 {
+    if (!pool)
+        pool = QThreadPool::globalInstance();
     const size_t count = static_cast<size_t>(hosts.size());
     std::vector<Row> rows(count);
     std::vector<QString> domains(count), destinations(count);
@@ -117,15 +123,15 @@ std::vector<HostTableModel::Row> HostTableModel::buildRows(const QList<ProxyHost
         std::vector<std::pair<size_t, size_t>> pieces;
         for (size_t begin = 0; begin < count; begin += largeListRows)
             pieces.emplace_back(begin, std::min(count, begin + largeListRows));
-        QtConcurrent::blockingMap(pieces,
+        QtConcurrent::blockingMap(pool, pieces,
                                   [&](const std::pair<size_t, size_t>& piece) { prepare(piece.first, piece.second); });
     }
     // The two columns are ranked side by side.
     std::vector<int> destinationRanks;
     QFuture<void> destinationsRanked;
     if (count >= largeListRows)
-        destinationsRanked = QtConcurrent::run([&] { destinationRanks = collationRanks(destinations); });
-    const std::vector<int> domainRanks = collationRanks(domains);
+        destinationsRanked = QtConcurrent::run(pool, [&] { destinationRanks = collationRanks(destinations, pool); });
+    const std::vector<int> domainRanks = collationRanks(domains, pool);
     if (count >= largeListRows)
         destinationsRanked.waitForFinished();
     else

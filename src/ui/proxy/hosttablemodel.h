@@ -74,14 +74,17 @@ Q_SIGNALS:
 private:
     void reload();
     void takeRows(std::vector<Row> rows);
-    static std::vector<Row> buildRows(const QList<ProxyHost>& hosts);
+    // A long list's pieces run on the pool given, the global one unless told.
+    static std::vector<Row> buildRows(const QList<ProxyHost>& hosts, QThreadPool* pool = nullptr);
 
     QPointer<ProxyStore> m_store;
     std::vector<Row> m_rows;
     // Each change of the store's list counts one up; the rows in are of m_builtGeneration.
     quint64 m_generation = 0;
     quint64 m_builtGeneration = 0;
-    // One thread of its own for the builds of long lists, which hand their pieces to the global pool.
+    // One thread of its own for the builds of long lists, which hand their pieces to a pool of their own.
+    // Declared last, so that their builds are waited for before the rest goes.
+    QThreadPool m_pieces;
     QThreadPool m_builder;
     QIcon m_domainIcon;
     QIcon m_enabledIcon;

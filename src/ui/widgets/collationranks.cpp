@@ -34,14 +34,15 @@ struct Share
 
 } // namespace
 
-std::vector<int> collationRanks(const std::vector<QString>& texts)
+std::vector<int> collationRanks(const std::vector<QString>& texts, QThreadPool* pool)
 {
+    if (!pool)
+        pool = QThreadPool::globalInstance();
     const size_t rows = texts.size();
     // A long list is split by the texts' hashes, so that equal texts meet in the same share and each share
     // finds its distinct texts and collates them on its own thread (with its own collator); the caller's
     // thread takes part.
-    const size_t shareCount
-        = rows >= parallelTexts ? size_t(std::clamp(QThreadPool::globalInstance()->maxThreadCount(), 1, 16)) : 1;
+    const size_t shareCount = rows >= parallelTexts ? size_t(std::clamp(pool->maxThreadCount(), 1, 16)) : 1;
     std::vector<Share> shares(shareCount);
     std::vector<int> textOfRow(rows); // first within its share, then among all distinct texts
     std::vector<quint8> shareOfRow(rows, 0);
@@ -66,7 +67,7 @@ std::vector<int> collationRanks(const std::vector<QString>& texts)
     if (shareCount == 1)
         findDistinct(0);
     else
-        QtConcurrent::blockingMap(shareIndexes, findDistinct);
+        QtConcurrent::blockingMap(pool, shareIndexes, findDistinct);
 
     std::vector<const QCollatorSortKey*> keys;
     for (Share& share : shares) {
@@ -84,12 +85,12 @@ std::vector<int> collationRanks(const std::vector<QString>& texts)
         // Pieces sorted side by side, then merged pairwise, each round's merges side by side.
         size_t width = (count + 7) / 8;
         auto pieces = chunks(count, width);
-        QtConcurrent::blockingMap(pieces, [&](const std::pair<size_t, size_t>& piece) {
+        QtConcurrent::blockingMap(pool, pieces, [&](const std::pair<size_t, size_t>& piece) {
             std::sort(order.begin() + qsizetype(piece.first), order.begin() + qsizetype(piece.second), before);
         });
         for (; width < count; width *= 2) {
             auto pairs = chunks(count, 2 * width);
-            QtConcurrent::blockingMap(pairs, [&](const std::pair<size_t, size_t>& pair) {
+            QtConcurrent::blockingMap(pool, pairs, [&](const std::pair<size_t, size_t>& pair) {
                 const size_t middle = std::min(pair.second, pair.first + width);
                 std::inplace_merge(order.begin() + qsizetype(pair.first), order.begin() + qsizetype(middle),
                                    order.begin() + qsizetype(pair.second), before);
@@ -108,7 +109,7 @@ std::vector<int> collationRanks(const std::vector<QString>& texts)
     if (shareCount == 1)
         shares.front().keys = {};
     else
-        QtConcurrent::blockingMap(shares, [](Share& share) { share.keys = {}; });
+        QtConcurrent::blockingMap(pool, shares, [](Share& share) { share.keys = {}; });
 
     std::vector<int> rank(rows);
     for (size_t row = 0; row < rows; ++row)
