@@ -171,22 +171,10 @@ void DomainJoin::setHosts(QList<ProxyHost> hosts, std::shared_ptr<HostNameIndex>
 
     const bool linked
         = names->recordsGeneration == m_recordsGeneration && names->entryOfFirstName.size() == names->firstNames.size();
-    std::vector<int> entryOfFirstName = std::move(names->entryOfFirstName);
+    const std::vector<int> entryOfFirstName = std::move(names->entryOfFirstName);
     takeNames(std::move(*names));
-    if (!linked) {
-        linkNames();
-    } else {
-        // The names were looked up in these very records already.
-        for (NameEntry& entry : m_entries)
-            entry.hostName = -1;
-        for (size_t i = 0; i < m_firstNames.size(); ++i) {
-            const FirstName& first = m_firstNames[i];
-            const int entry = entryOfFirstName[i];
-            m_hostNames[size_t(first.hostName)].entry = entry;
-            if (entry >= 0)
-                m_entries[size_t(entry)].hostName = first.hostName;
-        }
-    }
+    // Names looked up in these very records already are not looked up again.
+    linkNames(linked ? &entryOfFirstName : nullptr);
     rebuildRows();
 }
 
@@ -268,12 +256,13 @@ void DomainJoin::preferHosts()
     }
 }
 
-void DomainJoin::linkNames()
+void DomainJoin::linkNames(const std::vector<int>* entryOfFirstName)
 {
     for (NameEntry& entry : m_entries)
         entry.hostName = -1;
-    for (const FirstName& first : m_firstNames) {
-        const int entry = m_entryOfKey.value(first.key).index;
+    for (size_t i = 0; i < m_firstNames.size(); ++i) {
+        const FirstName& first = m_firstNames[i];
+        const int entry = entryOfFirstName ? (*entryOfFirstName)[i] : m_entryOfKey.value(first.key).index;
         m_hostNames[size_t(first.hostName)].entry = entry;
         if (entry >= 0)
             m_entries[size_t(entry)].hostName = first.hostName;

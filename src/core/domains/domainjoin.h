@@ -159,8 +159,8 @@ private:
     // serves each; preferHosts() only does the latter, for hosts whose names are the ones indexed.
     void takeNames(HostNameIndex&& names);
     void preferHosts();
-    // Which host names have records.
-    void linkNames();
+    // Which host names have records: looked up in the records, or, given, each first name's entry.
+    void linkNames(const std::vector<int>* entryOfFirstName = nullptr);
     void rebuildRows();
     DomainRow makeRow(const QString& domain, const QString& key, int exactHost, const NameEntry* entry) const;
 

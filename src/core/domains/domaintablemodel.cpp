@@ -1,12 +1,12 @@
 #include "domains/domaintablemodel.h"
 
 #include "common/collation.h"
+#include "common/latestresult.h"
 #include "domains/domainname.h"
 #include "domains/proxyaddresssource.h"
 #include "proxy/proxystore.h"
 #include "unifi/unifistore.h"
 
-#include <QFutureWatcher>
 #include <QStringMatcher>
 #include <QVarLengthArray>
 #include <QtConcurrent/QtConcurrentRun>
@@ -183,21 +183,16 @@ void DomainTableModel::reloadHosts()
     }
     // The rows stay those of the hosts before until the new list's names are indexed and looked up in the
     // records; joining them then takes a fraction of the time.
-    const quint64 generation = m_hostsGeneration;
-    using Index = std::shared_ptr<DomainJoin::HostNameIndex>;
-    auto* watcher = new QFutureWatcher<Index>(this);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, hosts] {
-        watcher->deleteLater();
-        if (generation != m_hostsGeneration)
-            return;
-        beginResetModel();
-        m_join.setHosts(hosts, watcher->result());
-        rowsChanged();
-        endResetModel();
-        m_joinedGeneration = generation;
-    });
-    watcher->setFuture(
-        QtConcurrent::run([hosts, records = m_join.recordKeys()] { return DomainJoin::indexNames(hosts, records); }));
+    takeIfLatest(this, &m_hostsGeneration, QtConcurrent::run([hosts, records = m_join.recordKeys()] {
+                     return DomainJoin::indexNames(hosts, records);
+                 }),
+                 [this, hosts](std::shared_ptr<DomainJoin::HostNameIndex> index) {
+                     beginResetModel();
+                     m_join.setHosts(hosts, std::move(index));
+                     rowsChanged();
+                     endResetModel();
+                     m_joinedGeneration = m_hostsGeneration;
+                 });
 }
 
 bool DomainTableModel::isJoining() const

@@ -1,6 +1,7 @@
 #include "proxy/hosttablemodel.h"
 
 #include "common/collation.h"
+#include "common/latestresult.h"
 #include "proxy/proxystore.h"
 #include "widgets/collationranks.h"
 #include "widgets/displaytext.h"
@@ -9,7 +10,6 @@
 #include "widgets/theme.h"
 
 #include <QBrush>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QThread>
@@ -55,24 +55,18 @@ void HostTableModel::reload()
         beginResetModel();
         takeRows(buildRows(hosts));
         endResetModel();
-        Q_EMIT rowsReady();
         return;
     }
     // A long list's rows are built away from this thread, from the list as it is now, and taken in with one
-    // reset once they are ready; until then the table shows the rows it had. The build's own thread hands
-    // the pieces to the thread pool, so that none of the pool's threads waits for others.
-    const quint64 generation = m_generation;
-    auto* watcher = new QFutureWatcher<std::vector<Row>>(this);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation != m_generation)
-            return;
-        beginResetModel();
-        takeRows(watcher->future().takeResult());
-        endResetModel();
-        Q_EMIT rowsReady();
-    });
-    watcher->setFuture(QtConcurrent::run(&m_builder, [this, hosts] { return buildRows(hosts, &m_pieces); }));
+    // reset once they are ready; until then the table shows the rows it had. The build runs on a thread of
+    // the model's own and hands its pieces to the model's pool of pieces (see the constructor).
+    takeIfLatest(this, &m_generation,
+                 QtConcurrent::run(&m_builder, [this, hosts] { return buildRows(hosts, &m_pieces); }),
+                 [this](std::vector<Row> rows) {
+                     beginResetModel();
+                     takeRows(std::move(rows));
+                     endResetModel();
+                 });
 }
 
 bool HostTableModel::isBuilding() const

@@ -64,12 +64,8 @@ public:
     // The first row whose host has this id, in the store's order.
     std::optional<int> rowForID(qint64 id) const;
 
-    // Whether the rows of the store's latest list are still being built; rowsReady() follows when they are in.
+    // Whether the rows of the store's latest list are still being built; the reset that takes them in follows.
     bool isBuilding() const;
-
-Q_SIGNALS:
-    // The rows of the store's latest list are in (after the reset that brought them).
-    void rowsReady();
 
 private:
     void reload();
