@@ -290,6 +290,12 @@ QList<ProxyHost> parseWholeList(const QByteArray& bytes, KeyForm form)
 // accepts only what it reads exactly as the JSON parser does (plain integers, the common escapes, valid UTF-8, no
 // repeated field). Whatever else it meets it leaves to the parser: one host it cannot read is parsed alone, a list it
 // cannot follow is parsed whole; results and messages stay the parser's.
+// The white space JSON allows between tokens.
+constexpr bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
 class HostListReader
 {
 public:
@@ -578,7 +584,7 @@ private:
 
     void skipSpace()
     {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+        while (m_p < m_end && isJsonSpace(*m_p))
             ++m_p;
     }
 
@@ -966,8 +972,7 @@ std::optional<qsizetype> cutAfter(QByteArrayView bytes, qsizetype target, QByteA
     for (qsizetype at = bytes.indexOf(opening, target); at >= 0; at = bytes.indexOf(opening, at + 1)) {
         qsizetype p = at;
         const auto skipBack = [&] {
-            while (p > 0
-                   && (bytes[p - 1] == ' ' || bytes[p - 1] == '\n' || bytes[p - 1] == '\r' || bytes[p - 1] == '\t'))
+            while (p > 0 && isJsonSpace(bytes[p - 1]))
                 --p;
         };
         skipBack();
@@ -991,7 +996,7 @@ std::optional<QByteArrayView> openingAt(QByteArrayView bytes, qsizetype from)
     if (p >= bytes.size() || bytes[p] != '{')
         return std::nullopt;
     ++p;
-    while (p < bytes.size() && (bytes[p] == ' ' || bytes[p] == '\n' || bytes[p] == '\r' || bytes[p] == '\t'))
+    while (p < bytes.size() && isJsonSpace(bytes[p]))
         ++p;
     if (p >= bytes.size() || bytes[p] != '"')
         return std::nullopt;
