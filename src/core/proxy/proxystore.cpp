@@ -524,6 +524,17 @@ QCoro::Task<bool> ProxyStore::isGone(ServerRefusal refusal, QString path, qint64
     co_return gone;
 }
 
+QCoro::Task<> ProxyStore::reportRefusal(ProxyHost host, ServerRefusal refusal)
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
+    const bool gone = co_await isGone(refusal, hostPath(host), host.id);
+    if (self.expired())
+        co_return;
+    if (gone)
+        dropGoneHost(host);
+    setError(gone ? hostGoneMessage() : refusal.message());
+}
+
 void ProxyStore::dropGoneHost(const ProxyHost& host)
 {
     HostChange change{ HostChange::Kind::Deleted, host };
@@ -577,14 +588,8 @@ QCoro::Task<> ProxyStore::toggleOnServer(ProxyHost host)
         co_return;
     }
     if (refusal) {
-        if (self.expired())
-            co_return;
-        const bool gone = co_await isGone(*refusal, hostPath(host), host.id);
-        if (self.expired())
-            co_return;
-        if (gone)
-            dropGoneHost(host);
-        setError(gone ? hostGoneMessage() : refusal->message());
+        if (!self.expired())
+            co_await reportRefusal(host, *refusal);
         co_return;
     }
     if (self.expired())
@@ -619,14 +624,8 @@ QCoro::Task<> ProxyStore::deleteOnServer(ProxyHost host)
         co_return;
     }
     if (refusal) {
-        if (self.expired())
-            co_return;
-        const bool gone = co_await isGone(*refusal, hostPath(host), host.id);
-        if (self.expired())
-            co_return;
-        if (gone)
-            dropGoneHost(host);
-        setError(gone ? hostGoneMessage() : refusal->message());
+        if (!self.expired())
+            co_await reportRefusal(host, *refusal);
         co_return;
     }
     if (self.expired())

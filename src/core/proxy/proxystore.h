@@ -144,6 +144,9 @@ private:
     QCoro::Task<bool> isGone(ServerRefusal refusal, QString path, qint64 id);
     // Takes a host another client deleted out of the list.
     void dropGoneHost(const ProxyHost& host);
+    // Tells a refused toggle or delete in error(): a host another client deleted leaves the list with the
+    // sentence that says so, any other refusal reads as the server wrote it.
+    QCoro::Task<> reportRefusal(ProxyHost host, ServerRefusal refusal);
     QCoro::Task<> checkNginx(qint64 id);
     QCoro::Task<> saveOnServer(ProxyHost host, bool isNew, std::optional<ProxyHost> original);
     QCoro::Task<> toggleOnServer(ProxyHost host);

@@ -370,18 +370,14 @@ QCoro::Task<> ProxyStore::renewCertificate(ProxyCertificate certificate)
         co_return;
     }
     QByteArray answer;
-    std::optional<ServerRefusal> refusal;
     try {
         answer = co_await certificateRequest(certificatePath(certificate.id) + QStringLiteral("/renew"), "POST",
                                              std::nullopt, QByteArray(),
                                              std::max(m_requestTimeout, CertificateTransport::issueTimeout));
     } catch (const ServerRefusal& refused) {
-        refusal = refused;
-    }
-    if (refusal) {
-        if (!self.expired() && dropGoneCertificate(*refusal, certificate.id))
+        if (!self.expired() && dropGoneCertificate(refused, certificate.id))
             throw ServiceError(certificateGoneMessage());
-        throw *refusal;
+        throw;
     }
     const ProxyCertificate renewed = ProxyCertificate::fromJson(json::parseObject(answer), KeyForm::SnakeCase);
     if (self.expired())
@@ -395,17 +391,13 @@ QCoro::Task<> ProxyStore::deleteCertificate(ProxyCertificate certificate)
     const std::weak_ptr<const bool> self = m_lifetime;
     if (!m_isDemo) {
         QByteArray answer;
-        std::optional<ServerRefusal> refusal;
         try {
             answer = co_await certificateRequest(certificatePath(certificate.id), "DELETE", std::nullopt, QByteArray(),
                                                  m_requestTimeout);
         } catch (const ServerRefusal& refused) {
-            refusal = refused;
-        }
-        if (refusal) {
-            if (!self.expired() && dropGoneCertificate(*refusal, certificate.id))
+            if (!self.expired() && dropGoneCertificate(refused, certificate.id))
                 throw ServiceError(certificateGoneMessage());
-            throw *refusal;
+            throw;
         }
         // Only the server's own `true` confirms it: a captive portal's page also comes with 200.
         json::requireTrue(answer);
