@@ -1,6 +1,7 @@
 // The proxy wing of the real window over a connected fake Nginx Proxy Manager: a host nginx refused in the
 // host list, the inspector, the overview and after a save; the host editor's requests per version (nothing for
-// an untouched form, only the changed keys, the certificate-less body, another client's disable kept).
+// an untouched form, only the changed keys, the certificate-less body, another client's disable kept), and the
+// editor staying open over a host another client deleted.
 
 #include "fakeproxymanager.h"
 #include "proxy/hosteditor.h"

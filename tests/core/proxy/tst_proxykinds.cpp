@@ -1,6 +1,7 @@
 // Redirection hosts, streams, 404 hosts and access lists against the fake proxy manager of each version:
 // their round trips, what each version accepts, the access-list passwords that never stay anywhere, and the
-// lists loading together with connect and refresh, one failing list leaving the others.
+// lists loading together with connect and refresh, one failing list leaving the others; and, for proxy hosts
+// and certificates too, a change to an object another client deleted.
 
 #include "fakeproxymanager.h"
 #include "proxy/nginxcollection.h"
