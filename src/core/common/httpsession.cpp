@@ -52,10 +52,16 @@ bool isSafeMethod(QByteArrayView method)
 
 HttpSession::HttpSession(QObject* parent)
     : QObject(parent)
-    , m_manager(new QNetworkAccessManager(this))
+    , m_manager(makeManager())
 {
-    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_manager->setStrictTransportSecurityEnabled(false);
+}
+
+QNetworkAccessManager* HttpSession::makeManager()
+{
+    auto* manager = new QNetworkAccessManager(this);
+    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    manager->setStrictTransportSecurityEnabled(false);
+    return manager;
 }
 
 HttpSession::~HttpSession()
@@ -84,8 +90,14 @@ QNetworkReply* HttpSession::send(QNetworkRequest request, const QByteArray& meth
         auto* once = new OneShotBody(body.value_or(QByteArray()));
         request.setHeader(QNetworkRequest::ContentLengthHeader, once->bytesAvailable());
         request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        reply = m_manager->sendCustomRequest(request, method, once);
+        // On a connection of its own, which nothing else has used: a kept-alive one may have been closed by
+        // the server while idle, and the change would fail although the server never saw it. On a fresh
+        // connection, an end before any answer means that the server had the request. The manager goes with
+        // the reply, never before it.
+        QNetworkAccessManager* own = makeManager();
+        reply = own->sendCustomRequest(request, method, once);
         once->setParent(reply);
+        QObject::connect(reply, &QObject::destroyed, own, &QObject::deleteLater);
     }
     // The reply may be parented elsewhere by the caller; the session only needs to reach it to abort it.
     m_inFlight.removeIf([](const QPointer<QNetworkReply>& p) { return p.isNull() || p->isFinished(); });

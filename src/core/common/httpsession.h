@@ -42,6 +42,8 @@ protected:
     virtual void started(QNetworkReply* reply);
 
 private:
+    QNetworkAccessManager* makeManager();
+
     bool m_cancelled = false;
     QNetworkAccessManager* m_manager;
     QList<QPointer<QNetworkReply>> m_inFlight;
