@@ -3,6 +3,8 @@
 // that the change was not confirmed, and the list shows what the server holds now.
 
 #include "dnsfixtures.h"
+#include "proxy/nginxcollection.h"
+#include "proxy/nginxkinds.h"
 #include "proxy/proxyhost.h"
 #include "proxytestsupport.h"
 #include "unifigatewayfixture.h"
@@ -26,6 +28,8 @@ enum class Operation
     Create,
     Update,
     Delete,
+    // Another kind of the proxy manager's objects, which the same reload covers.
+    CreateRedirection,
 };
 
 // The hosts as "id domain forward-port", in id order: enough to tell a created, changed or deleted host.
@@ -53,6 +57,19 @@ DNSRecord shownRecord(const UniFiStore& store, const QString& id)
     const QList<DNSRecord>& records = store.records();
     const auto it = std::find_if(records.cbegin(), records.cend(), [&](const DNSRecord& r) { return r.id == id; });
     return it == records.cend() ? DNSRecord() : *it;
+}
+
+// Whether the list the changed object belongs to was read after the change went out (the list's path is the
+// change's path without an id).
+bool listedAfterChange(const QList<RecordedRequest>& requests, const QByteArray& method, const QString& path)
+{
+    const auto change = std::find_if(requests.cbegin(), requests.cend(),
+                                     [&](const RecordedRequest& r) { return r.method == method && r.path() == path; });
+    QString list = path;
+    if (list.section(u'/', -1).toLongLong() > 0)
+        list = list.section(u'/', 0, -2);
+    return std::any_of(change, requests.cend(),
+                       [&](const RecordedRequest& r) { return r.method == "GET" && r.path() == list; });
 }
 
 // What one side's run left.
@@ -111,6 +128,33 @@ private:
             changed.forwardPort = 9090;
             out.failure = failureOf(store.save(changed, false));
             out.expectedLine = QStringLiteral("1 a.home.arpa 9090");
+        } else if (operation == Operation::CreateRedirection) {
+            method = "POST";
+            path = QStringLiteral("nginx/redirection-hosts");
+            fake.setResponse(method, path, lost);
+            RedirectionHost moved;
+            moved.domainNames = QStringList{ QStringLiteral("old.home.arpa") };
+            moved.forwardDomainName = QStringLiteral("new.home.arpa");
+            const qsizetype kindsBefore = fake.kindRequests().size();
+            out.failure = failureOf(store.kinds().redirectionHosts.save(moved, true));
+            out.sent = int(fake.kindRequestsTo(method, path).size());
+            const QList<RecordedRequest> after = fake.kindRequests().mid(kindsBefore);
+            out.listedAfter = listedAfterChange(after, method, QStringLiteral("/api/") + path);
+            for (const RedirectionHost& shown : store.kinds().redirectionHosts.items())
+                out.shown.append(QStringLiteral("%1 %2 %3")
+                                     .arg(shown.id)
+                                     .arg(shown.domainNames.join(u','), shown.forwardDomainName));
+            for (const QJsonObject& held : fake.objects().objects(FakeNginxObjects::Kind::RedirectionHosts)) {
+                QStringList names;
+                for (const QJsonValue& name : held.value(QStringLiteral("domain_names")).toArray())
+                    names.append(name.toString());
+                out.held.append(
+                    QStringLiteral("%1 %2 %3")
+                        .arg(held.value(QStringLiteral("id")).toInteger())
+                        .arg(names.join(u','), held.value(QStringLiteral("forward_domain_name")).toString()));
+            }
+            out.expectedLine = QStringLiteral("1 old.home.arpa new.home.arpa");
+            return;
         } else {
             method = "DELETE";
             path = QStringLiteral("nginx/proxy-hosts/2");
@@ -123,12 +167,7 @@ private:
         }
         out.sent = int(fake.requestsTo(method, path).size());
         const QList<RecordedRequest> after = fake.requests().mid(before);
-        const auto change = std::find_if(after.cbegin(), after.cend(), [&](const RecordedRequest& r) {
-            return r.method == method && r.path() == QStringLiteral("/api/") + path;
-        });
-        out.listedAfter = std::any_of(change, after.cend(), [](const RecordedRequest& r) {
-            return r.method == "GET" && r.path() == QStringLiteral("/api/nginx/proxy-hosts");
-        });
+        out.listedAfter = listedAfterChange(after, method, QStringLiteral("/api/") + path);
         out.shown = hostSummary(store.hosts());
         QList<ProxyHost> held;
         for (const QJsonObject& object : fake.hostObjects())
@@ -217,6 +256,8 @@ private Q_SLOTS:
         QTest::newRow("proxy manager, create") << Side::Proxy << Operation::Create << proxy;
         QTest::newRow("proxy manager, update") << Side::Proxy << Operation::Update << proxy;
         QTest::newRow("proxy manager, delete") << Side::Proxy << Operation::Delete << proxy;
+        QTest::newRow("proxy manager, create a redirection host")
+            << Side::Proxy << Operation::CreateRedirection << proxy;
         QTest::newRow("gateway, create") << Side::Gateway << Operation::Create << gateway;
         QTest::newRow("gateway, update") << Side::Gateway << Operation::Update << gateway;
         QTest::newRow("gateway, delete") << Side::Gateway << Operation::Delete << gateway;
