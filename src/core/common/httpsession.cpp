@@ -53,6 +53,7 @@ bool isSafeMethod(QByteArrayView method)
 HttpSession::HttpSession(QObject* parent)
     : QObject(parent)
     , m_manager(makeManager())
+    , m_changes(makeManager())
 {
 }
 
@@ -90,14 +91,14 @@ QNetworkReply* HttpSession::send(QNetworkRequest request, const QByteArray& meth
         auto* once = new OneShotBody(body.value_or(QByteArray()));
         request.setHeader(QNetworkRequest::ContentLengthHeader, once->bytesAvailable());
         request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        // On a connection of its own, which nothing else has used: a kept-alive one may have been closed by
-        // the server while idle, and the change would fail although the server never saw it. On a fresh
-        // connection, an end before any answer means that the server had the request. The manager goes with
-        // the reply, never before it.
-        QNetworkAccessManager* own = makeManager();
-        reply = own->sendCustomRequest(request, method, once);
+        // Never on a connection that sat idle: the server may have closed it meanwhile, and the change would
+        // fail although the server never saw it. Changes have a manager of their own, which drops a connection
+        // as soon as it falls idle (only a change that follows at once still takes it) and sends changes in
+        // the order they were made. On such a connection, an end before any answer means that the server had
+        // the request.
+        request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
+        reply = m_changes->sendCustomRequest(request, method, once);
         once->setParent(reply);
-        QObject::connect(reply, &QObject::destroyed, own, &QObject::deleteLater);
     }
     // The reply may be parented elsewhere by the caller; the session only needs to reach it to abort it.
     m_inFlight.removeIf([](const QPointer<QNetworkReply>& p) { return p.isNull() || p->isFinished(); });
@@ -115,6 +116,7 @@ void HttpSession::cancel()
             reply->abort();
     }
     m_manager->clearConnectionCache();
+    m_changes->clearConnectionCache();
 }
 
 } // namespace norvane
