@@ -141,6 +141,12 @@ void HostInspector::setDomainStore(DomainStore* domains)
     m_dns->setDomainStore(domains);
 }
 
+void HostInspector::setChangesAllowed(bool allowed)
+{
+    for (QPushButton* button : { m_edit, m_toggle, m_delete })
+        button->setEnabled(allowed);
+}
+
 void HostInspector::setHost(const std::optional<ProxyHost>& host)
 {
     m_host = host;

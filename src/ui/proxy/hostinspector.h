@@ -32,6 +32,8 @@ public:
     const std::optional<ProxyHost>& host() const { return m_host; }
     // Shows the DNS group: each of the host's names with its status and the one action that fixes it.
     void setDomainStore(DomainStore* domains);
+    // Edit, Enable or Disable, and Delete wait while the store connects.
+    void setChangesAllowed(bool allowed);
 
 Q_SIGNALS:
     // Each carries the host the inspector shows.
