@@ -502,6 +502,61 @@ private Q_SLOTS:
                 QCOMPARE(request.method, QByteArray("GET"));
         }
     }
+
+    void aDeleteQuestionAboutTheDemoIsWithdrawnWhenTheConnectBegins_data()
+    {
+        QTest::addColumn<Side>("side");
+        QTest::newRow("proxy host") << Side::proxy;
+        QTest::newRow("DNS record") << Side::gateway;
+    }
+
+    void aDeleteQuestionAboutTheDemoIsWithdrawnWhenTheConnectBegins()
+    {
+        QFETCH(Side, side);
+        Servers servers;
+        QVERIFY(servers.start());
+        servers.saveLogin(side, false);
+        auto keychain = std::make_shared<FaultyKeychain>(m_keychain);
+        keychain->hold();
+        CredentialStore::setBackend(keychain);
+        servers.hold(side);
+
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        Store* store = storeOf(f, side);
+        QTRY_VERIFY(keychain->waiting() > 0);
+        const auto question = [&f, side]() -> QMessageBox* {
+            return side == Side::proxy ? f.proxy()->deleteConfirmation() : f.window->dnsPage()->deleteConfirmation();
+        };
+        if (side == Side::proxy) {
+            f.proxy()->askToDeleteHost(f.store()->hosts().first());
+        } else {
+            f.clickDestination(Destination::dns);
+            auto* table = f.window->dnsPage()->findChild<QTableView*>(u"dnsRecordTable"_s);
+            table->setFocus();
+            table->selectRow(0);
+            QTest::keyClick(table, Qt::Key_Delete);
+        }
+        QTRY_VERIFY(question() && question()->isVisible());
+        QPointer<QMessageBox> asked = question();
+        const QVariant demoHosts = f.settings->value(u"demoHosts"_s);
+        const QVariant demoRecords = f.settings->value(u"demoDNSRecords"_s);
+
+        // The rows it asks about are about to be replaced: the question goes, and nothing is deleted.
+        keychain->release();
+        QTRY_VERIFY(servers.held(side) > 0);
+        QVERIFY(store->isConnecting());
+        QTRY_VERIFY(!asked || !asked->isVisible());
+        QVERIFY(!question());
+        QCOMPARE(f.settings->value(u"demoHosts"_s), demoHosts);
+        QCOMPARE(f.settings->value(u"demoDNSRecords"_s), demoRecords);
+        servers.release(side);
+        QTRY_VERIFY_WITH_TIMEOUT(!store->isConnecting(), 20000);
+        QVERIFY(!store->isDemo());
+        QVERIFY(servers.proxy.requestsTo("DELETE", u"nginx/proxy-hosts/1"_s).isEmpty());
+        for (const RecordedRequest& request : servers.gateway.requests())
+            QCOMPARE(request.method, QByteArray("GET"));
+    }
 };
 
 QTEST_MAIN(ConnectingWindowTest)

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QShowEvent>
@@ -59,14 +60,14 @@ DomainsPage::DomainsPage(DomainStore* store, QWidget* parent)
     connect(m_runner, &DomainActionRunner::finished, this, &DomainsPage::runFinished);
     if (UniFiStore* unifi = store->unifiStore()) {
         connect(unifi, &UniFiStore::isBusyChanged, this, &DomainsPage::updateActions);
-        connect(unifi, &UniFiStore::connectingChanged, this, &DomainsPage::updateActions);
+        connect(unifi, &UniFiStore::connectingChanged, this, &DomainsPage::connectingChanged);
         connect(unifi, &UniFiStore::selectedSiteIDChanged, this, &DomainsPage::updateFooter);
         connect(unifi, &UniFiStore::sitesChanged, this, &DomainsPage::updateFooter);
         connect(unifi, &UniFiStore::connectionLabelChanged, this, &DomainsPage::updateFooter);
     }
     if (ProxyStore* proxy = store->proxyStore()) {
         connect(proxy, &ProxyStore::isBusyChanged, this, &DomainsPage::updateActions);
-        connect(proxy, &ProxyStore::connectingChanged, this, &DomainsPage::updateActions);
+        connect(proxy, &ProxyStore::connectingChanged, this, &DomainsPage::connectingChanged);
     }
 
     showAddress();
@@ -432,6 +433,14 @@ void DomainsPage::updateActions()
                               && !selectedOfStatus(DomainAction::pointToProxy).isEmpty());
     m_deleteAction->setEnabled(free && !selectedOfStatus(DomainAction::deleteRecords).isEmpty());
     m_busy->setVisible(m_store->isRunning() || (unifi && unifi->isBusy()) || (proxy && proxy->isBusy()));
+}
+
+void DomainsPage::connectingChanged()
+{
+    // A question about rows of a workspace a connect is replacing has no answer that would hold.
+    if (connecting() && m_runner->confirmation())
+        m_runner->confirmation()->done(QMessageBox::Cancel);
+    updateActions();
 }
 
 bool DomainsPage::connecting() const

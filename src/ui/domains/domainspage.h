@@ -72,6 +72,7 @@ private:
     void updateActions();
     // Whether either side is connecting.
     bool connecting() const;
+    void connectingChanged();
     void updateFooter();
     void runFinished(DomainAction action, const DomainRunResult& result);
     QStringList selectedOfStatus(DomainAction action) const;
