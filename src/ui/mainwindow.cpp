@@ -180,7 +180,10 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
         updateInspector();
         updateBusyStatus();
     });
-    QObject::connect(m_unifi, &UniFiStore::connectingChanged, this, &MainWindow::updateBusyStatus);
+    QObject::connect(m_unifi, &UniFiStore::connectingChanged, this, [this] {
+        updateInspector();
+        updateBusyStatus();
+    });
     for (auto signal :
          std::initializer_list<void (ProxyStore::*)()>{ &ProxyStore::isDemoChanged, &ProxyStore::serverNameChanged }) {
         QObject::connect(m_store, signal, this, [this] {
@@ -976,7 +979,7 @@ void MainWindow::updateInspector()
         m_closeOverlayAction->setEnabled(overlaid);
     placeInspectorOverlay();
     m_inspector->setHost(selectedHost());
-    m_inspector->setChangesAllowed(!m_store->isConnecting());
+    m_inspector->setChangesAllowed(!m_store->isConnecting(), !m_store->isConnecting() && !m_unifi->isConnecting());
     m_inspectorAction->setChecked(isInspectorPresented());
 }
 

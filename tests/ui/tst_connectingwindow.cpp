@@ -166,7 +166,22 @@ QStringList offeredDomainFixes(const WindowFixture& f)
     }
     if (keys.isEmpty())
         offered << u"no rows"_s;
+    // And the inspector's fixes for the first host's names.
+    f.window->setDestination(Destination::hosts);
+    f.window->setSelectedID(f.store()->hosts().first().id);
+    for (QPushButton* fix : f.window->findChildren<QPushButton*>(u"inspectorDNSAction"_s)) {
+        if (fix->isEnabled())
+            offered << u"inspectorDNSAction: "_s + fix->text();
+    }
     return offered;
+}
+
+// Both the Domains page and the inspector offer a fix.
+bool offersFixes(const QStringList& offered)
+{
+    return offered.contains(u"domainsCreateAction"_s)
+        && std::any_of(offered.cbegin(), offered.cend(),
+                       [](const QString& name) { return name.startsWith(u"inspectorDNSAction"_s); });
 }
 
 } // namespace
@@ -276,6 +291,7 @@ private Q_SLOTS:
         Store* store = storeOf(f, side);
         if (way == Way::connectionSheet) {
             // Before the connect, the demo workspace takes changes.
+            QVERIFY(offersFixes(offeredDomainFixes(f)));
             QVERIFY2(wrongEntries(f, side, true).isEmpty(), qPrintable(wrongEntries(f, side, true).join(u", "_s)));
             if (side == Side::proxy)
                 f.connectBySheet(servers.proxy.apiUrl(), u"admin@example.com"_s, u"changeme"_s);
@@ -357,7 +373,7 @@ private Q_SLOTS:
             QCOMPARE(f.window->dnsPage()->findChild<QLabel*>(u"dnsFooterStatus"_s)->text(), u"127.0.0.1"_s);
         }
         QVERIFY2(wrongEntries(f, side, true).isEmpty(), qPrintable(wrongEntries(f, side, true).join(u", "_s)));
-        QVERIFY(offeredDomainFixes(f).contains(u"domainsCreateAction"_s));
+        QVERIFY2(offersFixes(offeredDomainFixes(f)), qPrintable(offeredDomainFixes(f).join(u", "_s)));
 
         // Ctrl+N opens the new sheet now.
         if (side == Side::proxy) {
