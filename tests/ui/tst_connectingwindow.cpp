@@ -308,6 +308,8 @@ private Q_SLOTS:
             QCOMPARE(f.text("syncText"), connectingToFake);
             QCOMPARE(f.window->kindPage(Destination::streams)->findChild<QLabel*>(u"streamsSyncText"_s)->text(),
                      connectingToFake);
+            f.window->setDestination(Destination::overview);
+            QCOMPARE(f.text("overviewConnection"), connectingToFake);
         } else {
             QCOMPARE(f.window->dnsPage()->findChild<QLabel*>(u"dnsFooterStatus"_s)->text(), connectingToFake);
         }
@@ -366,6 +368,8 @@ private Q_SLOTS:
             QCOMPARE(f.domains(), QStringList{ u"server.example.com"_s });
             QVERIFY2(f.text("syncText").startsWith(u"Updated "_s), qPrintable(f.text("syncText")));
             QCOMPARE(f.window->windowTitle(), u"Proxy Hosts \u2014 127.0.0.1"_s);
+            f.window->setDestination(Destination::overview);
+            QCOMPARE(f.text("overviewConnection"), u"Connected"_s);
         } else {
             f.window->setDestination(Destination::dns);
             QCOMPARE(f.window->unifiStore()->records().size(), 1);
