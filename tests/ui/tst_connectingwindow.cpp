@@ -19,6 +19,7 @@
 #include "windowfixture.h"
 
 #include <QCheckBox>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
@@ -62,6 +63,21 @@ struct Servers
         if (!proxy.start() || !gateway.start())
             return false;
         proxy.addHost(makeHost(0, { u"server.example.com"_s }, u"10.0.0.9"_s, 9000));
+        proxy.objects().add(FakeNginxObjects::Kind::RedirectionHosts,
+                            QJsonObject{ { u"domain_names"_s, QJsonArray{ u"old.example.com"_s } },
+                                         { u"forward_http_code"_s, 301 },
+                                         { u"forward_scheme"_s, u"https"_s },
+                                         { u"forward_domain_name"_s, u"new.example.com"_s },
+                                         { u"preserve_path"_s, true },
+                                         { u"certificate_id"_s, 0 },
+                                         { u"ssl_forced"_s, false },
+                                         { u"hsts_enabled"_s, false },
+                                         { u"hsts_subdomains"_s, false },
+                                         { u"http2_support"_s, false },
+                                         { u"block_exploits"_s, true },
+                                         { u"advanced_config"_s, QString() },
+                                         { u"enabled"_s, true } });
+        proxy.addCertificate(u"Server wildcard"_s, { u"*.example.com"_s }, u"letsencrypt"_s, u"2027-06-01 10:00:00"_s);
         gateway.addPolicy(gateway.addSite(u"Home"_s),
                           QJsonObject{ { u"type"_s, u"A_RECORD"_s },
                                        { u"enabled"_s, true },
@@ -193,8 +209,9 @@ class ConnectingWindowTest : public QObject
 private:
     std::shared_ptr<MemoryKeychain> m_keychain = std::make_shared<MemoryKeychain>();
 
-    // What the proxy side offers to change, by name: the toolbar, the inspector, the row menu and the
-    // pages of the other kinds and the certificates.
+    // What the proxy side offers to change, by name: the toolbar, the inspector and the row menu of the hosts,
+    // of the redirection hosts (one page of the other kinds), and the certificates' buttons, the first row of
+    // each selected.
     static QHash<QString, bool> proxyChanges(const WindowFixture& f)
     {
         QHash<QString, bool> offered;
@@ -205,10 +222,21 @@ private:
         for (const char* name : { "inspectorEditButton", "inspectorToggleButton", "inspectorDeleteButton" })
             offered.insert(QLatin1StringView(name), f.child<QPushButton>(QLatin1StringView(name))->isEnabled());
         offered.insert(rowMenuEntries(f.table(), [&f](const QPoint& at) { return f.hostList()->openContextMenu(at); }));
-        NginxListPage* streams = f.window->kindPage(Destination::streams);
-        offered.insert(u"streamsAddButton"_s, streams->findChild<QPushButton*>(u"streamsAddButton"_s)->isEnabled());
+        f.window->setDestination(Destination::redirectionHosts);
+        NginxListPage* redirections = f.window->kindPage(Destination::redirectionHosts);
+        if (redirections->collection()->size() > 0)
+            redirections->setSelectedID(redirections->collection()->valuesAt(0).value(u"id"_s).toLongLong());
+        offered.insert(u"redirectionHostsAddButton"_s,
+                       redirections->findChild<QPushButton*>(u"redirectionHostsAddButton"_s)->isEnabled());
+        for (const char* name : { "kindInspectorEdit", "kindInspectorToggle", "kindInspectorDelete" })
+            offered.insert(QLatin1StringView(name),
+                           redirections->findChild<QPushButton*>(QLatin1StringView(name))->isEnabled());
+        offered.insert(rowMenuEntries(redirections->table(),
+                                      [redirections](const QPoint& at) { return redirections->openContextMenu(at); }));
+        f.window->setDestination(Destination::certificates);
         CertificateTable* certificates = f.window->certificatePage();
-        for (const char* name : { "requestCertificateButton", "uploadCertificateButton" })
+        certificates->table()->selectRow(0);
+        for (const char* name : { "requestCertificateButton", "uploadCertificateButton", "deleteCertificateButton" })
             offered.insert(QLatin1StringView(name),
                            certificates->findChild<QPushButton*>(QLatin1StringView(name))->isEnabled());
         return offered;
@@ -230,12 +258,24 @@ private:
     static QStringList writeEntries(Side side)
     {
         if (side == Side::proxy)
-            return { u"addHostAction"_s,          u"editHostAction"_s,
-                     u"inspectorEditButton"_s,    u"inspectorToggleButton"_s,
-                     u"inspectorDeleteButton"_s,  u"contextEditHost"_s,
-                     u"contextToggleHost"_s,      u"contextDeleteHost"_s,
-                     u"streamsAddButton"_s,       u"requestCertificateButton"_s,
-                     u"uploadCertificateButton"_s };
+            return { u"addHostAction"_s,
+                     u"editHostAction"_s,
+                     u"inspectorEditButton"_s,
+                     u"inspectorToggleButton"_s,
+                     u"inspectorDeleteButton"_s,
+                     u"contextEditHost"_s,
+                     u"contextToggleHost"_s,
+                     u"contextDeleteHost"_s,
+                     u"redirectionHostsAddButton"_s,
+                     u"kindInspectorEdit"_s,
+                     u"kindInspectorToggle"_s,
+                     u"kindInspectorDelete"_s,
+                     u"contextEdit"_s,
+                     u"contextToggle"_s,
+                     u"contextDelete"_s,
+                     u"requestCertificateButton"_s,
+                     u"uploadCertificateButton"_s,
+                     u"deleteCertificateButton"_s };
         return { u"dnsAddAction"_s, u"dnsEditAction"_s, u"dnsContextEditAction"_s, u"dnsContextDeleteAction"_s };
     }
     // The write entries of the side whose enabled state is not the one expected.
