@@ -949,6 +949,7 @@ QCoro::Task<QByteArray> ProxyStore::callWith(QString path, QByteArray method,
     QString token = m_token;
     for (int attempt = 0;; ++attempt) {
         std::optional<ServerRefusal> refusal;
+        std::optional<UnconfirmedChange> unconfirmed;
         try {
             const std::optional<QString> bearer = token;
             QByteArray answer = co_await ProxyTransport::send(
@@ -957,6 +958,14 @@ QCoro::Task<QByteArray> ProxyStore::callWith(QString path, QByteArray method,
             co_return answer;
         } catch (const ServerRefusal& refused) {
             refusal = refused;
+        } catch (const UnconfirmedChange& lost) {
+            unconfirmed = lost;
+        }
+        if (unconfirmed) {
+            // Whether the server made the change shows only in what it holds now, which the lists then show.
+            if (upkeep && !self.expired())
+                co_await refresh();
+            throw *unconfirmed;
         }
         if (!upkeep || self.expired())
             throw *refusal;

@@ -742,17 +742,30 @@ QCoro::Task<> HostEditor::save()
     QPointer<ProxyStore> store = m_store;
 
     bool failed = false;
+    bool unconfirmed = false;
     QString failure;
     try {
         if (!store)
             throw ServiceError(tr("The proxy store is no longer available."));
         co_await store->save(host, isNew, original);
+    } catch (const UnconfirmedChange& error) {
+        failed = true;
+        unconfirmed = true;
+        failure = failureText(error);
     } catch (const std::exception& error) {
         failed = true;
         failure = failureText(error);
     }
     if (!self)
         co_return;
+    if (unconfirmed && isNew) {
+        // The server may have made the host, as the list read again shows: saving again could make a second.
+        self->m_createdWithProblems = true;
+        self->m_save->setText(tr("Close"));
+        self->setError(failure);
+        self->setSaving(false);
+        co_return;
+    }
     if (!failed && isNew && m_dnsOption && m_dnsOption->isWanted()) {
         const QString problems = co_await m_dnsOption->createRecords(host);
         if (!self)

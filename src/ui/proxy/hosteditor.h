@@ -52,7 +52,8 @@ public:
     // A new host's sheet offers "Create DNS records on <site>" (NewHostDNSOption). The records are made after the
     // host was created; a failure is shown in the sheet, which then only closes.
     void offerDNSRecords(DomainStore* domains);
-    // The host was created but a record was not: the sheet shows why and only closes.
+    // The host was created but a record was not, or its creation was not confirmed: the sheet shows why and
+    // only closes.
     bool isCreatedWithProblems() const { return m_createdWithProblems; }
 
     // The form's rules, usable without a sheet.
