@@ -206,6 +206,7 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
         throw ServiceError(tr("Enter your UniFi Network API key."));
 
     const BusyScope busy = holdBusy();
+    const ConnectingScope connecting(*this, parsed.host());
     QString base = parsed.toString(QUrl::FullyEncoded);
     while (base.endsWith(u'/'))
         base.chop(1);

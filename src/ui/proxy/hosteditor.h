@@ -2,6 +2,7 @@
 
 #include "proxy/proxyhost.h"
 #include "widgets/busysheet.h"
+#include "widgets/workspaceguard.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -109,6 +110,7 @@ private:
     };
 
     QPointer<ProxyStore> m_store;
+    WorkspaceGuard m_workspace;
     bool m_isNew = false;
     ProxyHost m_host;
     ProxyHost m_original;
