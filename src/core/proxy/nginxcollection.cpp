@@ -30,6 +30,18 @@ int NginxCollectionBase::indexOf(qint64 id) const
     return -1;
 }
 
+QString NginxCollectionBase::rangeProblem(const QVariantMap& values, bool sentOnly) const
+{
+    for (const NginxField& field : fields()) {
+        if (sentOnly && field.readOnly)
+            continue;
+        const QString problem = field.problem(values.value(field.key, field.defaultValue));
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return {};
+}
+
 QCoro::Task<QByteArray> NginxCollectionBase::request(QString path, QByteArray method, std::optional<QJsonObject> body)
 {
     return m_store.request(std::move(path), std::move(method), std::move(body), true);
@@ -177,6 +189,8 @@ template <typename T> bool NginxCollection<T>::enabledAt(qsizetype row) const
 template <typename T> QString NginxCollection<T>::problem(const QVariantMap& values, const QVariantMap& original) const
 {
     const T record = T::fromValues(values);
+    if (const QString range = rangeProblem(record.toValues(), true); !range.isEmpty())
+        return range;
     if (original.isEmpty())
         return record.problem(nullptr);
     const T old = T::fromValues(original);
@@ -224,6 +238,9 @@ template <typename T> QCoro::Task<> NginxCollection<T>::save(T record, bool isNe
     const QString problemText = record.problem(nullptr);
     if (isNew && !problemText.isEmpty())
         throw ServiceError(problemText);
+    // Nor is a value the server itself would refuse sent back, changed or not.
+    if (const QString range = rangeProblem(record.toValues(), true); !range.isEmpty())
+        throw ServiceError(range);
     const QString title = T::actionTitle(isNew ? NginxAction::Created : NginxAction::Updated);
     if (isDemo()) {
         // The editor stays open with the message, over the list as the other process left it.
@@ -240,7 +257,13 @@ template <typename T> QCoro::Task<> NginxCollection<T>::save(T record, bool isNe
         co_return;
     }
     const std::weak_ptr<const bool> self = storeLifetime();
-    const QJsonObject body = NginxCodec::payload(record.toValues(), T::fields());
+    // A server that holds a certificate for a stream is told when it is to have none.
+    QVariantMap stored;
+    if (!isNew)
+        for (const T& item : std::as_const(m_items))
+            if (item.id == record.id)
+                stored = item.toValues();
+    const QJsonObject body = NginxCodec::payload(record.toValues(), T::fields(), stored);
     QByteArray answer;
     if (isNew)
         answer = co_await request(T::apiPath(), "POST", body);

@@ -51,6 +51,9 @@ public:
     // What keeps these values from being saved, as a sentence, or empty; original is empty for a new record.
     virtual QString problem(const QVariantMap& values, const QVariantMap& original) const = 0;
     virtual QString actionTitle(NginxAction action) const = 0;
+    // A value outside its field's range, as the server may send one: such a record is shown as invalid and is
+    // not saved as it is. sentOnly leaves out the fields the client never sends. Empty when there is none.
+    QString rangeProblem(const QVariantMap& values, bool sentOnly = false) const;
 
     // Demo branch locally, else on the server. save() throws ServiceError; the others report to the store's
     // error().

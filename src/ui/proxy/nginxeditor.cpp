@@ -19,6 +19,8 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 
 namespace norvane {
 
@@ -104,6 +106,22 @@ NginxEditor::NginxEditor(NginxCollectionBase* collection, const ProxyStore* stor
     layout->addWidget(m_error);
     layout->addWidget(buttons);
     resize(520, 560);
+    updateSave();
+}
+
+void NginxEditor::updateSave()
+{
+    // Called while the controls are made, before there is a button.
+    if (!m_save || !m_collection || m_saving)
+        return;
+    // A value out of range keeps Save off until it is changed, as a proxy host's port does.
+    const QString range = m_collection->rangeProblem(values(), true);
+    m_save->setEnabled(range.isEmpty());
+    if (!range.isEmpty())
+        showError(range);
+    else if (errorText() == m_rangeShown)
+        showError(QString());
+    m_rangeShown = range;
 }
 
 QWidget* NginxEditor::makeControl(const NginxField& field, const QVariant& value)
@@ -126,8 +144,17 @@ QWidget* NginxEditor::makeControl(const NginxField& field, const QVariant& value
     }
     case NginxField::Type::Integer: {
         auto* spin = new QSpinBox;
-        spin->setRange(int(field.minimum), int(field.maximum > 0 ? field.maximum : 999999));
+        qint64 minimum = field.minimum.value_or(0);
+        qint64 maximum = field.maximum.value_or(999999);
+        // A value the server sent out of range is shown as it is, and flagged, rather than quietly changed.
+        if (!m_isNew) {
+            minimum = std::min(minimum, value.toLongLong());
+            maximum = std::max(maximum, value.toLongLong());
+        }
+        spin->setRange(int(std::clamp<qint64>(minimum, INT_MIN, INT_MAX)),
+                       int(std::clamp<qint64>(maximum, INT_MIN, INT_MAX)));
         spin->setValue(int(std::clamp<qint64>(value.toLongLong(), spin->minimum(), spin->maximum())));
+        QObject::connect(spin, &QSpinBox::valueChanged, this, &NginxEditor::updateSave);
         return spin;
     }
     case NginxField::Type::Boolean: {
@@ -139,7 +166,11 @@ QWidget* NginxEditor::makeControl(const NginxField& field, const QVariant& value
         auto* combo = new QComboBox;
         for (const NginxField::Option& option : field.options)
             combo->addItem(option.label, option.value);
+        // A value the server sent that is not offered stays what it is, as a certificate unknown here does.
+        if (!m_isNew && value.isValid() && combo->findData(value) < 0)
+            combo->addItem(field.displayText(value), value);
         combo->setCurrentIndex(std::max(0, combo->findData(value)));
+        QObject::connect(combo, &QComboBox::currentIndexChanged, this, &NginxEditor::updateSave);
         return combo;
     }
     case NginxField::Type::Certificate: {
@@ -152,6 +183,7 @@ QWidget* NginxEditor::makeControl(const NginxField& field, const QVariant& value
         if (combo->findData(id) < 0)
             combo->addItem(certificateText(m_store, id), id);
         combo->setCurrentIndex(combo->findData(id));
+        QObject::connect(combo, &QComboBox::currentIndexChanged, this, &NginxEditor::updateSave);
         return combo;
     }
     case NginxField::Type::Users:

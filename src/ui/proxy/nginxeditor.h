@@ -49,6 +49,7 @@ private:
     QWidget* makeControl(const NginxField& field, const QVariant& value);
     QWidget* makeListControl(const NginxField& field, const QVariant& value);
     void save();
+    void updateSave();
     void showError(const QString& message);
 
     QPointer<NginxCollectionBase> m_collection;
@@ -61,6 +62,8 @@ private:
     ErrorLabel* m_error = nullptr;
     QPushButton* m_save = nullptr;
     bool m_saving = false;
+    // The range problem the error line shows, so that it goes once the value is changed.
+    QString m_rangeShown;
 };
 
 } // namespace norvane
