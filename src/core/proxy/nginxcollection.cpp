@@ -84,14 +84,10 @@ QVariant NginxCollectionBase::openDemo(const QString& key)
     return stored;
 }
 
-void NginxCollectionBase::noteDemoUnreadable(const QString& key, const QString& message)
+bool NginxCollectionBase::readDemoList(const QString& key, const QVariant& stored, const QString& message,
+                                       const std::function<void(const QJsonObject&)>& readEntry)
 {
-    m_store.noteUnreadable(key, message);
-}
-
-void NginxCollectionBase::noteDemoReadable(const QString& key)
-{
-    m_store.noteReadable(key);
+    return m_store.readDemoList(key, stored, message, readEntry);
 }
 
 std::optional<QVariant> NginxCollectionBase::demoChangedElsewhere(const QString& key)
@@ -119,20 +115,17 @@ NginxCollection<T>::NginxCollection(Kind kind, ProxyStore& store)
 
 template <typename T> QList<T> NginxCollection<T>::readDemoItems(const QVariant& stored)
 {
-    noteDemoReadable(T::demoKey());
-    if (!stored.isValid())
-        return T::examples();
-    try {
-        return fromSettings(stored.toByteArray());
-    } catch (const ServiceError&) {
-        // The samples stand in, as on a first run; what could not be read is kept before it is written over.
-        //: %1 is the kind's name as in the sidebar, %2 the path of the copy.
-        const QString message = QCoreApplication::translate(
-            "norvane::NginxCollection", "Your saved demo %1 could not be read; a copy was kept in %2.");
-        // The copy's path is filled in when it is made, as the lowest place marker left.
-        noteDemoUnreadable(T::demoKey(), message.arg(T::pluralTitle(), QStringLiteral("%1")));
-        return T::examples();
-    }
+    //: %1 is the kind's name as in the sidebar, %2 the path of the copy.
+    const QString message = QCoreApplication::translate("norvane::NginxCollection",
+                                                        "Your saved demo %1 could not be read; a copy was kept in %2.");
+    QList<T> items;
+    // The copy's path is filled in when it is made, as the lowest place marker left.
+    if (!readDemoList(T::demoKey(), stored, message.arg(T::pluralTitle(), QStringLiteral("%1")),
+                      [&items](const QJsonObject& entry) {
+                          items.append(T::fromValues(NginxCodec::read(entry, T::fields(), KeyForm::PropertyNames)));
+                      }))
+        return T::examples(); // as on a first run
+    return items;
 }
 
 template <typename T> bool NginxCollection<T>::reloadIfChangedElsewhere()
@@ -155,17 +148,6 @@ template <typename T> QList<T> NginxCollection<T>::fromWire(const QByteArray& by
     for (const QJsonValue& element : array) {
         const QJsonObject object = json::requireObject(element, QLatin1StringView("list element"));
         items.append(T::fromValues(NginxCodec::read(object, T::fields(), KeyForm::SnakeCase)));
-    }
-    return items;
-}
-
-template <typename T> QList<T> NginxCollection<T>::fromSettings(const QByteArray& bytes)
-{
-    const QJsonArray array = json::parseArray(bytes);
-    QList<T> items;
-    for (const QJsonValue& element : array) {
-        const QJsonObject object = json::requireObject(element, QLatin1StringView("list element"));
-        items.append(T::fromValues(NginxCodec::read(object, T::fields(), KeyForm::PropertyNames)));
     }
     return items;
 }

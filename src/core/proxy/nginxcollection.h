@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -81,10 +82,9 @@ protected:
     void setStoreError(const QString& error);
     // The demo value under key as the file holds it at start; a change another process makes to it is then seen.
     QVariant openDemo(const QString& key);
-    // The value under key could not be read (message: what the user is told once a copy is kept, %1 its path),
-    // or could again.
-    void noteDemoUnreadable(const QString& key, const QString& message);
-    void noteDemoReadable(const QString& key);
+    // The store's reading of a demo list, Store::readDemoList().
+    bool readDemoList(const QString& key, const QVariant& stored, const QString& message,
+                      const std::function<void(const QJsonObject&)>& readEntry);
     // The demo value under key when another process changed it since it was read or written here.
     std::optional<QVariant> demoChangedElsewhere(const QString& key);
     static QString changedElsewhereMessage();
@@ -119,7 +119,6 @@ public:
     QString apply(Loaded loaded, bool clear);
 
     static QList<T> fromWire(const QByteArray& bytes);
-    static QList<T> fromSettings(const QByteArray& bytes);
     static QByteArray toSettings(const QList<T>& items);
 
     Kind kind() const override { return m_kind; }
@@ -154,7 +153,7 @@ private:
     // Whether an enable, disable or delete may be committed: on a server, once it answered the request with
     // true (a failure goes to the store's alert); in the demo, unless another process changed the list.
     QCoro::Task<bool> mayCommit(QString path, QByteArray method);
-    // The stored demo list, or the samples when there is none or it cannot be read.
+    // The stored demo list's readable entries, or the samples when there is none or it is no list.
     QList<T> readDemoItems(const QVariant& stored);
     // Another process changed the stored demo list: it is shown instead, and the change at hand is not made.
     bool reloadIfChangedElsewhere();
