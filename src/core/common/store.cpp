@@ -6,8 +6,6 @@
 #include "common/settings.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -152,7 +150,7 @@ void Store::noteDemoLost(const QString& key, const QString& message)
     noteUnreadable(key, message);
     if (!m_settings || !QFileInfo::exists(m_settings->fileName()))
         return;
-    const QString copy = copyOfUnreadable();
+    const QString copy = keepUnreadableCopy(*m_settings);
     if (copy.isEmpty())
         return;
     m_unreadable.remove(key);
@@ -162,23 +160,6 @@ void Store::noteDemoLost(const QString& key, const QString& message)
     const QString told = message.arg(copy);
     if (!m_error.contains(told))
         setError(m_error.isEmpty() ? told : m_error + u' ' + told);
-}
-
-QString Store::copyOfUnreadable()
-{
-    const QFileInfo original(m_settings->fileName());
-    QFile file(original.filePath());
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray contents = file.readAll();
-        const QStringList kept = original.dir().entryList({ original.fileName() + QStringLiteral(".unreadable-*") },
-                                                          QDir::Files, QDir::Name);
-        for (const QString& name : kept) {
-            QFile copy(original.dir().filePath(name));
-            if (copy.open(QIODevice::ReadOnly) && copy.readAll() == contents)
-                return copy.fileName();
-        }
-    }
-    return keepUnreadableCopy(*m_settings);
 }
 
 void Store::noteUnreadable(const QString& key, const QString& message)
@@ -215,7 +196,7 @@ bool Store::keepWhatCouldNotBeRead(const QString& key)
         m_unreadable.remove(key);
         return true;
     }
-    const QString copy = copyOfUnreadable();
+    const QString copy = keepUnreadableCopy(*m_settings);
     if (copy.isEmpty())
         return false;
     // The user was told of this copy when the demo data was read.

@@ -126,9 +126,6 @@ protected:
 private:
     bool keepWhatCouldNotBeRead(const QString& key);
     void noteDemoLost(const QString& key, const QString& message);
-    // A copy of the settings file as it is now: one kept before with the same contents, or a new one; empty
-    // when none could be made.
-    QString copyOfUnreadable();
 
     QSettings* m_settings = nullptr;
     QHash<QString, QVariant> m_demoSeen;
