@@ -152,6 +152,17 @@ template <typename T> QList<T> NginxCollection<T>::fromWire(const QByteArray& by
     return items;
 }
 
+template <typename T> QList<T> NginxCollection<T>::fromSettings(const QByteArray& bytes)
+{
+    const QJsonArray array = json::parseArray(bytes);
+    QList<T> items;
+    for (const QJsonValue& element : array) {
+        const QJsonObject object = json::requireObject(element, QLatin1StringView("list element"));
+        items.append(T::fromValues(NginxCodec::read(object, T::fields(), KeyForm::PropertyNames)));
+    }
+    return items;
+}
+
 template <typename T> QByteArray NginxCollection<T>::toSettings(const QList<T>& items)
 {
     QJsonArray array;

@@ -119,6 +119,8 @@ public:
     QString apply(Loaded loaded, bool clear);
 
     static QList<T> fromWire(const QByteArray& bytes);
+    // The settings form, all or nothing (the demo workspace keeps what reads of it through Store::readDemoList).
+    static QList<T> fromSettings(const QByteArray& bytes);
     static QByteArray toSettings(const QList<T>& items);
 
     Kind kind() const override { return m_kind; }
