@@ -60,6 +60,7 @@ NginxEditor::NginxEditor(NginxCollectionBase* collection, const ProxyStore* stor
     : QDialog(parent)
     , m_collection(collection)
     , m_store(store)
+    , m_workspace(store)
     , m_original(isNew ? QVariantMap() : values)
     , m_isNew(isNew)
 {
@@ -106,22 +107,12 @@ NginxEditor::NginxEditor(NginxCollectionBase* collection, const ProxyStore* stor
     layout->addWidget(m_error);
     layout->addWidget(buttons);
     resize(520, 560);
-    updateSave();
-}
 
-void NginxEditor::updateSave()
-{
-    // Called while the controls are made, before there is a button.
-    if (!m_save || !m_collection || m_saving)
-        return;
-    // A value out of range keeps Save off until it is changed, as a proxy host's port does.
-    const QString range = m_collection->rangeProblem(values(), true);
-    m_save->setEnabled(range.isEmpty());
-    if (!range.isEmpty())
-        showError(range);
-    else if (errorText() == m_rangeShown)
-        showError(QString());
-    m_rangeShown = range;
+    if (store) {
+        QObject::connect(store, &ProxyStore::connectingChanged, this, &NginxEditor::updateSaveState);
+        QObject::connect(store, &ProxyStore::isDemoChanged, this, &NginxEditor::updateSaveState);
+    }
+    updateSaveState();
 }
 
 QWidget* NginxEditor::makeControl(const NginxField& field, const QVariant& value)
@@ -154,7 +145,7 @@ QWidget* NginxEditor::makeControl(const NginxField& field, const QVariant& value
         spin->setRange(int(std::clamp<qint64>(minimum, INT_MIN, INT_MAX)),
                        int(std::clamp<qint64>(maximum, INT_MIN, INT_MAX)));
         spin->setValue(int(std::clamp<qint64>(value.toLongLong(), spin->minimum(), spin->maximum())));
-        QObject::connect(spin, &QSpinBox::valueChanged, this, &NginxEditor::updateSave);
+        QObject::connect(spin, &QSpinBox::valueChanged, this, &NginxEditor::updateSaveState);
         return spin;
     }
     case NginxField::Type::Boolean: {
@@ -170,7 +161,7 @@ QWidget* NginxEditor::makeControl(const NginxField& field, const QVariant& value
         if (!m_isNew && value.isValid() && combo->findData(value) < 0)
             combo->addItem(field.displayText(value), value);
         combo->setCurrentIndex(std::max(0, combo->findData(value)));
-        QObject::connect(combo, &QComboBox::currentIndexChanged, this, &NginxEditor::updateSave);
+        QObject::connect(combo, &QComboBox::currentIndexChanged, this, &NginxEditor::updateSaveState);
         return combo;
     }
     case NginxField::Type::Certificate: {
@@ -183,7 +174,7 @@ QWidget* NginxEditor::makeControl(const NginxField& field, const QVariant& value
         if (combo->findData(id) < 0)
             combo->addItem(certificateText(m_store, id), id);
         combo->setCurrentIndex(combo->findData(id));
-        QObject::connect(combo, &QComboBox::currentIndexChanged, this, &NginxEditor::updateSave);
+        QObject::connect(combo, &QComboBox::currentIndexChanged, this, &NginxEditor::updateSaveState);
         return combo;
     }
     case NginxField::Type::Users:
@@ -330,9 +321,28 @@ void NginxEditor::showError(const QString& message)
     m_error->setText(message);
 }
 
+void NginxEditor::updateSaveState()
+{
+    // Called while the controls are made, before there is a button.
+    if (!m_save)
+        return;
+    const std::optional<QString> refused = m_workspace.refusal(m_store.data());
+    // A value out of range keeps Save off until it is changed, as a proxy host's port does.
+    const QString range = m_collection ? m_collection->rangeProblem(values(), true) : QString();
+    m_save->setEnabled(!m_saving && !refused && range.isEmpty());
+    QString shown = m_workspace.errorText(m_error->text(), refused);
+    if (!refused && !range.isEmpty())
+        shown = range;
+    else if (!refused && !m_rangeShown.isEmpty() && shown == m_rangeShown)
+        shown.clear();
+    m_rangeShown = refused ? QString() : range;
+    if (shown != m_error->text())
+        showError(shown);
+}
+
 void NginxEditor::save()
 {
-    if (m_saving || !m_collection)
+    if (m_saving || !m_collection || m_workspace.refusal(m_store.data()))
         return;
     const QVariantMap current = values();
     const QString problem = m_collection->problem(current, m_isNew ? QVariantMap() : m_original);
@@ -342,7 +352,7 @@ void NginxEditor::save()
     }
     showError(QString());
     m_saving = true;
-    m_save->setEnabled(false);
+    updateSaveState();
     QPointer<NginxEditor> self(this);
     auto run = [](QPointer<NginxEditor> editor, QCoro::Task<> task) -> QCoro::Task<> {
         try {
@@ -350,7 +360,7 @@ void NginxEditor::save()
         } catch (const ServiceError& failure) {
             if (editor) {
                 editor->m_saving = false;
-                editor->m_save->setEnabled(true);
+                editor->updateSaveState();
                 editor->showError(failure.message());
             }
             co_return;
