@@ -121,13 +121,12 @@ bool isAscii(QStringView name)
 
 bool hasAceLabel(QStringView name)
 {
-    for (qsizetype start = 0; start < name.size();) {
-        if (name.sliced(start).startsWith(QLatin1StringView("xn--"), Qt::CaseInsensitive))
+    // Every host's name passes here when the Domains page indexes them: one pass over the units.
+    const qsizetype size = name.size();
+    for (qsizetype i = 0; i + 4 <= size; ++i) {
+        if ((i == 0 || name[i - 1] == u'.') && (name[i].unicode() | 0x20) == u'x'
+            && (name[i + 1].unicode() | 0x20) == u'n' && name[i + 2] == u'-' && name[i + 3] == u'-')
             return true;
-        const qsizetype dot = name.indexOf(u'.', start);
-        if (dot < 0)
-            break;
-        start = dot + 1;
     }
     return false;
 }
