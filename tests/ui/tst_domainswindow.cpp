@@ -662,6 +662,15 @@ void TestDomainsWindow::unicodeNamesAreOneRowAndGoInACE()
     QCOMPARE(x.status(QStringLiteral("café.home.arpa")), QStringLiteral("No Proxy Host"));
     x.select({ buecher });
     QVERIFY(!x.f.action("domainsDeleteAction")->isEnabled());
+    // They sort as they read, not among the "xn--" names.
+    QStringList order;
+    for (int row = 0; row < x.table()->model()->rowCount(); ++row)
+        order << x.table()->model()->index(row, 0).data().toString();
+    QCOMPARE(order,
+             (QStringList{ displayText(QStringLiteral("a\u200d.home.arpa")), buecher, QStringLiteral("café.home.arpa"),
+                           QStringLiteral("git.home.arpa"), QStringLiteral("media.home.arpa"),
+                           QStringLiteral("nas.home.arpa"), QStringLiteral("old.home.arpa"),
+                           QStringLiteral("photos.home.arpa"), QStringLiteral("straße.home.arpa") }));
 
     // The records of a Unicode host go in ACE; the confirmation reads the name as the host has it.
     x.select({ QStringLiteral("straße.home.arpa") });
