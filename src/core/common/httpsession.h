@@ -49,6 +49,8 @@ private:
     // Requests that are not safe, each on a new connection.
     QNetworkAccessManager* m_changes;
     QList<QPointer<QNetworkReply>> m_inFlight;
+    // The changes still under way, which share m_changes' connections.
+    QList<QPointer<QNetworkReply>> m_changesInFlight;
 };
 
 } // namespace norvane
