@@ -99,6 +99,7 @@ QCoro::Task<HttpAnswer> exchange(std::shared_ptr<HttpSession> session, QNetworkR
     if (status.isValid())
         answer.status = status.toInt();
     answer.location = raw->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    answer.retryAfter = raw->rawHeader(QByteArrayLiteral("Retry-After"));
     answer.body = std::move(progress->body);
     co_return answer;
 }

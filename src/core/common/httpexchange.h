@@ -37,6 +37,8 @@ struct HttpAnswer
     QString failure;
     // The Location of a redirect, as the answer gives it.
     QUrl location;
+    // The Retry-After of a rate limit or an outage, as the answer gives it; empty without one.
+    QByteArray retryAfter;
     // The body passed HttpLimits::maximumBytes: the transfer was aborted and the body is empty.
     bool tooLarge = false;
     QByteArray body;

@@ -40,6 +40,7 @@ QNetworkReply* HttpSession::send(QNetworkRequest request, const QByteArray& meth
 
 void HttpSession::cancel()
 {
+    const bool first = !m_cancelled;
     m_cancelled = true;
     const auto replies = std::exchange(m_inFlight, {});
     for (const QPointer<QNetworkReply>& reply : replies) {
@@ -47,6 +48,8 @@ void HttpSession::cancel()
             reply->abort();
     }
     m_manager->clearConnectionCache();
+    if (first)
+        Q_EMIT cancelled();
 }
 
 } // namespace norvane

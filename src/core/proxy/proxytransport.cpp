@@ -217,13 +217,7 @@ ServerRefusal refusalOf(int status, const QByteArray& body)
     if (!message)
         return ServerRefusal(httpStatusMessage(status), status, false);
     // The server's own words tell the user what is wrong with the data; only a runaway one is cut.
-    if (message->size() > maxServerMessageLength) {
-        qsizetype cut = maxServerMessageLength;
-        if (message->at(cut - 1).isHighSurrogate())
-            --cut;
-        return ServerRefusal(message->left(cut) + QChar(0x2026), status, false);
-    }
-    return ServerRefusal(*message, status, false);
+    return ServerRefusal(shownServerMessage(*message), status, false);
 }
 
 } // namespace norvane::ProxyTransport

@@ -50,8 +50,6 @@ inline constexpr qint64 maxResponseBytes = qint64(32) << 20;
 // owner and certificate expanded.
 inline constexpr qint64 maxListBytes = qint64(200) << 20;
 inline constexpr int maxRedirects = 10;
-// A server's message is shown up to this many characters; a longer one is cut and ends in "…".
-inline constexpr qsizetype maxServerMessageLength = 1000;
 
 // The refusal an answer with this status and body stands for.
 ServerRefusal refusalOf(int status, const QByteArray& body);

@@ -307,6 +307,21 @@ private Q_SLOTS:
             << week << u"target=backup.home.arpa"_qs << weekRetargeted << QString();
         QTest::newRow("CNAME kept a week, TTL edited past a day")
             << week << u"ttl=90000"_qs << QJsonObject() << QStringLiteral("Enter a TTL between 0 and 86400 seconds.");
+        // A kept TTL past the gateway's own week is refused with that limit, not the editor's day.
+        const QJsonObject pastWeek = object(R"({"type":"CNAME_RECORD","enabled":true,"domain":"git.home.arpa",)"
+                                            R"("targetDomain":"nas.home.arpa","ttlSeconds":604801})");
+        const QString weekLimit = QStringLiteral("Enter a TTL between 0 and 604800 seconds.");
+        QTest::newRow("CNAME kept past a week, switched off")
+            << pastWeek << u"enabled=false"_qs << QJsonObject() << weekLimit;
+        QTest::newRow("CNAME kept past a week, target edited")
+            << pastWeek << u"target=backup.home.arpa"_qs << QJsonObject() << weekLimit;
+        QTest::newRow("CNAME kept past a week, TTL edited past a day")
+            << pastWeek << u"ttl=90000"_qs << QJsonObject()
+            << QStringLiteral("Enter a TTL between 0 and 86400 seconds.");
+        QJsonObject backWithinADay = pastWeek;
+        backWithinADay.insert(QStringLiteral("ttlSeconds"), 3600);
+        QTest::newRow("CNAME kept past a week, TTL edited to an hour")
+            << pastWeek << u"ttl=3600"_qs << backWithinADay << QString();
 
         const QJsonObject portless = object(R"({"type":"SRV_RECORD","enabled":true,"domain":"home.arpa",)"
                                             R"("service":"_ldap","protocol":"_tcp","serverDomain":"dc.home.arpa",)"
