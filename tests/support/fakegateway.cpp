@@ -589,6 +589,12 @@ FakeGateway::Response FakeGateway::answerPolicies(const RecordedRequest& request
             for (auto it = body.constBegin(); it != body.constEnd(); ++it)
                 created.insert(it.key(), it.value());
             list.append(created);
+            if (!m_createAnswerKeys.isEmpty()) {
+                for (const QString& key : created.keys()) {
+                    if (!m_createAnswerKeys.contains(key))
+                        created.remove(key);
+                }
+            }
             return { 201, compact(created) };
         }
         return { 405,

@@ -84,6 +84,9 @@ public:
         m_rateLimited = count;
         m_retryAfter = retryAfter;
     }
+    // The answer to a create holds only these keys of the policy it stored, as a gateway cut short was seen to
+    // answer; empty for the whole policy.
+    void setCreateAnswerKeys(const QStringList& keys) { m_createAnswerKeys = keys; }
     // Every answer goes out only after this long (a slow gateway).
     void setDelay(std::chrono::milliseconds delay) { m_delay = delay; }
     // While holding, requests are recorded but not answered until releaseHeld(), which answers them and stops
@@ -162,6 +165,7 @@ private:
     QList<Held> m_held;
     QByteArray m_prefix = apiPrefix;
     int m_rateLimited = 0;
+    QStringList m_createAnswerKeys;
     QByteArray m_retryAfter;
     int m_pageCap = 200;
     bool m_omitTotalCount = false;

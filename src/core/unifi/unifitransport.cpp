@@ -69,14 +69,11 @@ std::chrono::seconds rateLimitWait(const QByteArray& retryAfter, const QDateTime
 
 namespace {
 
-// The message of the gateway's error envelope ({"message": ...}, or the console's {"error":{"message": ...}}).
+// The message of the Network application's error envelope ({"statusCode": 400, ..., "message": ...}). The
+// console's own layer answers {"error":{"message": ...}} for its refusals of the key, which say no more.
 QString gatewayMessage(const QByteArray& body)
 {
-    const QJsonObject object = QJsonDocument::fromJson(body).object();
-    QJsonValue message = object.value(QLatin1StringView("message"));
-    if (!message.isString())
-        message = object.value(QLatin1StringView("error")).toObject().value(QLatin1StringView("message"));
-    return message.toString().trimmed();
+    return QJsonDocument::fromJson(body).object().value(QLatin1StringView("message")).toString().trimmed();
 }
 
 // Waits for the rate limit to pass, or until the session is cancelled.

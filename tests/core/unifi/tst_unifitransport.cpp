@@ -299,9 +299,14 @@ private Q_SLOTS:
             << unconfirmed + QStringLiteral("Unknown request body property '$.metadata'");
         QTest::newRow("400 domain in use") << 400 << QByteArray(R"({"message":"  Domain is already in use\n"})")
                                            << unconfirmed + QStringLiteral("Domain is already in use");
-        QTest::newRow("400 in the console's envelope")
-            << 400 << QByteArray(R"({"error":{"code":400,"message":"Invalid hostname"}})")
+        QTest::newRow("400 in the legacy envelope")
+            << 400
+            << QByteArray(
+                   R"({"code":"api.err.StaticDnsRecordInvalidParameters","errorCode":400,"message":"Invalid hostname"})")
             << unconfirmed + QStringLiteral("Invalid hostname");
+        QTest::newRow("502 from the console's layer")
+            << 502 << QByteArray(R"({"error":{"code":502,"message":"Bad Gateway"}})")
+            << QStringLiteral("UniFi returned HTTP 502. The operation was not confirmed.");
         QTest::newRow("400 with controls")
             << 400 << QByteArray(R"({"message":"bad\u202e\u0007name"})")
             << unconfirmed + QStringLiteral("bad") + QChar(0x202E) + QChar(0x07) + QStringLiteral("name");
