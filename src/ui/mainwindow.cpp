@@ -174,6 +174,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     QObject::connect(m_store, &ProxyStore::isBusyChanged, this, &MainWindow::updateToolbar);
     QObject::connect(m_store, &ProxyStore::isBusyChanged, this, &MainWindow::updateBusyStatus);
     QObject::connect(m_unifi, &UniFiStore::isBusyChanged, this, &MainWindow::updateBusyStatus);
+    QObject::connect(m_unifi, &UniFiStore::rateLimitNoteChanged, this, &MainWindow::updateBusyStatus);
     for (auto signal :
          std::initializer_list<void (ProxyStore::*)()>{ &ProxyStore::isDemoChanged, &ProxyStore::serverNameChanged }) {
         QObject::connect(m_store, signal, this, [this] {
@@ -1036,7 +1037,11 @@ void MainWindow::connectDomains()
 void MainWindow::updateBusyStatus()
 {
     m_proxyStatus->setBusy(m_store->isBusy(), m_proxy->busyText());
-    m_dnsStatus->setBusy(m_unifi->isBusy(), m_dnsView ? m_dnsView->busyText() : UniFiDNSView::signingInBusyText());
+    // A wait for the gateway's rate limit says so in place of the work it holds up.
+    QString dnsText = m_unifi->rateLimitNote();
+    if (dnsText.isEmpty())
+        dnsText = m_dnsView ? m_dnsView->busyText() : UniFiDNSView::signingInBusyText();
+    m_dnsStatus->setBusy(m_unifi->isBusy(), dnsText);
     updateStatusBar();
 }
 

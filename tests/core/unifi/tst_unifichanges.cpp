@@ -236,6 +236,30 @@ private Q_SLOTS:
         QVERIFY(!m_store->isBusy());
     }
 
+    // A 429 means the create was not made: it is sent once more after the wait, and the store tells of the wait.
+    void rateLimitedCreateIsSentOnceMore()
+    {
+        gateway().setRateLimited(1, "2");
+        QStringList notes;
+        QObject::connect(m_store.get(), &UniFiStore::rateLimitNoteChanged, this,
+                         [&] { notes.append(m_store->rateLimitNote()); });
+        const DNSRecord printer
+            = aRecord(QStringLiteral("editor-id"), QStringLiteral("printer.home.arpa"), QStringLiteral("192.168.1.40"));
+        QCOMPARE(failureOf(m_store->save(printer, true)), QString());
+        QCOMPARE(
+            notes,
+            (QStringList{ QStringLiteral("UniFi is limiting requests. Trying again in 2 seconds\u2026"), QString() }));
+        QCOMPARE(gateway().requests().size(), 2);
+        for (const RecordedRequest& request : gateway().requests()) {
+            QCOMPARE(request.method, QByteArray("POST"));
+            QCOMPARE(request.body, printer.payload());
+        }
+        QCOMPARE(gateway().policies(m_world->defaultSite).size(), 4);
+        QCOMPARE(m_store->records().size(), 4);
+        QCOMPARE(m_store->records().last(), DNSRecord::fromJson(gateway().policies(m_world->defaultSite).last()));
+        QCOMPARE(m_store->rateLimitNote(), QString());
+    }
+
     // A create whose answer leaves out what the record is, is read back once; the list shows what the gateway
     // then says, or the create's own answer when that read fails.
     void createWithAnIncompleteAnswerIsReadBack_data()
