@@ -81,14 +81,16 @@ QCoro::Task<> waitOut(std::shared_ptr<UniFiSession> session, std::chrono::second
 {
     if (session->isCancelled())
         co_return;
-    QTimer timer;
-    timer.setSingleShot(true);
+    // The coroutine resumes inside the timer's own signal; the timer goes once that has returned.
+    const std::unique_ptr<QTimer, void (*)(QTimer*)> timer(new QTimer, [](QTimer* t) { t->deleteLater(); });
+    timer->setSingleShot(true);
     // A coarse timer may fire 5 % early, and the gateway counts the wait it asked for.
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(session.get(), &HttpSession::cancelled, &timer, [&timer] { timer.start(0); });
-    timer.start(wait);
+    timer->setTimerType(Qt::PreciseTimer);
+    QTimer* const shortened = timer.get();
+    QObject::connect(session.get(), &HttpSession::cancelled, shortened, [shortened] { shortened->start(0); });
+    timer->start(wait);
     Q_EMIT session->rateLimited(static_cast<int>(wait.count()));
-    co_await qCoro(&timer, &QTimer::timeout);
+    co_await qCoro(shortened, &QTimer::timeout);
     Q_EMIT session->rateLimited(0);
 }
 
