@@ -4,7 +4,7 @@
 #include "unifi/unifisession.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QTimeZone>
@@ -90,7 +90,7 @@ QCoro::Task<> waitOut(std::shared_ptr<UniFiSession> session, std::chrono::second
     QObject::connect(session.get(), &HttpSession::cancelled, shortened, [shortened] { shortened->start(0); });
     timer->start(wait);
     Q_EMIT session->rateLimited(static_cast<int>(wait.count()));
-    co_await qCoro(shortened, &QTimer::timeout);
+    co_await shortened;
     Q_EMIT session->rateLimited(0);
 }
 
