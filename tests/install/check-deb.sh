@@ -53,7 +53,8 @@ for path in ./usr/bin/norvane ./usr/share/applications/$app_id.desktop \
 done
 # The changelog's newest entry is this version.
 changelog="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/norvane/changelog.gz | gzip -dc)"
-grep -qE "^norvane \($version\) [a-z-]+; urgency=[a-z]+\$" <<<"$(head -n1 <<<"$changelog")" \
+# In the C locale, where a range is the ASCII letters whatever the user's collation (tr_TR leaves out "i").
+LC_ALL=C grep -qE "^norvane \($version\) [a-z-]+; urgency=[a-z]+\$" <<<"$(head -n1 <<<"$changelog")" \
     || fail "the changelog starts with '$(head -n1 <<<"$changelog")'"
 
 # Errors and warnings fail; informational tags (I:) do not.

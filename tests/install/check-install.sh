@@ -49,7 +49,7 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainf
 # The newest release is this version, and the manual page and changelog say the same.
 first_release="$(grep -m1 -o '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)"
 [ "$first_release" = "$version" ] || fail "the metainfo's newest release is '$first_release', not $version"
-grep -q "^\.TH NORVANE 1 \"[0-9-]*\" \"Norvane $version\"" <(gzip -dc "$manpage") \
+LC_ALL=C grep -q "^\.TH NORVANE 1 \"[0-9-]*\" \"Norvane $version\"" <(gzip -dc "$manpage") \
     || fail "the manual page is not the one of version $version"
 man --warnings -E UTF-8 -l "$manpage" >/dev/null 2>"$root/man.log" || fail "man cannot show the manual page"
 [ ! -s "$root/man.log" ] || fail "the manual page has errors: $(cat "$root/man.log")"

@@ -106,6 +106,8 @@ public:
     void setHolding(bool holding) { m_holding = holding; }
     void releaseHeld();
     int heldCount() const { return static_cast<int>(m_held.size()); }
+    // Clients' connections not yet closed.
+    int openConnections() const { return static_cast<int>(m_connections.size()); }
     // Bytes handed out by endless answers so far, and those still streaming to a connected client.
     qint64 streamedBytes() const { return m_streamed; }
     int openStreams() const { return m_openStreams; }

@@ -79,15 +79,18 @@ template <typename T> Outcome<T> settle(QCoro::Task<T> task, std::chrono::millis
 
 // Number of Secret Service items (locked or not) that QtKeychain keeps for this service and account,
 // counted through D-Bus so that no secret leaves the keyring. -1 when the service does not answer.
-inline int secretServiceItemCount(const QString& service, const QString& account)
+// type narrows the count to QtKeychain's text ("plaintext") or binary ("base64") items.
+inline int secretServiceItemCount(const QString& service, const QString& account, const QString& type = QString())
 {
+    QString attributes = QStringLiteral("dict:string:string:user,%1,server,%2").arg(account, service);
+    if (!type.isEmpty())
+        attributes += QStringLiteral(",type,") + type;
     QProcess search;
     search.start(QStringLiteral("dbus-send"),
                  { QStringLiteral("--session"), QStringLiteral("--print-reply"),
                    QStringLiteral("--reply-timeout=10000"), QStringLiteral("--dest=org.freedesktop.secrets"),
                    QStringLiteral("/org/freedesktop/secrets"),
-                   QStringLiteral("org.freedesktop.Secret.Service.SearchItems"),
-                   QStringLiteral("dict:string:string:user,%1,server,%2").arg(account, service) });
+                   QStringLiteral("org.freedesktop.Secret.Service.SearchItems"), attributes });
     if (!search.waitForFinished(15000) || search.exitStatus() != QProcess::NormalExit || search.exitCode() != 0) {
         search.kill();
         search.waitForFinished(1000);
@@ -97,6 +100,28 @@ inline int secretServiceItemCount(const QString& service, const QString& account
 }
 
 constexpr int processLimitMs = 20000;
+
+// Saves data as QtKeychain's binary mode does on the Secret Service (its schema, type "base64", the data in
+// base64), the form earlier saves left. Through secret-tool, so that this process's QtKeychain is not
+// bound to the main thread.
+inline bool saveInOlderBinaryForm(const QString& service, const QString& account, const QByteArray& data)
+{
+    QProcess store;
+    store.start(QStringLiteral("secret-tool"),
+                { QStringLiteral("store"), QStringLiteral("--label=") + service, QStringLiteral("xdg:schema"),
+                  QStringLiteral("org.qt.keychain"), QStringLiteral("user"), account, QStringLiteral("server"), service,
+                  QStringLiteral("type"), QStringLiteral("base64") });
+    if (!store.waitForStarted(processLimitMs))
+        return false;
+    store.write(data.toBase64());
+    store.closeWriteChannel();
+    if (!store.waitForFinished(processLimitMs)) {
+        store.kill();
+        store.waitForFinished(1000);
+        return false;
+    }
+    return store.exitStatus() == QProcess::NormalExit && store.exitCode() == 0;
+}
 
 // A session bus of our own, with no services that D-Bus could start on demand, and optionally gnome-keyring
 // on it: the real Secret Service, but private to one test. The tests of several processes run at once and

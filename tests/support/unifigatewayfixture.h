@@ -25,6 +25,9 @@ public:
     {
     }
 
+    // The service name the items of this process are kept under.
+    QString isolated(const QString& service) const { return service + m_suffix; }
+
     QCoro::Task<KeychainResult> read(QString service, QString account) override
     {
         const QString isolated = service + m_suffix;
@@ -55,7 +58,7 @@ struct UniFiGatewayFixture
     std::unique_ptr<FakeGateway> gateway;
     QString defaultSite;
     QString labSite;
-    std::shared_ptr<KeychainBackend> keychain = std::make_shared<IsolatedKeychain>();
+    std::shared_ptr<IsolatedKeychain> keychain = std::make_shared<IsolatedKeychain>();
 
     bool setUp()
     {

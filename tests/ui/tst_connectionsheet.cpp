@@ -266,7 +266,8 @@ private Q_SLOTS:
         // The answer arrives after the window, its stores and the sheet are gone.
         fake.setHolding(false);
         fake.releaseHeld();
-        QTest::qWait(100);
+        // The connection the answer went to has closed: nothing is left that could take it or ask again.
+        QTRY_COMPARE(fake.openConnections(), 0);
         QCOMPARE(fake.requestsTo("POST", QStringLiteral("tokens")).size(), 1);
     }
 

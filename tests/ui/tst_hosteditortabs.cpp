@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -83,8 +84,15 @@ private Q_SLOTS:
         auto* access = in<QComboBox>(&editor, "accessListField");
         QCOMPARE(access->itemText(0), QStringLiteral("Publicly Accessible"));
         QCOMPARE(access->itemText(1), QStringLiteral("Family"));
-        QVERIFY(in<QPlainTextEdit>(&editor, "advancedConfigField")->font().fixedPitch()
-                || QFontInfo(in<QPlainTextEdit>(&editor, "advancedConfigField")->font()).fixedPitch());
+        // Monospaced as drawn: every glyph advances by the same width, whatever the font declares.
+        for (const char* field : { "advancedConfigField", "locationConfigField" }) {
+            const QFontMetricsF metrics(in<QPlainTextEdit>(&editor, field)->font());
+            const qreal width = metrics.horizontalAdvance(QStringLiteral("0000000000"));
+            QVERIFY(width > 0);
+            for (const QString& run : { QStringLiteral("iiiiiiiiii"), QStringLiteral("WWWWWWWWWW"),
+                                        QStringLiteral("mmmmmmmmmm"), QStringLiteral("..........") })
+                QVERIFY2(qAbs(metrics.horizontalAdvance(run) - width) < 0.5, field);
+        }
     }
 
     void everyNewFieldRoundTrips_data()

@@ -18,6 +18,7 @@
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -268,13 +269,15 @@ private Q_SLOTS:
         QCOMPARE(alert->buttons().size(), 1);
         QPushButton* ok = alert->findChild<QPushButton*>(QStringLiteral("okButton"));
         QCOMPARE(ok->text(), QStringLiteral("OK"));
+        const QPointer<QMessageBox> dismissed = alert;
         QTest::mouseClick(ok, Qt::LeftButton);
         QCOMPARE(f.store()->error(), QString());
         QVERIFY(!f.proxy()->errorAlert());
-        QTest::qWait(50);
+        // The dismissed alert is deleted once the events the click set off have run; none of them brought an
+        // alert back.
+        QTRY_VERIFY(!dismissed);
         QVERIFY(!f.proxy()->errorAlert());
-        QVERIFY(f.window->findChildren<QMessageBox*>(QStringLiteral("errorAlert")).isEmpty()
-                || !f.window->findChild<QMessageBox*>(QStringLiteral("errorAlert"))->isVisible());
+        QVERIFY(f.window->findChildren<QMessageBox*>(QStringLiteral("errorAlert")).isEmpty());
 
         // Escape is another way of dismissing it.
         f.store()->setError(QStringLiteral("Second"));
@@ -328,10 +331,16 @@ private Q_SLOTS:
             QCOMPARE(f.store()->activity().first().title, QStringLiteral("Proxy host deleted"));
             QVERIFY(f.child<QWidget>(QStringLiteral("inspectorPlaceholder"))->isVisible());
         } else {
-            QTest::qWait(20);
+            // Another host deleted after the cancel finishes after anything the cancel could have started.
+            f.clickRow(f.rowOfDomain(hosts.first().domain()));
+            QTest::mouseClick(f.child<QPushButton>(QStringLiteral("inspectorDeleteButton")), Qt::LeftButton);
+            QMessageBox* other = f.proxy()->deleteConfirmation();
+            QVERIFY(other);
+            QTest::mouseClick(other->findChild<QPushButton*>(QStringLiteral("deleteButton")), Qt::LeftButton);
+            QTRY_VERIFY(!f.storeHost(hosts.first().id));
             QVERIFY(f.storeHost(9));
-            QCOMPARE(f.store()->hosts().size(), 7);
-            QVERIFY(f.store()->activity().isEmpty());
+            QCOMPARE(f.store()->hosts().size(), 6);
+            QCOMPARE(f.store()->activity().size(), 1);
         }
     }
 
@@ -592,8 +601,11 @@ private Q_SLOTS:
             qputenv("XCODE_RUNNING_FOR_PREVIEWS", preview);
         const auto restoreEnvironment = qScopeGuard([] { qunsetenv("XCODE_RUNNING_FOR_PREVIEWS"); });
 
+        const int readsBefore = m_keychain->reads();
         WindowFixture f;
         QVERIFY(f.exposed);
+        // Shown, the window has started its restores, which read the keychain at once.
+        QCOMPARE(m_keychain->reads() > readsBefore, restores);
         if (restores) {
             QTRY_VERIFY(!f.store()->isDemo());
             QCOMPARE(f.domains(), QStringList{ QStringLiteral("server.example.com") });
@@ -608,7 +620,6 @@ private Q_SLOTS:
             QVERIFY(!f.child<QLabel>(QStringLiteral("overviewDemoNote"))->isVisible());
             QCOMPARE(f.window->findChild<SidebarModel*>()->index(2).data().toString(), QStringLiteral("127.0.0.1"));
         } else {
-            QTest::qWait(200);
             QVERIFY(fake.requests().isEmpty());
             QVERIFY(f.store()->isDemo());
             QVERIFY(!f.window->unifiStore()->didRestoreCredentials());

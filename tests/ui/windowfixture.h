@@ -38,6 +38,7 @@ class MemoryKeychain : public KeychainBackend
 public:
     QCoro::Task<KeychainResult> read(QString service, QString account) override
     {
+        ++m_reads;
         const auto it = m_items.constFind(service + u'/' + account);
         if (it == m_items.constEnd())
             co_return KeychainResult{ KeychainResult::Status::NotFound, {}, {}, 0 };
@@ -59,9 +60,12 @@ public:
         return m_items.contains(CredentialStore::serviceName() + u'/' + account);
     }
     void clear() { m_items.clear(); }
+    // Reads asked for so far, answered or not.
+    int reads() const { return m_reads; }
 
 private:
     QHash<QString, QByteArray> m_items;
+    int m_reads = 0;
 };
 
 inline ProxyHost makeHost(qint64 id, QStringList domains, QString forwardHost, qint64 port, bool enabled = true,

@@ -7,6 +7,10 @@
 #include <QThread>
 #include <qt6keychain/keychain.h>
 
+#ifdef NORVANE_HAVE_LIBSECRET
+#include <libsecret/secret.h>
+#endif
+
 namespace norvane {
 
 namespace {
@@ -42,6 +46,36 @@ private:
     QThread m_thread;
     QObject* m_context = nullptr;
 };
+
+// Earlier saves went through QtKeychain's binary mode, which the Secret Service keeps as an item of its own
+// (type "base64") beside the text item of the same account: a later text save leaves it there, and a read
+// still finds it once the text item is gone. After a text save it is cleared, which QtKeychain cannot do
+// alone (its delete clears both). A failure here leaves it for the next save.
+void clearOlderBinaryItem([[maybe_unused]] const QString& service, [[maybe_unused]] const QString& account)
+{
+#ifdef NORVANE_HAVE_LIBSECRET
+    // QtKeychain's own schema, which its items carry.
+    static const SecretSchema schema = { "org.qt.keychain",
+                                         SECRET_SCHEMA_DONT_MATCH_NAME,
+                                         { { "user", SECRET_SCHEMA_ATTRIBUTE_STRING },
+                                           { "server", SECRET_SCHEMA_ATTRIBUTE_STRING },
+                                           { "type", SECRET_SCHEMA_ATTRIBUTE_STRING },
+                                           { nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING } },
+                                         0,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr };
+    GError* error = nullptr;
+    secret_password_clear_sync(&schema, nullptr, &error, "user", account.toUtf8().constData(), "server",
+                               service.toUtf8().constData(), "type", "base64", nullptr);
+    if (error)
+        g_error_free(error);
+#endif
+}
 
 KeychainResult resultOf(QKeychain::Job* job)
 {
@@ -122,9 +156,12 @@ public:
         // As text, so that the item holds the JSON itself (binary data would be kept as base64 on the Secret
         // Service). The records are always UTF-8 JSON; one mode for every write keeps one item per account.
         const QString text = QString::fromUtf8(data);
-        const QFuture<KeychainResult> answer
-            = start<QKeychain::WritePasswordJob>(std::move(service), std::move(account),
-                                                 [text](QKeychain::WritePasswordJob* job) { job->setTextData(text); });
+        const QFuture<KeychainResult> answer = start<QKeychain::WritePasswordJob>(
+            std::move(service), std::move(account),
+            [text](QKeychain::WritePasswordJob* job) { job->setTextData(text); },
+            [](QKeychain::WritePasswordJob* job, KeychainResult&) {
+                clearOlderBinaryItem(job->service(), job->key());
+            });
         co_return co_await answerOf(answer);
     }
 

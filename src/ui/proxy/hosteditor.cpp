@@ -11,12 +11,12 @@
 #include "widgets/errorlabel.h"
 #include "widgets/fieldproblem.h"
 #include "widgets/groupedform.h"
+#include "widgets/monospacefont.h"
 #include "widgets/theme.h"
 #include "widgets/uistyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -484,7 +484,7 @@ void HostEditor::buildNewerFields()
     m_locationConfig = new QPlainTextEdit;
     m_locationConfig->setObjectName(QStringLiteral("locationConfigField"));
     m_locationConfig->setAccessibleName(tr("Location Configuration"));
-    m_locationConfig->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_locationConfig->setFont(monospaceFont());
     m_locationConfig->setPlaceholderText(tr("# nginx directives for this location"));
     m_locationConfig->setFixedHeight(110);
     locationsLayout->addWidget(m_locations, 1);
@@ -521,7 +521,7 @@ void HostEditor::buildNewerFields()
     m_advancedConfig = new QPlainTextEdit(m_host.advancedConfig);
     m_advancedConfig->setObjectName(QStringLiteral("advancedConfigField"));
     m_advancedConfig->setAccessibleName(tr("Custom Nginx Configuration"));
-    m_advancedConfig->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_advancedConfig->setFont(monospaceFont());
     m_advancedConfig->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_advancedConfig->setPlaceholderText(tr("# location /status { stub_status; }"));
     advancedLayout->addWidget(advancedNote);

@@ -6,12 +6,12 @@
 #include "widgets/displaytext.h"
 #include "widgets/errorlabel.h"
 #include "widgets/groupedform.h"
+#include "widgets/monospacefont.h"
 #include "widgets/sheetlayout.h"
 #include "widgets/uistyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,7 +108,7 @@ LetsEncryptSheet::LetsEncryptSheet(ProxyStore* store, const QStringList& domains
     m_credentials = new QPlainTextEdit;
     m_credentials->setObjectName(QStringLiteral("dnsCredentialsField"));
     m_credentials->setAccessibleName(tr("Credentials"));
-    m_credentials->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_credentials->setFont(monospaceFont());
     // The credentials are not kept anywhere, an undo history included.
     m_credentials->setUndoRedoEnabled(false);
     m_credentials->setFixedHeight(90);

@@ -149,6 +149,64 @@ private Q_SLOTS:
         QCOMPARE(itemCount(CredentialStore::unifiAccount), 1);
     }
 
+    void olderBinaryItemMovesOnTheFirstSave_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QByteArray>("older");
+        QTest::addColumn<QByteArray>("newer");
+        QTest::addColumn<bool>("besideText");
+        const QString unifi(CredentialStore::unifiAccount);
+        const QString proxy(CredentialStore::proxyAccount);
+        QTest::newRow("UniFi, alone") << unifi << firstUniFi.toJsonBytes() << secondUniFi.toJsonBytes() << false;
+        QTest::newRow("UniFi, beside a text item")
+            << unifi << firstUniFi.toJsonBytes() << secondUniFi.toJsonBytes() << true;
+        QTest::newRow("UniFi, same login again")
+            << unifi << firstUniFi.toJsonBytes() << firstUniFi.toJsonBytes() << true;
+        QTest::newRow("proxy, beside a text item")
+            << proxy << firstProxy.toJsonBytes() << secondProxy.toJsonBytes() << true;
+    }
+
+    void olderBinaryItemMovesOnTheFirstSave()
+    {
+        QFETCH(QString, account);
+        QFETCH(QByteArray, older);
+        QFETCH(QByteArray, newer);
+        QFETCH(bool, besideText);
+        const QString service = CredentialStore::serviceName();
+        if (besideText)
+            QVERIFY(!settle(CredentialStore::saveData(account, newer)).error);
+        QVERIFY(test::saveInOlderBinaryForm(service, account, older));
+        QCOMPARE(test::secretServiceItemCount(service, account, QStringLiteral("base64")), 1);
+        QCOMPARE(test::secretServiceItemCount(service, account), besideText ? 2 : 1);
+        // Alone, the older item is what a load finds.
+        if (!besideText)
+            QCOMPARE(settle(CredentialStore::loadData(account)).get(), std::optional(older));
+
+        QVERIFY(!settle(CredentialStore::saveData(account, newer)).error);
+        QCOMPARE(test::secretServiceItemCount(service, account, QStringLiteral("base64")), 0);
+        QCOMPARE(test::secretServiceItemCount(service, account, QStringLiteral("plaintext")), 1);
+        QCOMPARE(settle(CredentialStore::loadData(account)).get(), std::optional(newer));
+        // Forgotten, nothing of the login is left to be found.
+        QVERIFY(!settle(CredentialStore::remove(account)).error);
+        QCOMPARE(settle(CredentialStore::loadData(account)).get(), std::nullopt);
+    }
+
+    // A save the keychain refuses moves nothing: the older item is still the saved login.
+    void refusedSaveKeepsTheOlderBinaryItem()
+    {
+        const QString service = CredentialStore::serviceName();
+        const QString account(CredentialStore::unifiAccount);
+        QVERIFY(test::saveInOlderBinaryForm(service, account, firstUniFi.toJsonBytes()));
+        auto keychain = std::make_shared<test::FaultyKeychain>();
+        keychain->fail(test::FaultyKeychain::Operation::Write);
+        CredentialStore::setBackend(keychain);
+        const auto systemAgain = qScopeGuard([] { CredentialStore::setBackend(nullptr); });
+        QVERIFY(settle(CredentialStore::save(secondUniFi)).error);
+        CredentialStore::setBackend(nullptr);
+        QCOMPARE(test::secretServiceItemCount(service, account, QStringLiteral("base64")), 1);
+        QCOMPARE(settle(CredentialStore::loadUniFi()).get(), std::optional(firstUniFi));
+    }
+
     void neverSavedLoadsNone()
     {
         const auto proxy = settle(CredentialStore::loadProxy());

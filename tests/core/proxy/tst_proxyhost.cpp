@@ -1,10 +1,10 @@
 #include "common/json.h"
 #include "common/serviceerror.h"
+#include "fixtures.h"
 #include "hostlists.h"
 #include "proxy/proxycertificate.h"
 #include "proxy/proxyhost.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -127,6 +127,7 @@ private Q_SLOTS:
     void longListReadsAsTheParserDoes_data();
     void longListReadsAsTheParserDoes();
     void largeListDecodes();
+    void decodesObservedServerLists_data();
     void decodesObservedServerLists();
     void derivedProperties();
     void equalityAndHashCoverEveryField();
@@ -589,31 +590,26 @@ void TestProxyHost::largeListDecodes()
     QCOMPARE(hosts.at(77776), ProxyHost::fromJson(json::parseObject(one), KeyForm::SnakeCase));
 }
 
+void TestProxyHost::decodesObservedServerLists_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::newRow("2.11.3") << QStringLiteral("v2.11.3");
+    QTest::newRow("2.12.6") << QStringLiteral("v2.12.6");
+    QTest::newRow("2.15.1") << QStringLiteral("v2.15.1");
+}
+
+// The list answers of three server versions as they came over the wire.
 void TestProxyHost::decodesObservedServerLists()
 {
-    // Real list answers of three server versions, when the peers' transcripts are at hand.
-    const QString peers = qEnvironmentVariable("NORVANE_PEERS_DIR");
-    if (peers.isEmpty() || !QFile::exists(peers + QStringLiteral("/npm/observed")))
-        QSKIP("The servers' transcripts are not available");
-    int lists = 0;
-    for (const char* version : { "v2.11.3", "v2.12.6", "v2.15.1" }) {
-        QFile file(peers + QStringLiteral("/npm/observed/exchange-") + QLatin1StringView(version)
-                   + QStringLiteral(".txt"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        for (qsizetype i = 0; i + 2 < lines.size(); ++i) {
-            if (!lines[i].startsWith("### GET /nginx/proxy-hosts?") || lines[i + 1] != "HTTP 200")
-                continue;
-            const QList<ProxyHost> hosts = ProxyHost::listFromJson(lines[i + 2], KeyForm::SnakeCase);
-            QCOMPARE(hosts.size(), 2);
-            QCOMPARE(hosts[0].domain(), QStringLiteral("a.example.test"));
-            QCOMPARE(hosts[0].forwardPort, qint64(9090));
-            QCOMPARE(hosts[0].enabled, false);
-            QCOMPARE(hosts[1].enabled, true);
-            ++lists;
-        }
-    }
-    QCOMPARE(lists, 3);
+    QFETCH(QString, version);
+    const QByteArray answer = test::fixtureBytes(QStringLiteral("npm/proxy-hosts-%1.json").arg(version));
+    QVERIFY(!answer.isEmpty());
+    const QList<ProxyHost> hosts = ProxyHost::listFromJson(answer, KeyForm::SnakeCase);
+    QCOMPARE(hosts.size(), 2);
+    QCOMPARE(hosts[0].domain(), QStringLiteral("a.example.test"));
+    QCOMPARE(hosts[0].forwardPort, qint64(9090));
+    QCOMPARE(hosts[0].enabled, false);
+    QCOMPARE(hosts[1].enabled, true);
 }
 
 void TestProxyHost::derivedProperties()

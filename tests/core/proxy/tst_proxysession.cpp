@@ -227,8 +227,8 @@ void TestProxySession::lateRefusalsShareTheFirstAnswer()
         QTRY_COMPARE(m_fake->requestsTo("GET", u"nginx/proxy-hosts"_s).size(), 2);
     } else {
         QTRY_COMPARE(m_fake->requestsTo("GET", u"tokens"_s).size(), 1);
-        // Time for the answer to come back before the other refusals do.
-        QTest::qWait(300);
+        // The answer has come back and settled the hosts' refusal before the other refusals come in.
+        QTRY_COMPARE(m_store->error(), sessionMessage);
     }
     QVERIFY(!pending->done);
     m_fake->releaseHeldKinds();

@@ -1,8 +1,8 @@
 #include "common/serviceerror.h"
 #include "dnsfixtures.h"
+#include "fixtures.h"
 #include "unifi/dnsrecord.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,17 +42,11 @@ QSet<QString> keys(std::initializer_list<const char*> names)
     return set;
 }
 
-// The create/update schema of one policy type in the gateway's published API, when it is at hand.
-std::optional<std::pair<QSet<QString>, QSet<QString>>> schemaFor(const QString& rawType)
+// The create/update schema of one policy type in the gateway's published API: the properties it allows and
+// those it requires.
+std::pair<QSet<QString>, QSet<QString>> schemaFor(const QString& rawType)
 {
-    const QByteArray dir = qgetenv("NORVANE_PEERS_DIR");
-    if (dir.isEmpty())
-        return std::nullopt;
-    QFile file(QString::fromLocal8Bit(dir) + QStringLiteral("/unifi/integration-api-dns-subset-10.5.66.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QJsonObject schemas = QJsonDocument::fromJson(file.readAll())
-                                    .object()
+    const QJsonObject schemas = test::fixtureObject(QStringLiteral("unifi/dns-policy-schemas-10.5.66.json"))
                                     .value(QLatin1StringView("components"))
                                     .toObject()
                                     .value(QLatin1StringView("schemas"))
@@ -142,11 +136,11 @@ private Q_SLOTS:
                 QVERIFY2(object.value(QLatin1StringView(key)).isDouble(), key);
         }
         // The gateway rejects any property its schema does not list and needs every required one.
-        if (const auto schema = schemaFor(type)) {
-            QVERIFY(schema->first.size() > 3);
-            QVERIFY(schema->first.contains(expected));
-            QVERIFY(expected.contains(schema->second));
-        }
+        const auto [allowed, required] = schemaFor(type);
+        QVERIFY(allowed.size() > 3);
+        QVERIFY(required.size() >= 3);
+        QVERIFY(allowed.contains(expected));
+        QVERIFY(expected.contains(required));
     }
 
     void bodyCarriesTheValuesAsStored()

@@ -230,6 +230,33 @@ private Q_SLOTS:
         QCOMPARE(m_keychain->calls(Operation::Write), writes + 1);
     }
 
+    // A login an earlier version saved in QtKeychain's binary form is restored from, and the first connect
+    // that saves the login leaves the new item alone in the keychain.
+    void olderBinaryLoginMovesOnTheFirstSave()
+    {
+        const QString service = m_world->keychain->isolated(CredentialStore::serviceName());
+        const QString account(CredentialStore::unifiAccount);
+        const UniFiCredentials older{ gateway().baseURL(), gateway().apiKey(), true,
+                                      TestCertificate::shared().fingerprint() };
+        QVERIFY(saveInOlderBinaryForm(service, account, older.toJsonBytes()));
+        auto store = m_world->makeStore();
+        QCoro::waitFor(store->restoreConnection());
+        QCOMPARE(store->error(), QString());
+        QVERIFY(!store->isDemo());
+        QCOMPARE(secretServiceItemCount(service, account, QStringLiteral("base64")), 1);
+
+        FakeGateway other;
+        QVERIFY(other.start());
+        other.addSite(QStringLiteral("Other"));
+        QCOMPARE(failureOf(store->connect(other.baseURL(), other.apiKey(), true, true)), QString());
+        QCOMPARE(secretServiceItemCount(service, account, QStringLiteral("base64")), 0);
+        QCOMPARE(secretServiceItemCount(service, account), 1);
+        const std::optional<UniFiCredentials> saved = savedLogin();
+        QVERIFY(saved);
+        QCOMPARE(saved->url, other.baseURL());
+        QCOMPARE(saved->apiKey, other.apiKey());
+    }
+
     void storeGoneWhileTheRestoreWaits()
     {
         auto store = m_world->makeStore();

@@ -1,4 +1,5 @@
 #include "fakegateway.h"
+#include "fixtures.h"
 #include "taskresult.h"
 #include "unifi/unifisession.h"
 #include "unifi/unifisite.h"
@@ -6,7 +7,6 @@
 
 #include <QCoroTask>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -72,16 +72,6 @@ QList<qint64> offsetsOf(const QList<RecordedRequest>& requests)
     for (const RecordedRequest& request : requests)
         offsets.append(QUrlQuery(request.query()).queryItemValue(QStringLiteral("offset")).toLongLong());
     return offsets;
-}
-
-// The observed wire samples, when the peers' files are at hand.
-QJsonObject observedSamples()
-{
-    const QByteArray dir = qgetenv("NORVANE_PEERS_DIR");
-    QFile file(QString::fromLocal8Bit(dir) + QStringLiteral("/unifi/observed-responses.json"));
-    if (dir.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
 }
 
 QJsonObject bodyOf(const QByteArray& bytes)
@@ -600,7 +590,8 @@ private Q_SLOTS:
     void fakeGatewaySpeaksLikeTheRealOne()
     {
         // The fake is only as good as its likeness to a gateway: hold it to the samples seen on real ones.
-        const QJsonObject observed = observedSamples();
+        const QJsonObject observed = test::fixtureObject(QStringLiteral("unifi/observed-responses.json"));
+        QVERIFY(!observed.isEmpty());
         const QString site = m_gateway->addSite(QStringLiteral("Default"));
         const QString policies = QStringLiteral("sites/") + site + QStringLiteral("/dns/policies");
 
@@ -637,25 +628,24 @@ private Q_SLOTS:
 
         const auto [badKeyStatus, badKeyBody] = exchange("GET", QStringLiteral("sites"), "wrong", {});
         QCOMPARE(badKeyStatus, 401);
-        const QJsonObject console = observed.isEmpty() ? bodyOf(R"({"error":{"code":401,"message":"Unauthorized"}})")
-                                                       : observed.value(QLatin1StringView("error_401_unifi_os_layer"))
-                                                             .toObject()
-                                                             .value(QLatin1StringView("body"))
-                                                             .toObject();
+        const QJsonObject console = observed.value(QLatin1StringView("error_401_unifi_os_layer"))
+                                        .toObject()
+                                        .value(QLatin1StringView("body"))
+                                        .toObject();
+        QVERIFY(!console.isEmpty());
         QCOMPARE(bodyOf(badKeyBody), console);
 
         const auto [noKeyStatus, noKeyBody] = exchange("GET", QStringLiteral("sites"), {}, {});
         QCOMPARE(noKeyStatus, 401);
         QCOMPARE(bodyOf(noKeyBody).value(QLatin1StringView("code")).toString(),
                  QStringLiteral("api.authentication.missing-credentials"));
-        if (!observed.isEmpty()) {
-            QStringList expectedKeys = observed.value(QLatin1StringView("error_401_integration_app_documented"))
-                                           .toObject()
-                                           .value(QLatin1StringView("body"))
-                                           .toObject()
-                                           .keys();
-            QCOMPARE(bodyOf(noKeyBody).keys(), expectedKeys);
-        }
+        const QStringList expectedKeys = observed.value(QLatin1StringView("error_401_integration_app_documented"))
+                                             .toObject()
+                                             .value(QLatin1StringView("body"))
+                                             .toObject()
+                                             .keys();
+        QVERIFY(!expectedKeys.isEmpty());
+        QCOMPARE(bodyOf(noKeyBody).keys(), expectedKeys);
 
         const QByteArray apiKey = key.toUtf8();
         const auto [pageStatus, pageBody] = exchange("GET", QStringLiteral("sites?limit=1000"), apiKey, {});
@@ -672,25 +662,24 @@ private Q_SLOTS:
         QCOMPARE(metaStatus, 400);
         QCOMPARE(bodyOf(metaBody).value(QLatin1StringView("code")).toString(),
                  QStringLiteral("api.request.unknown-property"));
-        const QString metadataMessage = observed.isEmpty()
-            ? QStringLiteral("Unknown request body property '$.metadata'")
-            : observed.value(QLatin1StringView("error_400_unknown_property"))
-                  .toObject()
-                  .value(QLatin1StringView("body"))
-                  .toObject()
-                  .value(QLatin1StringView("message"))
-                  .toString();
+        const QString metadataMessage = observed.value(QLatin1StringView("error_400_unknown_property"))
+                                            .toObject()
+                                            .value(QLatin1StringView("body"))
+                                            .toObject()
+                                            .value(QLatin1StringView("message"))
+                                            .toString();
+        QCOMPARE(metadataMessage, QStringLiteral("Unknown request body property '$.metadata'"));
         QCOMPARE(bodyOf(metaBody).value(QLatin1StringView("message")).toString(), metadataMessage);
 
         const QByteArray mxWithTTL
             = R"({"type":"MX_RECORD","enabled":true,"domain":"home.arpa","mailServerDomain":"mail.home.arpa","priority":10,"ttlSeconds":60})";
         const auto [ttlStatus, ttlBody] = exchange("POST", policies, apiKey, mxWithTTL);
         QCOMPARE(ttlStatus, 400);
-        const QString ttlMessage = observed.isEmpty() ? QStringLiteral("Unknown request body property '$.ttlSeconds'")
-                                                      : observed.value(QLatin1StringView("error_400_ttl_on_mx_txt_srv"))
-                                                            .toObject()
-                                                            .value(QLatin1StringView("message"))
-                                                            .toString();
+        const QString ttlMessage = observed.value(QLatin1StringView("error_400_ttl_on_mx_txt_srv"))
+                                       .toObject()
+                                       .value(QLatin1StringView("message"))
+                                       .toString();
+        QCOMPARE(ttlMessage, QStringLiteral("Unknown request body property '$.ttlSeconds'"));
         QCOMPARE(bodyOf(ttlBody).value(QLatin1StringView("message")).toString(), ttlMessage);
 
         const QByteArray create
@@ -700,14 +689,13 @@ private Q_SLOTS:
         const QJsonObject created = bodyOf(createBody);
         QCOMPARE(created.value(QLatin1StringView("metadata")).toObject(),
                  (QJsonObject{ { QStringLiteral("origin"), QStringLiteral("USER_DEFINED") } }));
-        if (!observed.isEmpty()) {
-            const QJsonObject prefixSample = observed.value(QLatin1StringView("create_201_request_and_response"))
-                                                 .toObject()
-                                                 .value(QLatin1StringView("response_prefix"))
-                                                 .toObject();
-            for (const QString& sampleKey : prefixSample.keys())
-                QVERIFY2(created.contains(sampleKey), qPrintable(sampleKey));
-        }
+        const QJsonObject prefixSample = observed.value(QLatin1StringView("create_201_request_and_response"))
+                                             .toObject()
+                                             .value(QLatin1StringView("response_prefix"))
+                                             .toObject();
+        QVERIFY(!prefixSample.isEmpty());
+        for (const QString& sampleKey : prefixSample.keys())
+            QVERIFY2(created.contains(sampleKey), qPrintable(sampleKey));
         const QString id = created.value(QLatin1StringView("id")).toString();
         const auto [deleteStatus, deleteBody] = exchange("DELETE", policies + u'/' + id, apiKey, {});
         QCOMPARE(deleteStatus, 200);

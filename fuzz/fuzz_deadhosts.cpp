@@ -1,0 +1,8 @@
+// 404 hosts from the server (snake_case) and from the settings file's demo workspace (property names).
+// Dictionaries: json proxy nginxkinds
+#include "kindfuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return norvane::fuzz::fuzzKind<norvane::DeadHost>(data, size);
+}
