@@ -39,6 +39,9 @@ struct HttpAnswer
     QUrl location;
     // The Retry-After of a rate limit or an outage, as the answer gives it; empty without one.
     QByteArray retryAfter;
+    // A request that is not safe lost its answer: the connection ended before any of it, so whether the server
+    // made the change is unknown until what it holds is read again.
+    bool unconfirmed = false;
     // The body passed HttpLimits::maximumBytes: the transfer was aborted and the body is empty.
     bool tooLarge = false;
     QByteArray body;

@@ -265,6 +265,7 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
         throw ServiceError(tr("Enter your UniFi Network API key."));
 
     const BusyScope busy = holdBusy();
+    const ConnectingScope connecting(*this, parsed.host());
     QString base = parsed.toString(QUrl::FullyEncoded);
     while (base.endsWith(u'/'))
         base.chop(1);
@@ -456,6 +457,26 @@ QCoro::Task<> UniFiStore::loadSite(QString siteID)
     }
 }
 
+// After a change whose answer was lost: the records as the gateway holds them now, whether it made the change
+// or not. A failure here leaves the list as it was; the lost answer is what the user is told.
+QCoro::Task<> UniFiStore::reloadRecords()
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
+    QList<DNSRecord> records;
+    try {
+        const QString path = policiesPath(m_selectedSiteID);
+        records = co_await UniFiTransport::pages<DNSRecord>(path, m_gatewayURL, m_apiKey, m_session, m_requestTimeout);
+    } catch (...) {
+        co_return;
+    }
+    if (self.expired())
+        co_return;
+    m_records = std::move(records);
+    m_lastSynced = QDateTime::currentDateTime();
+    Q_EMIT recordsChanged();
+    Q_EMIT lastSyncedChanged();
+}
+
 QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
 {
     if (m_isBusy)
@@ -502,10 +523,14 @@ QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
     const auto timeout = m_requestTimeout;
     DNSRecord stored;
     std::exception_ptr failure;
+    bool unconfirmed = false;
     try {
         const QByteArray method = isNew ? QByteArrayLiteral("POST") : QByteArrayLiteral("PUT");
         const QByteArray answer = co_await UniFiTransport::request(path, method, body, base, apiKey, session, timeout);
         stored = DNSRecord::fromJson(json::parseObject(answer));
+    } catch (const UnconfirmedChange&) {
+        failure = std::current_exception();
+        unconfirmed = true;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -525,6 +550,8 @@ QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
     bool gone = false;
     if (failure && !isNew && isNotFound(failure))
         gone = co_await siteStillAnswers(siteID, base, apiKey, session, timeout);
+    if (unconfirmed && !self.expired())
+        co_await reloadRecords();
     if (self.expired()) {
         if (failure)
             std::rethrow_exception(failure);
@@ -574,16 +601,22 @@ QCoro::Task<> UniFiStore::deleteRecord(DNSRecord record)
     const std::shared_ptr<UniFiSession> session = m_session;
     const auto timeout = m_requestTimeout;
     std::exception_ptr failure;
+    bool unconfirmed = false;
     try {
         const QString path = policiesPath(siteID) + u'/' + UniFiTransport::pathSegment(record.id);
         const QByteArray method = QByteArrayLiteral("DELETE");
         co_await UniFiTransport::request(path, method, std::nullopt, base, apiKey, session, timeout);
+    } catch (const UnconfirmedChange&) {
+        failure = std::current_exception();
+        unconfirmed = true;
     } catch (...) {
         failure = std::current_exception();
     }
     bool gone = false;
     if (failure && isNotFound(failure))
         gone = co_await siteStillAnswers(siteID, base, apiKey, session, timeout);
+    if (unconfirmed && !self.expired())
+        co_await reloadRecords();
     if (self.expired())
         co_return;
     if (gone) {
