@@ -30,6 +30,18 @@ int NginxCollectionBase::indexOf(qint64 id) const
     return -1;
 }
 
+QString NginxCollectionBase::rangeProblem(const QVariantMap& values, bool sentOnly) const
+{
+    for (const NginxField& field : fields()) {
+        if (sentOnly && field.readOnly)
+            continue;
+        const QString problem = field.problem(values.value(field.key, field.defaultValue));
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return {};
+}
+
 QCoro::Task<QByteArray> NginxCollectionBase::request(QString path, QByteArray method, std::optional<QJsonObject> body)
 {
     return m_store.request(std::move(path), std::move(method), std::move(body), true);
@@ -38,6 +50,11 @@ QCoro::Task<QByteArray> NginxCollectionBase::request(QString path, QByteArray me
 QCoro::Task<QByteArray> NginxCollectionBase::requestList(QString path)
 {
     return m_store.call(std::move(path), "GET", std::nullopt, true);
+}
+
+QCoro::Task<bool> NginxCollectionBase::isGone(ServerRefusal refusal, QString path, qint64 id)
+{
+    return m_store.isGone(std::move(refusal), std::move(path), id);
 }
 
 bool NginxCollectionBase::isDemo() const
@@ -72,14 +89,10 @@ QVariant NginxCollectionBase::openDemo(const QString& key)
     return stored;
 }
 
-void NginxCollectionBase::noteDemoUnreadable(const QString& key, const QString& message)
+bool NginxCollectionBase::readDemoList(const QString& key, const QVariant& stored, const QString& message,
+                                       const std::function<void(const QJsonObject&)>& readEntry)
 {
-    m_store.noteUnreadable(key, message);
-}
-
-void NginxCollectionBase::noteDemoReadable(const QString& key)
-{
-    m_store.noteReadable(key);
+    return m_store.readDemoList(key, stored, message, readEntry);
 }
 
 std::optional<QVariant> NginxCollectionBase::demoChangedElsewhere(const QString& key)
@@ -107,20 +120,17 @@ NginxCollection<T>::NginxCollection(Kind kind, ProxyStore& store)
 
 template <typename T> QList<T> NginxCollection<T>::readDemoItems(const QVariant& stored)
 {
-    noteDemoReadable(T::demoKey());
-    if (!stored.isValid())
-        return T::examples();
-    try {
-        return fromSettings(stored.toByteArray());
-    } catch (const ServiceError&) {
-        // The samples stand in, as on a first run; what could not be read is kept before it is written over.
-        //: %1 is the kind's name as in the sidebar, %2 the path of the copy.
-        const QString message = QCoreApplication::translate(
-            "norvane::NginxCollection", "Your saved demo %1 could not be read; a copy was kept in %2.");
-        // The copy's path is filled in when it is made, as the lowest place marker left.
-        noteDemoUnreadable(T::demoKey(), message.arg(T::pluralTitle(), QStringLiteral("%1")));
-        return T::examples();
-    }
+    //: %1 is the kind's name as in the sidebar, %2 the path of the copy.
+    const QString message = QCoreApplication::translate("norvane::NginxCollection",
+                                                        "Your saved demo %1 could not be read; a copy was kept in %2.");
+    QList<T> items;
+    // The copy's path is filled in when it is made, as the lowest place marker left.
+    if (!readDemoList(T::demoKey(), stored, message.arg(T::pluralTitle(), QStringLiteral("%1")),
+                      [&items](const QJsonObject& entry) {
+                          items.append(T::fromValues(NginxCodec::read(entry, T::fields(), KeyForm::PropertyNames)));
+                      }))
+        return T::examples(); // as on a first run
+    return items;
 }
 
 template <typename T> bool NginxCollection<T>::reloadIfChangedElsewhere()
@@ -177,6 +187,8 @@ template <typename T> bool NginxCollection<T>::enabledAt(qsizetype row) const
 template <typename T> QString NginxCollection<T>::problem(const QVariantMap& values, const QVariantMap& original) const
 {
     const T record = T::fromValues(values);
+    if (const QString range = rangeProblem(record.toValues(), true); !range.isEmpty())
+        return range;
     if (original.isEmpty())
         return record.problem(nullptr);
     const T old = T::fromValues(original);
@@ -206,12 +218,17 @@ template <typename T> void NginxCollection<T>::applyChange(QList<T>& items, cons
     }
 }
 
-template <typename T> void NginxCollection<T>::commit(Change change, const QString& title, const QString& detail)
+template <typename T> void NginxCollection<T>::take(Change change)
 {
     applyChange(m_items, change);
     if (m_changesDuringLoad)
         m_changesDuringLoad->append(std::move(change));
     Q_EMIT itemsChanged();
+}
+
+template <typename T> void NginxCollection<T>::commit(Change change, const QString& title, const QString& detail)
+{
+    take(std::move(change));
     addActivity(title, detail);
     if (isDemo())
         writeDemo(T::demoKey(), toSettings(m_items));
@@ -224,6 +241,9 @@ template <typename T> QCoro::Task<> NginxCollection<T>::save(T record, bool isNe
     const QString problemText = record.problem(nullptr);
     if (isNew && !problemText.isEmpty())
         throw ServiceError(problemText);
+    // Nor is a value the server itself would refuse sent back, changed or not.
+    if (const QString range = rangeProblem(record.toValues(), true); !range.isEmpty())
+        throw ServiceError(range);
     const QString title = T::actionTitle(isNew ? NginxAction::Created : NginxAction::Updated);
     if (isDemo()) {
         // The editor stays open with the message, over the list as the other process left it.
@@ -240,12 +260,35 @@ template <typename T> QCoro::Task<> NginxCollection<T>::save(T record, bool isNe
         co_return;
     }
     const std::weak_ptr<const bool> self = storeLifetime();
-    const QJsonObject body = NginxCodec::payload(record.toValues(), T::fields());
+    // A server that holds a certificate for a stream is told when it is to have none.
+    QVariantMap stored;
+    if (!isNew)
+        for (const T& item : std::as_const(m_items))
+            if (item.id == record.id)
+                stored = item.toValues();
+    const QJsonObject body = NginxCodec::payload(record.toValues(), T::fields(), stored);
     QByteArray answer;
-    if (isNew)
+    std::optional<ServerRefusal> refusal;
+    if (isNew) {
         answer = co_await request(T::apiPath(), "POST", body);
-    else
-        answer = co_await request(recordPath(record), "PUT", body);
+    } else {
+        try {
+            answer = co_await request(recordPath(record), "PUT", body);
+        } catch (const ServerRefusal& refused) {
+            refusal = refused;
+        }
+    }
+    if (refusal) {
+        if (self.expired())
+            throw *refusal;
+        // The editor stays open with the message, so that nothing typed in it is lost.
+        const bool gone = co_await isGone(*refusal, recordPath(record), record.id);
+        if (gone && !self.expired()) {
+            take(Change{ Change::Type::Deleted, record });
+            throw ServiceError(T::goneMessage());
+        }
+        throw *refusal;
+    }
     if (self.expired())
         co_return;
     // What the server answers is what the list shows; its answer may leave out the users and rules, which
@@ -270,14 +313,14 @@ template <typename T> QCoro::Task<> NginxCollection<T>::toggle(T record)
         changed.enabled = !record.enabled;
         const QString path
             = recordPath(record) + (record.enabled ? QStringLiteral("/disable") : QStringLiteral("/enable"));
-        if (!co_await mayCommit(path, "POST"))
+        if (!co_await mayCommit(record, path, "POST"))
             co_return;
         const QString detail = record.displayName();
         commit(Change{ Change::Type::Enabled, std::move(changed) }, title, detail);
     }
 }
 
-template <typename T> QCoro::Task<bool> NginxCollection<T>::mayCommit(QString path, QByteArray method)
+template <typename T> QCoro::Task<bool> NginxCollection<T>::mayCommit(T record, QString path, QByteArray method)
 {
     if (isDemo()) {
         if (!reloadIfChangedElsewhere())
@@ -286,21 +329,33 @@ template <typename T> QCoro::Task<bool> NginxCollection<T>::mayCommit(QString pa
         co_return false;
     }
     const std::weak_ptr<const bool> self = storeLifetime();
+    std::optional<ServerRefusal> refusal;
     try {
         // Only the server's own `true` confirms it: a captive portal's page also comes with 200.
         json::requireTrue(co_await request(path, method, std::nullopt));
+    } catch (const ServerRefusal& refused) {
+        refusal = refused;
     } catch (const std::exception& failure) {
         if (!self.expired())
             setStoreError(failureText(failure));
         co_return false;
     }
+    if (refusal && !self.expired()) {
+        const bool gone = co_await isGone(*refusal, recordPath(record), record.id);
+        if (self.expired())
+            co_return false;
+        if (gone)
+            take(Change{ Change::Type::Deleted, record });
+        setStoreError(gone ? T::goneMessage() : refusal->message());
+        co_return false;
+    }
     // A store gone meanwhile took the collection with it: nothing more is done.
-    co_return !self.expired();
+    co_return !refusal && !self.expired();
 }
 
 template <typename T> QCoro::Task<> NginxCollection<T>::deleteRecord(T record)
 {
-    if (!co_await mayCommit(recordPath(record), "DELETE"))
+    if (!co_await mayCommit(record, recordPath(record), "DELETE"))
         co_return;
     const QString detail = record.displayName();
     commit(Change{ Change::Type::Deleted, record }, T::actionTitle(NginxAction::Deleted), detail);

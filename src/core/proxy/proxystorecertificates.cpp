@@ -27,6 +27,11 @@ QString certificatePath(qint64 id)
     return QStringLiteral("nginx/certificates/") + QString::number(id);
 }
 
+QString certificateGoneMessage()
+{
+    return QCoreApplication::translate("norvane::ProxyStore", "This certificate no longer exists on the server.");
+}
+
 // Overwrites a buffer that held secret text before it is let go.
 void wipe(QByteArray& bytes)
 {
@@ -50,19 +55,6 @@ QString inNinetyDays()
 QByteArray compact(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-// What the demo workspace checks of the files the server would check: a readable certificate and a key in PEM.
-QSslCertificate checkedDemoCertificate(const CustomCertificateUpload& upload)
-{
-    const QList<QSslCertificate> certificates = QSslCertificate::fromData(upload.certificate, QSsl::Pem);
-    if (certificates.isEmpty() || certificates.first().isNull())
-        throw ServiceError(
-            QCoreApplication::translate("norvane::ProxyStore", "The certificate file holds no PEM certificate."));
-    if (!upload.certificateKey.contains("-----BEGIN") || !upload.certificateKey.contains("PRIVATE KEY-----"))
-        throw ServiceError(
-            QCoreApplication::translate("norvane::ProxyStore", "The key file holds no PEM private key."));
-    return certificates.first();
 }
 
 } // namespace
@@ -151,6 +143,17 @@ QCoro::Task<QByteArray> ProxyStore::certificateRequest(QString path, QByteArray 
     if (body)
         payload = ProxyTransport::Payload{ std::move(*body), std::move(contentType) };
     return callWith(std::move(path), std::move(method), std::move(payload), timeout, false);
+}
+
+bool ProxyStore::dropGoneCertificate(const ServerRefusal& refusal, qint64 id)
+{
+    // Every version answers a missing certificate with 404 "Not Found - N": nothing needs reading back (which
+    // would fetch a custom certificate's key).
+    if (ProxyTransport::absenceOf(refusal, id) != ProxyTransport::Absence::gone)
+        return false;
+    if (m_certificates.removeIf([id](const ProxyCertificate& c) { return c.id == id; }) > 0)
+        Q_EMIT certificatesChanged();
+    return true;
 }
 
 QCoro::Task<> ProxyStore::loadServerDetails()
@@ -271,8 +274,10 @@ QCoro::Task<ProxyCertificate> ProxyStore::uploadCertificate(CustomCertificateUpl
 {
     const std::weak_ptr<const bool> self = m_lifetime;
     const auto forgetKey = qScopeGuard([&upload] { wipe(upload.certificateKey); });
+    // A file that is not PEM goes nowhere, in the demo as to a server.
+    upload.check();
     if (m_isDemo) {
-        const QSslCertificate parsed = checkedDemoCertificate(upload);
+        const QSslCertificate parsed = QSslCertificate::fromData(upload.certificate, QSsl::Pem).first();
         QStringList names;
         for (const QString& name : parsed.subjectAlternativeNames().values(QSsl::DnsEntry))
             names.append(name);
@@ -353,9 +358,16 @@ QCoro::Task<> ProxyStore::renewCertificate(ProxyCertificate certificate)
         addActivity(tr("Certificate renewed"), certificate.niceName);
         co_return;
     }
-    const QByteArray answer
-        = co_await certificateRequest(certificatePath(certificate.id) + QStringLiteral("/renew"), "POST", std::nullopt,
-                                      QByteArray(), std::max(m_requestTimeout, CertificateTransport::issueTimeout));
+    QByteArray answer;
+    try {
+        answer = co_await certificateRequest(certificatePath(certificate.id) + QStringLiteral("/renew"), "POST",
+                                             std::nullopt, QByteArray(),
+                                             std::max(m_requestTimeout, CertificateTransport::issueTimeout));
+    } catch (const ServerRefusal& refused) {
+        if (!self.expired() && dropGoneCertificate(refused, certificate.id))
+            throw ServiceError(certificateGoneMessage());
+        throw;
+    }
     const ProxyCertificate renewed = ProxyCertificate::fromJson(json::parseObject(answer), KeyForm::SnakeCase);
     if (self.expired())
         co_return;
@@ -367,9 +379,17 @@ QCoro::Task<> ProxyStore::deleteCertificate(ProxyCertificate certificate)
 {
     const std::weak_ptr<const bool> self = m_lifetime;
     if (!m_isDemo) {
+        QByteArray answer;
+        try {
+            answer = co_await certificateRequest(certificatePath(certificate.id), "DELETE", std::nullopt, QByteArray(),
+                                                 m_requestTimeout);
+        } catch (const ServerRefusal& refused) {
+            if (!self.expired() && dropGoneCertificate(refused, certificate.id))
+                throw ServiceError(certificateGoneMessage());
+            throw;
+        }
         // Only the server's own `true` confirms it: a captive portal's page also comes with 200.
-        json::requireTrue(co_await certificateRequest(certificatePath(certificate.id), "DELETE", std::nullopt,
-                                                      QByteArray(), m_requestTimeout));
+        json::requireTrue(answer);
         if (self.expired())
             co_return;
     }
