@@ -114,6 +114,7 @@ QNetworkReply* HttpSession::send(QNetworkRequest request, const QByteArray& meth
 
 void HttpSession::cancel()
 {
+    const bool first = !m_cancelled;
     m_cancelled = true;
     const auto replies = std::exchange(m_inFlight, {});
     for (const QPointer<QNetworkReply>& reply : replies) {
@@ -122,6 +123,8 @@ void HttpSession::cancel()
     }
     m_manager->clearConnectionCache();
     m_changes->clearConnectionCache();
+    if (first)
+        Q_EMIT cancelled();
 }
 
 } // namespace norvane

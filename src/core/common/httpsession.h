@@ -36,6 +36,10 @@ public:
     // Aborts every request still running (each reports finished) and refuses new ones.
     void cancel();
 
+Q_SIGNALS:
+    // Emitted once, when cancel() first runs: whoever waits on the session without a request running stops too.
+    void cancelled();
+
 protected:
     // A side's own rules: each request passes here before it goes out, each reply once it runs.
     virtual void prepare(QNetworkRequest& request);
