@@ -47,6 +47,12 @@ public:
     std::optional<QJsonObject> object(Kind kind, qint64 id) const;
     // Deletes the object, as another client would.
     void removeObject(Kind kind, qint64 id);
+    // nginx refuses the configuration of this object (of a kind but access lists; it may not exist yet) from
+    // now on, with this error text; empty accepts it again. As on the servers, its meta says so after the next
+    // configuration (create, update, enable), and a create's own answer never does.
+    void setNginxRejects(Kind kind, qint64 id, const QString& nginxError);
+    // Changes fields of the stored object directly, as another client's update would.
+    void changeObject(Kind kind, qint64 id, const QJsonObject& fields);
     // An entry of the audit log, as a change by another user would leave it.
     void addAuditEntry(const QString& objectType, qint64 objectId, const QString& action, const QJsonObject& meta,
                        const QString& userName);
@@ -65,6 +71,8 @@ private:
     QJsonObject masked(QJsonObject list) const;
     QJsonValue versioned(const QJsonValue& value) const;
     int indexOf(Kind kind, qint64 id) const;
+    // What configuring the object leaves in its meta: whether nginx took it, and nginx's words if not.
+    QJsonObject configured(Kind kind, QJsonObject object) const;
     void audit(Kind kind, qint64 id, const QString& action, const QJsonObject& meta);
     Reply list(Kind kind, const RecordedRequest& request) const;
     Reply create(Kind kind, const QJsonObject& body);
@@ -80,6 +88,7 @@ private:
     QHash<int, qint64> m_nextId;
     QList<QJsonObject> m_audit;
     qint64 m_nextItemId = 1;
+    QHash<std::pair<int, qint64>, QString> m_nginxRejects;
 };
 
 } // namespace norvane::test
