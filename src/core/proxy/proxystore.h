@@ -255,6 +255,23 @@ public:
     std::optional<QString> accessListName(qint64 id) const;
     // The hosts whose certificate this is, in list order.
     QList<ProxyHost> hostsUsing(qint64 certificateId) const;
+    // An object of any kind that uses a certificate: the server keeps its certificate and Force SSL when the
+    // certificate is deleted.
+    struct CertificateUser
+    {
+        enum class Kind
+        {
+            proxyHost,
+            redirectionHost,
+            deadHost,
+            stream,
+        };
+        Kind kind;
+        QString name;
+    };
+    // Every object whose certificate this is: proxy hosts, redirection hosts, 404 hosts, streams, each in list
+    // order.
+    QList<CertificateUser> certificateUsers(qint64 certificateId) const;
     // How many certificates expire within 30 days of now (expired ones included).
     int expiringCertificateCount() const;
 

@@ -96,6 +96,24 @@ QList<ProxyHost> ProxyStore::hostsUsing(qint64 certificateId) const
     return using_;
 }
 
+QList<ProxyStore::CertificateUser> ProxyStore::certificateUsers(qint64 certificateId) const
+{
+    QList<CertificateUser> users;
+    if (certificateId <= 0)
+        return users;
+    for (const ProxyHost& host : hostsUsing(certificateId))
+        users.append({ CertificateUser::Kind::proxyHost, host.domain() });
+    const auto add = [&](const auto& items, CertificateUser::Kind kind) {
+        for (const auto& item : items)
+            if (item.certificateId == certificateId)
+                users.append({ kind, item.displayName() });
+    };
+    add(m_kinds->redirectionHosts.items(), CertificateUser::Kind::redirectionHost);
+    add(m_kinds->deadHosts.items(), CertificateUser::Kind::deadHost);
+    add(m_kinds->streams.items(), CertificateUser::Kind::stream);
+    return users;
+}
+
 int ProxyStore::expiringCertificateCount() const
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
