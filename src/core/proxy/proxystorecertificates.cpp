@@ -413,25 +413,9 @@ QCoro::Task<> ProxyStore::deleteCertificate(ProxyCertificate certificate)
     }
     if (m_certificates.removeIf([&](const ProxyCertificate& c) { return c.id == certificate.id; }) > 0)
         Q_EMIT certificatesChanged();
-    if (m_isDemo) {
-        // The demo's hosts lose the certificate as the server's would be left without one.
-        bool changed = false;
-        for (ProxyHost& host : m_hosts) {
-            if (host.certificateId == certificate.id) {
-                host.certificateId = 0;
-                host.sslForced = false;
-                host.http2Support = false;
-                host.hstsEnabled = false;
-                host.hstsSubdomains = false;
-                changed = true;
-            }
-        }
-        if (changed) {
-            Q_EMIT hostsChanged();
-            persist();
-        }
+    // The demo's hosts keep it, as the server's do.
+    if (m_isDemo)
         persistCertificates();
-    }
     addActivity(tr("Certificate deleted"), certificate.niceName);
 }
 
