@@ -28,6 +28,7 @@
 #include "widgets/icons.h"
 #include "widgets/uistyle.h"
 #include "widgets/viewstate.h"
+#include "widgets/workspaceguard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -174,6 +175,15 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
     QObject::connect(m_store, &ProxyStore::isBusyChanged, this, &MainWindow::updateToolbar);
     QObject::connect(m_store, &ProxyStore::isBusyChanged, this, &MainWindow::updateBusyStatus);
     QObject::connect(m_unifi, &UniFiStore::isBusyChanged, this, &MainWindow::updateBusyStatus);
+    QObject::connect(m_store, &ProxyStore::connectingChanged, this, [this] {
+        updateToolbar();
+        updateInspector();
+        updateBusyStatus();
+    });
+    QObject::connect(m_unifi, &UniFiStore::connectingChanged, this, [this] {
+        updateInspector();
+        updateBusyStatus();
+    });
     for (auto signal :
          std::initializer_list<void (ProxyStore::*)()>{ &ProxyStore::isDemoChanged, &ProxyStore::serverNameChanged }) {
         QObject::connect(m_store, signal, this, [this] {
@@ -901,9 +911,12 @@ void MainWindow::updateToolbar()
     const bool hosts = m_destination == Destination::hosts;
     m_refreshAction->setVisible(!dns);
     m_refreshAction->setEnabled(!m_store->isBusy());
+    // The hosts shown while the store connects are about to be replaced: changes wait for it.
+    const bool changes = !m_store->isConnecting();
     m_addAction->setVisible(hosts);
+    m_addAction->setEnabled(changes);
     m_editAction->setVisible(hosts);
-    m_editAction->setEnabled(selectedHost().has_value());
+    m_editAction->setEnabled(changes && selectedHost().has_value());
     m_inspectorAction->setEnabled(hosts);
     m_inspectorAction->setChecked(isInspectorPresented());
     updateEditActions();
@@ -964,6 +977,7 @@ void MainWindow::updateInspector()
         m_closeOverlayAction->setEnabled(overlaid);
     placeInspectorOverlay();
     m_inspector->setHost(selectedHost());
+    m_inspector->setChangesAllowed(!m_store->isConnecting(), !m_store->isConnecting() && !m_unifi->isConnecting());
     m_inspectorAction->setChecked(isInspectorPresented());
 }
 
@@ -1034,7 +1048,10 @@ void MainWindow::connectDomains()
 void MainWindow::updateBusyStatus()
 {
     m_proxyStatus->setBusy(m_store->isBusy(), m_proxy->busyText());
-    m_dnsStatus->setBusy(m_unifi->isBusy(), m_dnsView ? m_dnsView->busyText() : UniFiDNSView::signingInBusyText());
+    const QString dnsText = m_dnsView ? m_dnsView->busyText()
+        : m_unifi->isConnecting()     ? connectingText(*m_unifi)
+                                      : UniFiDNSView::signingInBusyText();
+    m_dnsStatus->setBusy(m_unifi->isBusy(), dnsText);
     updateStatusBar();
 }
 

@@ -305,8 +305,8 @@ std::optional<CannedResponse> FakeGateway::takeCanned(const RecordedRequest& req
 {
     for (qsizetype i = 0; i < m_canned.size(); ++i) {
         const CannedResponse& candidate = m_canned[i].response;
-        const bool misbehaves = candidate.silent || candidate.hangUp || candidate.cutAfter >= 0
-            || candidate.endless != CannedResponse::Endless::No;
+        const bool misbehaves = candidate.silent || candidate.hangUp || candidate.hangUpAfterActing
+            || candidate.cutAfter >= 0 || candidate.endless != CannedResponse::Endless::No;
         if (misbehaves != misbehaviour || !matches(m_canned[i].method, m_canned[i].path, request))
             continue;
         const CannedResponse response = m_canned[i].response;
@@ -403,6 +403,8 @@ void FakeGateway::dispatch(QSslSocket* socket, const RecordedRequest& request)
     m_requests.append(request);
     // Misbehaviour comes before holding: a held answer is made when it is released.
     if (const std::optional<CannedResponse> fault = takeCanned(request, true)) {
+        if (fault->hangUpAfterActing)
+            answer(request);
         misbehave(socket, *fault);
         return;
     }
@@ -427,7 +429,7 @@ void FakeGateway::misbehave(QSslSocket* socket, const CannedResponse& canned)
 {
     if (canned.silent) {
         m_silenced.append(socket);
-    } else if (canned.hangUp) {
+    } else if (canned.hangUp || canned.hangUpAfterActing) {
         socket->abort();
     } else if (canned.cutAfter >= 0) {
         resetMidBody(socket, canned);

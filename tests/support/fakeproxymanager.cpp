@@ -363,7 +363,9 @@ void FakeProxyManager::onReadyRead(QTcpSocket* socket)
         }
         if (m_silent || (canned && canned->silent))
             continue;
-        if (canned && canned->hangUp) {
+        if (canned && (canned->hangUp || canned->hangUpAfterActing)) {
+            if (canned->hangUpAfterActing)
+                handle(*request);
             socket->abort();
             return;
         }

@@ -64,6 +64,9 @@ struct CannedResponse
     qsizetype cutAfter = -1;
     // Stream a body without end, about 1 MB ahead of what the client has read, until it gives up.
     Endless endless = Endless::No;
+    // Act on the request as the fake would, then close the connection without answering: an answer lost after
+    // the server made the change.
+    bool hangUpAfterActing = false;
 };
 
 QByteArray reasonPhrase(int status);

@@ -1,5 +1,5 @@
-// Progress on every page: while a connect, a refresh or a site load runs, the window's status area shows a
-// busy indicator with what is happening, whichever page is shown, and it goes when the work is done.
+// Progress on every page: while a connect ("Connecting to <host>…"), a refresh or a site load runs, the window's status
+// area shows a busy indicator with what is happening, whichever page is shown, and it goes when the work is done.
 
 #include "dns/unifidnsview.h"
 #include "fakegateway.h"
@@ -50,7 +50,7 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { CredentialStore::setBackend(nullptr); }
 
-    void proxySideSigningInAndLoadingHosts()
+    void proxySideConnectingAndLoadingHosts()
     {
         FakeProxyManager fake(FakeProxyManager::Version::V2_15);
         QVERIFY(fake.start());
@@ -62,7 +62,7 @@ private Q_SLOTS:
         fake.setHolding(true);
         runDetached(f.store(), f.store()->connect(fake.apiUrl(), u"admin@example.com"_s, u"changeme"_s, false));
         QTRY_VERIFY(f.store()->isBusy());
-        QCOMPARE(shownOnEveryPage(f, "proxyBusyStatus", u"Signing in\u2026"_s), QStringList());
+        QCOMPARE(shownOnEveryPage(f, "proxyBusyStatus", u"Connecting to 127.0.0.1\u2026"_s), QStringList());
         QCOMPARE(shownOnEveryPage(f, "dnsBusyStatus", QString()), QStringList());
         fake.setHolding(false);
         fake.releaseHeld();
@@ -81,7 +81,7 @@ private Q_SLOTS:
         QCOMPARE(shownOnEveryPage(f, "proxyBusyStatus", QString()), QStringList());
     }
 
-    void unifiSideSigningInAndLoadingRecords()
+    void unifiSideConnectingAndLoadingRecords()
     {
         test::FakeGateway gateway;
         QVERIFY(gateway.start());
@@ -99,7 +99,7 @@ private Q_SLOTS:
         gateway.setHolding(true);
         runDetached(unifi, unifi->connect(gateway.baseURL(), gateway.apiKey(), true, false));
         QTRY_VERIFY(unifi->isBusy());
-        QCOMPARE(shownOnEveryPage(f, "dnsBusyStatus", u"Signing in\u2026"_s), QStringList());
+        QCOMPARE(shownOnEveryPage(f, "dnsBusyStatus", u"Connecting to 127.0.0.1\u2026"_s), QStringList());
         QCOMPARE(shownOnEveryPage(f, "proxyBusyStatus", QString()), QStringList());
         gateway.setHolding(false);
         gateway.releaseHeld();

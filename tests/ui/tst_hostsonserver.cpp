@@ -1,6 +1,7 @@
 // The proxy wing of the real window over a connected fake Nginx Proxy Manager: a host nginx refused in the
 // host list, the inspector, the overview and after a save; the host editor's requests per version (nothing for
-// an untouched form, only the changed keys, the certificate-less body, another client's disable kept).
+// an untouched form, only the changed keys, the certificate-less body, another client's disable kept); a
+// creation whose answer is lost.
 
 #include "fakeproxymanager.h"
 #include "proxy/hosteditor.h"
@@ -138,6 +139,41 @@ private Q_SLOTS:
         QCOMPARE(f->store()->activity().first().title, u"Proxy host updated"_s);
         QCOMPARE(f->storeHost(1)->forwardPort, 8443);
         QTRY_COMPARE(f->text("overviewOfflineHosts"), u"2"_s);
+    }
+
+    // The server makes the host and closes the connection without answering: the create reached it once, the
+    // sheet says so and only closes, and the list shows the host the server made.
+    void aCreationWhoseAnswerIsLost()
+    {
+        auto f = connectedWindow(FakeProxyManager::Version::V2_15);
+        QVERIFY(f);
+        CannedResponse lost;
+        lost.hangUpAfterActing = true;
+        lost.once = true;
+        m_fake->setResponse("POST", u"nginx/proxy-hosts"_s, lost);
+
+        f->proxy()->newHost();
+        HostEditor* editor = f->proxy()->hostEditor();
+        QVERIFY(editor && QTest::qWaitForWindowExposed(editor));
+        QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("domainsField")), u"new.home.arpa"_s);
+        retype(editor, "forwardHostField", u"10.0.0.9"_s);
+        retype(editor, "portField", u"8080"_s);
+        auto* saveButton = editor->findChild<QPushButton*>(QStringLiteral("saveButton"));
+        QTest::mouseClick(saveButton, Qt::LeftButton);
+        auto* error = editor->findChild<QWidget*>(QStringLiteral("editorError"))->findChild<QLabel*>(u"errorText"_s);
+        QVERIFY(error);
+        QTRY_COMPARE(error->text(), u"The server did not confirm the change."_s);
+        QVERIFY(error->isVisibleTo(editor));
+        QCOMPARE(saveButton->text(), u"Close"_s);
+        QCOMPARE(m_fake->requestsTo("POST", u"nginx/proxy-hosts"_s).size(), 1);
+        QTRY_VERIFY(f->rowOfDomain(u"new.home.arpa"_s) >= 0);
+        QCOMPARE(f->domains().size(), m_fake->hostObjects().size());
+
+        // Closing sends nothing more.
+        QTest::mouseClick(saveButton, Qt::LeftButton);
+        QTRY_VERIFY(!f->proxy()->hostEditor());
+        QCOMPARE(m_fake->requestsTo("POST", u"nginx/proxy-hosts"_s).size(), 1);
+        QCOMPARE(m_fake->hostObjects().size(), 3);
     }
 
     void theEditorSendsOnlyWhatChanged_data()

@@ -98,6 +98,15 @@ QCoro::Task<HttpAnswer> exchange(std::shared_ptr<HttpSession> session, QNetworkR
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
         answer.status = status.toInt();
+    // Qt ends such a request with ContentReSendError where it would have sent it again (see HttpSession), and
+    // with RemoteHostClosedError once it has used up its own attempts.
+    answer.unconfirmed = !answer.status && !isSafeMethod(method)
+        && (answer.error == QNetworkReply::ContentReSendError || answer.error == QNetworkReply::RemoteHostClosedError);
+    // Qt describes the first as "Unknown error"; what happened is that the connection closed.
+    if (answer.unconfirmed) {
+        answer.error = QNetworkReply::RemoteHostClosedError;
+        answer.failure = QCoreApplication::translate("norvane::HttpExchange", "Connection closed");
+    }
     answer.location = raw->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     answer.body = std::move(progress->body);
     co_return answer;

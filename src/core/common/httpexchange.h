@@ -37,6 +37,9 @@ struct HttpAnswer
     QString failure;
     // The Location of a redirect, as the answer gives it.
     QUrl location;
+    // A request that is not safe lost its answer: the connection ended before any of it, so whether the server
+    // made the change is unknown until what it holds is read again.
+    bool unconfirmed = false;
     // The body passed HttpLimits::maximumBytes: the transfer was aborted and the body is empty.
     bool tooLarge = false;
     QByteArray body;

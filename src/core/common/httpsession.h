@@ -12,8 +12,11 @@ class QNetworkReply;
 
 namespace norvane {
 
-// The network manager of one side's connection and the replies running on it. Cancelling ends every running
-// exchange before the manager can go: a reply deleted with its manager never reports that it finished, and a
+// GET, HEAD and OPTIONS change nothing on a server (RFC 9110's safe methods); every other request is sent once.
+bool isSafeMethod(QByteArrayView method);
+
+// The network managers of one side's connection and the replies running on them. Cancelling ends every running
+// exchange before a manager can go: a reply deleted with its manager never reports that it finished, and a
 // coroutine awaiting it would never resume. Redirects are never followed here; each transport has its own rule.
 class HttpSession : public QObject
 {
@@ -25,7 +28,9 @@ public:
 
     bool isCancelled() const { return m_cancelled; }
 
-    // Starts one request; the caller owns the reply. Returns nullptr once the session is cancelled.
+    // Starts one request; the caller owns the reply. Returns nullptr once the session is cancelled. A request
+    // that is not safe goes out on a new connection and never twice: when that connection ends before any
+    // answer, the reply fails with ContentReSendError instead.
     QNetworkReply* send(QNetworkRequest request, const QByteArray& method, const std::optional<QByteArray>& body);
 
     // Aborts every request still running (each reports finished) and refuses new ones.
@@ -37,8 +42,12 @@ protected:
     virtual void started(QNetworkReply* reply);
 
 private:
+    QNetworkAccessManager* makeManager();
+
     bool m_cancelled = false;
     QNetworkAccessManager* m_manager;
+    // Requests that are not safe, each on a new connection.
+    QNetworkAccessManager* m_changes;
     QList<QPointer<QNetworkReply>> m_inFlight;
 };
 

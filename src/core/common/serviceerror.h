@@ -25,6 +25,14 @@ private:
     QByteArray m_utf8;
 };
 
+// A change sent to a server whose answer was lost: the server may or may not have made it, so a store reads
+// what the server holds again before it reports the sentence.
+class UnconfirmedChange : public ServiceError
+{
+public:
+    using ServiceError::ServiceError;
+};
+
 // What the user reads for a failure: a ServiceError's own sentence, otherwise what() as UTF-8.
 inline QString failureText(const std::exception& error)
 {

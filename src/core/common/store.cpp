@@ -26,6 +26,21 @@ Store::BusyScope::~BusyScope()
         m_store->setBusy(false);
 }
 
+Store::ConnectingScope::ConnectingScope(Store& store, const QString& host)
+    : m_store(&store)
+    , m_lifetime(store.m_lifetime)
+    , m_wasConnecting(store.m_isConnecting)
+    , m_previousHost(store.m_connectingTo)
+{
+    store.setConnecting(true, host);
+}
+
+Store::ConnectingScope::~ConnectingScope()
+{
+    if (!m_lifetime.expired())
+        m_store->setConnecting(m_wasConnecting, m_previousHost);
+}
+
 Store::Store(QSettings* settings, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
@@ -51,6 +66,16 @@ void Store::setBusy(bool busy)
         return;
     m_isBusy = busy;
     Q_EMIT isBusyChanged();
+}
+
+void Store::setConnecting(bool connecting, const QString& host)
+{
+    const QString to = connecting ? host : QString();
+    if (m_isConnecting == connecting && m_connectingTo == to)
+        return;
+    m_isConnecting = connecting;
+    m_connectingTo = to;
+    Q_EMIT connectingChanged();
 }
 
 void Store::addActivity(const QString& title, const QString& detail)

@@ -32,12 +32,18 @@ class Store : public QObject
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
     Q_PROPERTY(QString error READ error WRITE setError NOTIFY errorChanged)
     Q_PROPERTY(QDateTime lastSynced READ lastSynced NOTIFY lastSyncedChanged)
+    Q_PROPERTY(bool isConnecting READ isConnecting NOTIFY connectingChanged)
+    Q_PROPERTY(QString connectingTo READ connectingTo NOTIFY connectingChanged)
 
 public:
     ~Store() override;
 
     bool isDemo() const { return m_isDemo; }
     bool isBusy() const { return m_isBusy; }
+    // While a connect or the start-up reconnection reaches a server, the host it reaches: what is shown until
+    // then is about to be replaced, and the pages hold their changes back.
+    bool isConnecting() const { return m_isConnecting; }
+    QString connectingTo() const { return m_connectingTo; }
     // Empty when there is none.
     QString error() const { return m_error; }
     void setError(const QString& error);
@@ -49,6 +55,7 @@ public:
 Q_SIGNALS:
     void isDemoChanged();
     void isBusyChanged();
+    void connectingChanged();
     void errorChanged();
     void activityChanged();
     void lastSyncedChanged();
@@ -70,6 +77,23 @@ protected:
         std::weak_ptr<const bool> m_lifetime;
     };
 
+    // The connecting state, held for as long as the scope lives. Scopes nest (a restore around its connect):
+    // the inner one gives back what the outer one set.
+    class [[nodiscard]] ConnectingScope
+    {
+    public:
+        ConnectingScope(Store& store, const QString& host);
+        ConnectingScope(const ConnectingScope&) = delete;
+        ConnectingScope& operator=(const ConnectingScope&) = delete;
+        ~ConnectingScope();
+
+    private:
+        Store* m_store;
+        std::weak_ptr<const bool> m_lifetime;
+        bool m_wasConnecting;
+        QString m_previousHost;
+    };
+
     // settings: where the demo workspace is written through to; nullptr writes nothing.
     explicit Store(QSettings* settings, QObject* parent = nullptr);
 
@@ -77,6 +101,7 @@ protected:
     void setSettings(QSettings* settings) { m_settings = settings; }
 
     BusyScope holdBusy() { return BusyScope(*this); }
+    void setConnecting(bool connecting, const QString& host);
     void setBusy(bool busy);
     void addActivity(const QString& title, const QString& detail);
     void setLastSynced(const QDateTime& when);
@@ -113,6 +138,8 @@ protected:
     QList<ActivityEntry> m_activity;
     bool m_isDemo = true;
     bool m_isBusy = false;
+    bool m_isConnecting = false;
+    QString m_connectingTo;
     QString m_error;
     QDateTime m_lastSynced;
 

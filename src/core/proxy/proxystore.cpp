@@ -589,6 +589,7 @@ QCoro::Task<> ProxyStore::open(QString url, Login login, std::optional<ProxyTran
     // fragment would end up in front of every API path.
     if (hasExtraParts(cleaned, *address))
         throw ServiceError(tr("Invalid server URL."));
+    const ConnectingScope connecting(*this, address->host());
 
     const QString previousBaseURL = m_baseURL;
     const QString previousToken = m_token;
@@ -715,13 +716,15 @@ QCoro::Task<> ProxyStore::restoreConnection()
     // Held across both ways in, so the restore looks the same whichever it takes.
     const BusyScope busy = holdBusy();
     ++m_connectAttempts;
+    const QString cleaned = cleanAddress(saved->url);
+    const std::optional<QUrl> address = parseServerAddress(cleaned);
+    // From the token's renewal on, which already asks the server.
+    const ConnectingScope connecting(*this, address ? address->host() : cleaned);
     try {
         // A saved token that the server still takes spares the sign-in; renewing it is also what proves it
         // good. One it refuses leaves the sign-in with the saved login, as without a token.
         std::optional<ProxyTransport::SessionToken> renewed;
         // Only to an address a connect takes: the token goes nowhere a login would not.
-        const QString cleaned = cleanAddress(saved->url);
-        const std::optional<QUrl> address = parseServerAddress(cleaned);
         if (token && address && !hasExtraParts(cleaned, *address)) {
             const TokenRenewal renewal
                 = co_await renewToken(apiBase(cleaned), token->token, m_session, m_requestTimeout);
@@ -949,6 +952,7 @@ QCoro::Task<QByteArray> ProxyStore::callWith(QString path, QByteArray method,
     QString token = m_token;
     for (int attempt = 0;; ++attempt) {
         std::optional<ServerRefusal> refusal;
+        std::optional<UnconfirmedChange> unconfirmed;
         try {
             const std::optional<QString> bearer = token;
             QByteArray answer = co_await ProxyTransport::send(
@@ -957,6 +961,14 @@ QCoro::Task<QByteArray> ProxyStore::callWith(QString path, QByteArray method,
             co_return answer;
         } catch (const ServerRefusal& refused) {
             refusal = refused;
+        } catch (const UnconfirmedChange& lost) {
+            unconfirmed = lost;
+        }
+        if (unconfirmed) {
+            // Whether the server made the change shows only in what it holds now, which the lists then show.
+            if (upkeep && !self.expired())
+                co_await refresh();
+            throw *unconfirmed;
         }
         if (!upkeep || self.expired())
             throw *refusal;

@@ -101,6 +101,10 @@ QCoro::Task<QByteArray> send(QString path, QByteArray method, std::optional<Payl
         const HttpAnswer answer = co_await exchange(session, request, method, payload, limits);
         if (answer.tooLarge)
             throw ServiceError(tooLargeMessage(maxBytes));
+        // Only a signed-in request changes what the user manages; a lost login is a plain network failure.
+        if (answer.unconfirmed && token)
+            throw UnconfirmedChange(
+                QCoreApplication::translate("norvane::ProxyTransport", "The server did not confirm the change."));
         if (!answer.status) {
             if (answer.error != QNetworkReply::NoError)
                 throw ServiceError(answer.failure);

@@ -206,6 +206,7 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
         throw ServiceError(tr("Enter your UniFi Network API key."));
 
     const BusyScope busy = holdBusy();
+    const ConnectingScope connecting(*this, parsed.host());
     QString base = parsed.toString(QUrl::FullyEncoded);
     while (base.endsWith(u'/'))
         base.chop(1);
@@ -376,6 +377,26 @@ QCoro::Task<> UniFiStore::loadSite(QString siteID)
     }
 }
 
+// After a change whose answer was lost: the records as the gateway holds them now, whether it made the change
+// or not. A failure here leaves the list as it was; the lost answer is what the user is told.
+QCoro::Task<> UniFiStore::reloadRecords()
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
+    QList<DNSRecord> records;
+    try {
+        const QString path = policiesPath(m_selectedSiteID);
+        records = co_await UniFiTransport::pages<DNSRecord>(path, m_gatewayURL, m_apiKey, m_session, m_requestTimeout);
+    } catch (...) {
+        co_return;
+    }
+    if (self.expired())
+        co_return;
+    m_records = std::move(records);
+    m_lastSynced = QDateTime::currentDateTime();
+    Q_EMIT recordsChanged();
+    Q_EMIT lastSyncedChanged();
+}
+
 QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
 {
     if (m_isBusy)
@@ -417,14 +438,20 @@ QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
     const std::weak_ptr<const bool> self = m_lifetime;
     DNSRecord stored;
     std::exception_ptr failure;
+    bool unconfirmed = false;
     try {
         const QByteArray method = isNew ? QByteArrayLiteral("POST") : QByteArrayLiteral("PUT");
         const QByteArray answer
             = co_await UniFiTransport::request(path, method, body, m_gatewayURL, m_apiKey, m_session, m_requestTimeout);
         stored = DNSRecord::fromJson(json::parseObject(answer));
+    } catch (const UnconfirmedChange&) {
+        failure = std::current_exception();
+        unconfirmed = true;
     } catch (...) {
         failure = std::current_exception();
     }
+    if (unconfirmed && !self.expired())
+        co_await reloadRecords();
     if (self.expired()) {
         if (failure)
             std::rethrow_exception(failure);
@@ -465,14 +492,20 @@ QCoro::Task<> UniFiStore::deleteRecord(DNSRecord record)
 
     const std::weak_ptr<const bool> self = m_lifetime;
     std::exception_ptr failure;
+    bool unconfirmed = false;
     try {
         const QString path = policiesPath(m_selectedSiteID) + u'/' + UniFiTransport::pathSegment(record.id);
         const QByteArray method = QByteArrayLiteral("DELETE");
         co_await UniFiTransport::request(path, method, std::nullopt, m_gatewayURL, m_apiKey, m_session,
                                          m_requestTimeout);
+    } catch (const UnconfirmedChange&) {
+        failure = std::current_exception();
+        unconfirmed = true;
     } catch (...) {
         failure = std::current_exception();
     }
+    if (unconfirmed && !self.expired())
+        co_await reloadRecords();
     if (self.expired())
         co_return;
     if (failure)

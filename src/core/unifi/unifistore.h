@@ -64,6 +64,7 @@ Q_SIGNALS:
 
 private:
     void persist();
+    QCoro::Task<> reloadRecords();
     // The stored demo records, or the samples when there are none or they cannot be read.
     QList<DNSRecord> readDemoRecords(const QVariant& stored);
     // Another process changed the stored demo records: they are shown instead, and the change at hand is not made.

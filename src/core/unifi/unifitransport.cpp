@@ -78,6 +78,9 @@ QCoro::Task<QByteArray> request(QString path, QByteArray method, std::optional<Q
                                .arg(maxResponseBytes >> 20));
     if (answer.error == QNetworkReply::SslHandshakeFailedError)
         session->throwIfCertificateRefused();
+    if (answer.unconfirmed)
+        throw UnconfirmedChange(
+            QCoreApplication::translate("norvane::UniFiTransport", "UniFi did not confirm the change."));
     if (isTransportFailure(answer.error))
         throw ServiceError(answer.failure);
     if (!answer.status)

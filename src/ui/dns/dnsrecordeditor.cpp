@@ -101,6 +101,7 @@ bool isAsciiDigit(QChar c)
 DNSRecordEditor::DNSRecordEditor(UniFiStore* store, DNSRecord record, bool isNew, QWidget* parent)
     : BusySheet(parent)
     , m_store(store)
+    , m_workspace(store)
     , m_isNew(isNew)
     , m_record(std::move(record))
     , m_original(m_record)
@@ -114,6 +115,7 @@ DNSRecordEditor::DNSRecordEditor(UniFiStore* store, DNSRecord record, bool isNew
 
     connect(m_store, &UniFiStore::isBusyChanged, this, &DNSRecordEditor::updateControls);
     connect(m_store, &UniFiStore::isDemoChanged, this, &DNSRecordEditor::updateControls);
+    connect(m_store, &UniFiStore::connectingChanged, this, &DNSRecordEditor::updateControls);
     updatePresentation();
 }
 
@@ -493,13 +495,15 @@ void DNSRecordEditor::updateControls()
     // A reason on show follows what the other fields now hold (a CNAME's target and its domain).
     for (const auto& entry : std::as_const(m_problems))
         entry.second->refresh();
-    const bool busy = m_store->isBusy();
+    // A connect this sheet did not start leaves the form and Cancel to the user; only Save waits for it.
+    const bool busy = m_store->isBusy() && !m_store->isConnecting();
     const std::optional<QString> found = problem();
+    const std::optional<QString> refused = m_workspace.refusal(m_store);
     m_form->setEnabled(!busy);
     m_busyIndicator->setVisible(busy);
     m_demoNote->setVisible(m_store->isDemo());
     m_cancelButton->setEnabled(!busy);
-    m_saveButton->setEnabled(!busy && !found);
+    m_saveButton->setEnabled(!m_store->isBusy() && !found && !refused);
     // Other problems leave only the button disabled; a text over the gateway's limit says so while it is, as
     // nothing else in the form would tell why.
     const QString tooLong = DNSRecord::textTooLongMessage();
@@ -507,6 +511,9 @@ void DNSRecordEditor::updateControls()
         setError(tooLong);
     else if (m_errorText == tooLong)
         setError(std::nullopt);
+    const QString current = m_errorText.value_or(QString());
+    if (const QString shown = m_workspace.errorText(current, refused); shown != current)
+        setError(shown.isEmpty() ? std::nullopt : std::optional<QString>(shown));
 }
 
 void DNSRecordEditor::setError(std::optional<QString> error)
@@ -653,12 +660,12 @@ bool DNSRecordEditor::isValid() const
 
 bool DNSRecordEditor::holdsOpen() const
 {
-    return m_store->isBusy();
+    return m_store->isBusy() && !m_store->isConnecting();
 }
 
 void DNSRecordEditor::startSave()
 {
-    if (m_store->isBusy() || !isValid())
+    if (m_store->isBusy() || !isValid() || m_workspace.refusal(m_store))
         return;
     runDetached(save());
 }

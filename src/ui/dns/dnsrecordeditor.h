@@ -2,6 +2,7 @@
 
 #include "unifi/dnsrecord.h"
 #include "widgets/busysheet.h"
+#include "widgets/workspaceguard.h"
 
 #include <QCoroTask>
 #include <optional>
@@ -99,6 +100,7 @@ private:
     QCoro::Task<> save();
 
     UniFiStore* m_store = nullptr;
+    WorkspaceGuard m_workspace;
     bool m_isNew = false;
     DNSRecord m_record;
     // The record as it was given, and the form's texts for it.

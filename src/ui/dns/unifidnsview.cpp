@@ -15,6 +15,7 @@
 #include "widgets/tablestyle.h"
 #include "widgets/uistyle.h"
 #include "widgets/viewstate.h"
+#include "widgets/workspaceguard.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -91,6 +92,12 @@ UniFiDNSView::UniFiDNSView(UniFiStore* store, QWidget* parent)
     connect(m_store, &UniFiStore::selectedSiteIDChanged, this, &UniFiDNSView::syncSitePicker);
     connect(m_store, &UniFiStore::isBusyChanged, this, &UniFiDNSView::updateBusyState);
     connect(m_store, &UniFiStore::isDemoChanged, this, &UniFiDNSView::updateRowState);
+    connect(m_store, &UniFiStore::connectingChanged, this, [this] {
+        // A question about a record of the workspace a connect is replacing has no answer that would hold.
+        if (m_store->isConnecting() && m_deleteConfirmation)
+            m_deleteConfirmation->done(QMessageBox::Cancel);
+        updateRowState();
+    });
     connect(m_store, &UniFiStore::connectionLabelChanged, this, &UniFiDNSView::updateRowState);
     connect(m_store, &UniFiStore::gatewayURLChanged, this, &UniFiDNSView::updateRowState);
     connect(m_store, &UniFiStore::errorChanged, this, &UniFiDNSView::showErrorIfNeeded);
@@ -433,6 +440,8 @@ QString UniFiDNSView::busyText() const
     case Work::none:
         break;
     }
+    if (m_store->isConnecting())
+        return connectingText(*m_store);
     return m_editor ? tr("Saving DNS record\u2026") : signingInBusyText();
 }
 
@@ -472,7 +481,10 @@ void UniFiDNSView::updateRowState()
     const int count = m_rows->rowCount();
     //: The number of listed DNS records.
     m_countLabel->setText(tr("%n records", nullptr, count));
-    m_statusLabel->setText(m_store->isDemo() ? demoStorageNote() : displayText(m_store->connectionLabel()));
+    if (m_store->isConnecting())
+        m_statusLabel->setText(connectingText(*m_store));
+    else
+        m_statusLabel->setText(m_store->isDemo() ? demoStorageNote() : displayText(m_store->connectionLabel()));
     m_emptyState->setVisible(count == 0);
     m_emptyState->setDescription(m_search.isEmpty() ? tr("Add a DNS record for the selected site.")
                                                     : tr("No records match your search."));

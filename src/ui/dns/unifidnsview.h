@@ -54,8 +54,8 @@ public:
     QList<std::pair<int, Qt::SortOrder>> sortOrder() const;
 
     // What the store is busy with, for the window's status area: "Loading DNS records…" for a site load
-    // or refresh of this page, "Deleting DNS record…", "Saving DNS record…" while the editor saves, else
-    // "Signing in…" (a connect or the start-up reconnection).
+    // or refresh of this page, "Deleting DNS record…", "Connecting to 192.168.1.1…" while a connect or the
+    // start-up reconnection runs, "Saving DNS record…" while the editor saves, else "Signing in…".
     QString busyText() const;
     // What busyText() says while the page has started nothing itself: "Signing in…".
     static QString signingInBusyText();

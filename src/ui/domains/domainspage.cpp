@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QShowEvent>
@@ -59,12 +60,15 @@ DomainsPage::DomainsPage(DomainStore* store, QWidget* parent)
     connect(m_runner, &DomainActionRunner::finished, this, &DomainsPage::runFinished);
     if (UniFiStore* unifi = store->unifiStore()) {
         connect(unifi, &UniFiStore::isBusyChanged, this, &DomainsPage::updateActions);
+        connect(unifi, &UniFiStore::connectingChanged, this, &DomainsPage::connectingChanged);
         connect(unifi, &UniFiStore::selectedSiteIDChanged, this, &DomainsPage::updateFooter);
         connect(unifi, &UniFiStore::sitesChanged, this, &DomainsPage::updateFooter);
         connect(unifi, &UniFiStore::connectionLabelChanged, this, &DomainsPage::updateFooter);
     }
-    if (ProxyStore* proxy = store->proxyStore())
+    if (ProxyStore* proxy = store->proxyStore()) {
         connect(proxy, &ProxyStore::isBusyChanged, this, &DomainsPage::updateActions);
+        connect(proxy, &ProxyStore::connectingChanged, this, &DomainsPage::connectingChanged);
+    }
 
     showAddress();
     applySortIndicator();
@@ -276,7 +280,7 @@ QString DomainsPage::search() const
 
 void DomainsPage::requestAction(DomainAction action, const QStringList& names)
 {
-    if (!m_store || names.isEmpty())
+    if (!m_store || names.isEmpty() || connecting())
         return;
     m_runner->ask(action, names);
 }
@@ -421,13 +425,29 @@ void DomainsPage::updateActions()
         return;
     const UniFiStore* unifi = m_store->unifiStore();
     const ProxyStore* proxy = m_store->proxyStore();
-    const bool free = !m_store->isRunning() && unifi && !unifi->isBusy();
+    // While either side connects, the rows join a workspace that is about to be replaced.
+    const bool free = !m_store->isRunning() && unifi && !unifi->isBusy() && !connecting();
     const bool canCreate = m_store->canCreateRecords();
     m_createAction->setEnabled(free && canCreate && !selectedOfStatus(DomainAction::createRecords).isEmpty());
     m_pointAction->setEnabled(free && m_store->proxyAddress()->isKnown()
                               && !selectedOfStatus(DomainAction::pointToProxy).isEmpty());
     m_deleteAction->setEnabled(free && !selectedOfStatus(DomainAction::deleteRecords).isEmpty());
     m_busy->setVisible(m_store->isRunning() || (unifi && unifi->isBusy()) || (proxy && proxy->isBusy()));
+}
+
+void DomainsPage::connectingChanged()
+{
+    // A question about rows of a workspace a connect is replacing has no answer that would hold.
+    if (connecting() && m_runner->confirmation())
+        m_runner->confirmation()->done(QMessageBox::Cancel);
+    updateActions();
+}
+
+bool DomainsPage::connecting() const
+{
+    const UniFiStore* unifi = m_store ? m_store->unifiStore() : nullptr;
+    const ProxyStore* proxy = m_store ? m_store->proxyStore() : nullptr;
+    return (unifi && unifi->isConnecting()) || (proxy && proxy->isConnecting());
 }
 
 void DomainsPage::updateFooter()

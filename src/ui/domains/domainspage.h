@@ -70,6 +70,9 @@ private:
     void applySelection();
     void rowsRearranged();
     void updateActions();
+    // Whether either side is connecting.
+    bool connecting() const;
+    void connectingChanged();
     void updateFooter();
     void runFinished(DomainAction action, const DomainRunResult& result);
     QStringList selectedOfStatus(DomainAction action) const;

@@ -112,6 +112,12 @@ void CertificateTable::setStore(ProxyStore* store)
         if (m_store)
             m_model->setHosts(m_store->hosts());
     });
+    QObject::connect(store, &ProxyStore::connectingChanged, this, [this] {
+        // A question about a certificate of the workspace a connect is replacing has no answer that would hold.
+        if (!changesAllowed() && m_deleteConfirmation)
+            m_deleteConfirmation->done(QMessageBox::Cancel);
+        updateActions();
+    });
     m_model->setHosts(store->hosts());
     updateActions();
 }
@@ -148,19 +154,25 @@ std::optional<ProxyCertificate> CertificateTable::selectedCertificate() const
     return std::nullopt;
 }
 
+bool CertificateTable::changesAllowed() const
+{
+    return m_store && !m_store->isConnecting();
+}
+
 void CertificateTable::updateActions()
 {
     const std::optional<ProxyCertificate> selected = selectedCertificate();
     const bool idle = selected && !m_working.contains(selected->id);
-    m_request->setEnabled(m_store);
-    m_upload->setEnabled(m_store);
-    m_renew->setEnabled(m_store && idle && selected->provider == QLatin1StringView("letsencrypt"));
-    m_delete->setEnabled(m_store && idle);
+    const bool changes = changesAllowed();
+    m_request->setEnabled(changes);
+    m_upload->setEnabled(changes);
+    m_renew->setEnabled(changes && idle && selected->provider == QLatin1StringView("letsencrypt"));
+    m_delete->setEnabled(changes && idle);
 }
 
 void CertificateTable::requestCertificate()
 {
-    if (!m_store)
+    if (!changesAllowed())
         return;
     if (m_letsEncrypt) {
         m_letsEncrypt->raise();
@@ -174,7 +186,7 @@ void CertificateTable::requestCertificate()
 
 void CertificateTable::uploadCertificate()
 {
-    if (!m_store)
+    if (!changesAllowed())
         return;
     if (m_custom) {
         m_custom->raise();
@@ -189,7 +201,7 @@ void CertificateTable::uploadCertificate()
 void CertificateTable::renewSelected()
 {
     const std::optional<ProxyCertificate> selected = selectedCertificate();
-    if (selected && m_store && !m_working.contains(selected->id))
+    if (selected && changesAllowed() && !m_working.contains(selected->id))
         runDetached(changeCertificate(*selected, &ProxyStore::renewCertificate, tr("Could Not Renew the Certificate")));
 }
 
@@ -214,7 +226,7 @@ QString CertificateTable::deleteDetail(const QList<ProxyHost>& users)
 void CertificateTable::askToDeleteSelected()
 {
     const std::optional<ProxyCertificate> selected = selectedCertificate();
-    if (!selected || !m_store)
+    if (!selected || !changesAllowed())
         return;
     const ProxyCertificate certificate = *selected;
     confirmDeletion(window(), this, m_deleteConfirmation,

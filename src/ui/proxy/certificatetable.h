@@ -59,6 +59,8 @@ private:
     QCoro::Task<> changeCertificate(ProxyCertificate certificate, Change how, QString failureTitle);
     void showFailure(const QString& title, const QString& message);
     void updateActions();
+    // Whether certificates may be changed now: with a store, and not while it connects.
+    bool changesAllowed() const;
 
     CertificateTableModel* m_model = nullptr;
     QSortFilterProxyModel* m_sorted = nullptr;

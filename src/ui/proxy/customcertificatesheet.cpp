@@ -41,6 +41,7 @@ QByteArray readPem(const QString& path)
 CustomCertificateSheet::CustomCertificateSheet(ProxyStore* store, QWidget* parent)
     : BusySheet(parent)
     , m_store(store)
+    , m_workspace(store)
     , m_chooser([](QWidget* owner, const QString& title) {
         return QFileDialog::getOpenFileName(owner, title, QString(),
                                             tr("PEM files (*.pem *.crt *.cer *.key);;All files (*)"));
@@ -96,9 +97,13 @@ CustomCertificateSheet::CustomCertificateSheet(ProxyStore* store, QWidget* paren
 
     QObject::connect(m_name, &QLineEdit::textChanged, this, &CustomCertificateSheet::updateEnablement);
     QObject::connect(m_footer.submit, &QPushButton::clicked, this, [this] {
-        if (valid() && !m_working)
+        if (valid() && !m_working && !m_workspace.refusal(m_store.data()))
             runDetached(upload());
     });
+    if (store) {
+        QObject::connect(store, &ProxyStore::connectingChanged, this, &CustomCertificateSheet::updateEnablement);
+        QObject::connect(store, &ProxyStore::isDemoChanged, this, &CustomCertificateSheet::updateEnablement);
+    }
     updateEnablement();
 }
 
@@ -129,7 +134,10 @@ void CustomCertificateSheet::choose(File file)
 void CustomCertificateSheet::updateEnablement()
 {
     m_name->setEnabled(!m_working);
-    m_footer.showState(m_working, valid());
+    const std::optional<QString> refused = m_working ? std::nullopt : m_workspace.refusal(m_store.data());
+    m_footer.showState(m_working, valid() && !refused);
+    if (const QString shown = m_workspace.errorText(m_error->text(), refused); shown != m_error->text())
+        m_error->setMultilineText(shown);
 }
 
 void CustomCertificateSheet::setWorking(bool working, const QString& status)

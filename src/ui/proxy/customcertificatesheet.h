@@ -3,6 +3,7 @@
 #include "proxy/proxycertificate.h"
 #include "widgets/busysheet.h"
 #include "widgets/sheetlayout.h"
+#include "widgets/workspaceguard.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -57,6 +58,7 @@ private:
     void setWorking(bool working, const QString& status = QString());
 
     QPointer<ProxyStore> m_store;
+    WorkspaceGuard m_workspace;
     FileChooser m_chooser;
     bool m_working = false;
     QString m_paths[FileCount];

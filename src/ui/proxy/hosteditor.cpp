@@ -56,6 +56,7 @@ QCheckBox* makeToggle(const QString& name, const QString& accessibleName)
 HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* parent)
     : BusySheet(parent)
     , m_store(store)
+    , m_workspace(store)
     , m_isNew(isNew)
     , m_host(std::move(host))
 {
@@ -211,11 +212,12 @@ HostEditor::HostEditor(ProxyStore* store, ProxyHost host, bool isNew, QWidget* p
             accept();
             return;
         }
-        if (valid() && !m_saving)
+        if (valid() && !m_saving && !m_workspace.refusal(m_store.data()))
             runDetached(save());
     });
     if (store) {
         QObject::connect(store, &ProxyStore::isDemoChanged, this, &HostEditor::updateEnablement);
+        QObject::connect(store, &ProxyStore::connectingChanged, this, &HostEditor::updateEnablement);
         QObject::connect(store, &ProxyStore::certificatesChanged, this, &HostEditor::fillCertificates);
         QObject::connect(&store->kinds().accessLists, &NginxCollectionBase::itemsChanged, this,
                          &HostEditor::fillAccessLists);
@@ -703,7 +705,11 @@ void HostEditor::updateEnablement()
     m_trustSection->setVisible(offersTrustForwardedProto());
     m_cancel->setEnabled(!m_saving);
     m_cancel->setVisible(!m_createdWithProblems);
-    m_save->setEnabled((valid() || m_createdWithProblems) && !m_saving);
+    // A host that was created needs no more saving; any other change waits while the store connects.
+    const std::optional<QString> refused = m_createdWithProblems ? std::nullopt : m_workspace.refusal(m_store.data());
+    m_save->setEnabled((valid() || m_createdWithProblems) && !m_saving && !refused);
+    if (const QString shown = m_workspace.errorText(m_error, refused); shown != m_error)
+        setError(shown);
     if (m_dnsOption)
         m_dnsOption->setLocked(m_saving || m_createdWithProblems);
     m_busy->setVisible(m_saving);
@@ -742,17 +748,30 @@ QCoro::Task<> HostEditor::save()
     QPointer<ProxyStore> store = m_store;
 
     bool failed = false;
+    bool unconfirmed = false;
     QString failure;
     try {
         if (!store)
             throw ServiceError(tr("The proxy store is no longer available."));
         co_await store->save(host, isNew, original);
+    } catch (const UnconfirmedChange& error) {
+        failed = true;
+        unconfirmed = true;
+        failure = failureText(error);
     } catch (const std::exception& error) {
         failed = true;
         failure = failureText(error);
     }
     if (!self)
         co_return;
+    if (unconfirmed && isNew) {
+        // The server may have made the host, as the list read again shows: saving again could make a second.
+        self->m_createdWithProblems = true;
+        self->m_save->setText(tr("Close"));
+        self->setError(failure);
+        self->setSaving(false);
+        co_return;
+    }
     if (!failed && isNew && m_dnsOption && m_dnsOption->isWanted()) {
         const QString problems = co_await m_dnsOption->createRecords(host);
         if (!self)

@@ -2,6 +2,7 @@
 
 #include "proxy/proxyhost.h"
 #include "widgets/busysheet.h"
+#include "widgets/workspaceguard.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -52,7 +53,8 @@ public:
     // A new host's sheet offers "Create DNS records on <site>" (NewHostDNSOption). The records are made after the
     // host was created; a failure is shown in the sheet, which then only closes.
     void offerDNSRecords(DomainStore* domains);
-    // The host was created but a record was not: the sheet shows why and only closes.
+    // The host was created but a record was not, or its creation was not confirmed: the sheet shows why and
+    // only closes.
     bool isCreatedWithProblems() const { return m_createdWithProblems; }
 
     // The form's rules, usable without a sheet.
@@ -108,6 +110,7 @@ private:
     };
 
     QPointer<ProxyStore> m_store;
+    WorkspaceGuard m_workspace;
     bool m_isNew = false;
     ProxyHost m_host;
     ProxyHost m_original;

@@ -81,11 +81,13 @@ HostInspector::HostInspector(QWidget* parent)
         if (m_host)
             Q_EMIT toggleRequested(*m_host);
     });
-    // New buttons join the end of the window's tab chain; Tab reaches them where they are shown, after the
-    // value above the group (selectable by click, so it can anchor them, yet no tab stop itself) and before Edit.
+    // New buttons wait as the old ones did while a side connects. They join the end of the window's tab chain;
+    // Tab reaches them where they are shown, after the value above the group (selectable by click, so it can
+    // anchor them, yet no tab stop itself) and before Edit.
     QObject::connect(m_dns, &HostDNSGroup::rebuilt, this, [this] {
         QWidget* previous = m_advanced;
         for (QWidget* action : m_dns->actions()) {
+            action->setEnabled(m_domainFixes);
             QWidget::setTabOrder(previous, action);
             previous = action;
         }
@@ -139,6 +141,15 @@ void HostInspector::setAccessLists(const QList<AccessList>& lists)
 void HostInspector::setDomainStore(DomainStore* domains)
 {
     m_dns->setDomainStore(domains);
+}
+
+void HostInspector::setChangesAllowed(bool hostChanges, bool domainFixes)
+{
+    for (QPushButton* button : { m_edit, m_toggle, m_delete })
+        button->setEnabled(hostChanges);
+    m_domainFixes = domainFixes;
+    for (QWidget* action : m_dns->actions())
+        action->setEnabled(domainFixes);
 }
 
 void HostInspector::setHost(const std::optional<ProxyHost>& host)

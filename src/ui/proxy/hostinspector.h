@@ -32,6 +32,9 @@ public:
     const std::optional<ProxyHost>& host() const { return m_host; }
     // Shows the DNS group: each of the host's names with its status and the one action that fixes it.
     void setDomainStore(DomainStore* domains);
+    // Edit, Enable or Disable, and Delete wait while the proxy store connects (hostChanges false), the DNS
+    // group's fixes while either side does (domainFixes false).
+    void setChangesAllowed(bool hostChanges, bool domainFixes);
 
 Q_SIGNALS:
     // Each carries the host the inspector shows.
@@ -69,6 +72,7 @@ private:
     QPushButton* m_toggle = nullptr;
     QPushButton* m_delete = nullptr;
     HostDNSGroup* m_dns = nullptr;
+    bool m_domainFixes = true;
 };
 
 } // namespace norvane

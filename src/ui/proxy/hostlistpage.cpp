@@ -10,6 +10,7 @@
 #include "widgets/tablestyle.h"
 #include "widgets/timeformat.h"
 #include "widgets/uistyle.h"
+#include "widgets/workspaceguard.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -147,6 +148,7 @@ HostListPage::HostListPage(ProxyStore* store, QWidget* parent)
     QObject::connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, &HostListPage::updateDerived);
     QObject::connect(store, &ProxyStore::isBusyChanged, this, [this] { m_busy->setVisible(m_store->isBusy()); });
     QObject::connect(store, &ProxyStore::isDemoChanged, this, &HostListPage::updateSyncText);
+    QObject::connect(store, &ProxyStore::connectingChanged, this, &HostListPage::updateSyncText);
     QObject::connect(store, &ProxyStore::lastSyncedChanged, this, &HostListPage::updateSyncText);
 
     applySortIndicator();
@@ -319,7 +321,9 @@ void HostListPage::updateSyncText()
 {
     if (!m_store)
         return;
-    if (m_store->isDemo())
+    if (m_store->isConnecting())
+        m_sync->setText(connectingText(*m_store));
+    else if (m_store->isDemo())
         m_sync->setText(demoSyncText());
     else if (m_store->lastSynced().isValid())
         m_sync->setText(tr("Updated %1").arg(shortTimeText(m_store->lastSynced())));
@@ -338,6 +342,8 @@ QMenu* HostListPage::openContextMenu(const QPoint& viewportPos)
     if (!found)
         return nullptr;
     const ProxyHost host = *found;
+    // The hosts shown while the store connects are about to be replaced: changes wait for it.
+    const bool changes = !m_store->isConnecting();
 
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("hostContextMenu"));
@@ -345,9 +351,11 @@ QMenu* HostListPage::openContextMenu(const QPoint& viewportPos)
     // Laid out as the DNS page's row menu: edit, copy, then the destructive entry apart.
     QAction* edit = menu->addAction(symbolIcon(QStringLiteral("square.and.pencil")), tr("Edit Host\u2026"));
     edit->setObjectName(QStringLiteral("contextEditHost"));
+    edit->setEnabled(changes);
     QObject::connect(edit, &QAction::triggered, this, [this, host] { Q_EMIT editHostRequested(host); });
     QAction* toggle = menu->addAction(host.enabled ? tr("Disable Host") : tr("Enable Host"));
     toggle->setObjectName(QStringLiteral("contextToggleHost"));
+    toggle->setEnabled(changes);
     QObject::connect(toggle, &QAction::triggered, this, [this, host] { Q_EMIT toggleHostRequested(host); });
     QAction* copy = menu->addAction(symbolIcon(QStringLiteral("doc.on.doc")), tr("Copy"));
     copy->setObjectName(QStringLiteral("contextCopyHost"));
@@ -365,6 +373,7 @@ QMenu* HostListPage::openContextMenu(const QPoint& viewportPos)
     menu->addSeparator();
     QAction* remove = menu->addAction(symbolIcon(QStringLiteral("trash")), tr("Delete Host\u2026"));
     remove->setObjectName(QStringLiteral("contextDeleteHost"));
+    remove->setEnabled(changes);
     ui::markDestructive(remove);
     QObject::connect(remove, &QAction::triggered, this, [this, host] { Q_EMIT deleteHostRequested(host); });
     m_contextMenu = menu;

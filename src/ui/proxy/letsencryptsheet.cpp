@@ -38,6 +38,7 @@ bool isServerDomain(const QString& name)
 LetsEncryptSheet::LetsEncryptSheet(ProxyStore* store, const QStringList& domains, QWidget* parent)
     : BusySheet(parent)
     , m_store(store)
+    , m_workspace(store)
 {
     setObjectName(QStringLiteral("letsEncryptSheet"));
     setWindowTitle(tr("Request a Let\u2019s Encrypt Certificate"));
@@ -165,11 +166,15 @@ LetsEncryptSheet::LetsEncryptSheet(ProxyStore* store, const QStringList& domains
             runDetached(testReachability());
     });
     QObject::connect(m_footer.submit, &QPushButton::clicked, this, [this] {
-        if (valid() && !m_working)
+        if (valid() && !m_working && !m_workspace.refusal(m_store.data()))
             runDetached(request());
     });
     QObject::connect(this, &LetsEncryptSheet::finished, this, [this] { m_credentials->clear(); });
     m_errorScroll = errorScroll;
+    if (store) {
+        QObject::connect(store, &ProxyStore::connectingChanged, this, &LetsEncryptSheet::updateEnablement);
+        QObject::connect(store, &ProxyStore::isDemoChanged, this, &LetsEncryptSheet::updateEnablement);
+    }
     updateEnablement();
     runDetached(loadProviders());
 }
@@ -221,7 +226,10 @@ void LetsEncryptSheet::updateEnablement()
         field->setEnabled(!m_working);
     const QStringList names = domains();
     m_test->setEnabled(!m_working && !names.isEmpty() && std::all_of(names.begin(), names.end(), isServerDomain));
-    m_footer.showState(m_working, valid());
+    const std::optional<QString> refused = m_working ? std::nullopt : m_workspace.refusal(m_store.data());
+    m_footer.showState(m_working, valid() && !refused);
+    if (const QString shown = m_workspace.errorText(m_error->text(), refused); shown != m_error->text())
+        m_error->setMultilineText(shown);
     m_errorScroll->setVisible(!m_error->text().isEmpty());
 }
 

@@ -4,6 +4,7 @@
 #include "proxy/proxycertificate.h"
 #include "widgets/busysheet.h"
 #include "widgets/sheetlayout.h"
+#include "widgets/workspaceguard.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -55,6 +56,7 @@ private:
     QStringList domains() const;
 
     QPointer<ProxyStore> m_store;
+    WorkspaceGuard m_workspace;
     bool m_working = false;
     QList<DnsProvider> m_providers;
 

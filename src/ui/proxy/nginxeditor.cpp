@@ -58,6 +58,7 @@ NginxEditor::NginxEditor(NginxCollectionBase* collection, const ProxyStore* stor
     : QDialog(parent)
     , m_collection(collection)
     , m_store(store)
+    , m_workspace(store)
     , m_original(isNew ? QVariantMap() : values)
     , m_isNew(isNew)
 {
@@ -104,6 +105,12 @@ NginxEditor::NginxEditor(NginxCollectionBase* collection, const ProxyStore* stor
     layout->addWidget(m_error);
     layout->addWidget(buttons);
     resize(520, 560);
+
+    if (store) {
+        QObject::connect(store, &ProxyStore::connectingChanged, this, &NginxEditor::updateSaveState);
+        QObject::connect(store, &ProxyStore::isDemoChanged, this, &NginxEditor::updateSaveState);
+    }
+    updateSaveState();
 }
 
 QWidget* NginxEditor::makeControl(const NginxField& field, const QVariant& value)
@@ -298,9 +305,17 @@ void NginxEditor::showError(const QString& message)
     m_error->setText(message);
 }
 
+void NginxEditor::updateSaveState()
+{
+    const std::optional<QString> refused = m_workspace.refusal(m_store.data());
+    m_save->setEnabled(!m_saving && !refused);
+    if (const QString shown = m_workspace.errorText(m_error->text(), refused); shown != m_error->text())
+        showError(shown);
+}
+
 void NginxEditor::save()
 {
-    if (m_saving || !m_collection)
+    if (m_saving || !m_collection || m_workspace.refusal(m_store.data()))
         return;
     const QVariantMap current = values();
     const QString problem = m_collection->problem(current, m_isNew ? QVariantMap() : m_original);
@@ -310,7 +325,7 @@ void NginxEditor::save()
     }
     showError(QString());
     m_saving = true;
-    m_save->setEnabled(false);
+    updateSaveState();
     QPointer<NginxEditor> self(this);
     auto run = [](QPointer<NginxEditor> editor, QCoro::Task<> task) -> QCoro::Task<> {
         try {
@@ -318,7 +333,7 @@ void NginxEditor::save()
         } catch (const ServiceError& failure) {
             if (editor) {
                 editor->m_saving = false;
-                editor->m_save->setEnabled(true);
+                editor->updateSaveState();
                 editor->showError(failure.message());
             }
             co_return;

@@ -3,6 +3,7 @@
 #include "proxy/nginxcollection.h"
 #include "proxy/nginxfield.h"
 #include "proxy/proxystore.h"
+#include "widgets/workspaceguard.h"
 
 #include <QDialog>
 #include <QHash>
@@ -50,9 +51,11 @@ private:
     QWidget* makeListControl(const NginxField& field, const QVariant& value);
     void save();
     void showError(const QString& message);
+    void updateSaveState();
 
     QPointer<NginxCollectionBase> m_collection;
     QPointer<const ProxyStore> m_store;
+    WorkspaceGuard m_workspace;
     QVariantMap m_original;
     bool m_isNew = false;
     QHash<QString, QWidget*> m_controls;

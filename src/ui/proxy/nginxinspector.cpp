@@ -120,8 +120,10 @@ void NginxInspector::setRecord(const std::optional<QVariantMap>& values)
     m_empty->setVisible(!shown);
     m_details->setVisible(shown);
     m_title->setVisible(shown);
+    // The rows shown while the store connects are about to be replaced: changes wait for it.
+    const bool changes = shown && !(m_store && m_store->isConnecting());
     for (QPushButton* button : { m_edit, m_toggle, m_delete })
-        button->setEnabled(shown);
+        button->setEnabled(changes);
     if (!shown)
         return;
     const int row = m_collection->indexOf(values->value(QStringLiteral("id")).toLongLong());

@@ -15,6 +15,7 @@
 #include "widgets/tablestyle.h"
 #include "widgets/timeformat.h"
 #include "widgets/uistyle.h"
+#include "widgets/workspaceguard.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -172,12 +173,13 @@ NginxListPage::NginxListPage(ProxyStore* store, NginxCollectionBase* collection,
     QObject::connect(m_filterModel, &QAbstractItemModel::rowsRemoved, this, &NginxListPage::updateDerived);
     QObject::connect(store, &ProxyStore::isBusyChanged, this, [this] { m_busy->setVisible(m_store->isBusy()); });
     QObject::connect(store, &ProxyStore::isDemoChanged, this, &NginxListPage::updateSyncText);
+    QObject::connect(store, &ProxyStore::connectingChanged, this, &NginxListPage::updateChangeActions);
     QObject::connect(store, &ProxyStore::lastSyncedChanged, this, &NginxListPage::updateSyncText);
     QObject::connect(store, &ProxyStore::certificatesChanged, this,
                      [this] { m_inspector->setRecord(selectedValues()); });
 
     updateDerived();
-    updateSyncText();
+    updateChangeActions();
 }
 
 NginxListPage::~NginxListPage()
@@ -262,11 +264,28 @@ void NginxListPage::updateDerived()
                                                                     : tr("Nothing matches your search."));
 }
 
+bool NginxListPage::changesAllowed() const
+{
+    return m_store && m_collection && !m_store->isConnecting();
+}
+
+void NginxListPage::updateChangeActions()
+{
+    m_add->setEnabled(changesAllowed());
+    m_inspector->setRecord(selectedValues());
+    // A question about a row of the workspace a connect is replacing has no answer that would hold.
+    if (!changesAllowed() && m_deleteConfirmation)
+        m_deleteConfirmation->done(QMessageBox::Cancel);
+    updateSyncText();
+}
+
 void NginxListPage::updateSyncText()
 {
     if (!m_store)
         return;
-    if (m_store->isDemo())
+    if (m_store->isConnecting())
+        m_sync->setText(connectingText(*m_store));
+    else if (m_store->isDemo())
         m_sync->setText(HostListPage::demoSyncText());
     else if (m_store->lastSynced().isValid())
         m_sync->setText(tr("Updated %1").arg(shortTimeText(m_store->lastSynced())));
@@ -276,12 +295,14 @@ void NginxListPage::updateSyncText()
 
 void NginxListPage::newRecord()
 {
-    if (m_collection)
+    if (changesAllowed())
         openEditor(m_collection->blankValues(), true);
 }
 
 void NginxListPage::editSelected()
 {
+    if (!changesAllowed())
+        return;
     if (const std::optional<QVariantMap> values = selectedValues())
         openEditor(*values, false);
 }
@@ -302,7 +323,7 @@ void NginxListPage::openEditor(const QVariantMap& values, bool isNew)
 
 void NginxListPage::toggleSelected()
 {
-    if (!m_collection || !m_collection->canToggle())
+    if (!changesAllowed() || !m_collection->canToggle())
         return;
     if (const std::optional<QVariantMap> values = selectedValues())
         runDetached(m_store.data(), m_collection->toggleValues(*values));
@@ -311,7 +332,7 @@ void NginxListPage::toggleSelected()
 void NginxListPage::askToDeleteSelected()
 {
     const std::optional<QVariantMap> values = selectedValues();
-    if (!values || !m_collection)
+    if (!values || !changesAllowed())
         return;
     const QString name = displayName(m_collection->nameAt(m_collection->indexOf(*m_selectedID)));
     // The dialog acts on the copy taken now.
@@ -338,18 +359,22 @@ QMenu* NginxListPage::openContextMenu(const QPoint& viewportPos)
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("nginxContextMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool changes = changesAllowed();
     QAction* edit = menu->addAction(tr("Edit\u2026"));
     edit->setObjectName(QStringLiteral("contextEdit"));
+    edit->setEnabled(changes);
     QObject::connect(edit, &QAction::triggered, this, &NginxListPage::editSelected);
     if (m_collection->canToggle()) {
         const bool enabled = index.data(NginxTableModel::EnabledRole).toBool();
         QAction* toggle = menu->addAction(enabled ? tr("Disable") : tr("Enable"));
         toggle->setObjectName(QStringLiteral("contextToggle"));
+        toggle->setEnabled(changes);
         QObject::connect(toggle, &QAction::triggered, this, &NginxListPage::toggleSelected);
     }
     menu->addSeparator();
     QAction* remove = menu->addAction(tr("Delete\u2026"));
     remove->setObjectName(QStringLiteral("contextDelete"));
+    remove->setEnabled(changes);
     QObject::connect(remove, &QAction::triggered, this, &NginxListPage::askToDeleteSelected);
     m_contextMenu = menu;
     menu->popup(m_table->viewport()->mapToGlobal(viewportPos));

@@ -69,6 +69,9 @@ private:
     void applySelection();
     void updateDerived();
     void updateSyncText();
+    void updateChangeActions();
+    // Whether rows may be changed now: not while the store connects.
+    bool changesAllowed() const;
 
     QPointer<ProxyStore> m_store;
     QPointer<NginxCollectionBase> m_collection;

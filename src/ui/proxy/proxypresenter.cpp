@@ -7,6 +7,7 @@
 #include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
 #include "widgets/uistyle.h"
+#include "widgets/workspaceguard.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,10 +31,17 @@ ProxyPresenter::ProxyPresenter(ProxyStore* store, QWidget* window)
         if (!m_store->isBusy())
             m_loadingHosts = false;
     });
+    // A question about a host of the workspace a connect is replacing has no answer that would hold.
+    QObject::connect(m_store, &ProxyStore::connectingChanged, this, [this] {
+        if (m_store->isConnecting() && m_deleteConfirmation)
+            m_deleteConfirmation->done(QMessageBox::Cancel);
+    });
 }
 
 QString ProxyPresenter::busyText() const
 {
+    if (m_store->isConnecting())
+        return connectingText(*m_store);
     return m_loadingHosts ? tr("Loading hosts\u2026") : tr("Signing in\u2026");
 }
 
@@ -123,8 +131,9 @@ void ProxyPresenter::editHost(const ProxyHost& host)
 
 void ProxyPresenter::openEditor(const ProxyHost& host, bool isNew)
 {
-    // One sheet at a time; the open one keeps its copy.
-    if (m_editor)
+    // One sheet at a time; the open one keeps its copy. Nothing is changed while the store connects: the
+    // hosts shown are about to be replaced.
+    if (m_editor || m_store->isConnecting())
         return;
     auto* sheet = new HostEditor(m_store, host, isNew, m_window);
     if (isNew && m_domains)
@@ -141,6 +150,8 @@ void ProxyPresenter::openEditor(const ProxyHost& host, bool isNew)
 
 void ProxyPresenter::toggleHost(const ProxyHost& host)
 {
+    if (m_store->isConnecting())
+        return;
     runDetached(m_store, m_store->toggle(host));
 }
 
@@ -156,6 +167,8 @@ void ProxyPresenter::refresh()
 
 void ProxyPresenter::askToDeleteHost(const ProxyHost& host)
 {
+    if (m_store->isConnecting())
+        return;
     // The dialog acts on the copy taken now; later changes of the list do not change it.
     confirmDeletion(m_window, this, m_deleteConfirmation,
                     { QStringLiteral("deleteConfirmation"), deleteTitle(host),

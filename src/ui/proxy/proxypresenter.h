@@ -44,9 +44,9 @@ public:
     QMessageBox* errorAlert() const;
     QMessageBox* deleteConfirmation() const;
 
-    // What the store is busy with, for the window's status area: "Loading hosts…" while a refresh this
-    // presenter started runs, else "Signing in…" (a connect or the start-up reconnection, the store's
-    // other busy work).
+    // What the store is busy with, for the window's status area: "Connecting to 192.168.1.1…" while a connect
+    // or the start-up reconnection runs, "Loading hosts…" while a refresh this presenter started runs, else
+    // "Signing in…" (the store's other busy work).
     QString busyText() const;
 
     // The host "Add Proxy Host" starts from.

@@ -7,6 +7,7 @@
 #include "widgets/groupedform.h"
 #include "widgets/icons.h"
 #include "widgets/uistyle.h"
+#include "widgets/workspaceguard.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -71,7 +72,7 @@ ServerOverview::ServerOverview(ProxyStore* store, QWidget* parent)
     QObject::connect(connect, &QPushButton::clicked, this, &ServerOverview::connectRequested);
     for (auto signal : std::initializer_list<void (ProxyStore::*)()>{
              &ProxyStore::hostsChanged, &ProxyStore::certificatesChanged, &ProxyStore::isDemoChanged,
-             &ProxyStore::serverNameChanged, &ProxyStore::baseURLChanged }) {
+             &ProxyStore::serverNameChanged, &ProxyStore::baseURLChanged, &ProxyStore::connectingChanged }) {
         QObject::connect(store, signal, this, &ServerOverview::update);
     }
     update();
@@ -84,7 +85,10 @@ void ServerOverview::update()
     const QList<ProxyHost>& hosts = m_store->hosts();
     const bool demo = m_store->isDemo();
     FormSection::setValue(m_name, displayText(m_store->serverName()));
-    FormSection::setValue(m_connection, demo ? tr("Demo") : tr("Connected"));
+    FormSection::setValue(m_connection,
+                          m_store->isConnecting() ? connectingText(*m_store)
+                              : demo              ? tr("Demo")
+                                                  : tr("Connected"));
     FormSection::setValue(m_url, displayText(m_store->baseURL()));
     m_urlRow->setVisible(!demo);
     FormSection::setValue(m_hosts, QString::number(hosts.size()));

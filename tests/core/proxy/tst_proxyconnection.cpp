@@ -130,6 +130,8 @@ private Q_SLOTS:
     void failedListLoadRollsBack();
     void failedKeychainSaveUndoesLogin();
     void busyGuard();
+    void connectingIsToldUntilTheConnectEnds_data();
+    void connectingIsToldUntilTheConnectEnds();
     void savesLoginWhenAsked();
     void restoreConnectsFromSavedLoginWithoutSaving();
     void restoreWithoutSavedLoginStaysInDemo();
@@ -467,6 +469,53 @@ void TestProxyConnection::busyGuard()
     QVERIFY(!store->isDemo());
     QCOMPARE(busy.size(), 2);
     QCOMPARE(m_keychain->calls(FaultyKeychain::Operation::Read), 0);
+}
+
+void TestProxyConnection::connectingIsToldUntilTheConnectEnds_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("reachesServer");
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("connect") << QStringLiteral("connect") << true << true;
+    QTest::newRow("refused login") << QStringLiteral("wrong password") << true << false;
+    // The saved token's renewal comes first, then the lists: one connecting state over both.
+    QTest::newRow("restore with a saved token") << QStringLiteral("restore") << true << true;
+    QTest::newRow("address refused before any request") << QStringLiteral("bad address") << false << false;
+}
+
+void TestProxyConnection::connectingIsToldUntilTheConnectEnds()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, reachesServer);
+    QFETCH(bool, connects);
+    if (way == QLatin1StringView("restore"))
+        saveLoginAndToken();
+    auto store = makeStore();
+    QSignalSpy connecting(store.get(), &ProxyStore::connectingChanged);
+    m_fake->setHolding(true);
+    std::optional<QCoro::Task<>> pending;
+    if (way == QLatin1StringView("restore"))
+        pending.emplace(store->restoreConnection());
+    else if (way == QLatin1StringView("bad address"))
+        pending.emplace(store->connect(QStringLiteral("ftp:/nowhere"), admin, password, false));
+    else
+        pending.emplace(store->connect(m_fake->baseURL(), admin,
+                                       way == QLatin1StringView("wrong password") ? QStringLiteral("wrong") : password,
+                                       false));
+    if (reachesServer) {
+        QTRY_COMPARE(m_fake->heldCount(), 1);
+        QVERIFY(store->isConnecting());
+        QCOMPARE(store->connectingTo(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(connecting.size(), 1);
+    }
+    m_fake->setHolding(false);
+    m_fake->releaseHeld();
+    const QString failure = failureOf(std::move(*pending));
+    QCOMPARE(failure.isEmpty() && store->error().isEmpty(), connects);
+    QCOMPARE(!store->isDemo(), connects);
+    QVERIFY(!store->isConnecting());
+    QCOMPARE(store->connectingTo(), QString());
+    QCOMPARE(connecting.size(), reachesServer ? 2 : 0);
 }
 
 void TestProxyConnection::savesLoginWhenAsked()

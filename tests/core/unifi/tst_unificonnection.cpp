@@ -38,6 +38,38 @@ private Q_SLOTS:
         m_world.reset();
     }
 
+    void connectingIsToldUntilTheConnectEnds_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("connect") << QStringLiteral("test-api-key") << true;
+        QTest::newRow("refused key") << QStringLiteral("wrong-key") << false;
+    }
+
+    void connectingIsToldUntilTheConnectEnds()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, connects);
+        auto store = m_world->makeStore();
+        QSignalSpy connecting(store.get(), &UniFiStore::connectingChanged);
+        gateway().setHolding(true);
+        QCoro::Task<> pending = store->connect(gateway().baseURL(), key, true, false);
+        QTRY_VERIFY(gateway().heldCount() > 0);
+        QVERIFY(store->isConnecting());
+        QCOMPARE(store->connectingTo(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(connecting.size(), 1);
+        gateway().setHolding(false);
+        gateway().releaseHeld();
+        QCOMPARE(failureOf(std::move(pending)).isEmpty(), connects);
+        QCOMPARE(!store->isDemo(), connects);
+        QVERIFY(!store->isConnecting());
+        QCOMPARE(store->connectingTo(), QString());
+        QCOMPARE(connecting.size(), 2);
+        // An address refused before anything is sent is no connection being made.
+        QVERIFY(!failureOf(store->connect(QStringLiteral("http://127.0.0.1"), key, true, false)).isEmpty());
+        QCOMPARE(connecting.size(), 2);
+    }
+
     void connectSwitchesToTheGateway()
     {
         auto store = m_world->makeStore();

@@ -202,6 +202,9 @@ private Q_SLOTS:
         QCOMPARE(request.header("Content-Type"),
                  withBody ? std::optional<QByteArray>("application/json") : std::nullopt);
         QCOMPARE(request.body, withBody ? body : QByteArray());
+        // A change always states its length, 0 without a body: its body is one Qt cannot send a second time.
+        QCOMPARE(request.header("Content-Length"),
+                 method == "GET" ? std::nullopt : std::optional<QByteArray>(QByteArray::number(request.body.size())));
         for (const char* absent : { "Authorization", "Cookie", "X-CSRF-Token" })
             QVERIFY2(!request.header(absent), absent);
         // Beyond the HTTP client's own transport headers, nothing else is sent.
@@ -209,8 +212,9 @@ private Q_SLOTS:
                                     "connection", "accept-encoding", "accept-language",
                                     "user-agent" };
         if (withBody)
-            expected << "content-type"
-                     << "content-length";
+            expected << "content-type";
+        if (method != "GET")
+            expected << "content-length";
         QList<QByteArray> names = request.headerNames();
         std::sort(names.begin(), names.end());
         std::sort(expected.begin(), expected.end());
