@@ -1,12 +1,14 @@
 // Every way the window and its stores write to the settings goes through one writer: on a settings file that
 // could not be read, the first write keeps a copy of the file beside it, byte for byte as it was found, before
-// writing over it; the user is told where the copy is wherever that write's errors are shown.
+// writing over it; the user is told where the copy is wherever that write's errors are shown, and told when a
+// change cannot be written at all.
 
 #include "dns/dnsrecordtablemodel.h"
 #include "dns/unifidnsview.h"
 #include "domains/domainstore.h"
 #include "domains/proxyaddresssource.h"
 #include "mainwindow.h"
+#include "proxy/proxyhost.h"
 #include "proxy/proxystore.h"
 #include "taskresult.h"
 #include "unifi/unifistore.h"
@@ -15,6 +17,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
 #include <QtTest>
@@ -158,6 +161,43 @@ private Q_SLOTS:
         QSettings reread(path, QSettings::IniFormat);
         QCOMPARE(reread.status(), QSettings::NoError);
         QVERIFY(reread.contains(MainWindow::geometryKey()));
+    }
+
+    // A settings path that is a folder: no one, root included, can write the file.
+    void aChangeThatCannotBeWrittenIsSaidToBeLost_data()
+    {
+        QTest::addColumn<Write>("write");
+
+        QTest::newRow("a store's demo write") << Write([](MainWindow* window) {
+            ProxyStore* store = window->proxyStore();
+            NORVANE_AWAIT(store->toggle(store->hosts().at(0)));
+            QCOMPARE(store->hosts().at(0).enabled, !ProxyHost::examples().at(0).enabled);
+        });
+        QTest::newRow("the proxy address") << Write([](MainWindow* window) {
+            ProxyAddressSource* address = window->domainStore()->proxyAddress();
+            address->setUserAddress(u"192.168.1.2"_s, QString());
+            QCOMPARE(address->address().ipv4, u"192.168.1.2"_s);
+        });
+    }
+    void aChangeThatCannotBeWrittenIsSaidToBeLost()
+    {
+        QFETCH(Write, write);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"settings.ini"_s);
+        QVERIFY(QDir().mkdir(path));
+        QSettings settings(path, QSettings::IniFormat);
+        auto window = std::make_unique<MainWindow>(&settings);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(window->proxyStore()->error().isEmpty());
+
+        write(window.get());
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(window->proxyStore()->error(),
+                 u"The change could not be written to the settings file; it will be lost when Norvane quits."_s);
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
     }
 };
 
