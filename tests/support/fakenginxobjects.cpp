@@ -117,11 +117,11 @@ FakeNginxObjects::Reply FakeNginxObjects::error(int status, const QString& messa
     return json(status, QJsonObject{ { QStringLiteral("error"), inner } });
 }
 
-FakeNginxObjects::Reply FakeNginxObjects::notFound(qint64 id) const
+FakeNginxObjects::Reply FakeNginxObjects::notFound(qint64 id, int v211Status) const
 {
     switch (m_version()) {
     case 11:
-        return error(500, QStringLiteral("Internal Error"));
+        return error(v211Status, QStringLiteral("Internal Error"));
     case 12:
         return error(404, QStringLiteral("Item Not Found - ") + QString::number(id));
     default:
@@ -149,6 +149,13 @@ std::optional<QJsonObject> FakeNginxObjects::object(Kind kind, qint64 id) const
     if (index < 0)
         return std::nullopt;
     return m_objects[int(kind)][index];
+}
+
+void FakeNginxObjects::removeObject(Kind kind, qint64 id)
+{
+    const int index = indexOf(kind, id);
+    if (index >= 0)
+        m_objects[int(kind)].removeAt(index);
 }
 
 qint64 FakeNginxObjects::add(Kind kind, QJsonObject object)
@@ -447,7 +454,10 @@ FakeNginxObjects::Reply FakeNginxObjects::handle(const RecordedRequest& request,
             return remove(kind, id);
         if (action.isEmpty() && method == "GET") {
             const int index = indexOf(kind, id);
-            return index < 0 ? notFound(id) : json(200, render(kind, m_objects[int(kind)][index], true));
+            // 2.11 answers a missing object with an empty one.
+            if (index < 0 && m_version() == 11)
+                return json(200, QJsonObject());
+            return index < 0 ? notFound(id, 500) : json(200, render(kind, m_objects[int(kind)][index], true));
         }
     }
     return error(
@@ -511,7 +521,7 @@ FakeNginxObjects::Reply FakeNginxObjects::update(Kind kind, qint64 id, const QJs
         return error(400, *invalid);
     const int index = indexOf(kind, id);
     if (index < 0)
-        return notFound(id);
+        return notFound(id, 400);
     QJsonObject object = m_objects[int(kind)][index];
     for (auto it = body.begin(); it != body.end(); ++it) {
         if (it.key() != QLatin1StringView("items")) {
@@ -545,8 +555,11 @@ FakeNginxObjects::Reply FakeNginxObjects::update(Kind kind, qint64 id, const QJs
 FakeNginxObjects::Reply FakeNginxObjects::setEnabled(Kind kind, qint64 id, bool enabled)
 {
     const int index = indexOf(kind, id);
+    // 2.11 reads a missing object as one that is not enabled.
+    if (index < 0 && !enabled && m_version() == 11)
+        return error(400, QStringLiteral("Host is already disabled"));
     if (index < 0)
-        return notFound(id);
+        return notFound(id, 500);
     QJsonObject& object = m_objects[int(kind)][index];
     if (object.value(QLatin1StringView("enabled")).toBool() == enabled)
         return error(400,
@@ -560,7 +573,7 @@ FakeNginxObjects::Reply FakeNginxObjects::remove(Kind kind, qint64 id)
 {
     const int index = indexOf(kind, id);
     if (index < 0)
-        return notFound(id);
+        return notFound(id, 500);
     const QJsonObject object = m_objects[int(kind)].takeAt(index);
     audit(kind, id, QStringLiteral("deleted"), kind == Kind::AccessLists ? masked(object) : object);
     return json(200, true);

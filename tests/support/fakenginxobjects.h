@@ -45,6 +45,8 @@ public:
     qint64 add(Kind kind, QJsonObject object);
     QList<QJsonObject> objects(Kind kind) const { return m_objects.value(int(kind)); }
     std::optional<QJsonObject> object(Kind kind, qint64 id) const;
+    // Deletes the object, as another client would.
+    void removeObject(Kind kind, qint64 id);
     // An entry of the audit log, as a change by another user would leave it.
     void addAuditEntry(const QString& objectType, qint64 objectId, const QString& action, const QJsonObject& meta,
                        const QString& userName);
@@ -54,7 +56,8 @@ public:
 
 private:
     Reply error(int status, const QString& message) const;
-    Reply notFound(qint64 id) const;
+    // What a request for a missing object gets: 404 from 2.12; 2.11 answers with v211Status and "Internal Error".
+    Reply notFound(qint64 id, int v211Status) const;
     Reply json(int status, const QJsonValue& value) const;
     std::optional<QString> validate(Kind kind, const QJsonObject& body, bool creating) const;
     std::optional<QString> validateAccessItems(const QJsonValue& value, bool creating) const;

@@ -252,6 +252,20 @@ std::optional<QJsonObject> FakeProxyManager::hostObject(qint64 id) const
     return m_hosts[index];
 }
 
+void FakeProxyManager::removeHost(qint64 id)
+{
+    const int index = indexOfHost(id);
+    if (index >= 0)
+        m_hosts.removeAt(index);
+}
+
+void FakeProxyManager::removeCertificate(qint64 id)
+{
+    const int index = indexOfCertificate(id);
+    if (index >= 0)
+        m_certificates.removeAt(index);
+}
+
 int FakeProxyManager::indexOfHost(qint64 id) const
 {
     for (int i = 0; i < m_hosts.size(); ++i)
@@ -377,6 +391,8 @@ void FakeProxyManager::onReadyRead(QTcpSocket* socket)
         }
         Answer answer
             = canned ? Answer{ canned->status, canned->body, canned->headers, canned->cutAfter } : handle(*request);
+        if (!canned && apiPath.startsWith(QLatin1StringView("nginx/certificates")))
+            addDebug(answer);
         const bool encoded = std::any_of(answer.headers.cbegin(), answer.headers.cend(), [](const auto& field) {
             return field.first.compare("Content-Encoding", Qt::CaseInsensitive) == 0;
         });
@@ -575,6 +591,9 @@ FakeProxyManager::Answer FakeProxyManager::handle(const RecordedRequest& request
             return deleteHost(id);
         if (action.isEmpty() && method == "GET") {
             const int index = indexOfHost(id);
+            // 2.11 answers a missing host with an empty object.
+            if (index < 0 && m_version == Version::V2_11)
+                return json(200, QJsonObject());
             return index < 0 ? notFound(id, 500) : json(200, renderHost(m_hosts[index], false));
         }
         if (!action.isEmpty() && method == "POST")

@@ -82,6 +82,9 @@ public:
     // The stored objects in the server's own shape (JSON booleans whatever the version).
     QList<QJsonObject> hostObjects() const { return m_hosts; }
     std::optional<QJsonObject> hostObject(qint64 id) const;
+    // Deletes a host or a certificate, as another client would.
+    void removeHost(qint64 id);
+    void removeCertificate(qint64 id);
     // Redirection hosts, streams, 404 hosts, access lists and the audit log.
     FakeNginxObjects& objects() { return m_objects; }
     // nginx refuses this host's configuration from now on, with this error text (empty accepts it again): its
@@ -129,8 +132,10 @@ public:
     int heldKindsCount() const { return static_cast<int>(m_heldKinds.size()); }
 
     // ---- Certificates and the health answer ---------------------------------------------
-    // Let's Encrypt issuing (create and renew) succeeds unless a failure is set: it then answers 500 with this
-    // text as certbot's output, until cleared with an empty text. No ACME server is ever reached.
+    // Let's Encrypt issuing (create and renew) succeeds unless a failure is set: it then answers as the real
+    // server does, 500 "Internal Error" with this text as certbot's lines in debug.stack between certbot's own
+    // first and last lines and the server's JavaScript frames, until cleared with an empty text. No ACME server
+    // is ever reached. Every error on a certificate path carries the debug member, as on the real server.
     void setIssueFailure(const QString& certbotOutput) { m_issueFailure = certbotOutput; }
     // The reachability test's verdict for a domain; "ok" for any not set.
     void setReachability(const QString& domain, const QString& verdict) { m_reachability.insert(domain, verdict); }
@@ -228,6 +233,10 @@ private:
     Answer renewCertificate(qint64 id);
     Answer testHttp(const RecordedRequest& request);
     int indexOfCertificate(qint64 id) const;
+    Answer certificateNotFound(qint64 id) const;
+    Answer issueFailure(const QStringList& domains) const;
+    // Adds the debug member the server puts beside the error of any request on a certificate path.
+    static void addDebug(Answer& answer);
     QString m_issueFailure;
     QHash<QString, QString> m_reachability;
 

@@ -80,6 +80,66 @@ std::pair<QByteArray, QByteArray> FakeProxyManager::makeCertificatePem(const QSt
     return { certificate.readAll(), key.readAll() };
 }
 
+void FakeProxyManager::addDebug(Answer& answer)
+{
+    QJsonObject body = QJsonDocument::fromJson(answer.body).object();
+    if (answer.status < 400 || !body.value(QLatin1StringView("error")).isObject()
+        || body.contains(QLatin1StringView("debug")))
+        return;
+    const QString line = QStringLiteral("Error: ")
+        + body.value(QLatin1StringView("error")).toObject().value(QLatin1StringView("message")).toString();
+    body.insert(QStringLiteral("debug"), QJsonObject{ { QStringLiteral("stack"), QJsonArray{ line } } });
+    answer.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+// Every version answers a missing certificate alike.
+FakeProxyManager::Answer FakeProxyManager::certificateNotFound(qint64 id) const
+{
+    const QString message = QStringLiteral("Not Found - ") + QString::number(id);
+    const QString line = QStringLiteral("Error: ") + message;
+    return json(
+        404,
+        QJsonObject{
+            { QStringLiteral("error"),
+              QJsonObject{ { QStringLiteral("code"), 404 }, { QStringLiteral("message"), message } } },
+            { QStringLiteral("debug"),
+              QJsonObject{ { QStringLiteral("stack"),
+                             QJsonArray{ line, QStringLiteral("    at /app/internal/certificate.js:281:12") } } } } });
+}
+
+// What the server answers when certbot fails: its error handler hides the message, and its stack holds
+// certbot's output (between certbot's own first and last lines) and then the JavaScript frames.
+FakeProxyManager::Answer FakeProxyManager::issueFailure(const QStringList& domains) const
+{
+    QJsonArray stack{ QStringLiteral("CommandError: Saving debug log to /tmp/letsencrypt-log/letsencrypt.log") };
+    for (const QString& line : m_issueFailure.split(u'\n'))
+        stack.append(line);
+    for (const char* line :
+         { "Ask for help or search for solutions at https://community.letsencrypt.org. See the logfile "
+           "/tmp/letsencrypt-log/letsencrypt.log or re-run Certbot with -v for more details.",
+           "", "    at /app/lib/utils.js:16:13", "    at ChildProcess.exithandler (node:child_process:430:5)",
+           "    at ChildProcess.emit (node:events:519:28)", "    at maybeClose (node:internal/child_process:1105:16)",
+           "    at ChildProcess._handle.onexit (node:internal/child_process:305:5)" })
+        stack.append(QString::fromUtf8(line));
+    const QString command
+        = QStringLiteral("certbot certonly --config \"/etc/letsencrypt.ini\" --work-dir \"/tmp/letsencrypt-lib\" "
+                         "--cert-name \"npm-1\" --domains \"")
+        + domains.join(u',') + u'"';
+    const QJsonObject previous{
+        { QStringLiteral("code"), 1 },
+        { QStringLiteral("killed"), false },
+        { QStringLiteral("signal"), QJsonValue::Null },
+        { QStringLiteral("cmd"), command },
+    };
+    return json(
+        500,
+        QJsonObject{ { QStringLiteral("error"),
+                       QJsonObject{ { QStringLiteral("code"), 500 },
+                                    { QStringLiteral("message"), QStringLiteral("Internal Error") } } },
+                     { QStringLiteral("debug"),
+                       QJsonObject{ { QStringLiteral("stack"), stack }, { QStringLiteral("previous"), previous } } } });
+}
+
 int FakeProxyManager::indexOfCertificate(qint64 id) const
 {
     for (int i = 0; i < m_certificates.size(); ++i)
@@ -145,10 +205,10 @@ std::optional<FakeProxyManager::Answer> FakeProxyManager::handleCertificates(con
         const QString action = item.captured(2);
         const int index = indexOfCertificate(id);
         if (action.isEmpty() && method == "GET")
-            return index < 0 ? notFound(id, 500) : json(200, m_certificates[index]);
+            return index < 0 ? certificateNotFound(id) : json(200, m_certificates[index]);
         if (action.isEmpty() && method == "DELETE") {
             if (index < 0)
-                return notFound(id, 500);
+                return certificateNotFound(id);
             m_certificates.removeAt(index);
             return json(200, true);
         }
@@ -229,11 +289,11 @@ FakeProxyManager::Answer FakeProxyManager::createCertificate(const RecordedReque
             && (meta.value(QLatin1StringView("dns_provider")).toString().isEmpty()
                 || meta.value(QLatin1StringView("dns_provider_credentials")).toString().isEmpty()))
             return error(400, QStringLiteral("A DNS challenge needs a provider and its credentials"));
-        if (!m_issueFailure.isEmpty())
-            return error(500, m_issueFailure);
         QStringList joined;
         for (const QJsonValue& name : names)
             joined.append(name.toString());
+        if (!m_issueFailure.isEmpty())
+            return issueFailure(joined);
         stored.insert(QStringLiteral("nice_name"), joined.join(QStringLiteral(", ")));
         stored.insert(QStringLiteral("expires_on"), sqlTime(QDateTime::currentDateTimeUtc().addDays(90)));
         QJsonObject kept = meta;
@@ -301,7 +361,7 @@ FakeProxyManager::Answer FakeProxyManager::uploadCertificate(const RecordedReque
 {
     const int index = indexOfCertificate(id);
     if (index < 0)
-        return notFound(id, 500);
+        return certificateNotFound(id);
     if (m_certificates[index].value(QLatin1StringView("provider")) != QLatin1StringView("other"))
         return error(400, QStringLiteral("Only custom certificates can be uploaded"));
     QJsonObject files;
@@ -321,11 +381,15 @@ FakeProxyManager::Answer FakeProxyManager::renewCertificate(qint64 id)
 {
     const int index = indexOfCertificate(id);
     if (index < 0)
-        return notFound(id, 500);
+        return certificateNotFound(id);
     if (m_certificates[index].value(QLatin1StringView("provider")) != QLatin1StringView("letsencrypt"))
         return error(400, QStringLiteral("Only Let'sEncrypt certificates can be renewed"));
-    if (!m_issueFailure.isEmpty())
-        return error(500, m_issueFailure);
+    if (!m_issueFailure.isEmpty()) {
+        QStringList domains;
+        for (const QJsonValue& name : m_certificates[index].value(QLatin1StringView("domain_names")).toArray())
+            domains.append(name.toString());
+        return issueFailure(domains);
+    }
     QJsonObject& stored = m_certificates[index];
     stored.insert(QStringLiteral("expires_on"), sqlTime(QDateTime::currentDateTimeUtc().addDays(90)));
     stored.insert(QStringLiteral("modified_on"), now());

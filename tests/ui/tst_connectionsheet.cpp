@@ -140,31 +140,46 @@ private Q_SLOTS:
 
     void refusals_data()
     {
+        QTest::addColumn<int>("version");
         QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong password")
-            << QString() << QStringLiteral("wrong")
-            << QStringLiteral("Your session expired or your credentials are incorrect. Please reconnect.");
-        QTest::newRow("no scheme") << QStringLiteral("npm.example.com") << QStringLiteral("changeme")
+        const int v211 = int(FakeProxyManager::Version::V2_11);
+        const int v212 = int(FakeProxyManager::Version::V2_12);
+        const int v215 = int(FakeProxyManager::Version::V2_15);
+        const QString admin = QStringLiteral("admin@example.com");
+        const QString stranger = QStringLiteral("nobody@example.com");
+        // A refused login reads in the server's own words, as its web UI shows them.
+        QTest::newRow("2.11 wrong password")
+            << v211 << QString() << admin << QStringLiteral("wrong") << QStringLiteral("Invalid password");
+        QTest::newRow("2.11 unknown user")
+            << v211 << QString() << stranger << QStringLiteral("changeme") << QStringLiteral("No relevant user found");
+        QTest::newRow("2.12 wrong password")
+            << v212 << QString() << admin << QStringLiteral("wrong") << QStringLiteral("Invalid email or password");
+        QTest::newRow("2.15 wrong password")
+            << v215 << QString() << admin << QStringLiteral("wrong") << QStringLiteral("Invalid email or password");
+        QTest::newRow("no scheme") << v212 << QStringLiteral("npm.example.com") << admin << QStringLiteral("changeme")
                                    << QStringLiteral("Enter a valid server URL, including http:// or https://.");
-        QTest::newRow("capital scheme") << QStringLiteral("HTTP://127.0.0.1") << QStringLiteral("changeme")
+        QTest::newRow("capital scheme") << v212 << QStringLiteral("HTTP://127.0.0.1") << admin
+                                        << QStringLiteral("changeme")
                                         << QStringLiteral("Enter a valid server URL, including http:// or https://.");
     }
 
     void refusals()
     {
+        QFETCH(int, version);
         QFETCH(QString, url);
+        QFETCH(QString, email);
         QFETCH(QString, password);
         QFETCH(QString, message);
-        // 2.12 refuses a wrong password with 401, which the store words as the session message.
-        FakeProxyManager fake(FakeProxyManager::Version::V2_12);
+        FakeProxyManager fake{ FakeProxyManager::Version(version) };
         QVERIFY(fake.start());
         WindowFixture f;
         QVERIFY(f.exposed);
         const Sheet s = open(f);
         QVERIFY(s.sheet);
-        fill(s, url.isNull() ? fake.baseURL() : url, QStringLiteral("admin@example.com"), password);
+        fill(s, url.isNull() ? fake.baseURL() : url, email, password);
         QTest::mouseClick(s.connect, Qt::LeftButton);
         QTRY_VERIFY(!s.sheet->isConnecting());
         QTRY_VERIFY(s.errorShown());

@@ -1,7 +1,7 @@
 // The proxy wing of the real window over a connected fake Nginx Proxy Manager: a host nginx refused in the
 // host list, the inspector, the overview and after a save; the host editor's requests per version (nothing for
 // an untouched form, only the changed keys, the certificate-less body, another client's disable kept); a
-// creation whose answer is lost.
+// creation whose answer is lost; the editor staying open over a host another client deleted.
 
 #include "fakeproxymanager.h"
 #include "proxy/hosteditor.h"
@@ -139,6 +139,44 @@ private Q_SLOTS:
         QCOMPARE(f->store()->activity().first().title, u"Proxy host updated"_s);
         QCOMPARE(f->storeHost(1)->forwardPort, 8443);
         QTRY_COMPARE(f->text("overviewOfflineHosts"), u"2"_s);
+    }
+
+    void anEditorOnAHostDeletedElsewhereStaysOpen_data()
+    {
+        QTest::addColumn<int>("version");
+        // 2.11 refuses the update with 400 "Internal Error" and the host is read back; 2.15 answers 404.
+        QTest::newRow("2.11") << int(FakeProxyManager::Version::V2_11);
+        QTest::newRow("2.15") << int(FakeProxyManager::Version::V2_15);
+    }
+
+    // Another client deletes the host while its editor is open: the save says so, the host leaves the list, and
+    // the editor stays open with what was typed.
+    void anEditorOnAHostDeletedElsewhereStaysOpen()
+    {
+        QFETCH(int, version);
+        auto f = connectedWindow(FakeProxyManager::Version(version));
+        QVERIFY(f);
+        HostEditor* editor = openEditor(*f, 2);
+        QVERIFY(editor);
+        retype(editor, "forwardHostField", u"10.9.9.9"_s);
+        retype(editor, "portField", u"8088"_s);
+        m_fake->removeHost(2);
+        QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+        const QString gone = u"This proxy host no longer exists on the server."_s;
+        QTRY_COMPARE(editor->error(), gone);
+        QCOMPARE(f->proxy()->hostEditor(), editor);
+        QVERIFY(editor->isVisible());
+        QVERIFY(editor->findChild<QWidget*>(QStringLiteral("editorErrorRow"))->isVisible());
+        QCOMPARE(editor->findChild<QWidget*>(QStringLiteral("editorError"))
+                     ->findChild<QLabel*>(QStringLiteral("errorText"))
+                     ->text(),
+                 gone);
+        QCOMPARE(editor->findChild<QLineEdit*>(QStringLiteral("forwardHostField"))->text(), u"10.9.9.9"_s);
+        QCOMPARE(editor->findChild<QLineEdit*>(QStringLiteral("portField"))->text(), u"8088"_s);
+        QVERIFY(editor->findChild<QPushButton*>(QStringLiteral("saveButton"))->isEnabled());
+        QTRY_COMPARE(f->domains(), QStringList{ u"secure.example.test"_s });
+        QVERIFY(!f->storeHost(2));
+        QCOMPARE(m_fake->requestsTo("PUT", u"nginx/proxy-hosts/2"_s).size(), 1);
     }
 
     // The server makes the host and closes the connection without answering: the create reached it once, the

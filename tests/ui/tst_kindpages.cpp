@@ -1,7 +1,7 @@
 // The pages of the proxy manager's other kinds through the real window: the sidebar rows and their badges,
 // search, status filter and sort, the inspector, the editor frame (with access-list users whose passwords
-// are never shown or kept), the delete confirmation, the context menu and keyboard, the overview's counts,
-// and a list that fails to load.
+// are never shown or kept, and open over a stream another client deleted), the delete confirmation, the context
+// menu and keyboard, the overview's counts, and a list that fails to load.
 
 #include "fakeproxymanager.h"
 #include "proxy/nginxcollection.h"
@@ -307,6 +307,44 @@ private Q_SLOTS:
         NginxListPage* lists = open(f, Destination::accessLists);
         QTRY_VERIFY(lists->isVisible());
         QCOMPARE(lists->table()->model()->rowCount(), 0);
+    }
+
+    // Another client deletes the stream while its editor is open: the save says so and the editor stays open
+    // with what was typed; the stream leaves the table.
+    void anEditorOnAStreamDeletedElsewhereStaysOpen()
+    {
+        FakeProxyManager fake(FakeProxyManager::Version::V2_12);
+        QVERIFY(fake.start());
+        fake.objects().add(FakeNginxObjects::Kind::Streams,
+                           { { QStringLiteral("incoming_port"), 2222 },
+                             { QStringLiteral("forwarding_host"), QStringLiteral("10.0.0.5") },
+                             { QStringLiteral("forwarding_port"), 22 },
+                             { QStringLiteral("tcp_forwarding"), true },
+                             { QStringLiteral("udp_forwarding"), false } });
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        NORVANE_AWAIT(
+            f.store()->connect(fake.baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
+        NginxListPage* page = open(f, Destination::streams);
+        QTRY_VERIFY(page->isVisible());
+        QTRY_COMPARE(tableColumn(page->table(), 0), QStringList{ QStringLiteral("2222") });
+        selectRow(page, 0);
+        QTRY_VERIFY(page->selectedID().has_value());
+        QTest::keyClick(page->table(), Qt::Key_Return);
+        QTRY_VERIFY(page->editor() && page->editor()->isVisible());
+        NginxEditor* editor = page->editor();
+        auto* host = static_cast<QLineEdit*>(editor->control(QStringLiteral("forwardingHost")));
+        host->selectAll();
+        QTest::keyClicks(host, QStringLiteral("10.0.0.77"));
+        fake.objects().removeObject(FakeNginxObjects::Kind::Streams, 1);
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(editor->errorText(), QStringLiteral("This stream no longer exists on the server."));
+        QCOMPARE(page->editor(), editor);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(host->text(), QStringLiteral("10.0.0.77"));
+        QTRY_VERIFY(editor->saveButton()->isEnabled());
+        QTRY_COMPARE(page->table()->model()->rowCount(), 0);
+        QVERIFY(f.store()->kinds().streams.items().isEmpty());
     }
 
     void serverLogIsTheActivityPagesSecondView()

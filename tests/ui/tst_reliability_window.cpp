@@ -238,7 +238,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("deleteButton")), Qt::LeftButton);
         QTRY_VERIFY(f.proxy()->errorAlert() && f.proxy()->errorAlert()->isVisible());
-        QCOMPARE(f.store()->error(), QStringLiteral("Not Found - 2"));
+        QCOMPARE(f.store()->error(), QStringLiteral("This proxy host no longer exists on the server."));
         QCOMPARE(f.store()->hosts(), serverHosts(*m_fake));
         QCOMPARE(f.domains().size(), 2);
         QTest::keyClick(f.proxy()->errorAlert(), Qt::Key_Escape);

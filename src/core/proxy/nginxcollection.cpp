@@ -40,6 +40,11 @@ QCoro::Task<QByteArray> NginxCollectionBase::requestList(QString path)
     return m_store.call(std::move(path), "GET", std::nullopt, true);
 }
 
+QCoro::Task<bool> NginxCollectionBase::isGone(ServerRefusal refusal, QString path, qint64 id)
+{
+    return m_store.isGone(std::move(refusal), std::move(path), id);
+}
+
 bool NginxCollectionBase::isDemo() const
 {
     return m_store.isDemo();
@@ -206,12 +211,17 @@ template <typename T> void NginxCollection<T>::applyChange(QList<T>& items, cons
     }
 }
 
-template <typename T> void NginxCollection<T>::commit(Change change, const QString& title, const QString& detail)
+template <typename T> void NginxCollection<T>::take(Change change)
 {
     applyChange(m_items, change);
     if (m_changesDuringLoad)
         m_changesDuringLoad->append(std::move(change));
     Q_EMIT itemsChanged();
+}
+
+template <typename T> void NginxCollection<T>::commit(Change change, const QString& title, const QString& detail)
+{
+    take(std::move(change));
     addActivity(title, detail);
     if (isDemo())
         writeDemo(T::demoKey(), toSettings(m_items));
@@ -242,10 +252,27 @@ template <typename T> QCoro::Task<> NginxCollection<T>::save(T record, bool isNe
     const std::weak_ptr<const bool> self = storeLifetime();
     const QJsonObject body = NginxCodec::payload(record.toValues(), T::fields());
     QByteArray answer;
-    if (isNew)
+    std::optional<ServerRefusal> refusal;
+    if (isNew) {
         answer = co_await request(T::apiPath(), "POST", body);
-    else
-        answer = co_await request(recordPath(record), "PUT", body);
+    } else {
+        try {
+            answer = co_await request(recordPath(record), "PUT", body);
+        } catch (const ServerRefusal& refused) {
+            refusal = refused;
+        }
+    }
+    if (refusal) {
+        if (self.expired())
+            throw *refusal;
+        // The editor stays open with the message, so that nothing typed in it is lost.
+        const bool gone = co_await isGone(*refusal, recordPath(record), record.id);
+        if (gone && !self.expired()) {
+            take(Change{ Change::Type::Deleted, record });
+            throw ServiceError(T::goneMessage());
+        }
+        throw *refusal;
+    }
     if (self.expired())
         co_return;
     // What the server answers is what the list shows; its answer may leave out the users and rules, which
@@ -270,14 +297,14 @@ template <typename T> QCoro::Task<> NginxCollection<T>::toggle(T record)
         changed.enabled = !record.enabled;
         const QString path
             = recordPath(record) + (record.enabled ? QStringLiteral("/disable") : QStringLiteral("/enable"));
-        if (!co_await mayCommit(path, "POST"))
+        if (!co_await mayCommit(record, path, "POST"))
             co_return;
         const QString detail = record.displayName();
         commit(Change{ Change::Type::Enabled, std::move(changed) }, title, detail);
     }
 }
 
-template <typename T> QCoro::Task<bool> NginxCollection<T>::mayCommit(QString path, QByteArray method)
+template <typename T> QCoro::Task<bool> NginxCollection<T>::mayCommit(T record, QString path, QByteArray method)
 {
     if (isDemo()) {
         if (!reloadIfChangedElsewhere())
@@ -286,21 +313,33 @@ template <typename T> QCoro::Task<bool> NginxCollection<T>::mayCommit(QString pa
         co_return false;
     }
     const std::weak_ptr<const bool> self = storeLifetime();
+    std::optional<ServerRefusal> refusal;
     try {
         // Only the server's own `true` confirms it: a captive portal's page also comes with 200.
         json::requireTrue(co_await request(path, method, std::nullopt));
+    } catch (const ServerRefusal& refused) {
+        refusal = refused;
     } catch (const std::exception& failure) {
         if (!self.expired())
             setStoreError(failureText(failure));
         co_return false;
     }
+    if (refusal && !self.expired()) {
+        const bool gone = co_await isGone(*refusal, recordPath(record), record.id);
+        if (self.expired())
+            co_return false;
+        if (gone)
+            take(Change{ Change::Type::Deleted, record });
+        setStoreError(gone ? T::goneMessage() : refusal->message());
+        co_return false;
+    }
     // A store gone meanwhile took the collection with it: nothing more is done.
-    co_return !self.expired();
+    co_return !refusal && !self.expired();
 }
 
 template <typename T> QCoro::Task<> NginxCollection<T>::deleteRecord(T record)
 {
-    if (!co_await mayCommit(recordPath(record), "DELETE"))
+    if (!co_await mayCommit(record, recordPath(record), "DELETE"))
         co_return;
     const QString detail = record.displayName();
     commit(Change{ Change::Type::Deleted, record }, T::actionTitle(NginxAction::Deleted), detail);

@@ -2,6 +2,7 @@
 
 #include "proxy/nginxfield.h"
 #include "proxy/nginxkinds.h"
+#include "proxy/proxytransport.h"
 #include "proxy/serverauditlog.h"
 
 #include <QCoroTask>
@@ -71,6 +72,9 @@ protected:
     // The body of a list, as the store asks for its own lists: up to maxListBytes, perhaps compressed, for
     // ProxyTransport::decodeOnWorker().
     QCoro::Task<QByteArray> requestList(QString path);
+    // Whether the record at path is gone from the server, by the refusal of a change to it: see
+    // ProxyStore::isGone().
+    QCoro::Task<bool> isGone(ServerRefusal refusal, QString path, qint64 id);
     bool isDemo() const;
     std::weak_ptr<const bool> storeLifetime() const;
     void addActivity(const QString& title, const QString& detail);
@@ -147,10 +151,13 @@ private:
         T record;
     };
     static void applyChange(QList<T>& items, const Change& change);
+    // Shows the change, also on top of a list loading meanwhile.
+    void take(Change change);
     void commit(Change change, const QString& title, const QString& detail);
-    // Whether an enable, disable or delete may be committed: on a server, once it answered the request with
-    // true (a failure goes to the store's alert); in the demo, unless another process changed the list.
-    QCoro::Task<bool> mayCommit(QString path, QByteArray method);
+    // Whether an enable, disable or delete of record may be committed: on a server, once it answered the
+    // request with true (a failure goes to the store's alert; a record another client deleted leaves the list);
+    // in the demo, unless another process changed the list.
+    QCoro::Task<bool> mayCommit(T record, QString path, QByteArray method);
     // The stored demo list, or the samples when there is none or it cannot be read.
     QList<T> readDemoItems(const QVariant& stored);
     // Another process changed the stored demo list: it is shown instead, and the change at hand is not made.

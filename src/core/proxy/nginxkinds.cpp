@@ -90,6 +90,12 @@ QString RedirectionHost::actionTitle(NginxAction action)
     return QCoreApplication::translate("norvane::RedirectionHost", "Redirection host deleted");
 }
 
+QString RedirectionHost::goneMessage()
+{
+    return QCoreApplication::translate("norvane::RedirectionHost",
+                                       "This redirection host no longer exists on the server.");
+}
+
 const QList<NginxField>& RedirectionHost::fields()
 {
     static const QList<NginxField> list = [] {
@@ -226,6 +232,11 @@ QString ProxyStream::actionTitle(NginxAction action)
     return QCoreApplication::translate("norvane::ProxyStream", "Stream deleted");
 }
 
+QString ProxyStream::goneMessage()
+{
+    return QCoreApplication::translate("norvane::ProxyStream", "This stream no longer exists on the server.");
+}
+
 const QList<NginxField>& ProxyStream::fields()
 {
     static const QList<NginxField> list = [] {
@@ -335,6 +346,11 @@ QString DeadHost::actionTitle(NginxAction action)
     return QCoreApplication::translate("norvane::DeadHost", "404 host deleted");
 }
 
+QString DeadHost::goneMessage()
+{
+    return QCoreApplication::translate("norvane::DeadHost", "This 404 host no longer exists on the server.");
+}
+
 const QList<NginxField>& DeadHost::fields()
 {
     static const QList<NginxField> list = [] {
@@ -423,6 +439,11 @@ QString AccessList::actionTitle(NginxAction action)
         break;
     }
     return QCoreApplication::translate("norvane::AccessList", "Access list updated");
+}
+
+QString AccessList::goneMessage()
+{
+    return QCoreApplication::translate("norvane::AccessList", "This access list no longer exists on the server.");
 }
 
 const QList<NginxField>& AccessList::fields()

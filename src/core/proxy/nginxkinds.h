@@ -44,6 +44,8 @@ struct RedirectionHost
     static QString demoKey() { return QStringLiteral("demoRedirectionHosts"); }
     static QString pluralTitle();
     static QString actionTitle(NginxAction action);
+    // What a change to a record another client deleted says.
+    static QString goneMessage();
     static const QList<NginxField>& fields();
     static QList<RedirectionHost> examples();
 
@@ -73,6 +75,7 @@ struct ProxyStream
     static QString demoKey() { return QStringLiteral("demoStreams"); }
     static QString pluralTitle();
     static QString actionTitle(NginxAction action);
+    static QString goneMessage();
     static const QList<NginxField>& fields();
     static QList<ProxyStream> examples();
 
@@ -102,6 +105,7 @@ struct DeadHost
     static QString demoKey() { return QStringLiteral("demoDeadHosts"); }
     static QString pluralTitle();
     static QString actionTitle(NginxAction action);
+    static QString goneMessage();
     static const QList<NginxField>& fields();
     static QList<DeadHost> examples();
 
@@ -145,6 +149,7 @@ struct AccessList
     static QString demoKey() { return QStringLiteral("demoAccessLists"); }
     static QString pluralTitle();
     static QString actionTitle(NginxAction action);
+    static QString goneMessage();
     static const QList<NginxField>& fields();
     static QList<AccessList> examples();
 

@@ -209,6 +209,11 @@ QString saveTitle(bool isNew)
                  : QCoreApplication::translate("norvane::ProxyStore", "Proxy host updated");
 }
 
+QString hostGoneMessage()
+{
+    return QCoreApplication::translate("norvane::ProxyStore", "This proxy host no longer exists on the server.");
+}
+
 QString toggleTitle(const ProxyHost& host)
 {
     return host.enabled ? QCoreApplication::translate("norvane::ProxyStore", "Proxy host disabled")
@@ -461,7 +466,23 @@ QCoro::Task<> ProxyStore::saveOnServer(ProxyHost host, bool isNew, std::optional
         // Nothing changed: nothing to send (servers from 2.12 refuse an empty update) and nothing to log.
         if (payload.isEmpty())
             co_return;
-        answer = co_await request(hostPath(host), "PUT", payload, true);
+        std::optional<ServerRefusal> refusal;
+        try {
+            answer = co_await request(hostPath(host), "PUT", payload, true);
+        } catch (const ServerRefusal& refused) {
+            refusal = refused;
+        }
+        if (refusal) {
+            if (self.expired())
+                throw *refusal;
+            // The editor stays open with the message, so that nothing typed in it is lost.
+            const bool gone = co_await isGone(*refusal, hostPath(host), host.id);
+            if (gone && !self.expired()) {
+                dropGoneHost(host);
+                throw ServiceError(hostGoneMessage());
+            }
+            throw *refusal;
+        }
     }
     if (self.expired())
         co_return;
@@ -479,6 +500,48 @@ QCoro::Task<> ProxyStore::saveOnServer(ProxyHost host, bool isNew, std::optional
     if (offline)
         setError(rejected);
     persist();
+}
+
+QCoro::Task<bool> ProxyStore::isGone(ServerRefusal refusal, QString path, qint64 id)
+{
+    const ProxyTransport::Absence absence = ProxyTransport::absenceOf(refusal, id);
+    if (absence != ProxyTransport::Absence::perhapsGone)
+        co_return absence == ProxyTransport::Absence::gone;
+    // From 2.12 a gone object says so itself: any other answer is about something else.
+    if (m_serverVersion.atLeast(2, 12))
+        co_return false;
+    bool gone = false;
+    try {
+        // 2.11 answers a missing object's GET with 200 {}.
+        const QByteArray answer = co_await call(std::move(path), "GET", std::nullopt);
+        const QJsonDocument read = QJsonDocument::fromJson(answer);
+        gone = read.isObject() && !read.object().contains(QLatin1StringView("id"));
+    } catch (const ServerRefusal& refused) {
+        gone = refused.status() == 404;
+    } catch (const std::exception&) {
+        // Not known: the refusal stands as it is.
+    }
+    co_return gone;
+}
+
+QCoro::Task<> ProxyStore::reportRefusal(ProxyHost host, ServerRefusal refusal)
+{
+    const std::weak_ptr<const bool> self = m_lifetime;
+    const bool gone = co_await isGone(refusal, hostPath(host), host.id);
+    if (self.expired())
+        co_return;
+    if (gone)
+        dropGoneHost(host);
+    setError(gone ? hostGoneMessage() : refusal.message());
+}
+
+void ProxyStore::dropGoneHost(const ProxyHost& host)
+{
+    HostChange change{ HostChange::Kind::Deleted, host };
+    if (m_hosts.removeIf([&](const ProxyHost& h) { return h.id == host.id; }) > 0)
+        Q_EMIT hostsChanged();
+    // A list loading meanwhile may still hold it.
+    noteChange(std::move(change));
 }
 
 // After an enable, whose answer is a bare `true`: the host as the server has it now says whether nginx took
@@ -512,13 +575,21 @@ QCoro::Task<> ProxyStore::checkNginx(qint64 id)
 QCoro::Task<> ProxyStore::toggleOnServer(ProxyHost host)
 {
     const std::weak_ptr<const bool> self = m_lifetime;
+    std::optional<ServerRefusal> refusal;
     try {
         // Only the server's own `true` confirms it: a captive portal's page also comes with 200.
         const QByteArray answer = co_await request(togglePath(host), "POST", std::nullopt, true);
         json::requireTrue(answer);
+    } catch (const ServerRefusal& refused) {
+        refusal = refused;
     } catch (const std::exception& failure) {
         if (!self.expired())
             setError(failureText(failure));
+        co_return;
+    }
+    if (refusal) {
+        if (!self.expired())
+            co_await reportRefusal(host, *refusal);
         co_return;
     }
     if (self.expired())
@@ -541,12 +612,20 @@ QCoro::Task<> ProxyStore::toggleOnServer(ProxyHost host)
 QCoro::Task<> ProxyStore::deleteOnServer(ProxyHost host)
 {
     const std::weak_ptr<const bool> self = m_lifetime;
+    std::optional<ServerRefusal> refusal;
     try {
         const QByteArray answer = co_await request(hostPath(host), "DELETE", std::nullopt, true);
         json::requireTrue(answer);
+    } catch (const ServerRefusal& refused) {
+        refusal = refused;
     } catch (const std::exception& failure) {
         if (!self.expired())
             setError(failureText(failure));
+        co_return;
+    }
+    if (refusal) {
+        if (!self.expired())
+            co_await reportRefusal(host, *refusal);
         co_return;
     }
     if (self.expired())
@@ -567,7 +646,7 @@ QCoro::Task<> ProxyStore::connect(QString url, QString email, QString password, 
     const BusyScope busy = holdBusy();
     m_didRestoreCredentials = true;
     ++m_connectAttempts;
-    Login login{ std::move(email), std::move(password) };
+    Login login{ std::move(email), std::move(password), true };
     co_await open(std::move(url), std::move(login), std::nullopt, saveCredentials, saveCredentials);
 }
 
@@ -610,7 +689,14 @@ QCoro::Task<> ProxyStore::open(QString url, Login login, std::optional<ProxyTran
             QJsonObject credentials;
             credentials.insert(QLatin1StringView("identity"), login.email);
             credentials.insert(QLatin1StringView("secret"), login.password);
-            const QByteArray answer = co_await request(QStringLiteral("tokens"), "POST", credentials, false);
+            QByteArray answer;
+            try {
+                answer = co_await request(QStringLiteral("tokens"), "POST", credentials, false);
+            } catch (const ServerRefusal& refused) {
+                if (!login.typed || !refused.refusesSession() || refused.serverMessage().isEmpty())
+                    throw;
+                throw ServerRefusal(refused.serverMessage(), refused.status(), true, refused.serverMessage());
+            }
             if (self.expired())
                 co_return;
             QJsonObject signedIn = json::parseObject(answer);

@@ -109,6 +109,9 @@ private:
     {
         QString email;
         QString password;
+        // Typed in the sheet just now: a refusal reads in the server's own words ("Invalid password"), as its
+        // web UI shows them. A saved login refused later reads as a session that ended.
+        bool typed = false;
     };
     // The connect after the busy guard: signs in with the login (asking for its second factor when the account
     // has one), or goes on with a token the server has just renewed; saveLogin keeps the login in the keychain,
@@ -135,6 +138,15 @@ private:
     QFuture<void> writeKeptToken(ProxySessionToken token);
     // The token answer for a login that asked for a second factor.
     QCoro::Task<QJsonObject> secondFactor(QString challenge, QString account);
+    // Whether the object at path (id) is gone from the server, another client having deleted it, by the
+    // refusal of a change to it (ProxyTransport::absenceOf()). Where only reading it back tells (2.11, or a
+    // server whose version is not known yet), it is read back: 200 {} or 404 means gone.
+    QCoro::Task<bool> isGone(ServerRefusal refusal, QString path, qint64 id);
+    // Takes a host another client deleted out of the list.
+    void dropGoneHost(const ProxyHost& host);
+    // Tells a refused toggle or delete in error(): a host another client deleted leaves the list with the
+    // sentence that says so, any other refusal reads as the server wrote it.
+    QCoro::Task<> reportRefusal(ProxyHost host, ServerRefusal refusal);
     QCoro::Task<> checkNginx(qint64 id);
     QCoro::Task<> saveOnServer(ProxyHost host, bool isNew, std::optional<ProxyHost> original);
     QCoro::Task<> toggleOnServer(ProxyHost host);
@@ -247,6 +259,8 @@ private:
     // follows no redirect, since some carry a private key or DNS credentials.
     QCoro::Task<QByteArray> certificateRequest(QString path, QByteArray method, std::optional<QByteArray> body,
                                                QByteArray contentType, std::chrono::milliseconds timeout);
+    // Takes a certificate another client deleted out of the list, when the refusal says it is gone.
+    bool dropGoneCertificate(const ServerRefusal& refusal, qint64 id);
     void loadDemoCertificates();
     void persistCertificates();
     void replaceCertificate(const ProxyCertificate& certificate);

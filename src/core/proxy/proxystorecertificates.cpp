@@ -27,6 +27,11 @@ QString certificatePath(qint64 id)
     return QStringLiteral("nginx/certificates/") + QString::number(id);
 }
 
+QString certificateGoneMessage()
+{
+    return QCoreApplication::translate("norvane::ProxyStore", "This certificate no longer exists on the server.");
+}
+
 // Overwrites a buffer that held secret text before it is let go.
 void wipe(QByteArray& bytes)
 {
@@ -151,6 +156,17 @@ QCoro::Task<QByteArray> ProxyStore::certificateRequest(QString path, QByteArray 
     if (body)
         payload = ProxyTransport::Payload{ std::move(*body), std::move(contentType) };
     return callWith(std::move(path), std::move(method), std::move(payload), timeout, false);
+}
+
+bool ProxyStore::dropGoneCertificate(const ServerRefusal& refusal, qint64 id)
+{
+    // Every version answers a missing certificate with 404 "Not Found - N": nothing needs reading back (which
+    // would fetch a custom certificate's key).
+    if (ProxyTransport::absenceOf(refusal, id) != ProxyTransport::Absence::gone)
+        return false;
+    if (m_certificates.removeIf([id](const ProxyCertificate& c) { return c.id == id; }) > 0)
+        Q_EMIT certificatesChanged();
+    return true;
 }
 
 QCoro::Task<> ProxyStore::loadServerDetails()
@@ -353,9 +369,16 @@ QCoro::Task<> ProxyStore::renewCertificate(ProxyCertificate certificate)
         addActivity(tr("Certificate renewed"), certificate.niceName);
         co_return;
     }
-    const QByteArray answer
-        = co_await certificateRequest(certificatePath(certificate.id) + QStringLiteral("/renew"), "POST", std::nullopt,
-                                      QByteArray(), std::max(m_requestTimeout, CertificateTransport::issueTimeout));
+    QByteArray answer;
+    try {
+        answer = co_await certificateRequest(certificatePath(certificate.id) + QStringLiteral("/renew"), "POST",
+                                             std::nullopt, QByteArray(),
+                                             std::max(m_requestTimeout, CertificateTransport::issueTimeout));
+    } catch (const ServerRefusal& refused) {
+        if (!self.expired() && dropGoneCertificate(refused, certificate.id))
+            throw ServiceError(certificateGoneMessage());
+        throw;
+    }
     const ProxyCertificate renewed = ProxyCertificate::fromJson(json::parseObject(answer), KeyForm::SnakeCase);
     if (self.expired())
         co_return;
@@ -367,9 +390,17 @@ QCoro::Task<> ProxyStore::deleteCertificate(ProxyCertificate certificate)
 {
     const std::weak_ptr<const bool> self = m_lifetime;
     if (!m_isDemo) {
+        QByteArray answer;
+        try {
+            answer = co_await certificateRequest(certificatePath(certificate.id), "DELETE", std::nullopt, QByteArray(),
+                                                 m_requestTimeout);
+        } catch (const ServerRefusal& refused) {
+            if (!self.expired() && dropGoneCertificate(refused, certificate.id))
+                throw ServiceError(certificateGoneMessage());
+            throw;
+        }
         // Only the server's own `true` confirms it: a captive portal's page also comes with 200.
-        json::requireTrue(co_await certificateRequest(certificatePath(certificate.id), "DELETE", std::nullopt,
-                                                      QByteArray(), m_requestTimeout));
+        json::requireTrue(answer);
         if (self.expired())
             co_return;
     }

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QUrl>
 #include <QtEndian>
@@ -33,14 +35,55 @@ QString sessionMessage()
 }
 
 // The message of an {"error":{"message":"..."}} body, as every version words its refusals; none for another body.
-std::optional<QString> serverMessage(const QByteArray& body)
+std::optional<QString> serverMessage(const QJsonObject& answer)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    const QJsonValue message
-        = document.object().value(QLatin1StringView("error")).toObject().value(QLatin1StringView("message"));
+    const QJsonValue message = answer.value(QLatin1StringView("error")).toObject().value(QLatin1StringView("message"));
     if (!message.isString() || message.toString().trimmed().isEmpty())
         return std::nullopt;
     return message.toString();
+}
+
+// The lines of the body's debug.stack (the error's stack, one line an element) that say why. The stack
+// starts with the error's type ("CommandError: ", "Error: ") and ends with the server's JavaScript frames
+// ("    at …"); those are left out, and so are Node's "Command failed: <the command>" and certbot's pointers to
+// its log on the server. None when nothing is left.
+std::optional<QString> stackReason(const QJsonObject& answer)
+{
+    const QJsonValue stack = answer.value(QLatin1StringView("debug")).toObject().value(QLatin1StringView("stack"));
+    if (!stack.isArray())
+        return std::nullopt;
+    static const QRegularExpression errorType(QStringLiteral("^[A-Za-z]*Error(?:: |$)"));
+    static const QLatin1StringView leftOut[] = {
+        QLatin1StringView("Command failed: "),
+        QLatin1StringView("Saving debug log to "),
+        QLatin1StringView("Ask for help or search for solutions at "),
+    };
+    QStringList reason;
+    bool first = true;
+    for (const QJsonValue& element : stack.toArray()) {
+        if (!element.isString())
+            continue;
+        for (QString line : element.toString().split(u'\n')) {
+            while (!line.isEmpty() && line.back().isSpace())
+                line.chop(1);
+            if (line.isEmpty())
+                continue;
+            if (std::exchange(first, false))
+                line.remove(errorType);
+            const QString trimmed = line.trimmed();
+            if (trimmed.isEmpty())
+                continue;
+            const bool frame = trimmed.size() < line.size() && trimmed.startsWith(QLatin1StringView("at "));
+            if (frame || std::any_of(std::begin(leftOut), std::end(leftOut), [&](QLatin1StringView start) {
+                    return trimmed.startsWith(start);
+                }))
+                continue;
+            reason.append(line);
+        }
+    }
+    if (reason.isEmpty())
+        return std::nullopt;
+    return reason.join(u'\n');
 }
 
 bool isRedirectStatus(int status)
@@ -211,23 +254,50 @@ ServerRefusal sessionRefusal(int status)
 
 ServerRefusal refusalOf(int status, const QByteArray& body)
 {
-    const std::optional<QString> message = serverMessage(body);
+    const QJsonObject answer = QJsonDocument::fromJson(body).object();
+    const std::optional<QString> message = serverMessage(answer);
+    const QString said = message ? cutServerText(*message) : QString();
     // Servers from 2.13 answer bad credentials and an expired token with 400 instead of 401.
     if (status == 401
         || (status == 400
             && (message == QLatin1StringView("Invalid email or password")
                 || message == QLatin1StringView("Token has expired"))))
-        return ServerRefusal(sessionMessage(), status, true);
+        return ServerRefusal(sessionMessage(), status, true, said);
     if (!message)
         return ServerRefusal(httpStatusMessage(status), status, false);
+    // The server hides its reason behind "Internal Error", but where it adds its stack the reason is there.
+    if (message == QLatin1StringView("Internal Error"))
+        if (const std::optional<QString> reason = stackReason(answer))
+            return ServerRefusal(cutServerText(*reason), status, false, said);
     // The server's own words tell the user what is wrong with the data; only a runaway one is cut.
-    if (message->size() > maxServerMessageLength) {
-        qsizetype cut = maxServerMessageLength;
-        if (message->at(cut - 1).isHighSurrogate())
-            --cut;
-        return ServerRefusal(message->left(cut) + QChar(0x2026), status, false);
-    }
-    return ServerRefusal(*message, status, false);
+    return ServerRefusal(said, status, false, said);
+}
+
+QString cutServerText(const QString& text)
+{
+    if (text.size() <= maxServerMessageLength)
+        return text;
+    qsizetype cut = maxServerMessageLength;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
+Absence absenceOf(const ServerRefusal& refusal, qint64 id)
+{
+    if (refusal.refusesSession())
+        return Absence::present;
+    const QString& said = refusal.serverMessage();
+    const QString number = QString::number(id);
+    const QString itemNotFound = QStringLiteral("Item Not Found - ") + number;
+    const QString notFound = QStringLiteral("Not Found - ") + number;
+    if (refusal.status() == 404 && (said == itemNotFound || said == notFound))
+        return Absence::gone;
+    if (refusal.status() == 500
+        || (refusal.status() == 400
+            && (said == QLatin1StringView("Internal Error") || said == QLatin1StringView("Host is already disabled"))))
+        return Absence::perhapsGone;
+    return Absence::present;
 }
 
 } // namespace norvane::ProxyTransport

@@ -24,19 +24,24 @@ class HttpSession;
 class ServerRefusal : public ServiceError
 {
 public:
-    ServerRefusal(QString message, int status, bool refusesSession)
+    ServerRefusal(QString message, int status, bool refusesSession, QString serverMessage = QString())
         : ServiceError(std::move(message))
         , m_status(status)
         , m_refusesSession(refusesSession)
+        , m_serverMessage(std::move(serverMessage))
     {
     }
 
     int status() const noexcept { return m_status; }
     bool refusesSession() const noexcept { return m_refusesSession; }
+    // The body's error.message as the server wrote it (cut as a shown one is), empty without one: what a
+    // refused login says, and what tells an object deleted meanwhile from another failure.
+    const QString& serverMessage() const noexcept { return m_serverMessage; }
 
 private:
     int m_status;
     bool m_refusesSession;
+    QString m_serverMessage;
 };
 
 // The exchange with the proxy manager's REST API. Address, token and session are passed in, as on the
@@ -53,8 +58,24 @@ inline constexpr int maxRedirects = 10;
 // A server's message is shown up to this many characters; a longer one is cut and ends in "…".
 inline constexpr qsizetype maxServerMessageLength = 1000;
 
-// The refusal an answer with this status and body stands for.
+// The refusal an answer with this status and body stands for. An "Internal Error" whose body carries the
+// server's debug.stack (every error on a certificate path does) reads as the stack's own lines: for a failed
+// Let's Encrypt request, certbot's.
 ServerRefusal refusalOf(int status, const QByteArray& body);
+// A server's text as it is shown: at most maxServerMessageLength characters, a longer one cut and ending in "…".
+QString cutServerText(const QString& text);
+
+// What a refused change says of its object (id): gone from the server (2.12 and later answer 404 "Item Not
+// Found - N" or "Not Found - N"), perhaps gone (2.11 answers a missing object's update with 400 "Internal
+// Error", its delete or enable with 500 and its disable with "Host is already disabled": only reading it back
+// tells), or present.
+enum class Absence
+{
+    present,
+    perhapsGone,
+    gone,
+};
+Absence absenceOf(const ServerRefusal& refusal, qint64 id);
 // A session the server no longer accepts, found out otherwise than from this status alone.
 ServerRefusal sessionRefusal(int status);
 

@@ -9,6 +9,9 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -65,6 +68,7 @@ private Q_SLOTS:
     void letsEncryptHttpChallenge_data();
     void letsEncryptHttpChallenge();
     void letsEncryptDnsChallengeKeepsNoCredentials();
+    void failedIssuingShowsServersText_data();
     void failedIssuingShowsServersText();
     void reachabilityTest_data();
     void reachabilityTest();
@@ -262,19 +266,66 @@ void TestProxyCertificates::letsEncryptDnsChallengeKeepsNoCredentials()
     QVERIFY(m_fake->requests().isEmpty());
 }
 
+void TestProxyCertificates::failedIssuingShowsServersText_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("certbot"); // certbot's lines between its own first and last
+    QTest::addColumn<QString>("expected");
+    const QString unreachable = QStringLiteral(
+        "An unexpected error occurred:\nrequests.exceptions.ConnectionError: "
+        "HTTPSConnectionPool(host='acme-v02.api.letsencrypt.org', port=443): Max retries exceeded with url: "
+        "/directory (Caused by NewConnectionError('<urllib3.connection.HTTPSConnection object at 0x7f3a2c1d5e50>: "
+        "Failed to establish a new connection: [Errno -2] Name or service not known'))");
+    const QString challenge = QStringLiteral(
+        "Certbot failed to authenticate some domains (authenticator: webroot). The Certificate Authority reported "
+        "these problems:\n  Domain: shop.example.test\n  Type:   connection\n  Detail: 203.0.113.5: Fetching "
+        "http://shop.example.test/.well-known/acme-challenge/x: Timeout during connect (likely firewall problem)");
+    for (const auto& [name, version] : { std::pair{ "2.11", Version::V2_11 }, std::pair{ "2.12", Version::V2_12 },
+                                         std::pair{ "2.15", Version::V2_15 } })
+        QTest::addRow("%s ACME server unreachable", name) << int(version) << unreachable << unreachable;
+    QTest::newRow("2.15 challenge failed") << int(Version::V2_15) << challenge << challenge;
+    // Outside text: a tag stays text, a long output is cut as every server message is.
+    QTest::newRow("markup") << int(Version::V2_15) << QStringLiteral("<b>Rate limited</b> &amp; more")
+                            << QStringLiteral("<b>Rate limited</b> &amp; more");
+    QTest::newRow("runaway output") << int(Version::V2_15) << QString(1500, u'z')
+                                    << QString(1000, u'z') + QChar(0x2026);
+}
+
 void TestProxyCertificates::failedIssuingShowsServersText()
 {
-    connectStore(Version::V2_15);
-    const QString certbot = QStringLiteral("Some challenges have failed.\nDomain: shop.example.test\n"
-                                           "Detail: 203.0.113.5: Timeout during connect (likely firewall problem)");
+    QFETCH(int, version);
+    QFETCH(QString, certbot);
+    QFETCH(QString, expected);
+    connectStore(Version(version));
     m_fake->setIssueFailure(certbot);
     LetsEncryptRequest request;
     request.domainNames = { QStringLiteral("shop.example.test") };
+    request.email = QStringLiteral("admin@example.test");
     request.agreeToTerms = true;
     const auto [made, failure] = test::resultOf(m_store->requestCertificate(request));
     QVERIFY(!made);
-    // certbot's output as the server gives it, line breaks and all.
-    QCOMPARE(failure, certbot);
+    QCOMPARE(failure, expected);
+
+    // The same request answered as the real server answers it: "Internal Error", and certbot's lines only in
+    // debug.stack.
+    const QList<test::RecordedRequest> sent = m_fake->requestsTo("POST", QStringLiteral("nginx/certificates"));
+    QCOMPARE(sent.size(), 1);
+    QNetworkAccessManager network;
+    QNetworkRequest again(QUrl(m_fake->apiUrl() + QStringLiteral("/nginx/certificates")));
+    again.setRawHeader("Authorization", sent.first().header("Authorization").value_or(QByteArray()));
+    again.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> reply(network.post(again, sent.first().body));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 500);
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    QCOMPARE(answer.value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString(),
+             QStringLiteral("Internal Error"));
+    QStringList stack;
+    for (const QJsonValue& line :
+         answer.value(QStringLiteral("debug")).toObject().value(QStringLiteral("stack")).toArray())
+        stack.append(line.toString());
+    QVERIFY2(stack.join(u'\n').contains(certbot), qPrintable(stack.join(u'\n')));
     QCOMPARE(m_store->certificates().size(), 1);
     QVERIFY(m_store->error().isEmpty());
 }
@@ -408,7 +459,7 @@ void TestProxyCertificates::deleteCertificateInUse()
     ProxyCertificate gone;
     gone.id = 1;
     const QString failure = test::failureOf(m_store->deleteCertificate(gone));
-    QVERIFY2(failure.contains(QStringLiteral("Not Found - 1")), qPrintable(failure));
+    QCOMPARE(failure, QStringLiteral("This certificate no longer exists on the server."));
 }
 
 void TestProxyCertificates::deleteConfirmedOnlyByTrue()

@@ -374,13 +374,16 @@ void TestProxyConnection::serverVersionsDecodeAlike()
 void TestProxyConnection::wrongPasswordKeepsPreviousSession_data()
 {
     QTest::addColumn<int>("version");
-    QTest::newRow("2.11 answers 401") << int(FakeProxyManager::Version::V2_11);
-    QTest::newRow("2.15 answers 400") << int(FakeProxyManager::Version::V2_15);
+    QTest::addColumn<QString>("refusal"); // the server's own words
+    QTest::newRow("2.11 answers 401") << int(FakeProxyManager::Version::V2_11) << QStringLiteral("Invalid password");
+    QTest::newRow("2.15 answers 400") << int(FakeProxyManager::Version::V2_15)
+                                      << QStringLiteral("Invalid email or password");
 }
 
 void TestProxyConnection::wrongPasswordKeepsPreviousSession()
 {
     QFETCH(int, version);
+    QFETCH(QString, refusal);
     auto store = makeStore();
     QCOMPARE(connectTo(*m_fake, *store), QString());
     const QString firstToken = m_fake->issuedTokens().value(0);
@@ -390,7 +393,7 @@ void TestProxyConnection::wrongPasswordKeepsPreviousSession()
     QVERIFY(other.start());
     other.addHost(serverHost(9, QStringLiteral("z.example.test"), true, false));
     QSignalSpy activity(store.get(), &ProxyStore::activityChanged);
-    QCOMPARE(connectTo(other, *store, false, QStringLiteral("wrong")), sessionMessage);
+    QCOMPARE(connectTo(other, *store, false, QStringLiteral("wrong")), refusal);
     QCOMPARE(store->baseURL(), m_fake->apiUrl());
     QCOMPARE(store->hosts(), hosts);
     QCOMPARE(store->serverName(), QStringLiteral("127.0.0.1"));

@@ -249,7 +249,7 @@ void TestProxyInterleaving::deleteOfHostARefreshRemoved()
 
     // The user's copy (a confirmation still open) is deleted after all.
     NORVANE_AWAIT(m_store->deleteHost(gone));
-    QCOMPARE(m_store->error(), QStringLiteral("Not Found - %1").arg(gone.id));
+    QCOMPARE(m_store->error(), QStringLiteral("This proxy host no longer exists on the server."));
     QCOMPARE(m_store->hosts(), hosts);
     QCOMPARE(m_store->activity().size(), entries);
     QVERIFY(!m_store->isBusy());

@@ -1,6 +1,7 @@
 // Redirection hosts, streams, 404 hosts and access lists against the fake proxy manager of each version:
 // their round trips, what each version accepts, the access-list passwords that never stay anywhere, and the
-// lists loading together with connect and refresh, one failing list leaving the others.
+// lists loading together with connect and refresh, one failing list leaving the others; and, for proxy hosts
+// and certificates too, a change to an object another client deleted.
 
 #include "fakeproxymanager.h"
 #include "proxy/nginxcollection.h"
@@ -122,6 +123,8 @@ private Q_SLOTS:
     void streamCertificateOnlyWhereTheServerHasIt_data();
     void streamCertificateOnlyWhereTheServerHasIt();
     void serverRefusalReachesTheCaller();
+    void deletedElsewhere_data();
+    void deletedElsewhere();
     void onlyTrueConfirmsToggleAndDelete_data();
     void onlyTrueConfirmsToggleAndDelete();
     void passwordNeverStoredOrShown();
@@ -438,6 +441,153 @@ void TestProxyKinds::serverRefusalReachesTheCaller()
     NORVANE_AWAIT(m_store->kinds().streams.deleteRecord(m_store->kinds().streams.items().first()));
     QCOMPARE(m_store->kinds().streams.items().size(), 1);
     QVERIFY(!m_store->error().isEmpty());
+}
+
+void TestProxyKinds::deletedElsewhere_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("operation");
+    // What another client did first: "deleted" it, or left it "disabled"; "refused": the server answers the
+    // update with 400 "Internal Error" though the object is there.
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<QString>("expected");
+    const QList<std::pair<const char*, QString>> kinds = {
+        { "proxy host", QStringLiteral("This proxy host no longer exists on the server.") },
+        { "redirection host", QStringLiteral("This redirection host no longer exists on the server.") },
+        { "stream", QStringLiteral("This stream no longer exists on the server.") },
+        { "404 host", QStringLiteral("This 404 host no longer exists on the server.") },
+        { "access list", QStringLiteral("This access list no longer exists on the server.") },
+        { "certificate", QStringLiteral("This certificate no longer exists on the server.") },
+    };
+    for (int version : { 11, 12, 15 }) {
+        for (const auto& [kind, gone] : kinds) {
+            const QString name = QString::fromLatin1(kind);
+            QStringList operations;
+            if (name == u"certificate")
+                operations = { QStringLiteral("delete"), QStringLiteral("renew") };
+            else if (name == u"access list")
+                operations = { QStringLiteral("update"), QStringLiteral("delete") };
+            else
+                operations = { QStringLiteral("update"), QStringLiteral("delete"), QStringLiteral("enable"),
+                               QStringLiteral("disable") };
+            for (const QString& operation : std::as_const(operations))
+                QTest::addRow("2.%d %s %s", version, kind, qPrintable(operation))
+                    << version << name << operation << QStringLiteral("deleted") << gone;
+        }
+    }
+    // Where 2.11's answer would also fit a missing object, the object read back is there: the server's words
+    // stand.
+    for (const char* kind : { "proxy host", "404 host" })
+        QTest::addRow("2.11 %s disabled elsewhere", kind)
+            << 11 << QString::fromLatin1(kind) << QStringLiteral("disable") << QStringLiteral("disabled")
+            << QStringLiteral("Host is already disabled");
+    for (const char* kind : { "proxy host", "stream" })
+        QTest::addRow("2.11 %s update refused", kind) << 11 << QString::fromLatin1(kind) << QStringLiteral("update")
+                                                      << QStringLiteral("refused") << QStringLiteral("Internal Error");
+}
+
+// Another client deleted the object: each version's answer to a change of it reads as the kind's sentence, and
+// the object leaves the list. Where 2.11's answer is ambiguous it is read back first; from 2.12 the 404 says it.
+void TestProxyKinds::deletedElsewhere()
+{
+    QFETCH(int, version);
+    QFETCH(QString, kind);
+    QFETCH(QString, operation);
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, expected);
+    ProxyHost host = test::serverHost(1, QStringLiteral("a.example.test"), elsewhere != u"disabled");
+    m_fake->addHost(host);
+    m_fake->addCertificate(QStringLiteral("Shop"), { QStringLiteral("shop.example.test") },
+                           QStringLiteral("letsencrypt"), QStringLiteral("2027-03-01 10:00:00"));
+    connectStore(version);
+    // As the window does after a connect: the version decides whether an answer needs reading back.
+    NORVANE_AWAIT(m_store->loadServerDetails());
+    QCOMPARE(m_store->serverVersion().minor, version);
+
+    ProxyKinds& kinds = m_store->kinds();
+    const QHash<QString, std::pair<NginxCollectionBase*, ObjectKind>> collections = {
+        { QStringLiteral("redirection host"), { &kinds.redirectionHosts, ObjectKind::RedirectionHosts } },
+        { QStringLiteral("stream"), { &kinds.streams, ObjectKind::Streams } },
+        { QStringLiteral("404 host"), { &kinds.deadHosts, ObjectKind::DeadHosts } },
+        { QStringLiteral("access list"), { &kinds.accessLists, ObjectKind::AccessLists } },
+    };
+    QString path;
+    if (kind == u"proxy host")
+        path = QStringLiteral("nginx/proxy-hosts/1");
+    else if (kind == u"certificate")
+        path = QStringLiteral("nginx/certificates/1");
+    else
+        path = FakeNginxObjects::path(collections.value(kind).second) + QStringLiteral("/1");
+    if (elsewhere == u"deleted") {
+        if (kind == u"proxy host")
+            m_fake->removeHost(1);
+        else if (kind == u"certificate")
+            m_fake->removeCertificate(1);
+        else
+            m_fake->objects().removeObject(collections.value(kind).second, 1);
+    } else if (elsewhere == u"refused") {
+        m_fake->setResponse("PUT", path,
+                            CannedResponse{ 400, R"({"error":{"code":400,"message":"Internal Error"}})", {} });
+    }
+    m_fake->clearRequests();
+    const QStringList activity = activityTitles(*m_store);
+
+    QString shown;
+    bool listed = false;
+    if (kind == u"proxy host") {
+        ProxyHost copy = m_store->hosts().first();
+        // The copy the client shows: enabled for a disable, disabled for an enable.
+        copy.enabled = operation != u"enable";
+        if (operation == u"update") {
+            ProxyHost edited = copy;
+            edited.forwardPort = 9090;
+            shown = test::failureOf(m_store->save(edited, false, copy));
+            QVERIFY(m_store->error().isEmpty());
+        } else {
+            if (operation == u"delete")
+                NORVANE_AWAIT(m_store->deleteHost(copy));
+            else
+                NORVANE_AWAIT(m_store->toggle(copy));
+            shown = m_store->error();
+        }
+        listed = std::any_of(m_store->hosts().cbegin(), m_store->hosts().cend(),
+                             [](const ProxyHost& h) { return h.id == 1; });
+    } else if (kind == u"certificate") {
+        const ProxyCertificate certificate = m_store->certificates().first();
+        if (operation == u"delete")
+            shown = test::failureOf(m_store->deleteCertificate(certificate));
+        else
+            shown = test::failureOf(m_store->renewCertificate(certificate));
+        listed = std::any_of(m_store->certificates().cbegin(), m_store->certificates().cend(),
+                             [](const ProxyCertificate& c) { return c.id == 1; });
+    } else {
+        NginxCollectionBase* collection = collections.value(kind).first;
+        QVariantMap values = collection->valuesAt(collection->indexOf(1));
+        values.insert(QStringLiteral("enabled"), operation != u"enable");
+        if (operation == u"update") {
+            const QString field = kind == u"access list" ? QStringLiteral("name")
+                : kind == u"stream"                      ? QStringLiteral("forwardingHost")
+                                                         : QStringLiteral("advancedConfig");
+            values.insert(field, kind == u"stream" ? QStringLiteral("10.0.0.6") : QStringLiteral("edited"));
+            shown = test::failureOf(collection->saveValues(values, false));
+            QVERIFY(m_store->error().isEmpty());
+        } else {
+            if (operation == u"delete")
+                NORVANE_AWAIT(collection->deleteValues(values));
+            else
+                NORVANE_AWAIT(collection->toggleValues(values));
+            shown = m_store->error();
+        }
+        listed = collection->indexOf(1) >= 0;
+    }
+    QCOMPARE(shown, expected);
+    // Gone from the list when it is gone from the server, and there still when it is not.
+    QCOMPARE(listed, elsewhere != u"deleted");
+    QCOMPARE(activityTitles(*m_store), activity);
+    // Only 2.11's ambiguous answers (not its certificates' 404) are checked by reading the object back.
+    const qsizetype readBack = m_fake->requestsTo("GET", path).size() + m_fake->kindRequestsTo("GET", path).size();
+    QCOMPARE(readBack, version == 11 && kind != u"certificate" ? 1 : 0);
 }
 
 void TestProxyKinds::onlyTrueConfirmsToggleAndDelete_data()

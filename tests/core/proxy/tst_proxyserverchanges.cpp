@@ -203,7 +203,8 @@ void TestProxyServerChanges::saveFailuresReachCallerOnly_data()
     const int v215 = int(FakeProxyManager::Version::V2_15);
     const int v212 = int(FakeProxyManager::Version::V2_12);
     QTest::newRow("duplicate domain") << v215 << "duplicate" << true << u"A.example.test is already in use"_s;
-    QTest::newRow("host gone on the server") << v215 << "gone" << false << u"Not Found - 999"_s;
+    QTest::newRow("host gone on the server")
+        << v215 << "gone" << false << u"This proxy host no longer exists on the server."_s;
     QTest::newRow("expired token, 2.15") << v215 << "expired" << false << sessionMessage;
     QTest::newRow("expired token, 2.12") << v212 << "expired" << true << sessionMessage;
     QTest::newRow("answer is not a host") << v215 << "garbage" << true << QString();
@@ -264,11 +265,14 @@ void TestProxyServerChanges::toggleFollowsGivenHostsFlag()
     ProxyHost stale = serverHost(1, QStringLiteral("a.example.test"), true);
     const QList<ProxyHost> hosts = m_store->hosts();
     NORVANE_AWAIT(m_store->toggle(stale));
-    QCOMPARE(m_fake->requests().last().path(), QStringLiteral("/api/nginx/proxy-hosts/1/disable"));
+    QCOMPARE(m_fake->requestsTo("POST", QStringLiteral("nginx/proxy-hosts/1/disable")).size(), 2);
+    // 2.11 refuses a missing host's disable alike, so a server of unknown version has the host read back: it is
+    // there, and the server's words stand.
+    QCOMPARE(m_fake->requests().last().path(), QStringLiteral("/api/nginx/proxy-hosts/1"));
     QCOMPARE(m_store->error(), QStringLiteral("Host is already disabled"));
     QCOMPARE(m_store->hosts(), hosts);
     QCOMPARE(m_store->activity().size(), 3);
-    QCOMPARE(m_fake->requests().size(), 4); // no reloads
+    QCOMPARE(m_fake->requests().size(), 5); // no reloads
 }
 
 void TestProxyServerChanges::deleteRemovesEveryCopy()
@@ -292,16 +296,14 @@ void TestProxyServerChanges::toggleAndDeleteFailures_data()
     QTest::addColumn<bool>("toggling"); // else deleting
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("expected");
-    QTest::addColumn<int>("requests"); // a 500 adds the question whether the token still holds
+    // A 500 adds the question whether the token still holds and, from a server of unknown version, reading the
+    // host back (2.11 refuses a missing host's change alike); a host deleted elsewhere: see tst_proxykinds.
+    QTest::addColumn<int>("requests");
     const int v211 = int(FakeProxyManager::Version::V2_11);
-    const int v212 = int(FakeProxyManager::Version::V2_12);
     const int v215 = int(FakeProxyManager::Version::V2_15);
-    QTest::newRow("toggle answered 500") << v215 << true << "500" << u"Internal Error"_s << 2;
+    QTest::newRow("toggle answered 500") << v215 << true << "500" << u"Internal Error"_s << 3;
     QTest::newRow("toggle, expired token 2.15") << v215 << true << "expired" << sessionMessage << 1;
     QTest::newRow("toggle, expired token 2.11") << v211 << true << "expired" << sessionMessage << 1;
-    QTest::newRow("delete of a missing host, 2.15") << v215 << false << "gone" << u"Not Found - 1"_s << 1;
-    QTest::newRow("delete of a missing host, 2.12") << v212 << false << "gone" << u"Item Not Found - 1"_s << 1;
-    QTest::newRow("delete of a missing host, 2.11") << v211 << false << "gone" << u"Internal Error"_s << 2;
     QTest::newRow("delete, expired token 2.15") << v215 << false << "expired" << sessionMessage << 1;
 }
 
@@ -317,16 +319,8 @@ void TestProxyServerChanges::toggleAndDeleteFailures()
     if (fault == QLatin1StringView("500")) {
         m_fake->setResponse("POST", QStringLiteral("nginx/proxy-hosts/1/disable"),
                             CannedResponse{ 500, R"({"error":{"code":500,"message":"Internal Error"}})", {} });
-    } else if (fault == QLatin1StringView("expired")) {
-        m_fake->expireTokens();
     } else {
-        // Someone else deleted it on the server first.
-        auto other = std::make_unique<ProxyStore>(m_settings.get());
-        NORVANE_AWAIT(
-            other->connect(m_fake->baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
-        NORVANE_AWAIT(other->deleteHost(target));
-        QVERIFY(!m_fake->hostObject(1));
-        m_fake->clearRequests();
+        m_fake->expireTokens();
     }
     const QList<ProxyHost> hosts = m_store->hosts();
     const QList<ActivityEntry> activity = m_store->activity();
@@ -568,12 +562,14 @@ void TestProxyServerChanges::theServersMessageReachesTheUser_data()
         QTest::addRow("%s duplicate domain", name) << v << "duplicate" << u"b.example.test is already in use"_s;
         QTest::addRow("%s disable twice", name) << v << "disable twice" << u"Host is already disabled"_s;
     }
-    QTest::newRow("2.11 disable of a missing host") << v211 << "disable missing" << u"Host is already disabled"_s;
-    QTest::newRow("2.12 update of a missing host") << v212 << "update missing" << u"Item Not Found - 99"_s;
-    QTest::newRow("2.15 update of a missing host") << v215 << "update missing" << u"Not Found - 99"_s;
-    // 2.11 words a missing host on update as an internal error, with a 400.
-    QTest::newRow("2.11 update of a missing host") << v211 << "update missing" << u"Internal Error"_s;
-    QTest::newRow("2.11 enable of a missing host") << v211 << "enable missing" << u"Internal Error"_s;
+    // A missing host: 2.12 and 2.15 say so with 404; 2.11 answers as for other failures ("Host is already
+    // disabled", 400 or 500 "Internal Error"), and reading it back (200 {}) tells.
+    const QString gone = u"This proxy host no longer exists on the server."_s;
+    QTest::newRow("2.11 disable of a missing host") << v211 << "disable missing" << gone;
+    QTest::newRow("2.12 update of a missing host") << v212 << "update missing" << gone;
+    QTest::newRow("2.15 update of a missing host") << v215 << "update missing" << gone;
+    QTest::newRow("2.11 update of a missing host") << v211 << "update missing" << gone;
+    QTest::newRow("2.11 enable of a missing host") << v211 << "enable missing" << gone;
 }
 
 void TestProxyServerChanges::theServersMessageReachesTheUser()

@@ -346,11 +346,14 @@ void TestProxySession::anInternalErrorWithAHoldingTokenStands()
 {
     connectStore(FakeProxyManager::Version::V2_11, true);
     const QList<ProxyHost> hosts = m_store->hosts();
-    // 2.11 answers the deletion of a missing host with 500: the token still holds, so the 500 is the answer.
-    ProxyHost gone = test::serverHost(99, u"gone.example.test"_s, true);
-    NORVANE_AWAIT(m_store->deleteHost(gone));
+    // A 500 as 2.11 gives it for a server fault: the token still holds, so the 500 is the answer (and the host,
+    // read back, is there).
+    m_fake->setResponse("DELETE", u"nginx/proxy-hosts/1"_s,
+                        CannedResponse{ 500, R"({"error":{"message":"Internal Error"}})", {} });
+    NORVANE_AWAIT(m_store->deleteHost(hosts.first()));
     QCOMPARE(m_store->error(), u"Internal Error"_s);
-    QCOMPARE(m_fake->requestsTo("DELETE", u"nginx/proxy-hosts/99"_s).size(), 1);
+    QCOMPARE(m_fake->requestsTo("DELETE", u"nginx/proxy-hosts/1"_s).size(), 1);
+    QCOMPARE(m_fake->requestsTo("GET", u"nginx/proxy-hosts/1"_s).size(), 1);
     QCOMPARE(m_fake->requestsTo("GET", u"tokens"_s).size(), 1);
     QVERIFY(m_fake->requestsTo("POST", u"tokens"_s).isEmpty());
     QCOMPARE(m_store->hosts(), hosts);

@@ -188,6 +188,39 @@ void TestProxyTransport::statusAndBodyFailures_data()
         << sessionMessage;
     QTest::newRow("400 other") << 400 << QByteArray(R"({"error":{"code":400,"message":"data must be object"}})")
                                << QStringLiteral("data must be object");
+    // An error on a certificate path carries the server's stack: behind "Internal Error" it holds the reason
+    // (certbot's lines), before the server's own frames.
+    QTest::newRow("Internal Error with the reason in its stack")
+        << 500
+        << QByteArray(R"({"error":{"code":500,"message":"Internal Error"},"debug":{"stack":[)"
+                      R"("CommandError: Saving debug log to /tmp/letsencrypt-log/letsencrypt.log",)"
+                      R"("An unexpected error occurred:","Ask for help or search for solutions at x",)"
+                      R"("","    at /app/lib/utils.js:16:13"],"previous":{"code":1}}})")
+        << QStringLiteral("An unexpected error occurred:");
+    QTest::newRow("Node's failed command is left out")
+        << 500
+        << QByteArray(R"({"error":{"message":"Internal Error"},"debug":{"stack":[)"
+                      R"("Error: Command failed: certbot certonly --domains \"a.example.test\"\nSome challenges )"
+                      R"(have failed.\n  Domain: a.example.test","    at ChildProcess.exithandler )"
+                      R"x((node:child_process:430:5)"]}})x")
+        << QStringLiteral("Some challenges have failed.\n  Domain: a.example.test");
+    QTest::newRow("a stack of frames only") << 500
+                                            << QByteArray(R"({"error":{"code":500,"message":"Internal Error"},)"
+                                                          R"x("debug":{"stack":["Error","    at x (y.js:1:2)"]}})x")
+                                            << QStringLiteral("Internal Error");
+    QTest::newRow("a stack of no lines") << 500
+                                         << QByteArray(R"({"error":{"message":"Internal Error"},)"
+                                                       R"("debug":{"stack":null,"previous":null}})")
+                                         << QStringLiteral("Internal Error");
+    QTest::newRow("the message stands beside a stack")
+        << 404
+        << QByteArray(R"({"debug":{"stack":["Error: Not Found - 7"]},"error":{"code":404,"message":"Not Found - 7"}})")
+        << QStringLiteral("Not Found - 7");
+    QTest::newRow("a runaway stack is cut")
+        << 500
+        << QByteArray(R"({"error":{"message":"Internal Error"},"debug":{"stack":["CommandError: )"
+                      + QByteArray(600, 'x') + R"(",")" + QByteArray(600, 'y') + R"("]}})")
+        << QString(600, QLatin1Char('x')) + u'\n' + QString(399, QLatin1Char('y')) + QChar(0x2026);
     QTest::newRow("400 without body") << 400 << QByteArray() << httpMessage(400);
     QTest::newRow("302 without location") << 302 << QByteArray() << httpMessage(302);
     QTest::newRow("204 empty list") << 204 << QByteArray() << QString();
@@ -226,11 +259,17 @@ void TestProxyTransport::loginRefusals_data()
     QTest::addColumn<QString>("expected");
     const QString admin = QStringLiteral("admin@example.com");
     const QString stranger = QStringLiteral("nobody@example.com");
-    QTest::newRow("2.11 wrong password") << int(FakeProxyManager::Version::V2_11) << admin << sessionMessage;
-    QTest::newRow("2.11 unknown user") << int(FakeProxyManager::Version::V2_11) << stranger << sessionMessage;
-    QTest::newRow("2.12 wrong password") << int(FakeProxyManager::Version::V2_12) << admin << sessionMessage;
-    QTest::newRow("2.15 wrong password") << int(FakeProxyManager::Version::V2_15) << admin << sessionMessage;
-    QTest::newRow("2.15 unknown user") << int(FakeProxyManager::Version::V2_15) << stranger << sessionMessage;
+    // A login typed just now is refused in the server's own words, as its web UI shows them.
+    QTest::newRow("2.11 wrong password") << int(FakeProxyManager::Version::V2_11) << admin
+                                         << QStringLiteral("Invalid password");
+    QTest::newRow("2.11 unknown user") << int(FakeProxyManager::Version::V2_11) << stranger
+                                       << QStringLiteral("No relevant user found");
+    QTest::newRow("2.12 wrong password") << int(FakeProxyManager::Version::V2_12) << admin
+                                         << QStringLiteral("Invalid email or password");
+    QTest::newRow("2.15 wrong password") << int(FakeProxyManager::Version::V2_15) << admin
+                                         << QStringLiteral("Invalid email or password");
+    QTest::newRow("2.15 unknown user") << int(FakeProxyManager::Version::V2_15) << stranger
+                                       << QStringLiteral("Invalid email or password");
     // A validation failure of the login body is an ordinary 400, in the server's words.
     QTest::newRow("2.15 empty e-mail") << int(FakeProxyManager::Version::V2_15) << QString()
                                        << QStringLiteral("data/identity must NOT have fewer than 1 characters");
