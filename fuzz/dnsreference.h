@@ -3,6 +3,8 @@
 // The DNS record checks written out a second time, straight from their rules, so that the fuzzers can
 // compare the real ones against them. inet_pton is the judge of both address forms.
 
+#include "common/domainname.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -29,6 +31,12 @@ inline bool isValidDomain(const QString& name, bool allowUnderscore)
             if (!(isAsciiAlnum(c) || c == QLatin1Char('-') || (allowUnderscore && c == QLatin1Char('_'))))
                 return false;
         }
+    }
+    // An "xn--" label is IDNA's to judge: ICU's UTS #46 with the IDNA2008 rules, which the domain name
+    // tests check case by case.
+    for (const QString& label : name.split(QLatin1Char('.'))) {
+        if (label.startsWith(QLatin1StringView("xn--"), Qt::CaseInsensitive))
+            return domainToAce(name).has_value();
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace norvane;
@@ -83,6 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Workspaces read = workspacesIn(path);
     // Starting the stores and letting them go leaves the file as it was, however little of it they could read.
     fuzz::expect(readFile(path) == bytes, "reading the settings file changed it");
+    // What the stores could read only in part they keep a copy of at once, the file as it was; the copies go
+    // before the next input.
+    const QDir folder = QFileInfo(path).dir();
+    for (const QString& name : folder.entryList({ QStringLiteral("input.conf.unreadable-*") }, QDir::Files)) {
+        fuzz::expect(readFile(folder.filePath(name)) == bytes, "a kept copy differs from the file it was made of");
+        QFile::remove(folder.filePath(name));
+    }
 
     for (const ProxyHost& host : read.hosts)
         fuzz::checkHost(host);

@@ -7,7 +7,7 @@ NORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 NORVANE_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-httpserver-dev qt6-l10n-tools
-    qtkeychain-qt6-dev qcoro-qt6-dev libgl-dev zlib1g-dev libsecret-1-dev
+    qtkeychain-qt6-dev qcoro-qt6-dev libgl-dev zlib1g-dev libsecret-1-dev libicu-dev
     libqt6svg6 qt6-qpa-plugins
     libsecret-tools gnome-keyring dbus dbus-x11
     xvfb xauth openssl

@@ -321,94 +321,120 @@ void TestReliabilityDataLoss::unreadableValuesAreKeptBeforeTheyAreWrittenOver()
     QVERIFY(!contents.isEmpty());
     const bool proxySide = side == QLatin1StringView("proxy");
     const bool streamSide = side == QLatin1StringView("streams");
+    // A demo value that lost entries is told at start; a file Qt would only read in part, at the first change.
+    const bool toldAtStart = !message.startsWith(QLatin1StringView("The settings file"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
     const auto fileBytes = [&path](const QString& file = QString()) {
         QFile f(file.isEmpty() ? path : file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
+    const auto copies
+        = [&dir] { return QDir(dir.path()).entryList({ QStringLiteral("settings.ini.unreadable-*") }, QDir::Files); };
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(contents);
     }
+    // What the changed side shows, in its settings form.
+    const auto shown = [&](ProxyStore& proxy, UniFiStore& unifi) {
+        if (streamSide)
+            return NginxCollection<ProxyStream>::toSettings(proxy.kinds().streams.items());
+        if (proxySide)
+            return ProxyHost::listToJson(proxy.hosts(), KeyForm::PropertyNames);
+        return DNSRecord::listToJson(unifi.records());
+    };
+    // A change on the side at hand, whatever it kept.
+    const auto change = [&](ProxyStore& proxy, UniFiStore& unifi) {
+        auto& streams = proxy.kinds().streams;
+        if (streamSide && !streams.items().isEmpty())
+            NORVANE_AWAIT(streams.toggle(streams.items().at(0)));
+        else if (streamSide)
+            NORVANE_AWAIT(streams.save(ProxyStream::examples().at(0), true));
+        else if (proxySide && !proxy.hosts().isEmpty())
+            NORVANE_AWAIT(proxy.toggle(proxy.hosts().at(0)));
+        else if (proxySide)
+            NORVANE_AWAIT(proxy.save(keptHost(), true));
+        else if (!unifi.records().isEmpty())
+            NORVANE_AWAIT(unifi.deleteRecord(unifi.records().at(0)));
+        else
+            NORVANE_AWAIT(unifi.save(keptRecord(), true));
+    };
 
-    // Starting and quitting, with both stores on the file, writes nothing.
-    {
-        QSettings settings(path, QSettings::IniFormat);
-        ProxyStore proxy(&settings);
-        UniFiStore unifi(&settings);
-        QCOMPARE(proxy.hosts(), ProxyHost::examples());
-        QCOMPARE(unifi.records(), DNSRecord::examples());
-        QCOMPARE(proxy.kinds().streams.items(), ProxyStream::examples());
-        QVERIFY(proxy.error().isEmpty());
-        QVERIFY(unifi.error().isEmpty());
-    }
-    QCOMPARE(fileBytes(), contents);
-
-    // The first change keeps a copy beside the file and says where, once; the samples take the change.
+    // Starting and quitting, with both stores on the file, writes nothing over it; what lost entries keeps a
+    // copy beside it at once and says where.
+    QString copy;
     {
         QSettings settings(path, QSettings::IniFormat);
         ProxyStore proxy(&settings);
         UniFiStore unifi(&settings);
         Store& changed = proxySide || streamSide ? static_cast<Store&>(proxy) : static_cast<Store&>(unifi);
-        auto& streams = proxy.kinds().streams;
-        if (streamSide)
-            NORVANE_AWAIT(streams.toggle(streams.items().at(0)));
-        else if (proxySide)
-            NORVANE_AWAIT(proxy.toggle(proxy.hosts().at(0)));
-        else
-            NORVANE_AWAIT(unifi.deleteRecord(unifi.records().at(0)));
-        const QStringList copies
-            = QDir(dir.path()).entryList({ QStringLiteral("settings.ini.unreadable-*") }, QDir::Files);
-        QCOMPARE(copies.size(), 1);
-        const QString copy = dir.filePath(copies.first());
+        Store& other = proxySide || streamSide ? static_cast<Store&>(unifi) : static_cast<Store&>(proxy);
+        QVERIFY2(other.error().isEmpty(), qPrintable(other.error()));
+        if (toldAtStart) {
+            QCOMPARE(copies().size(), 1);
+            copy = dir.filePath(copies().first());
+            QCOMPARE(changed.error(), message.arg(copy));
+            QCOMPARE(fileBytes(copy), contents);
+        } else {
+            QVERIFY(copies().isEmpty());
+            QVERIFY2(changed.error().isEmpty(), qPrintable(changed.error()));
+        }
+    }
+    QCOMPARE(fileBytes(), contents);
+
+    // The first change writes over the file once a copy is kept, and says where, once: the same copy when
+    // one was told of at start.
+    QByteArray after;
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        ProxyStore proxy(&settings);
+        UniFiStore unifi(&settings);
+        Store& changed = proxySide || streamSide ? static_cast<Store&>(proxy) : static_cast<Store&>(unifi);
+        if (toldAtStart) {
+            QCOMPARE(changed.error(), message.arg(copy));
+            changed.clearError();
+        }
+        change(proxy, unifi);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(copies().size(), 1);
         QVERIFY2(QRegularExpression(QStringLiteral("^settings\\.ini\\.unreadable-\\d{4}-\\d{2}-\\d{2}-\\d{6}$"))
-                     .match(copies.first())
+                     .match(copies().first())
                      .hasMatch(),
-                 qPrintable(copies.first()));
-        QCOMPARE(changed.error(), message.arg(copy));
+                 qPrintable(copies().first()));
+        if (toldAtStart) {
+            QCOMPARE(dir.filePath(copies().first()), copy);
+            QVERIFY2(changed.error().isEmpty(), qPrintable(changed.error()));
+        } else {
+            copy = dir.filePath(copies().first());
+            QCOMPARE(changed.error(), message.arg(copy));
+        }
         QCOMPARE(fileBytes(copy), contents);
         QCOMPARE(QFile::permissions(copy) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
                  QFileDevice::Permissions());
         QVERIFY(fileBytes() != contents);
 
         changed.clearError();
-        if (streamSide)
-            NORVANE_AWAIT(streams.toggle(streams.items().at(1)));
-        else if (proxySide)
-            NORVANE_AWAIT(proxy.toggle(proxy.hosts().at(1)));
-        else
-            NORVANE_AWAIT(unifi.deleteRecord(unifi.records().at(0)));
+        change(proxy, unifi);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(changed.error().isEmpty(), qPrintable(changed.error()));
-        QCOMPARE(QDir(dir.path()).entryList({ QStringLiteral("settings.ini.unreadable-*") }, QDir::Files), copies);
+        QCOMPARE(copies().size(), 1);
+        after = shown(proxy, unifi);
     }
 
     // The file reads again, with both changes, and nothing more is said.
     QSettings settings(path, QSettings::IniFormat);
-    if (streamSide) {
-        ProxyStore proxy(&settings);
-        QList<ProxyStream> expected = ProxyStream::examples();
-        expected[0].enabled = !expected[0].enabled;
-        expected[1].enabled = !expected[1].enabled;
-        QCOMPARE(proxy.kinds().streams.items(), expected);
-        NORVANE_AWAIT(proxy.kinds().streams.deleteRecord(expected.at(0)));
-        QVERIFY(proxy.error().isEmpty());
-    } else if (proxySide) {
-        ProxyStore proxy(&settings);
-        QList<ProxyHost> expected = ProxyHost::examples();
-        expected[0].enabled = !expected[0].enabled;
-        expected[1].enabled = !expected[1].enabled;
-        QCOMPARE(proxy.hosts(), expected);
-        NORVANE_AWAIT(proxy.toggle(proxy.hosts().at(2)));
-        QVERIFY(proxy.error().isEmpty());
-    } else {
-        UniFiStore unifi(&settings);
-        QVERIFY(unifi.records().isEmpty());
-        NORVANE_AWAIT(unifi.save(keptRecord(), true));
-        QVERIFY(unifi.error().isEmpty());
-    }
-    QCOMPARE(QDir(dir.path()).entryList({ QStringLiteral("settings.ini.unreadable-*") }, QDir::Files).size(), 1);
+    ProxyStore proxy(&settings);
+    UniFiStore unifi(&settings);
+    QCOMPARE(shown(proxy, unifi), after);
+    change(proxy, unifi);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(proxy.error().isEmpty(), qPrintable(proxy.error()));
+    QVERIFY2(unifi.error().isEmpty(), qPrintable(unifi.error()));
+    QCOMPARE(copies().size(), 1);
 }
 
 int main(int argc, char** argv)

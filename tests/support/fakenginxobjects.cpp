@@ -238,7 +238,8 @@ QJsonObject FakeNginxObjects::render(Kind kind, QJsonObject object, bool expandI
     if (kind == Kind::Streams && m_version() == 11)
         object.remove(QStringLiteral("certificate_id"));
     if (kind == Kind::AccessLists) {
-        if (m_version() == 15)
+        // A count the test set stands; otherwise no host uses the list.
+        if (m_version() == 15 && !object.contains(QStringLiteral("proxy_host_count")))
             object.insert(QStringLiteral("proxy_host_count"), 0);
         if (expandItems) {
             object = masked(object);

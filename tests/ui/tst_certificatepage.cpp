@@ -19,12 +19,14 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
 using namespace norvane;
 using namespace norvane::test;
 using Version = FakeProxyManager::Version;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -284,6 +286,95 @@ private Q_SLOTS:
         QVERIFY(!written.readAll().contains(keyLine));
         for (const QLabel* label : f.window->findChildren<QLabel*>())
             QVERIFY(!label->text().toUtf8().contains(keyLine));
+    }
+
+    // A file that is not what it is chosen as is named so in the sheet, and nothing goes to the server.
+    void filesThatAreNotPemAreNotSent_data()
+    {
+        QTest::addColumn<QString>("certificate"); // "cert", "key", "elf", "empty", "rsa"
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("intermediate"); // empty: none
+        QTest::addColumn<QString>("message"); // empty: sent
+        const QString notCertificate = QStringLiteral("This file is not a PEM certificate.");
+        const QString notKey = QStringLiteral("This file is not a PEM private key.");
+        QTest::newRow("a program as both") << u"elf"_s << u"elf"_s << QString() << notCertificate;
+        QTest::newRow("a program as the key") << u"cert"_s << u"elf"_s << QString() << notKey;
+        QTest::newRow("an empty certificate") << u"empty"_s << u"key"_s << QString() << notCertificate;
+        QTest::newRow("an empty key") << u"cert"_s << u"empty"_s << QString() << notKey;
+        QTest::newRow("the key as the certificate") << u"key"_s << u"key"_s << QString() << notCertificate;
+        QTest::newRow("the certificate as the key") << u"cert"_s << u"cert"_s << QString() << notKey;
+        QTest::newRow("a program as the intermediate") << u"cert"_s << u"key"_s << u"elf"_s << notCertificate;
+        QTest::newRow("an RSA key") << u"cert"_s << u"rsa"_s << QString() << QString();
+        QTest::newRow("with an intermediate") << u"cert"_s << u"key"_s << u"cert"_s << QString();
+    }
+
+    void filesThatAreNotPemAreNotSent()
+    {
+        QFETCH(QString, certificate);
+        QFETCH(QString, key);
+        QFETCH(QString, intermediate);
+        QFETCH(QString, message);
+        FakeProxyManager fake(Version::V2_15);
+        QVERIFY(fake.start());
+        PageFixture f;
+        QVERIFY(f.exposed);
+        QVERIFY(f.connectTo(fake));
+        const auto [certificatePem, keyPem]
+            = FakeProxyManager::makeCertificatePem(QStringLiteral("nas.example.test"), 20);
+        QVERIFY(!keyPem.isEmpty());
+        QByteArray rsa;
+        if (key == u"rsa"_s) {
+            QProcess openssl;
+            openssl.start(u"openssl"_s,
+                          { u"genpkey"_s, u"-algorithm"_s, u"RSA"_s, u"-pkeyopt"_s, u"rsa_keygen_bits:2048"_s,
+                            u"-outform"_s, u"PEM"_s });
+            QVERIFY(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
+            rsa = openssl.readAllStandardOutput();
+            QVERIFY(rsa.contains("PRIVATE KEY"));
+        }
+        // The start of an ELF program, and more of it.
+        QByteArray elf("\x7f"
+                       "ELF\x02\x01\x01\x00",
+                       8);
+        elf += QByteArray(56, '\0') + QByteArray("\x03\x00\x3e\x00-----BEGIN CERTIFICATE-----", 32);
+        const QHash<QString, QByteArray> contents{
+            { u"cert"_s, certificatePem }, { u"key"_s, keyPem }, { u"elf"_s, elf },
+            { u"empty"_s, QByteArray() },  { u"rsa"_s, rsa },
+        };
+        QTemporaryDir files;
+        const QString certificatePath = writeFile(files, u"chosen.crt"_s, contents.value(certificate));
+        const QString keyPath = writeFile(files, u"chosen.key"_s, contents.value(key));
+        const QString intermediatePath = writeFile(files, u"chain.crt"_s, contents.value(intermediate));
+
+        QTest::mouseClick(f.button("uploadCertificateButton"), Qt::LeftButton);
+        QTRY_VERIFY(f.page->customSheet());
+        CustomCertificateSheet* sheet = f.page->customSheet();
+        QString next;
+        sheet->setFileChooser([&next](QWidget*, const QString&) { return next; });
+        typeInto(in<QLineEdit>(sheet, "certificateNameField"), QStringLiteral("NAS"));
+        next = certificatePath;
+        QTest::mouseClick(in<QPushButton>(sheet, "certificateFileButton"), Qt::LeftButton);
+        next = keyPath;
+        QTest::mouseClick(in<QPushButton>(sheet, "keyFileButton"), Qt::LeftButton);
+        if (!intermediate.isEmpty()) {
+            next = intermediatePath;
+            QTest::mouseClick(in<QPushButton>(sheet, "intermediateFileButton"), Qt::LeftButton);
+        }
+        fake.clearRequests();
+        auto* upload = in<QPushButton>(sheet, "uploadButton");
+        QVERIFY(upload->isEnabled());
+        QTest::mouseClick(upload, Qt::LeftButton);
+        if (message.isEmpty()) {
+            QTRY_VERIFY(!f.page->customSheet());
+            QCOMPARE(fake.requestsTo("POST", QStringLiteral("nginx/certificates/validate")).size(), 1);
+            return;
+        }
+        QTRY_COMPARE(sheet->error(), message);
+        // The sheet stays, usable, and the server was asked nothing.
+        QVERIFY(f.page->customSheet());
+        QTRY_VERIFY(upload->isEnabled());
+        for (const RecordedRequest& request : fake.requests())
+            QVERIFY2(!request.path().contains(u"certificates"_s), qPrintable(request.path()));
     }
 
     void renewAndDeleteACertificateInUse()

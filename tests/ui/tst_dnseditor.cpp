@@ -144,6 +144,8 @@ private Q_SLOTS:
     void reasonOfTwoFieldsShowsAtTheValue();
     void gatewayRecordKeepsWhatWasNotEdited_data();
     void gatewayRecordKeepsWhatWasNotEdited();
+    void internationalNames_data();
+    void internationalNames();
 };
 
 void TestDNSRecordEditor::newARecord()
@@ -913,6 +915,79 @@ void TestDNSRecordEditor::gatewayRecordKeepsWhatWasNotEdited()
     QCOMPARE(gateway.requests().size(), 1);
     QCOMPARE(gateway.requests().first().method, isNew ? QByteArray("POST") : QByteArray("PUT"));
     QCOMPARE(gateway.requests().first().body, sent);
+}
+
+void TestDNSRecordEditor::internationalNames_data()
+{
+    QTest::addColumn<DNSRecordKind>("kind");
+    QTest::addColumn<QByteArray>("field"); // the domain of an A record, or the target of a CNAME
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("sent"); // the field's value on the wire; empty when the name is refused
+    QTest::addColumn<QString>("reason");
+
+    const auto domain = [](const char* tag, const char* typed, const char* sent) {
+        QTest::newRow(tag) << DNSRecordKind::a << QByteArray("dnsEditorDomain") << QString::fromUtf8(typed)
+                           << QString::fromUtf8(sent) << (*sent ? QString() : QStringLiteral("Enter a valid domain."));
+    };
+    domain("sharp s kept", "straße.home.arpa", "xn--strae-oqa.home.arpa");
+    domain("Japanese", "日本語.home.arpa", "xn--wgv71a119e.home.arpa");
+    domain("right-to-left", "\u05d0\u05d1.home.arpa", "xn--4dbc.home.arpa");
+    domain("zero-width joiner", "a\u200d.home.arpa", "");
+    domain("zero-width joiner typed in ACE", "xn--a-ugn.home.arpa", "");
+    domain("bidi: a right-to-left label starting with a digit", "1\u05d0.home.arpa", "");
+    domain("bidi: Hebrew and Latin in one label", "a\u05d0.home.arpa", "");
+    domain("a symbol", "\u2603.home.arpa", "");
+    domain("an emoji", "\U0001F600.home.arpa", "");
+    QTest::newRow("a CNAME target in Unicode")
+        << DNSRecordKind::cname << QByteArray("dnsEditorValue") << QStringLiteral("日本語.home.arpa")
+        << QStringLiteral("xn--wgv71a119e.home.arpa") << QString();
+    QTest::newRow("a CNAME target with a symbol")
+        << DNSRecordKind::cname << QByteArray("dnsEditorValue") << QStringLiteral("\u2603.home.arpa") << QString()
+        << QStringLiteral("Enter a valid target domain.");
+}
+
+void TestDNSRecordEditor::internationalNames()
+{
+    QFETCH(DNSRecordKind, kind);
+    QFETCH(QByteArray, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, sent);
+    QFETCH(QString, reason);
+    test::FakeGateway gateway;
+    QVERIFY(gateway.start());
+    gateway.addSite(QStringLiteral("Home"));
+    Fixture f;
+    QCOMPARE(test::failureOf(f.store->connect(gateway.baseURL(), gateway.apiKey(), true, false)), QString());
+    gateway.clearRequests();
+
+    DNSRecordEditor* editor = f.open(::newARecord(), true);
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    f.chooseKind(kind);
+    const bool typedIsDomain = field == "dnsEditorDomain";
+    f.type(typedIsDomain ? "dnsEditorValue" : "dnsEditorDomain",
+           typedIsDomain ? QStringLiteral("10.0.0.8") : QStringLiteral("www.home.arpa"));
+    // QTest types Latin-1 only; the name is pasted.
+    f.type(field.constData(), QString());
+    QLineEdit* edit = f.field(field.constData());
+    edit->insert(typed);
+    QTest::keyClick(edit, Qt::Key_Tab);
+
+    auto* problem = f.child<QLabel>(QByteArray(field + "Problem").constData());
+    if (!reason.isEmpty()) {
+        QTRY_VERIFY(problem->isVisible());
+        QCOMPARE(problem->text(), reason);
+        QVERIFY(!f.saveButton()->isEnabled());
+        QVERIFY(gateway.requests().isEmpty());
+        return;
+    }
+    QVERIFY(!problem->isVisible());
+    QVERIFY(f.saveButton()->isEnabled());
+    QTest::mouseClick(f.saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(!editor->isVisible());
+    QCOMPARE(gateway.requests().size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(gateway.requests().first().body).object();
+    QCOMPARE(body.value(typedIsDomain ? QLatin1StringView("domain") : QLatin1StringView("targetDomain")).toString(),
+             sent);
 }
 
 QTEST_MAIN(TestDNSRecordEditor)

@@ -13,6 +13,7 @@
 #include "proxy/hostinspector.h"
 #include "taskresult.h"
 #include "unifi/unifistore.h"
+#include "widgets/displaytext.h"
 #include "widgets/errorlabel.h"
 #include "windowfixture.h"
 
@@ -205,6 +206,8 @@ private Q_SLOTS:
     void inspectorShowsEachNameAndItsFix();
     void newHostEditorCreatesTheRecords();
     void newHostEditorReportsARecordThatFailed();
+    void unicodeNamesAreOneRowAndGoInACE();
+    void newHostEditorSendsTheACEForm();
 
 private:
     std::shared_ptr<MemoryKeychain> m_keychain = std::make_shared<MemoryKeychain>();
@@ -632,6 +635,115 @@ void TestDomainsWindow::newHostEditorReportsARecordThatFailed()
     QTest::mouseClick(save, Qt::LeftButton);
     QTRY_VERIFY(!open);
     QCOMPARE(x.npm.hostObjects().size(), 5);
+}
+
+void TestDomainsWindow::unicodeNamesAreOneRowAndGoInACE()
+{
+    Fixture x;
+    QVERIFY(x.ready);
+    x.gateway.addPolicy(x.site, aPolicy(QStringLiteral("xn--bcher-kva.home.arpa"), QStringLiteral("192.168.1.2")));
+    const QString cafe
+        = x.gateway.addPolicy(x.site, aPolicy(QStringLiteral("xn--caf-dma.home.arpa"), QStringLiteral("192.168.1.2")));
+    x.npm.addHost(makeHost(5, { QStringLiteral("bücher.home.arpa") }, QStringLiteral("10.0.0.5"), 8080));
+    x.npm.addHost(makeHost(6, { QStringLiteral("straße.home.arpa") }, QStringLiteral("10.0.0.6"), 8080));
+    x.npm.addHost(makeHost(7, { QStringLiteral("a\u200d.home.arpa") }, QStringLiteral("10.0.0.7"), 8080));
+    QCoro::waitFor(x.f.store()->refresh());
+    QCoro::waitFor(x.unifi()->loadSite(x.site));
+    x.gateway.clearRequests();
+    x.show();
+    x.setProxyAddress(QStringLiteral("192.168.1.2"));
+
+    // The host and the record that serves it are one row, in Unicode; a record alone reads in Unicode too.
+    const QString buecher = QStringLiteral("bücher.home.arpa");
+    QCOMPARE(x.status(buecher), QStringLiteral("Published"));
+    QCOMPARE(x.cell(buecher, 1), QStringLiteral("10.0.0.5:8080"));
+    QCOMPARE(x.cell(buecher, 2), QStringLiteral("A 192.168.1.2"));
+    QCOMPARE(x.rowOf(QStringLiteral("xn--bcher-kva.home.arpa")), -1);
+    QCOMPARE(x.status(QStringLiteral("café.home.arpa")), QStringLiteral("No Proxy Host"));
+    x.select({ buecher });
+    QVERIFY(!x.f.action("domainsDeleteAction")->isEnabled());
+    // They sort as they read, not among the "xn--" names.
+    QStringList order;
+    for (int row = 0; row < x.table()->model()->rowCount(); ++row)
+        order << x.table()->model()->index(row, 0).data().toString();
+    QCOMPARE(order,
+             (QStringList{ displayText(QStringLiteral("a\u200d.home.arpa")), buecher, QStringLiteral("café.home.arpa"),
+                           QStringLiteral("git.home.arpa"), QStringLiteral("media.home.arpa"),
+                           QStringLiteral("nas.home.arpa"), QStringLiteral("old.home.arpa"),
+                           QStringLiteral("photos.home.arpa"), QStringLiteral("straße.home.arpa") }));
+
+    // The records of a Unicode host go in ACE; the confirmation reads the name as the host has it.
+    x.select({ QStringLiteral("straße.home.arpa") });
+    x.press("domainsCreateAction");
+    QTRY_VERIFY(x.confirmation());
+    QVERIFY2(x.confirmation()->informativeText().contains(QStringLiteral("straße.home.arpa: new record A 192.168.1.2")),
+             qPrintable(x.confirmation()->informativeText()));
+    x.confirm();
+    QTRY_COMPARE(x.status(QStringLiteral("straße.home.arpa")), QStringLiteral("Published"));
+    QCOMPARE(x.requests("POST").size(), 1);
+    QCOMPARE(bodyOf(x.requests("POST").first()), expectedARecord("xn--strae-oqa.home.arpa"));
+    QTRY_VERIFY(!x.runner()->progressSheet());
+    QVERIFY(!x.runner()->summary());
+
+    // A left-over record with an ACE name goes; the host's own record stays.
+    x.select({ QStringLiteral("café.home.arpa") });
+    x.press("domainsDeleteAction");
+    QTRY_VERIFY(x.confirmation());
+    QVERIFY(x.confirmation()->informativeText().contains(QStringLiteral("café.home.arpa: delete A 192.168.1.2")));
+    x.confirm();
+    QTRY_COMPARE(x.rowOf(QStringLiteral("café.home.arpa")), -1);
+    QCOMPARE(x.requests("DELETE").size(), 1);
+    QCOMPARE(x.requests("DELETE").first().path(), QString::fromUtf8(x.policiesPath() + '/' + cafe.toUtf8()));
+    QCOMPARE(x.status(buecher), QStringLiteral("Published"));
+    QTRY_VERIFY(!x.runner()->progressSheet());
+
+    // A name IDNA refuses has no ACE form: no record is sent, and the summary says why. The table shows the
+    // joiner written out.
+    const QString joined = displayText(QStringLiteral("a\u200d.home.arpa"));
+    QCOMPARE(joined, QStringLiteral("a\\u200D.home.arpa"));
+    x.gateway.clearRequests();
+    x.select({ joined });
+    x.press("domainsCreateAction");
+    x.confirm();
+    QTRY_VERIFY(x.runner()->summary());
+    const QString text = x.runner()->summary()->informativeText();
+    QVERIFY2(text.contains(QStringLiteral("Enter a valid domain.")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Made: 0 of 1.")), qPrintable(text));
+    QVERIFY(x.requests("POST").isEmpty());
+    QCOMPARE(x.status(joined), QStringLiteral("No DNS Record"));
+}
+
+void TestDomainsWindow::newHostEditorSendsTheACEForm()
+{
+    Fixture x;
+    QVERIFY(x.ready);
+    x.show();
+    x.setProxyAddress(QStringLiteral("192.168.1.2"));
+    x.f.clickDestination(Destination::hosts);
+    x.f.window->proxyPresenter()->newHost();
+    QTRY_VERIFY(x.f.window->proxyPresenter()->hostEditor());
+    HostEditor* editor = x.f.window->proxyPresenter()->hostEditor();
+    QVERIFY(editor->findChild<QCheckBox*>(QStringLiteral("createDNSField"))->isChecked());
+    // QTest types Latin-1 only; the names are pasted.
+    editor->findChild<QLineEdit*>(QStringLiteral("domainsField"))
+        ->insert(QStringLiteral("日本語.home.arpa, Bücher.home.arpa"));
+    QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("forwardHostField")), QStringLiteral("10.0.0.9"));
+    QPointer<HostEditor> open = editor;
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    QTRY_VERIFY(!open);
+
+    // The proxy manager has the names as typed (and sorts them); the gateway gets their ACE form.
+    QVERIFY(std::any_of(x.f.store()->hosts().cbegin(), x.f.store()->hosts().cend(), [](const ProxyHost& host) {
+        return host.domainNames
+            == QStringList{ QStringLiteral("Bücher.home.arpa"), QStringLiteral("日本語.home.arpa") };
+    }));
+    QCOMPARE(x.requests("POST").size(), 2);
+    QCOMPARE(bodyOf(x.requests("POST")[0]), expectedARecord("xn--wgv71a119e.home.arpa"));
+    QCOMPARE(bodyOf(x.requests("POST")[1]), expectedARecord("xn--bcher-kva.home.arpa"));
+    x.f.clickDestination(Destination::domains);
+    QCOMPARE(x.status(QStringLiteral("日本語.home.arpa")), QStringLiteral("Published"));
+    QCOMPARE(x.status(QStringLiteral("Bücher.home.arpa")), QStringLiteral("Published"));
+    QCOMPARE(x.rowOf(QStringLiteral("xn--bcher-kva.home.arpa")), -1);
 }
 
 QTEST_MAIN(TestDomainsWindow)

@@ -183,6 +183,51 @@ private Q_SLOTS:
         QVERIFY(f.saveButton()->isEnabled());
     }
 
+    void internationalNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason"); // empty: the name is accepted
+        const QString refused = QStringLiteral("Enter a valid domain.");
+        QTest::newRow("German") << QStringLiteral("bücher.home.arpa") << QString();
+        QTest::newRow("sharp s") << QStringLiteral("straße.home.arpa") << QString();
+        QTest::newRow("Japanese") << QStringLiteral("日本語.home.arpa") << QString();
+        QTest::newRow("Unicode wildcard") << QStringLiteral("*.bücher.home.arpa") << QString();
+        QTest::newRow("zero-width joiner") << QStringLiteral("a\u200d.home.arpa") << refused;
+        QTest::newRow("zero-width joiner in ACE") << QStringLiteral("xn--a-ugn.home.arpa") << refused;
+        QTest::newRow("bidi: Hebrew after a digit") << QStringLiteral("1\u05d0.home.arpa") << refused;
+        QTest::newRow("a symbol") << QStringLiteral("\u2603.home.arpa") << refused;
+        QTest::newRow("an emoji, second of two names")
+            << QStringLiteral("app.example.com, \U0001F600.home.arpa") << refused;
+    }
+
+    void internationalNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        ProxyHost host = ProxyPresenter::blankHost();
+        host.domainNames = { QStringLiteral("app.example.com") };
+        host.forwardHost = QStringLiteral("192.168.1.20");
+        EditorFixture f(host, true, m_settings.get());
+        QVERIFY(f.exposed);
+        QLineEdit* edit = f.field("domainsField");
+        auto* problem = f.child<QLabel>("domainsFieldProblem");
+        QVERIFY(problem);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        // QTest types Latin-1 only; the name is pasted.
+        f.retype("domainsField", QString());
+        edit->insert(typed);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        if (reason.isEmpty()) {
+            QVERIFY(!problem->isVisible());
+            QVERIFY(f.saveButton()->isEnabled());
+            return;
+        }
+        QTRY_VERIFY(problem->isVisible());
+        QCOMPARE(problem->text(), reason);
+        QVERIFY(!f.saveButton()->isEnabled());
+    }
+
     void parsePort()
     {
         QCOMPARE(HostEditor::parsePort(QStringLiteral("+80")), 80);

@@ -11,12 +11,16 @@
 #include "proxy/connectionsheet.h"
 #include "proxy/hosteditor.h"
 #include "proxy/hostinspector.h"
+#include "proxy/nginxcollection.h"
 #include "unifi/unifistore.h"
 #include "widgets/detachedtask.h"
 #include "windowfixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -285,6 +289,44 @@ private Q_SLOTS:
         QTest::keyClick(f.proxy()->errorAlert(), Qt::Key_Escape);
         QCOMPARE(f.store()->error(), QString());
         QVERIFY(!f.proxy()->errorAlert());
+    }
+
+    void demoDataThatLostEntriesIsToldAtStart()
+    {
+        // Each list holds its samples but the first and, after the second, one entry whose id is a list.
+        const auto withLostEntry = [](const QByteArray& list) {
+            QJsonArray entries = QJsonDocument::fromJson(list).array();
+            QJsonObject lost = entries.first().toObject();
+            lost.insert(QStringLiteral("id"), QJsonArray{ 1 });
+            entries.insert(1, lost);
+            return QJsonDocument(entries).toJson(QJsonDocument::Compact);
+        };
+        WindowFixture f(
+            std::nullopt, std::nullopt,
+            { { QStringLiteral("demoHosts"),
+                withLostEntry(ProxyHost::listToJson(ProxyHost::examples().mid(1), KeyForm::PropertyNames)) },
+              { QStringLiteral("demoStreams"),
+                withLostEntry(NginxCollection<ProxyStream>::toSettings(ProxyStream::examples().mid(1))) },
+              { QStringLiteral("demoDNSRecords"),
+                withLostEntry(DNSRecord::listToJson(DNSRecord::examples().mid(1))) } });
+        QVERIFY(f.exposed);
+        // What read is shown.
+        QCOMPARE(f.store()->hosts(), ProxyHost::examples().mid(1));
+        QCOMPARE(f.domains().size(), ProxyHost::examples().size() - 1);
+        QCOMPARE(f.store()->kinds().streams.items(), ProxyStream::examples().mid(1));
+        QCOMPARE(f.window->unifiStore()->records(), DNSRecord::examples().mid(1));
+        // And what did not is said before anything changes, with the copy that keeps it.
+        const QStringList copies = QDir(f.dir.path()).entryList({ QStringLiteral("settings.ini.unreadable-*") });
+        QCOMPARE(copies.size(), 1);
+        const QString copy = f.dir.filePath(copies.first());
+        QTRY_VERIFY(f.proxy()->errorAlert() && f.proxy()->errorAlert()->isVisible());
+        QCOMPARE(f.proxy()->errorAlert()->informativeText(),
+                 QStringLiteral("Your saved demo hosts could not be read; a copy was kept in %1. Your saved demo "
+                                "Streams could not be read; a copy was kept in %1.")
+                     .arg(copy));
+        QCOMPARE(f.text("windowStatusMessage"),
+                 QStringLiteral("Your saved DNS records could not be read; a copy was kept in %1.").arg(copy));
+        QVERIFY(f.store()->activity().isEmpty());
     }
 
     void deleteConfirmation_data()

@@ -1,7 +1,8 @@
 // Numbers out of range as a server sends them (a proxy host's forward port -1, 0 or 70000, an SRV port or a
 // CNAME TTL beyond what the gateway itself takes) through the real window: such a host or record is drawn in
 // the warning colour with the reason in its tooltip (and, for a host, in the inspector), and it cannot be
-// saved as it is; a value within the server's own range is shown and saved normally.
+// saved as it is; a value within the server's own range is shown and saved normally. The proxy manager's other
+// kinds flag theirs the same way (a stream's ports, a redirection's HTTP code, a certificate id, a list's count).
 
 #include "dns/dnsrecordeditor.h"
 #include "dns/dnsrecordtablemodel.h"
@@ -10,14 +11,21 @@
 #include "fakeproxymanager.h"
 #include "proxy/hosteditor.h"
 #include "proxy/hosttablemodel.h"
+#include "proxy/nginxeditor.h"
+#include "proxy/nginxinspector.h"
+#include "proxy/nginxlistpage.h"
+#include "proxy/nginxtablemodel.h"
 #include "taskresult.h"
 #include "unifi/unifistore.h"
 #include "widgets/theme.h"
 #include "windowfixture.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -67,6 +75,8 @@ private Q_SLOTS:
 
     void numbersOutOfRangeShowAsInvalid_data();
     void numbersOutOfRangeShowAsInvalid();
+    void kindValuesOutOfRangeShowAsInvalid_data();
+    void kindValuesOutOfRangeShowAsInvalid();
 };
 
 void OutOfRangeTest::numbersOutOfRangeShowAsInvalid_data()
@@ -188,6 +198,174 @@ void OutOfRangeTest::numbersOutOfRangeShowAsInvalid()
     editor->reject();
     QCOMPARE(failureOf(unifi->save(unchanged, false)), reason);
     QVERIFY(gateway.requests().isEmpty());
+}
+
+void OutOfRangeTest::kindValuesOutOfRangeShowAsInvalid_data()
+{
+    QTest::addColumn<int>("kind"); // FakeNginxObjects::Kind
+    QTest::addColumn<QJsonObject>("object"); // as the server holds it
+    QTest::addColumn<QString>("field"); // the control that mends it; empty for a field the client never sends
+    QTest::addColumn<QVariant>("mended");
+    QTest::addColumn<QString>("reason"); // empty: valid
+
+    const auto stream = [](int incoming, int forwarding, int certificate) {
+        return QJsonObject{ { u"incoming_port"_s, incoming },
+                            { u"forwarding_host"_s, u"10.0.0.5"_s },
+                            { u"forwarding_port"_s, forwarding },
+                            { u"tcp_forwarding"_s, true },
+                            { u"udp_forwarding"_s, false },
+                            { u"certificate_id"_s, certificate },
+                            { u"enabled"_s, true } };
+    };
+    const auto tls = [](QJsonObject object, int certificate) {
+        object.insert(u"certificate_id"_s, certificate);
+        for (const QString& key : { u"ssl_forced"_s, u"hsts_enabled"_s, u"hsts_subdomains"_s, u"http2_support"_s })
+            object.insert(key, false);
+        object.insert(u"advanced_config"_s, QString());
+        object.insert(u"enabled"_s, true);
+        return object;
+    };
+    const auto redirection = [&tls](int code, int certificate) {
+        return tls(QJsonObject{ { u"domain_names"_s, QJsonArray{ u"old.home.arpa"_s } },
+                                { u"forward_http_code"_s, code },
+                                { u"forward_scheme"_s, u"https"_s },
+                                { u"forward_domain_name"_s, u"new.home.arpa"_s },
+                                { u"preserve_path"_s, true },
+                                { u"block_exploits"_s, false } },
+                   certificate);
+    };
+    const auto deadHost = [&tls](int certificate) {
+        return tls(QJsonObject{ { u"domain_names"_s, QJsonArray{ u"gone.home.arpa"_s } } }, certificate);
+    };
+    const int streams = int(FakeNginxObjects::Kind::Streams);
+    const int redirections = int(FakeNginxObjects::Kind::RedirectionHosts);
+    const QString port = u"The %1 %2 is outside the range 1 to 65535."_s;
+    const QString certificate = u"The certificate ID -1 is less than 0."_s;
+
+    QTest::newRow("stream in on port -1")
+        << streams << stream(-1, 22, 0) << u"incomingPort"_s << QVariant(8022) << port.arg(u"incoming port"_s).arg(-1);
+    QTest::newRow("stream in on port 70000") << streams << stream(70000, 22, 0) << u"incomingPort"_s << QVariant(8022)
+                                             << port.arg(u"incoming port"_s).arg(70000);
+    QTest::newRow("stream out to port 70000") << streams << stream(2222, 70000, 0) << u"forwardingPort"_s
+                                              << QVariant(22) << port.arg(u"forward port"_s).arg(70000);
+    QTest::newRow("stream on port 65535") << streams << stream(65535, 1, 0) << QString() << QVariant() << QString();
+    QTest::newRow("stream with certificate -1")
+        << streams << stream(2222, 22, -1) << u"certificateId"_s << QVariant(qint64(0)) << certificate;
+    QTest::newRow("redirection with code 99999")
+        << redirections << redirection(99999, 0) << u"forwardHttpCode"_s << QVariant(qint64(301))
+        << u"The HTTP code 99999 is outside the range 300 to 308."_s;
+    QTest::newRow("redirection with code 303, which the server takes")
+        << redirections << redirection(303, 0) << QString() << QVariant() << QString();
+    QTest::newRow("redirection with certificate -1")
+        << redirections << redirection(302, -1) << u"certificateId"_s << QVariant(qint64(0)) << certificate;
+    QTest::newRow("404 host with certificate -1") << int(FakeNginxObjects::Kind::DeadHosts) << deadHost(-1)
+                                                  << u"certificateId"_s << QVariant(qint64(0)) << certificate;
+    // A count the client never sends: flagged, and the list saves as it is.
+    QTest::newRow("access list used by -1 hosts")
+        << int(FakeNginxObjects::Kind::AccessLists)
+        << QJsonObject{ { u"name"_s, u"Staff"_s },    { u"satisfy_any"_s, false },    { u"pass_auth"_s, false },
+                        { u"items"_s, QJsonArray() }, { u"clients"_s, QJsonArray() }, { u"proxy_host_count"_s, -1 } }
+        << QString() << QVariant() << u"The count of proxy hosts -1 is less than 0."_s;
+}
+
+void OutOfRangeTest::kindValuesOutOfRangeShowAsInvalid()
+{
+    QFETCH(int, kind);
+    QFETCH(QJsonObject, object);
+    QFETCH(QString, field);
+    QFETCH(QVariant, mended);
+    QFETCH(QString, reason);
+    const bool invalid = !reason.isEmpty();
+    const bool blocksSave = !field.isEmpty();
+
+    FakeProxyManager proxyServer;
+    QVERIFY(proxyServer.start());
+    const auto objectKind = FakeNginxObjects::Kind(kind);
+    const qint64 id = proxyServer.objects().add(objectKind, object);
+    WindowFixture f;
+    QVERIFY(f.exposed);
+    QCOMPARE(failureOf(f.store()->connect(proxyServer.baseURL(), u"admin@example.com"_s, u"changeme"_s, false)),
+             QString());
+    const std::map<FakeNginxObjects::Kind, Destination> destinations{
+        { FakeNginxObjects::Kind::RedirectionHosts, Destination::redirectionHosts },
+        { FakeNginxObjects::Kind::Streams, Destination::streams },
+        { FakeNginxObjects::Kind::DeadHosts, Destination::deadHosts },
+        { FakeNginxObjects::Kind::AccessLists, Destination::accessLists },
+    };
+    f.clickDestination(destinations.at(objectKind));
+    NginxListPage* page = f.window->kindPage(destinations.at(objectKind));
+    QVERIFY(page);
+    QTRY_VERIFY(page->isVisible());
+
+    // The row, in every column.
+    const QAbstractItemModel* rows = page->table()->model();
+    QTRY_VERIFY(rowWith(rows, NginxTableModel::IDRole, id) >= 0);
+    const int row = rowWith(rows, NginxTableModel::IDRole, id);
+    for (int column = 0; column < rows->columnCount(); ++column) {
+        const QModelIndex cell = rows->index(row, column);
+        QCOMPARE(drawnAsInvalid(cell), invalid);
+        QCOMPARE(cell.data(Qt::AccessibleDescriptionRole).toString(), reason);
+    }
+    const QModelIndex first = rows->index(row, 0);
+    QCOMPARE(plainToolTip(first), first.data().toString() + (invalid ? u'\n' + reason : QString()));
+
+    // The inspector says why; Edit, and the rest, are still offered.
+    page->table()->selectRow(row);
+    QTRY_COMPARE(page->selectedID(), std::optional<qint64>(id));
+    auto* problem = page->inspector()->findChild<QLabel*>(u"kindInspectorProblem"_s);
+    QVERIFY(problem);
+    QCOMPARE(problem->isVisibleTo(page->inspector()), invalid);
+    QCOMPARE(problem->text(), reason);
+    QCOMPARE(problem->textFormat(), Qt::PlainText);
+    QVERIFY(page->inspector()->findChild<QPushButton*>(u"kindInspectorEdit"_s)->isEnabled());
+
+    NginxCollectionBase* collection = nullptr;
+    for (NginxCollectionBase* each : f.store()->kinds().all())
+        if (int(each->kind()) == kind)
+            collection = each;
+    QVERIFY(collection);
+
+    // The editor shows the value as the server sent it and does not save it so.
+    page->editSelected();
+    QTRY_VERIFY(page->editor() && page->editor()->isVisible());
+    NginxEditor* editor = page->editor();
+    QCOMPARE(editor->saveButton()->isEnabled(), !blocksSave);
+    if (!invalid || !blocksSave) {
+        // Unchanged: a value the editor does not offer (303) is not quietly made another.
+        const QVariantMap shown = editor->values();
+        for (const NginxField& each : collection->fields())
+            if (editor->control(each.key) && object.value(each.wireKey()).isDouble())
+                QCOMPARE(shown.value(each.key).toLongLong(), object.value(each.wireKey()).toInteger());
+        proxyServer.clearRequests();
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->editor());
+        QCOMPARE(
+            proxyServer.kindRequestsTo("PUT", FakeNginxObjects::path(objectKind) + u'/' + QString::number(id)).size(),
+            1);
+        return;
+    }
+    QCOMPARE(editor->errorText(), reason);
+    const QString key = field;
+    const QVariantMap unchanged = editor->values();
+    QCOMPARE(unchanged.value(key).toLongLong(), object.value(toSnakeCase(key)).toInteger());
+    // Nor does the list take it back unchanged.
+    proxyServer.clearRequests();
+    QCOMPARE(failureOf(collection->saveValues(unchanged, false)), reason);
+    QVERIFY(proxyServer.kindRequests().isEmpty());
+
+    // Mended, it saves.
+    QWidget* control = editor->control(key);
+    if (auto* spin = qobject_cast<QSpinBox*>(control))
+        spin->setValue(mended.toInt());
+    else if (auto* combo = qobject_cast<QComboBox*>(control))
+        combo->setCurrentIndex(combo->findData(mended));
+    QVERIFY(editor->saveButton()->isEnabled());
+    QCOMPARE(editor->errorText(), QString());
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(!page->editor());
+    const int saved = rowWith(rows, NginxTableModel::IDRole, id);
+    QVERIFY(saved >= 0);
+    QVERIFY(!drawnAsInvalid(rows->index(saved, 0)));
 }
 
 QTEST_MAIN(OutOfRangeTest)

@@ -87,13 +87,19 @@ inline ProxyHost makeHost(qint64 id, QStringList domains, QString forwardHost, q
 }
 
 // A shown main window. storedHosts and storedRecords, when given, are the demo workspaces found in the
-// settings store.
+// settings store; storedValues are other values found there, as they are.
 struct WindowFixture
 {
     explicit WindowFixture(std::optional<QList<ProxyHost>> storedHosts = std::nullopt,
-                           std::optional<QList<DNSRecord>> storedRecords = std::nullopt)
+                           std::optional<QList<DNSRecord>> storedRecords = std::nullopt,
+                           const QVariantMap& storedValues = {})
     {
         settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        for (auto it = storedValues.constBegin(); it != storedValues.constEnd(); ++it)
+            settings->setValue(it.key(), it.value());
+        // On disk, as a file found at start is.
+        if (!storedValues.isEmpty())
+            settings->sync();
         if (storedHosts)
             settings->setValue(QStringLiteral("demoHosts"),
                                ProxyHost::listToJson(*storedHosts, KeyForm::PropertyNames));

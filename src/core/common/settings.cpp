@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -86,6 +87,18 @@ QString keepUnreadableCopy(const QSettings& settings)
     const QString original = settings.fileName();
     if (!QFileInfo(original).isFile())
         return QString();
+    // Each start that finds the same file unread would otherwise leave one more copy of it.
+    QFile file(original);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray contents = file.readAll();
+        const QFileInfo info(original);
+        for (const QString& name :
+             info.dir().entryList({ info.fileName() + QStringLiteral(".unreadable-*") }, QDir::Files, QDir::Name)) {
+            QFile kept(info.dir().filePath(name));
+            if (kept.open(QIODevice::ReadOnly) && kept.readAll() == contents)
+                return kept.fileName();
+        }
+    }
     const QString stem = original + QStringLiteral(".unreadable-")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
     QString copy = stem;

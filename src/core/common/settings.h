@@ -56,7 +56,8 @@ bool reread(QSettings& settings);
 bool isUnreadableFile(const QSettings& settings);
 
 // Copies the settings file beside itself as "<file name>.unreadable-<date>-<time>" before something that could
-// not be read is written over. Returns the copy's path, or an empty text when no copy could be made.
+// not be read is written over; a copy kept before with the same contents serves again. Returns the copy's path,
+// or an empty text when no copy could be made.
 QString keepUnreadableCopy(const QSettings& settings);
 
 } // namespace norvane

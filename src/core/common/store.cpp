@@ -1,8 +1,11 @@
 #include "common/store.h"
 
 #include "common/httpsession.h"
+#include "common/json.h"
+#include "common/serviceerror.h"
 #include "common/settings.h"
 
+#include <QFileInfo>
 #include <QSettings>
 
 namespace norvane {
@@ -118,6 +121,53 @@ void Store::noteDemoRead(const QString& key, const QVariant& stored)
     m_demoSeen.insert(key, stored);
 }
 
+bool Store::readDemoList(const QString& key, const QVariant& stored, const QString& message,
+                         const std::function<void(const QJsonObject&)>& readEntry)
+{
+    noteReadable(key);
+    if (!stored.isValid())
+        return false;
+    QJsonArray entries;
+    try {
+        // Written as bytes; a text or a list of texts is not what was written.
+        if (stored.typeId() != QMetaType::QByteArray)
+            throw ServiceError(QString());
+        entries = json::parseArray(stored.toByteArray());
+    } catch (const ServiceError&) {
+        noteDemoLost(key, message);
+        return false;
+    }
+    bool lost = false;
+    for (const QJsonValue& entry : std::as_const(entries)) {
+        try {
+            readEntry(json::requireObject(entry, QLatin1StringView("list element")));
+        } catch (const ServiceError&) {
+            lost = true;
+        }
+    }
+    if (lost)
+        noteDemoLost(key, message);
+    return true;
+}
+
+void Store::noteDemoLost(const QString& key, const QString& message)
+{
+    // Should no copy be made now, one is made before the value is written over, or nothing is written.
+    noteUnreadable(key, message);
+    if (!m_settings || !QFileInfo::exists(m_settings->fileName()))
+        return;
+    const QString copy = keepUnreadableCopy(*m_settings);
+    if (copy.isEmpty())
+        return;
+    m_unreadable.remove(key);
+    if (!m_toldCopies.contains(copy))
+        m_toldCopies.append(copy);
+    // Each list that lost entries says so; the stores' alerts show one text.
+    const QString told = message.arg(copy);
+    if (!m_error.contains(told))
+        setError(m_error.isEmpty() ? told : m_error + u' ' + told);
+}
+
 void Store::noteUnreadable(const QString& key, const QString& message)
 {
     m_unreadable.insert(key, message);
@@ -147,10 +197,13 @@ bool Store::write(const QString& key, const QVariant& value)
     const SettingsWrite write = writeSettings(*m_settings, { { key, value } }, Flush::now, unreadable.has_value());
     if (write.written)
         m_unreadable.remove(key);
-    if (unreadable && !write.lost && !write.keptCopy.isEmpty())
-        setError(unreadable->arg(write.keptCopy));
-    else if (const QString message = write.message(); !message.isEmpty())
-        setError(message);
+    // The user was told of this copy when the demo data was read.
+    if (write.lost || unreadable || !m_toldCopies.contains(write.keptCopy)) {
+        if (unreadable && !write.lost && !write.keptCopy.isEmpty())
+            setError(unreadable->arg(write.keptCopy));
+        else if (const QString message = write.message(); !message.isEmpty())
+            setError(message);
+    }
     return write.written;
 }
 

@@ -4,10 +4,12 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -118,6 +120,12 @@ protected:
 
     // The demo value under key as read at start: a change another process makes to it is then seen.
     void noteDemoRead(const QString& key, const QVariant& stored);
+    // Reads a demo list as writeDemo() stored it under key (a JSON array of objects), giving each entry to
+    // readEntry, which throws ServiceError for one it cannot read. The entries it reads are kept, the rest are
+    // lost: the file is copied beside itself at once and the user told (message, %1 the copy's path). False for
+    // a value that is missing or no list at all, for which the samples stand in (told too, unless missing).
+    bool readDemoList(const QString& key, const QVariant& stored, const QString& message,
+                      const std::function<void(const QJsonObject&)>& readEntry);
     // The value under key could not be read (message: what the user is told once it is kept, %1 the copy's
     // path), or could again.
     void noteUnreadable(const QString& key, const QString& message);
@@ -146,10 +154,13 @@ protected:
 private:
     // Through the settings writer; the user is told of a copy kept or a change lost. False when not written.
     bool write(const QString& key, const QVariant& value);
+    void noteDemoLost(const QString& key, const QString& message);
 
     QSettings* m_settings = nullptr;
     QHash<QString, QVariant> m_demoSeen;
     QHash<QString, QString> m_unreadable;
+    // The copies the user has been told of.
+    QStringList m_toldCopies;
     std::vector<std::weak_ptr<HttpSession>> m_sessions;
 };
 

@@ -1,7 +1,7 @@
 #include "domains/domainchange.h"
 
+#include "common/domainname.h"
 #include "domains/domainjoin.h"
-#include "domains/domainname.h"
 
 #include <QCoreApplication>
 #include <QUuid>

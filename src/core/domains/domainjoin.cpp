@@ -1,6 +1,6 @@
 #include "domains/domainjoin.h"
 
-#include "domains/domainname.h"
+#include "common/domainname.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -216,7 +216,7 @@ std::shared_ptr<DomainJoin::HostNameIndex> DomainJoin::indexNames(const QList<Pr
                 if (slot.index < 0) {
                     slot.index = int(index->hostNames.size());
                     index->hostNames.push_back(HostName{});
-                    index->firstNames.push_back(FirstName{ slot.index, name, std::move(key) });
+                    index->firstNames.push_back(FirstName{ slot.index, domainToUnicode(name), std::move(key) });
                 }
                 listed.hostName = slot.index;
             }
@@ -548,7 +548,8 @@ void DomainJoin::rebuildRows()
         if (entry.verdict != Verdict::reaches || entry.hostName >= 0)
             continue;
         entry.row = int(m_rows.size());
-        m_rows.push_back(makeRow(m_records.at(entry.first).domain.value_or(entry.key), entry.key, -1, &entry));
+        const QString domain = m_records.at(entry.first).domain.value_or(entry.key);
+        m_rows.push_back(makeRow(domainToUnicode(domain), entry.key, -1, &entry));
     }
 }
 

@@ -16,9 +16,9 @@ namespace norvane {
 // One row of the Domains page: a name that a proxy host serves or that a DNS record sends to the proxy.
 struct DomainRow
 {
-    // As the host (or, without one, the record) writes it.
+    // As the host (or, without one, the record) writes it, with its "xn--" labels in Unicode.
     QString domain;
-    // domainKey(domain): what rows, hosts and records are matched by.
+    // domainKey(domain), the ACE form: what rows, hosts and records are matched by.
     QString key;
     DomainStatus status = DomainStatus::noDNSRecord;
     // The host that serves the name, as an index into DomainJoin::hosts(); -1 for none.

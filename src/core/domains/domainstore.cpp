@@ -1,8 +1,8 @@
 #include "domains/domainstore.h"
 
+#include "common/domainname.h"
 #include "common/serviceerror.h"
 #include "domains/domainjoin.h"
-#include "domains/domainname.h"
 #include "domains/domaintablemodel.h"
 #include "domains/proxyaddresssource.h"
 #include "proxy/proxystore.h"

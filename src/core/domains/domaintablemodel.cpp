@@ -1,8 +1,8 @@
 #include "domains/domaintablemodel.h"
 
 #include "common/collation.h"
+#include "common/domainname.h"
 #include "common/latestresult.h"
-#include "domains/domainname.h"
 #include "domains/proxyaddresssource.h"
 #include "proxy/proxystore.h"
 #include "unifi/unifistore.h"
@@ -253,7 +253,7 @@ QString DomainTableModel::hostText(int row) const
         text = host.destination();
         if (r.throughWildcard)
             //: The Proxy Host column of a name served through a wildcard: the destination, then the wildcard name.
-            text = tr("%1 (via %2)").arg(text, wildcardServing(host, r.key));
+            text = tr("%1 (via %2)").arg(text, domainToUnicode(wildcardServing(host, r.key)));
     }
     m_hostTexts[size_t(row)] = text;
     m_hostTextMade[size_t(row)] = 1;
@@ -355,10 +355,14 @@ const std::vector<int>& DomainTableModel::sortRanks(int column) const
                 ranks[i] = found.value();
         }
         if (!known) {
+            // Ordered as read: a Unicode name among its neighbours, not among the "xn--" names.
             std::vector<QString> keys(count);
-            for (size_t i = 0; i < count; ++i)
+            std::vector<QString> shown(count);
+            for (size_t i = 0; i < count; ++i) {
                 keys[i] = m_join.rows()[i].key;
-            ranks = rankTexts(keys, &m_domainSortKeys);
+                shown[i] = domainToUnicode(keys[i]);
+            }
+            ranks = rankTexts(shown, &m_domainSortKeys);
             m_domainRankOf.clear();
             m_domainRankOf.reserve(qsizetype(count));
             for (size_t i = 0; i < count; ++i)

@@ -31,6 +31,10 @@ struct CustomCertificateUpload
     QByteArray certificateKey;
     // Empty when there is none.
     QByteArray intermediateCertificate;
+
+    // Throws ServiceError for a file that is not what it is chosen as, a certificate or a private key in PEM,
+    // before anything is sent for the server to refuse.
+    void check() const;
 };
 
 // One DNS provider the server can solve a DNS challenge with; credentials is the server's template text.

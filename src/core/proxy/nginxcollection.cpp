@@ -30,6 +30,18 @@ int NginxCollectionBase::indexOf(qint64 id) const
     return -1;
 }
 
+QString NginxCollectionBase::rangeProblem(const QVariantMap& values, bool sentOnly) const
+{
+    for (const NginxField& field : fields()) {
+        if (sentOnly && field.readOnly)
+            continue;
+        const QString problem = field.problem(values.value(field.key, field.defaultValue));
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return {};
+}
+
 QCoro::Task<QByteArray> NginxCollectionBase::request(QString path, QByteArray method, std::optional<QJsonObject> body)
 {
     return m_store.request(std::move(path), std::move(method), std::move(body), true);
@@ -77,14 +89,10 @@ QVariant NginxCollectionBase::openDemo(const QString& key)
     return stored;
 }
 
-void NginxCollectionBase::noteDemoUnreadable(const QString& key, const QString& message)
+bool NginxCollectionBase::readDemoList(const QString& key, const QVariant& stored, const QString& message,
+                                       const std::function<void(const QJsonObject&)>& readEntry)
 {
-    m_store.noteUnreadable(key, message);
-}
-
-void NginxCollectionBase::noteDemoReadable(const QString& key)
-{
-    m_store.noteReadable(key);
+    return m_store.readDemoList(key, stored, message, readEntry);
 }
 
 std::optional<QVariant> NginxCollectionBase::demoChangedElsewhere(const QString& key)
@@ -112,20 +120,17 @@ NginxCollection<T>::NginxCollection(Kind kind, ProxyStore& store)
 
 template <typename T> QList<T> NginxCollection<T>::readDemoItems(const QVariant& stored)
 {
-    noteDemoReadable(T::demoKey());
-    if (!stored.isValid())
-        return T::examples();
-    try {
-        return fromSettings(stored.toByteArray());
-    } catch (const ServiceError&) {
-        // The samples stand in, as on a first run; what could not be read is kept before it is written over.
-        //: %1 is the kind's name as in the sidebar, %2 the path of the copy.
-        const QString message = QCoreApplication::translate(
-            "norvane::NginxCollection", "Your saved demo %1 could not be read; a copy was kept in %2.");
-        // The copy's path is filled in when it is made, as the lowest place marker left.
-        noteDemoUnreadable(T::demoKey(), message.arg(T::pluralTitle(), QStringLiteral("%1")));
-        return T::examples();
-    }
+    //: %1 is the kind's name as in the sidebar, %2 the path of the copy.
+    const QString message = QCoreApplication::translate("norvane::NginxCollection",
+                                                        "Your saved demo %1 could not be read; a copy was kept in %2.");
+    QList<T> items;
+    // The copy's path is filled in when it is made, as the lowest place marker left.
+    if (!readDemoList(T::demoKey(), stored, message.arg(T::pluralTitle(), QStringLiteral("%1")),
+                      [&items](const QJsonObject& entry) {
+                          items.append(T::fromValues(NginxCodec::read(entry, T::fields(), KeyForm::PropertyNames)));
+                      }))
+        return T::examples(); // as on a first run
+    return items;
 }
 
 template <typename T> bool NginxCollection<T>::reloadIfChangedElsewhere()
@@ -182,6 +187,8 @@ template <typename T> bool NginxCollection<T>::enabledAt(qsizetype row) const
 template <typename T> QString NginxCollection<T>::problem(const QVariantMap& values, const QVariantMap& original) const
 {
     const T record = T::fromValues(values);
+    if (const QString range = rangeProblem(record.toValues(), true); !range.isEmpty())
+        return range;
     if (original.isEmpty())
         return record.problem(nullptr);
     const T old = T::fromValues(original);
@@ -234,6 +241,9 @@ template <typename T> QCoro::Task<> NginxCollection<T>::save(T record, bool isNe
     const QString problemText = record.problem(nullptr);
     if (isNew && !problemText.isEmpty())
         throw ServiceError(problemText);
+    // Nor is a value the server itself would refuse sent back, changed or not.
+    if (const QString range = rangeProblem(record.toValues(), true); !range.isEmpty())
+        throw ServiceError(range);
     const QString title = T::actionTitle(isNew ? NginxAction::Created : NginxAction::Updated);
     if (isDemo()) {
         // The editor stays open with the message, over the list as the other process left it.
@@ -250,7 +260,13 @@ template <typename T> QCoro::Task<> NginxCollection<T>::save(T record, bool isNe
         co_return;
     }
     const std::weak_ptr<const bool> self = storeLifetime();
-    const QJsonObject body = NginxCodec::payload(record.toValues(), T::fields());
+    // A server that holds a certificate for a stream is told when it is to have none.
+    QVariantMap stored;
+    if (!isNew)
+        for (const T& item : std::as_const(m_items))
+            if (item.id == record.id)
+                stored = item.toValues();
+    const QJsonObject body = NginxCodec::payload(record.toValues(), T::fields(), stored);
     QByteArray answer;
     std::optional<ServerRefusal> refusal;
     if (isNew) {

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -52,6 +53,9 @@ public:
     // What keeps these values from being saved, as a sentence, or empty; original is empty for a new record.
     virtual QString problem(const QVariantMap& values, const QVariantMap& original) const = 0;
     virtual QString actionTitle(NginxAction action) const = 0;
+    // A value outside its field's range, as the server may send one: such a record is shown as invalid and is
+    // not saved as it is. sentOnly leaves out the fields the client never sends. Empty when there is none.
+    QString rangeProblem(const QVariantMap& values, bool sentOnly = false) const;
 
     // Demo branch locally, else on the server. save() throws ServiceError; the others report to the store's
     // error().
@@ -82,10 +86,9 @@ protected:
     void setStoreError(const QString& error);
     // The demo value under key as the file holds it at start; a change another process makes to it is then seen.
     QVariant openDemo(const QString& key);
-    // The value under key could not be read (message: what the user is told once a copy is kept, %1 its path),
-    // or could again.
-    void noteDemoUnreadable(const QString& key, const QString& message);
-    void noteDemoReadable(const QString& key);
+    // The store's reading of a demo list, Store::readDemoList().
+    bool readDemoList(const QString& key, const QVariant& stored, const QString& message,
+                      const std::function<void(const QJsonObject&)>& readEntry);
     // The demo value under key when another process changed it since it was read or written here.
     std::optional<QVariant> demoChangedElsewhere(const QString& key);
     static QString changedElsewhereMessage();
@@ -120,6 +123,7 @@ public:
     QString apply(Loaded loaded, bool clear);
 
     static QList<T> fromWire(const QByteArray& bytes);
+    // The settings form, all or nothing (the demo workspace keeps what reads of it through Store::readDemoList).
     static QList<T> fromSettings(const QByteArray& bytes);
     static QByteArray toSettings(const QList<T>& items);
 
@@ -158,7 +162,7 @@ private:
     // request with true (a failure goes to the store's alert; a record another client deleted leaves the list);
     // in the demo, unless another process changed the list.
     QCoro::Task<bool> mayCommit(T record, QString path, QByteArray method);
-    // The stored demo list, or the samples when there is none or it cannot be read.
+    // The stored demo list's readable entries, or the samples when there is none or it is no list.
     QList<T> readDemoItems(const QVariant& stored);
     // Another process changed the stored demo list: it is shown instead, and the change at hand is not made.
     bool reloadIfChangedElsewhere();

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <limits>
 
 namespace norvane {
 
@@ -138,6 +139,35 @@ QJsonValue writeValue(const QVariant& value, const NginxField& field, bool withP
 
 } // namespace
 
+QString outOfRangeText(const QString& what, qint64 value, qint64 minimum, std::optional<qint64> maximum)
+{
+    if (!maximum)
+        //: %1 names the value ("certificate ID"), %2 is the number the server gave, %3 the least it may be.
+        return QCoreApplication::translate("norvane::NginxField", "The %1 %2 is less than %3.")
+            .arg(what)
+            .arg(value)
+            .arg(minimum);
+    //: %1 names the value ("forward port"), %2 is the number the server gave, %3 to %4 the range it must be in.
+    return QCoreApplication::translate("norvane::NginxField", "The %1 %2 is outside the range %3 to %4.")
+        .arg(what)
+        .arg(value)
+        .arg(minimum)
+        .arg(*maximum);
+}
+
+QString NginxField::problem(const QVariant& value) const
+{
+    if (!minimum && !maximum)
+        return {};
+    // A choice may hold a text (a scheme); only numbers have a range.
+    if (value.typeId() != QMetaType::LongLong && value.typeId() != QMetaType::Int)
+        return {};
+    const qint64 number = value.toLongLong();
+    if ((minimum && number < *minimum) || (maximum && number > *maximum))
+        return outOfRangeText(rangeName, number, minimum.value_or(std::numeric_limits<qint64>::min()), maximum);
+    return {};
+}
+
 QString NginxField::displayText(const QVariant& value) const
 {
     switch (type) {
@@ -187,14 +217,15 @@ QJsonObject write(const QVariantMap& values, const QList<NginxField>& fields, Ke
     return object;
 }
 
-QJsonObject payload(const QVariantMap& values, const QList<NginxField>& fields)
+QJsonObject payload(const QVariantMap& values, const QList<NginxField>& fields, const QVariantMap& stored)
 {
     QJsonObject object;
     for (const NginxField& field : fields) {
         if (field.readOnly)
             continue;
         const QVariant value = values.value(field.key, field.defaultValue);
-        if (field.optional && value == field.defaultValue)
+        if (field.optional && value == field.defaultValue
+            && stored.value(field.key, field.defaultValue) == field.defaultValue)
             continue;
         object.insert(field.wireKey(), writeValue(value, field, true));
     }

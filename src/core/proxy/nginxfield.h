@@ -6,8 +6,13 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <optional>
 
 namespace norvane {
+
+// The sentence for a number a server sent outside the range it documents: what names the value ("forward
+// port"), the value and the range; without a maximum, only the least value is named.
+QString outOfRangeText(const QString& what, qint64 value, qint64 minimum, std::optional<qint64> maximum);
 
 // One field of a server object other than a proxy host: how it is named (the property name; the wire name is
 // its snake_case form), what it holds and how the editor shows it. The kinds describe themselves by a list of
@@ -37,9 +42,11 @@ struct NginxField
     QString key;
     Type type = Type::Text;
     QString label;
-    // Integer bounds.
-    qint64 minimum = 0;
-    qint64 maximum = 0;
+    // The range the server documents for an integer, a choice or a certificate, and what the value is called
+    // in the sentence saying it is outside it ("incoming port").
+    std::optional<qint64> minimum;
+    std::optional<qint64> maximum;
+    QString rangeName;
     QList<Option> options;
     // Shown as a column of the list page.
     bool column = false;
@@ -52,6 +59,8 @@ struct NginxField
     QString wireKey() const { return toSnakeCase(key); }
     // The value as the table shows it.
     QString displayText(const QVariant& value) const;
+    // Why a value the server sent cannot be saved as it is (outside the field's range), or empty.
+    QString problem(const QVariant& value) const;
 };
 
 namespace NginxCodec {
@@ -63,8 +72,9 @@ QVariantMap read(const QJsonObject& object, const QList<NginxField>& fields, Key
 // The values written back; the settings form leaves every password out.
 QJsonObject write(const QVariantMap& values, const QList<NginxField>& fields, KeyForm form);
 // The body of a create or update: the writable fields in the wire form, with a user's password only when one
-// was typed (an empty one keeps the password the server has).
-QJsonObject payload(const QVariantMap& values, const QList<NginxField>& fields);
+// was typed (an empty one keeps the password the server has). An optional field at its default is left out,
+// unless stored (the record as the server has it, for an update) holds another value that is to be undone.
+QJsonObject payload(const QVariantMap& values, const QList<NginxField>& fields, const QVariantMap& stored = {});
 
 } // namespace NginxCodec
 

@@ -16,12 +16,26 @@ NginxField field(QString key, NginxField::Type type, QString label, bool column 
     return f;
 }
 
-NginxField port(QString key, QString label)
+// The range the server documents for the field, and the field's name in the sentence saying a value is outside it.
+NginxField ranged(NginxField f, qint64 minimum, std::optional<qint64> maximum, QString rangeName)
 {
-    NginxField f = field(std::move(key), NginxField::Type::Integer, std::move(label), true);
-    f.minimum = 1;
-    f.maximum = 65535;
+    f.minimum = minimum;
+    f.maximum = maximum;
+    f.rangeName = std::move(rangeName);
     return f;
+}
+
+NginxField port(QString key, QString label, QString rangeName)
+{
+    return ranged(field(std::move(key), NginxField::Type::Integer, std::move(label), true), 1, 65535,
+                  std::move(rangeName));
+}
+
+// A certificate's id: zero for none, never negative.
+NginxField certificateField(QString label, bool column)
+{
+    return ranged(field(QStringLiteral("certificateId"), NginxField::Type::Certificate, std::move(label), column), 0,
+                  std::nullopt, QCoreApplication::translate("norvane::NginxField", "certificate ID"));
 }
 
 NginxField enabledField()
@@ -35,8 +49,7 @@ NginxField enabledField()
 QList<NginxField> tlsFields()
 {
     return {
-        field(QStringLiteral("certificateId"), NginxField::Type::Certificate,
-              QCoreApplication::translate("norvane::NginxField", "Certificate"), true),
+        certificateField(QCoreApplication::translate("norvane::NginxField", "Certificate"), true),
         field(QStringLiteral("sslForced"), NginxField::Type::Boolean,
               QCoreApplication::translate("norvane::NginxField", "Force SSL")),
         field(QStringLiteral("http2Support"), NginxField::Type::Boolean,
@@ -99,8 +112,10 @@ QString RedirectionHost::goneMessage()
 const QList<NginxField>& RedirectionHost::fields()
 {
     static const QList<NginxField> list = [] {
-        NginxField code = field(QStringLiteral("forwardHttpCode"), NginxField::Type::Choice,
-                                QCoreApplication::translate("norvane::RedirectionHost", "HTTP code"), true);
+        // The server takes any code from 300 to 308; these four are the ones offered.
+        NginxField code = ranged(field(QStringLiteral("forwardHttpCode"), NginxField::Type::Choice,
+                                       QCoreApplication::translate("norvane::RedirectionHost", "HTTP code"), true),
+                                 300, 308, QCoreApplication::translate("norvane::RedirectionHost", "HTTP code"));
         code.options = {
             { qint64(301), QCoreApplication::translate("norvane::RedirectionHost", "301 Moved Permanently") },
             { qint64(302), QCoreApplication::translate("norvane::RedirectionHost", "302 Found") },
@@ -240,15 +255,17 @@ QString ProxyStream::goneMessage()
 const QList<NginxField>& ProxyStream::fields()
 {
     static const QList<NginxField> list = [] {
-        NginxField certificate = field(QStringLiteral("certificateId"), NginxField::Type::Certificate,
-                                       QCoreApplication::translate("norvane::ProxyStream", "Certificate"));
+        NginxField certificate
+            = certificateField(QCoreApplication::translate("norvane::ProxyStream", "Certificate"), false);
         certificate.optional = true;
         certificate.defaultValue = qint64(0);
         return QList<NginxField>{
-            port(QStringLiteral("incomingPort"), QCoreApplication::translate("norvane::ProxyStream", "Incoming port")),
+            port(QStringLiteral("incomingPort"), QCoreApplication::translate("norvane::ProxyStream", "Incoming port"),
+                 QCoreApplication::translate("norvane::ProxyStream", "incoming port")),
             field(QStringLiteral("forwardingHost"), NginxField::Type::Text,
                   QCoreApplication::translate("norvane::ProxyStream", "Forward host"), true),
-            port(QStringLiteral("forwardingPort"), QCoreApplication::translate("norvane::ProxyStream", "Forward port")),
+            port(QStringLiteral("forwardingPort"), QCoreApplication::translate("norvane::ProxyStream", "Forward port"),
+                 QCoreApplication::translate("norvane::ProxyStream", "forward port")),
             field(QStringLiteral("tcpForwarding"), NginxField::Type::Boolean,
                   QCoreApplication::translate("norvane::ProxyStream", "TCP"), true),
             field(QStringLiteral("udpForwarding"), NginxField::Type::Boolean,
@@ -449,8 +466,10 @@ QString AccessList::goneMessage()
 const QList<NginxField>& AccessList::fields()
 {
     static const QList<NginxField> list = [] {
-        NginxField count = field(QStringLiteral("proxyHostCount"), NginxField::Type::Integer,
-                                 QCoreApplication::translate("norvane::AccessList", "Proxy hosts"), true);
+        NginxField count
+            = ranged(field(QStringLiteral("proxyHostCount"), NginxField::Type::Integer,
+                           QCoreApplication::translate("norvane::AccessList", "Proxy hosts"), true),
+                     0, std::nullopt, QCoreApplication::translate("norvane::AccessList", "count of proxy hosts"));
         count.readOnly = true;
         count.optional = true;
         count.defaultValue = qint64(0);

@@ -2,6 +2,7 @@
 
 #include "common/json.h"
 #include "common/serviceerror.h"
+#include "proxy/nginxfield.h"
 #include "proxy/proxylocation.h"
 
 #include <QCoreApplication>
@@ -169,9 +170,7 @@ std::optional<QString> ProxyHost::problem() const
 {
     if (forwardPort >= 1 && forwardPort <= 65535)
         return std::nullopt;
-    //: %1 is the port number the server gave.
-    return QCoreApplication::translate("norvane::ProxyHost", "The forward port %1 is outside the range 1 to 65535.")
-        .arg(forwardPort);
+    return outOfRangeText(QCoreApplication::translate("norvane::ProxyHost", "forward port"), forwardPort, 1, 65535);
 }
 
 QJsonObject ProxyHost::toJson(KeyForm form) const

@@ -257,17 +257,14 @@ ProxyStore::ProxyStore(QSettings* settings, QObject* parent)
 
 QList<ProxyHost> ProxyStore::readDemoHosts(const QVariant& stored)
 {
-    noteReadable(demoHostsKey);
-    if (!stored.isValid())
-        return ProxyHost::examples();
-    try {
-        return ProxyHost::listFromJson(stored.toByteArray(), KeyForm::PropertyNames);
-    } catch (const ServiceError&) {
-        // The samples stand in, as on a first run; what could not be read is kept before it is written over.
-        //: %1 is the path of the copy.
-        noteUnreadable(demoHostsKey, tr("Your saved demo hosts could not be read; a copy was kept in %1."));
-        return ProxyHost::examples();
-    }
+    QList<ProxyHost> hosts;
+    //: %1 is the path of the copy.
+    const QString message = tr("Your saved demo hosts could not be read; a copy was kept in %1.");
+    if (!readDemoList(demoHostsKey, stored, message, [&hosts](const QJsonObject& entry) {
+            hosts.append(ProxyHost::fromJson(entry, KeyForm::PropertyNames));
+        }))
+        return ProxyHost::examples(); // as on a first run
+    return hosts;
 }
 
 bool ProxyStore::reloadIfChangedElsewhere()

@@ -57,19 +57,6 @@ QByteArray compact(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-// What the demo workspace checks of the files the server would check: a readable certificate and a key in PEM.
-QSslCertificate checkedDemoCertificate(const CustomCertificateUpload& upload)
-{
-    const QList<QSslCertificate> certificates = QSslCertificate::fromData(upload.certificate, QSsl::Pem);
-    if (certificates.isEmpty() || certificates.first().isNull())
-        throw ServiceError(
-            QCoreApplication::translate("norvane::ProxyStore", "The certificate file holds no PEM certificate."));
-    if (!upload.certificateKey.contains("-----BEGIN") || !upload.certificateKey.contains("PRIVATE KEY-----"))
-        throw ServiceError(
-            QCoreApplication::translate("norvane::ProxyStore", "The key file holds no PEM private key."));
-    return certificates.first();
-}
-
 } // namespace
 
 void ProxyStore::loadDemoCertificates()
@@ -287,8 +274,10 @@ QCoro::Task<ProxyCertificate> ProxyStore::uploadCertificate(CustomCertificateUpl
 {
     const std::weak_ptr<const bool> self = m_lifetime;
     const auto forgetKey = qScopeGuard([&upload] { wipe(upload.certificateKey); });
+    // A file that is not PEM goes nowhere, in the demo as to a server.
+    upload.check();
     if (m_isDemo) {
-        const QSslCertificate parsed = checkedDemoCertificate(upload);
+        const QSslCertificate parsed = QSslCertificate::fromData(upload.certificate, QSsl::Pem).first();
         QStringList names;
         for (const QString& name : parsed.subjectAlternativeNames().values(QSsl::DnsEntry))
             names.append(name);

@@ -1,5 +1,6 @@
 #include "unifi/dnsrecord.h"
 
+#include "common/domainname.h"
 #include "common/json.h"
 #include "common/serviceerror.h"
 
@@ -365,7 +366,8 @@ bool DNSRecord::isValidDomain(QStringView name, bool allowUnderscore)
                 return false;
         }
     }
-    return true;
+    // An "xn--" label stands for a Unicode one, which IDNA2008 must take as well.
+    return domainToAce(name.toString()).has_value();
 }
 
 bool DNSRecord::isValidIPv4(QStringView text)

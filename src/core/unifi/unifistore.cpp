@@ -132,19 +132,13 @@ UniFiStore::UniFiStore(QSettings* defaults, QObject* parent)
 
 QList<DNSRecord> UniFiStore::readDemoRecords(const QVariant& stored)
 {
-    noteReadable(demoRecordsKey);
-    if (!stored.isValid())
-        return DNSRecord::examples();
-    if (stored.typeId() == QMetaType::QByteArray) {
-        try {
-            return DNSRecord::listFromJson(stored.toByteArray());
-        } catch (const ServiceError&) {
-        }
-    }
-    // The samples stand in; what could not be read is kept before it is written over.
+    QList<DNSRecord> records;
     //: %1 is the path of the copy.
-    noteUnreadable(demoRecordsKey, tr("Your saved DNS records could not be read; a copy was kept in %1."));
-    return DNSRecord::examples();
+    const QString message = tr("Your saved DNS records could not be read; a copy was kept in %1.");
+    if (!readDemoList(demoRecordsKey, stored, message,
+                      [&records](const QJsonObject& entry) { records.append(DNSRecord::fromJson(entry)); }))
+        return DNSRecord::examples();
+    return records;
 }
 
 bool UniFiStore::reloadIfChangedElsewhere()

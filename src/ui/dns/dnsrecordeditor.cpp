@@ -1,5 +1,6 @@
 #include "dns/dnsrecordeditor.h"
 
+#include "common/domainname.h"
 #include "common/serviceerror.h"
 #include "unifi/unifistore.h"
 #include "widgets/busyindicator.h"
@@ -19,7 +20,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace norvane {
@@ -525,17 +525,14 @@ void DNSRecordEditor::setError(std::optional<QString> error)
 
 QString DNSRecordEditor::normalizedDomain(const QString& text)
 {
-    QString result = text.trimmed().toLower();
+    // The gateway takes names in ASCII: "bücher.home.arpa" goes as "xn--bcher-kva.home.arpa". A name that IDNA
+    // refuses stays as typed and fails the domain check.
+    const QString trimmed = text.trimmed();
+    if (std::optional<QString> ace = domainToAce(trimmed))
+        return *std::move(ace);
+    QString result = trimmed.toLower();
     if (result.endsWith(u'.'))
         result.chop(1);
-    // The gateway takes names in ASCII: "bücher.home.arpa" goes as "xn--bcher-kva.home.arpa". A name that has
-    // no such form stays as typed and fails the domain check.
-    const bool ascii = std::all_of(result.cbegin(), result.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (!ascii) {
-        const QString ace = QString::fromLatin1(QUrl::toAce(result));
-        if (!ace.isEmpty())
-            result = ace;
-    }
     return result;
 }
 

@@ -1,6 +1,6 @@
 #include "domains/hostdnsgroup.h"
 
-#include "domains/domainname.h"
+#include "common/domainname.h"
 #include "domains/domainstore.h"
 #include "domains/domaintablemodel.h"
 #include "domains/proxyaddresssource.h"

@@ -1,5 +1,6 @@
 #include "proxy/hosteditor.h"
 
+#include "common/domainname.h"
 #include "common/serviceerror.h"
 #include "domains/newhostdnsoption.h"
 #include "proxy/letsencryptsheet.h"
@@ -362,6 +363,9 @@ QString HostEditor::domainsProblem(const QString& domains)
             return tr("Remove the empty name between the commas.");
         if (piece.contains(QLatin1Char(' ')) || piece.contains(QLatin1Char('/')))
             return tr("A domain name cannot contain spaces or slashes.");
+        // A Unicode name reaches browsers and the DNS only in its ACE form, which IDNA must give.
+        if (!domainToAce(piece))
+            return tr("Enter a valid domain.");
     }
     return QString();
 }

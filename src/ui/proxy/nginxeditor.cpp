@@ -19,6 +19,8 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 
 namespace norvane {
 
@@ -133,8 +135,17 @@ QWidget* NginxEditor::makeControl(const NginxField& field, const QVariant& value
     }
     case NginxField::Type::Integer: {
         auto* spin = new QSpinBox;
-        spin->setRange(int(field.minimum), int(field.maximum > 0 ? field.maximum : 999999));
+        qint64 minimum = field.minimum.value_or(0);
+        qint64 maximum = field.maximum.value_or(999999);
+        // A value the server sent out of range is shown as it is, and flagged, rather than quietly changed.
+        if (!m_isNew) {
+            minimum = std::min(minimum, value.toLongLong());
+            maximum = std::max(maximum, value.toLongLong());
+        }
+        spin->setRange(int(std::clamp<qint64>(minimum, INT_MIN, INT_MAX)),
+                       int(std::clamp<qint64>(maximum, INT_MIN, INT_MAX)));
         spin->setValue(int(std::clamp<qint64>(value.toLongLong(), spin->minimum(), spin->maximum())));
+        QObject::connect(spin, &QSpinBox::valueChanged, this, &NginxEditor::updateSaveState);
         return spin;
     }
     case NginxField::Type::Boolean: {
@@ -146,7 +157,11 @@ QWidget* NginxEditor::makeControl(const NginxField& field, const QVariant& value
         auto* combo = new QComboBox;
         for (const NginxField::Option& option : field.options)
             combo->addItem(option.label, option.value);
+        // A value the server sent that is not offered stays what it is, as a certificate unknown here does.
+        if (!m_isNew && value.isValid() && combo->findData(value) < 0)
+            combo->addItem(field.displayText(value), value);
         combo->setCurrentIndex(std::max(0, combo->findData(value)));
+        QObject::connect(combo, &QComboBox::currentIndexChanged, this, &NginxEditor::updateSaveState);
         return combo;
     }
     case NginxField::Type::Certificate: {
@@ -159,6 +174,7 @@ QWidget* NginxEditor::makeControl(const NginxField& field, const QVariant& value
         if (combo->findData(id) < 0)
             combo->addItem(certificateText(m_store, id), id);
         combo->setCurrentIndex(combo->findData(id));
+        QObject::connect(combo, &QComboBox::currentIndexChanged, this, &NginxEditor::updateSaveState);
         return combo;
     }
     case NginxField::Type::Users:
@@ -307,9 +323,20 @@ void NginxEditor::showError(const QString& message)
 
 void NginxEditor::updateSaveState()
 {
+    // Called while the controls are made, before there is a button.
+    if (!m_save)
+        return;
     const std::optional<QString> refused = m_workspace.refusal(m_store.data());
-    m_save->setEnabled(!m_saving && !refused);
-    if (const QString shown = m_workspace.errorText(m_error->text(), refused); shown != m_error->text())
+    // A value out of range keeps Save off until it is changed, as a proxy host's port does.
+    const QString range = m_collection ? m_collection->rangeProblem(values(), true) : QString();
+    m_save->setEnabled(!m_saving && !refused && range.isEmpty());
+    QString shown = m_workspace.errorText(m_error->text(), refused);
+    if (!refused && !range.isEmpty())
+        shown = range;
+    else if (!refused && !m_rangeShown.isEmpty() && shown == m_rangeShown)
+        shown.clear();
+    m_rangeShown = refused ? QString() : range;
+    if (shown != m_error->text())
         showError(shown);
 }
 

@@ -64,6 +64,8 @@ private:
     ErrorLabel* m_error = nullptr;
     QPushButton* m_save = nullptr;
     bool m_saving = false;
+    // The range problem the error line shows, so that it goes once the value is changed.
+    QString m_rangeShown;
 };
 
 } // namespace norvane

@@ -70,6 +70,15 @@ NginxInspector::NginxInspector(NginxCollectionBase* collection, const ProxyStore
     m_details->setObjectName(QStringLiteral("kindInspectorDetails"));
     m_form = new QFormLayout(m_details);
     m_form->setContentsMargins(0, 0, 0, 0);
+    // Why the record cannot be saved as the server sent it, as a proxy host's inspector says.
+    m_problem = new QLabel(m_details);
+    m_problem->setObjectName(QStringLiteral("kindInspectorProblem"));
+    m_problem->setTextFormat(Qt::PlainText);
+    m_problem->setWordWrap(true);
+    m_problem->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_problem->setAccessibleName(tr("Problem"));
+    ui::makeError(m_problem);
+    m_form->addRow(tr("Problem"), m_problem);
     for (const NginxField& field : collection->fields()) {
         if (field.key == QLatin1StringView("enabled"))
             continue;
@@ -137,6 +146,9 @@ void NginxInspector::setRecord(const std::optional<QVariantMap>& values)
             label->setText(lines.join(u'\n'));
         }
     }
+    const QString problem = m_collection->rangeProblem(*values);
+    m_problem->setText(problem);
+    m_form->setRowVisible(m_problem, !problem.isEmpty());
     const bool enabled = values->value(QStringLiteral("enabled"), true).toBool();
     m_toggle->setText(enabled ? tr("Disable") : tr("Enable"));
 }

@@ -41,6 +41,7 @@ private:
     QLabel* m_title = nullptr;
     QLabel* m_empty = nullptr;
     QWidget* m_details = nullptr;
+    QLabel* m_problem = nullptr;
     QFormLayout* m_form = nullptr;
     QPushButton* m_edit = nullptr;
     QPushButton* m_toggle = nullptr;

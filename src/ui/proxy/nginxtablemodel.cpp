@@ -3,6 +3,10 @@
 #include "proxy/nginxcollection.h"
 #include "proxy/proxystore.h"
 #include "widgets/displaytext.h"
+#include "widgets/theme.h"
+
+#include <QBrush>
+#include <QGuiApplication>
 
 namespace norvane {
 
@@ -72,6 +76,13 @@ QVariant NginxTableModel::data(const QModelIndex& index, int role) const
     const QVariantMap values = m_collection->valuesAt(index.row());
     if (role == IDRole)
         return values.value(QStringLiteral("id"));
+    // A record the server sent with a value out of range is drawn in the warning colour and says why, as a
+    // proxy host is.
+    const QString problem = m_collection->rangeProblem(values);
+    if (!problem.isEmpty() && role == Qt::ForegroundRole)
+        return QBrush(errorTextColor(QGuiApplication::palette()));
+    if (!problem.isEmpty() && role == Qt::AccessibleDescriptionRole)
+        return problem;
     if (index.column() == statusColumn()) {
         const bool enabled = m_collection->enabledAt(index.row());
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
@@ -90,7 +101,7 @@ QVariant NginxTableModel::data(const QModelIndex& index, int role) const
         // Server data: hidden characters made visible.
         return displayText(text);
     case Qt::ToolTipRole:
-        return toolTipText(text);
+        return QString(toolTipText(text) + toolTipText(problem));
     default:
         return {};
     }

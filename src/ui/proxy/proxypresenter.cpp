@@ -21,6 +21,8 @@ ProxyPresenter::ProxyPresenter(ProxyStore* store, QWidget* window)
     , m_window(window)
 {
     QObject::connect(m_store, &ProxyStore::errorChanged, this, &ProxyPresenter::showErrorIfNeeded);
+    // What the store found at start (demo data it could not read in full) is said once the window is up.
+    QMetaObject::invokeMethod(this, &ProxyPresenter::showErrorIfNeeded, Qt::QueuedConnection);
     // A login that waits for a two-factor code (the restore at start, of an account with a second factor)
     // asks for it in the connection sheet.
     QObject::connect(m_store, &ProxyStore::twoFactorChanged, this, [this] {

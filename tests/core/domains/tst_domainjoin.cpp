@@ -1,9 +1,10 @@
 // The join of proxy hosts and DNS records by domain name: one row per name, its serving host, its records as
 // the DNS Record column shows them, and its status, over a small site that has every case in it.
 
+#include "common/domainname.h"
+#include "common/serviceerror.h"
 #include "domains/domainchange.h"
 #include "domains/domainjoin.h"
-#include "domains/domainname.h"
 
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
@@ -155,6 +156,11 @@ private Q_SLOTS:
     void domainKeys();
     void plans_data();
     void plans();
+    void idnaForms_data();
+    void idnaForms();
+    void unicodeAndAceAreOneName_data();
+    void unicodeAndAceAreOneName();
+    void plansCarryTheAceForm();
 };
 
 void TestDomainJoin::rowOfEachName_data()
@@ -379,14 +385,17 @@ void TestDomainJoin::domainKeys_data()
     QTest::newRow("already a key") << QStringLiteral("nas.home.arpa") << QStringLiteral("nas.home.arpa");
     QTest::newRow("upper case") << QStringLiteral("NAS.Home.ARPA") << QStringLiteral("nas.home.arpa");
     QTest::newRow("trailing dot") << QStringLiteral("nas.home.arpa.") << QStringLiteral("nas.home.arpa");
-    QTest::newRow("only ASCII is folded") << QStringLiteral("Ärger.Home.arpa") << QStringLiteral("Ärger.home.arpa");
+    QTest::newRow("a Unicode name in its ACE form")
+        << QStringLiteral("Ärger.Home.arpa") << QStringLiteral("xn--rger-koa.home.arpa");
+    QTest::newRow("a name IDNA refuses has only its ASCII folded")
+        << QStringLiteral("A\u200d.Home.arpa.") << QStringLiteral("a\u200d.home.arpa");
     QTest::newRow("wildcard") << QStringLiteral("*.Lab.home.arpa") << QStringLiteral("*.lab.home.arpa");
     // Four units are looked at together: a capital in each position of a group, and the neighbours of A and Z.
     QTest::newRow("capital last in a group") << QStringLiteral("abcDefghiJ") << QStringLiteral("abcdefghij");
     QTest::newRow("capital first in a group") << QStringLiteral("abcdEfgh") << QStringLiteral("abcdefgh");
     QTest::newRow("around A and Z") << QStringLiteral("@[`{az@[") << QStringLiteral("@[`{az@[");
     QTest::newRow("above U+8000 beside a capital")
-        << QStringLiteral("\u65e5\u672cXy.jp") << QStringLiteral("\u65e5\u672cxy.jp");
+        << QStringLiteral("\u65e5\u672cXy.jp") << QStringLiteral("xn--xy-5t7du0c.jp");
 }
 
 void TestDomainJoin::domainKeys()
@@ -447,6 +456,141 @@ void TestDomainJoin::plans()
         QCOMPARE(change.record.ttlSeconds, std::optional<qint64>(defaultRecordTTL));
         QVERIFY(change.record.enabled);
     }
+}
+
+void TestDomainJoin::idnaForms_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("ace"); // empty: IDNA2008 refuses the name
+    QTest::addColumn<QString>("unicode"); // domainToUnicode() of the ACE form, or of the name when refused
+
+    const auto accepted = [](const char* tag, const char* name, const char* ace, const char* unicode) {
+        QTest::newRow(tag) << QString::fromUtf8(name) << QString::fromUtf8(ace) << QString::fromUtf8(unicode);
+    };
+    const auto refused = [](const char* tag, const char* name) {
+        QTest::newRow(tag) << QString::fromUtf8(name) << QString() << QString::fromUtf8(name);
+    };
+    accepted("German", "bücher.home.arpa", "xn--bcher-kva.home.arpa", "bücher.home.arpa");
+    accepted("sharp s kept (nontransitional)", "straße.home.arpa", "xn--strae-oqa.home.arpa", "straße.home.arpa");
+    accepted("Japanese", "日本語.home.arpa", "xn--wgv71a119e.home.arpa", "日本語.home.arpa");
+    accepted("capitals and the trailing dot", "Bücher.Home.ARPA.", "xn--bcher-kva.home.arpa", "bücher.home.arpa");
+    accepted("decomposed umlaut", "bu\u0308cher.home.arpa", "xn--bcher-kva.home.arpa", "bücher.home.arpa");
+    accepted("ideographic full stop", "bücher\u3002home.arpa", "xn--bcher-kva.home.arpa", "bücher.home.arpa");
+    accepted("already ACE, in capitals", "XN--BCHER-KVA.home.arpa", "xn--bcher-kva.home.arpa", "bücher.home.arpa");
+    accepted("right-to-left label", "\u05d0\u05d1.home.arpa", "xn--4dbc.home.arpa", "\u05d0\u05d1.home.arpa");
+    accepted("a joiner after a virama", "\u0915\u094d\u200d\u0937.home.arpa", "xn--11b2ezcw70k.home.arpa",
+             "\u0915\u094d\u200d\u0937.home.arpa");
+    accepted("a middle dot between two l", "l\u00b7l.home.arpa", "xn--ll-0ea.home.arpa", "l\u00b7l.home.arpa");
+    accepted("a wildcard", "*.bücher.home.arpa", "*.xn--bcher-kva.home.arpa", "*.bücher.home.arpa");
+    accepted("plain ASCII is only folded", "NAS.home.arpa.", "nas.home.arpa", "nas.home.arpa");
+    refused("zero-width joiner", "a\u200d.home.arpa");
+    refused("zero-width joiner in ACE", "xn--a-ugn.home.arpa");
+    refused("bidi: a right-to-left label starting with a digit", "1\u05d0.home.arpa");
+    refused("bidi: Hebrew and Latin in one label", "a\u05d0.home.arpa");
+    refused("a symbol", "\u2603.home.arpa");
+    refused("a symbol in ACE", "xn--n3h.home.arpa");
+    refused("an emoji", "\U0001F600.home.arpa");
+    refused("a middle dot out of place", "a\u00b7b.home.arpa");
+    refused("Arabic-Indic digits of both kinds", "\u0627\u0661\u06f1.home.arpa");
+    refused("broken punycode", "xn--zz.home.arpa");
+    refused("an empty label", "bücher..home.arpa");
+    refused("a label over 63 characters", "bücher-aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.arpa");
+}
+
+void TestDomainJoin::idnaForms()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, ace);
+    const std::optional<QString> converted = domainToAce(name);
+    QCOMPARE(converted.value_or(QString()), ace);
+    QCOMPARE(converted.has_value(), !ace.isEmpty());
+    QTEST(domainToUnicode(ace.isEmpty() ? name : ace), "unicode");
+    // The join's form is the ACE one wherever there is one.
+    if (!ace.isEmpty())
+        QCOMPARE(domainKey(name), ace);
+}
+
+void TestDomainJoin::unicodeAndAceAreOneName_data()
+{
+    QTest::addColumn<QString>("hostName");
+    QTest::addColumn<QString>("recordName");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("throughWildcard");
+
+    const auto pair
+        = [](const char* tag, const char* hostName, const char* recordName, const char* shown, bool wildcard = false) {
+              QTest::newRow(tag) << QString::fromUtf8(hostName) << QString::fromUtf8(recordName)
+                                 << QString::fromUtf8(shown) << wildcard;
+          };
+    pair("Unicode host, ACE record", "bücher.home.arpa", "xn--bcher-kva.home.arpa", "bücher.home.arpa");
+    pair("capitals on both sides", "Bücher.home.arpa", "XN--BCHER-KVA.Home.Arpa.", "Bücher.home.arpa");
+    pair("ACE host, Unicode record", "xn--wgv71a119e.home.arpa", "日本語.home.arpa", "日本語.home.arpa");
+    pair("sharp s is not ss", "straße.home.arpa", "xn--strae-oqa.home.arpa", "straße.home.arpa");
+    pair("decomposed host name", "bu\u0308cher.home.arpa", "xn--bcher-kva.home.arpa", "bu\u0308cher.home.arpa");
+    pair("Unicode wildcard", "*.bücher.home.arpa", "www.xn--bcher-kva.home.arpa", "www.bücher.home.arpa", true);
+}
+
+void TestDomainJoin::unicodeAndAceAreOneName()
+{
+    QFETCH(QString, hostName);
+    QFETCH(QString, recordName);
+    QFETCH(QString, shown);
+    DomainJoin join;
+    DNSRecord served = record("A_RECORD", "", "192.168.1.2");
+    served.domain = recordName;
+    join.setRecords({ served }, proxy);
+    join.setHosts({ host(1, { hostName }) });
+    QCOMPARE(join.rows().size(), size_t(1));
+    const DomainRow& row = join.rows().front();
+    QCOMPARE(row.domain, shown);
+    QCOMPARE(row.key, domainKey(recordName));
+    QVERIFY(row.key.startsWith(u"xn--") || row.key.contains(u".xn--"));
+    QCOMPARE(row.status, DomainStatus::published);
+    QCOMPARE(row.host, 0);
+    QTEST(row.throughWildcard, "throughWildcard");
+    QCOMPARE(join.rowOf(recordName), 0);
+    QCOMPARE(join.rowOf(shown), 0);
+    QCOMPARE(join.recordsOf(shown), QList<int>{ 0 });
+}
+
+void TestDomainJoin::plansCarryTheAceForm()
+{
+    DomainJoin join;
+    join.setRecords({ record("A_RECORD", "xn--bcher-kva.home.arpa", "192.168.1.2"),
+                      record("A_RECORD", "xn--caf-dma.home.arpa", "192.168.1.2") },
+                    proxy);
+    join.setHosts({ host(1, { QStringLiteral("bücher.home.arpa") }), host(2, { QStringLiteral("straße.home.arpa") }),
+                    host(3, { QStringLiteral("a\u200d.home.arpa") }) });
+
+    // A host without records gets them under its ACE name; the confirmation reads the Unicode one.
+    const DomainPlan create
+        = DomainPlan::make(DomainAction::createRecords, join, { QStringLiteral("xn--strae-oqa.home.arpa") });
+    QCOMPARE(create.changes.size(), 2);
+    for (const DomainChange& change : create.changes) {
+        QCOMPARE(change.domain, QStringLiteral("straße.home.arpa"));
+        QCOMPARE(change.record.domain, std::optional<QString>(QStringLiteral("xn--strae-oqa.home.arpa")));
+        QVERIFY(!change.record.payload().isEmpty());
+    }
+    QCOMPARE(create.changes.first().description(), QStringLiteral("straße.home.arpa: new record A 192.168.1.2"));
+
+    // A name IDNA refuses has no ACE form: its records fail the record checks as a typed name would.
+    const DomainPlan refused
+        = DomainPlan::make(DomainAction::createRecords, join, { QStringLiteral("a\u200d.home.arpa") });
+    QCOMPARE(refused.changes.size(), 2);
+    try {
+        refused.changes.first().record.payload();
+        QFAIL("a name IDNA refuses passed the record checks");
+    } catch (const ServiceError& error) {
+        QCOMPARE(error.message(), QStringLiteral("Enter a valid domain."));
+    }
+
+    // The record serving bücher.home.arpa is its host's, not left over; café's is, and goes under its ACE name.
+    const DomainPlan remove = DomainPlan::make(
+        DomainAction::deleteRecords, join, { QStringLiteral("bücher.home.arpa"), QStringLiteral("café.home.arpa") });
+    QCOMPARE(remove.changes.size(), 1);
+    QCOMPARE(remove.changes.first().domain, QStringLiteral("café.home.arpa"));
+    QCOMPARE(remove.changes.first().record.id, join.records().at(1).id);
+    QCOMPARE(remove.changes.first().record.domain, std::optional<QString>(QStringLiteral("xn--caf-dma.home.arpa")));
 }
 
 QTEST_GUILESS_MAIN(TestDomainJoin)

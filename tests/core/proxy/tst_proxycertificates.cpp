@@ -409,14 +409,33 @@ void TestProxyCertificates::uploadValidatesThenCreatesAndUploads()
 void TestProxyCertificates::uploadRefusedByValidationCreatesNothing()
 {
     connectStore(Version::V2_12);
+    // Files that read as PEM here, which the server still refuses (it also checks that they belong together).
+    const auto [certificate, key] = FakeProxyManager::makeCertificatePem(QStringLiteral("x.example.test"), 5);
+    m_fake->setResponse("POST", QStringLiteral("nginx/certificates/validate"),
+                        test::CannedResponse{ 400,
+                                              R"({"error":{"code":400,"message":"Certificate is not valid"}})",
+                                              { { "Content-Type", "application/json" } } });
     CustomCertificateUpload upload;
     upload.niceName = QStringLiteral("Broken");
-    upload.certificate = "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydGlmaWNhdGU=\n-----END CERTIFICATE-----\n";
-    upload.certificateKey = FakeProxyManager::makeCertificatePem(QStringLiteral("x.example.test"), 5).second;
+    upload.certificate = certificate;
+    upload.certificateKey = key;
     const auto [made, failure] = test::resultOf(m_store->uploadCertificate(std::move(upload)));
     QVERIFY(!made);
     QVERIFY2(failure.contains(QStringLiteral("Certificate is not valid")), qPrintable(failure));
     QCOMPARE(m_fake->requests().size(), 1);
+    QCOMPARE(m_fake->certificateObjects().size(), 1);
+    QCOMPARE(m_store->certificates().size(), 1);
+
+    // A certificate that is not one goes nowhere.
+    m_fake->clearRequests();
+    CustomCertificateUpload broken;
+    broken.niceName = QStringLiteral("Broken");
+    broken.certificate = "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydGlmaWNhdGU=\n-----END CERTIFICATE-----\n";
+    broken.certificateKey = key;
+    const auto [none, refused] = test::resultOf(m_store->uploadCertificate(std::move(broken)));
+    QVERIFY(!none);
+    QCOMPARE(refused, QStringLiteral("This file is not a PEM certificate."));
+    QVERIFY(m_fake->requests().isEmpty());
     QCOMPARE(m_fake->certificateObjects().size(), 1);
     QCOMPARE(m_store->certificates().size(), 1);
 }

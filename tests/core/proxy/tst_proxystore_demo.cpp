@@ -1,7 +1,9 @@
+#include "proxy/nginxcollection.h"
 #include "proxy/proxystore.h"
 #include "proxytestsupport.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -66,6 +68,8 @@ private Q_SLOTS:
     void writesThroughToDisk();
     void unreadableDemoDataFallsBackToSamples_data();
     void unreadableDemoDataFallsBackToSamples();
+    void readableDemoEntriesAreKept_data();
+    void readableDemoEntriesAreKept();
     void storedEmptyListGivesNoHosts();
     void changesNotify();
     void refreshInDemoOnlyStampsTime();
@@ -264,28 +268,124 @@ void TestProxyStoreDemo::writesThroughToDisk()
 void TestProxyStoreDemo::unreadableDemoDataFallsBackToSamples_data()
 {
     QTest::addColumn<QVariant>("stored");
-    QTest::newRow("not JSON") << QVariant(QByteArray("[{\"id\":1,"));
-    QTest::newRow("an object") << QVariant(QByteArray("{\"hosts\":[]}"));
-    QTest::newRow("wire keys") << QVariant(ProxyHost::listToJson(ProxyHost::examples(), KeyForm::SnakeCase));
+    QTest::addColumn<QList<qint64>>("kept"); // empty with samples: the samples stand in
+    QTest::addColumn<bool>("samples");
+    const QList<qint64> none;
+    QTest::newRow("not JSON") << QVariant(QByteArray("[{\"id\":1,")) << none << true;
+    QTest::newRow("an object") << QVariant(QByteArray("{\"hosts\":[]}")) << none << true;
+    // A list, each of whose hosts is unreadable: none is kept.
+    QTest::newRow("wire keys") << QVariant(ProxyHost::listToJson(ProxyHost::examples(), KeyForm::SnakeCase)) << none
+                               << false;
     QJsonObject incomplete = sample(0).toJson(KeyForm::PropertyNames);
     incomplete.remove(QStringLiteral("advancedConfig"));
     QTest::newRow("one incomplete host") << QVariant(
         QJsonDocument(QJsonArray{ sample(1).toJson(KeyForm::PropertyNames), incomplete })
-            .toJson(QJsonDocument::Compact));
-    QTest::newRow("a list of strings") << QVariant(QStringList{ QStringLiteral("a"), QStringLiteral("b") });
+            .toJson(QJsonDocument::Compact))
+                                         << QList<qint64>{ sample(1).id } << false;
+    QTest::newRow("a list of strings") << QVariant(QStringList{ QStringLiteral("a"), QStringLiteral("b") }) << none
+                                       << true;
 }
 
 void TestProxyStoreDemo::unreadableDemoDataFallsBackToSamples()
 {
     QFETCH(QVariant, stored);
+    QFETCH(QList<qint64>, kept);
+    QFETCH(bool, samples);
     auto settings = openSettings();
     settings->setValue(QStringLiteral("demoHosts"), stored);
     settings->sync();
     auto reopened = openSettings();
     ProxyStore store(reopened.get());
-    QCOMPARE(store.hosts(), ProxyHost::examples());
-    QVERIFY(store.error().isEmpty());
+    if (samples)
+        QCOMPARE(store.hosts(), ProxyHost::examples());
+    else
+        QCOMPARE(idsOf(store.hosts()), kept);
+    // Said at start, with the copy that keeps what was lost.
+    const QStringList copies = QDir(m_dir->path()).entryList({ QStringLiteral("settings.ini.unreadable-*") });
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(store.error(),
+             QStringLiteral("Your saved demo hosts could not be read; a copy was kept in %1.")
+                 .arg(m_dir->filePath(copies.first())));
     QVERIFY(store.activity().isEmpty());
+}
+
+// Two good entries around one that cannot be read, for the hosts and each other kind: the good ones are kept,
+// the user is told at once where the copy is, and the first change writes what was kept, with no second copy.
+void TestProxyStoreDemo::readableDemoEntriesAreKept_data()
+{
+    QTest::addColumn<int>("list"); // -1: the hosts, else the kind's place in kinds().all()
+    QTest::addColumn<QByteArray>("samples"); // as written to the settings
+    QTest::addColumn<QString>("message");
+    const QString kind = QStringLiteral("Your saved demo %1 could not be read; a copy was kept in %2.");
+    QTest::newRow("hosts") << -1 << ProxyHost::listToJson(ProxyHost::examples(), KeyForm::PropertyNames)
+                           << QStringLiteral("Your saved demo hosts could not be read; a copy was kept in %1.");
+    QTest::newRow("redirection hosts") << 0 << NginxCollection<RedirectionHost>::toSettings(RedirectionHost::examples())
+                                       << kind.arg(QStringLiteral("Redirection Hosts"), QStringLiteral("%1"));
+    QTest::newRow("streams") << 1 << NginxCollection<ProxyStream>::toSettings(ProxyStream::examples())
+                             << kind.arg(QStringLiteral("Streams"), QStringLiteral("%1"));
+    QTest::newRow("404 hosts") << 2 << NginxCollection<DeadHost>::toSettings(DeadHost::examples())
+                               << kind.arg(QStringLiteral("404 Hosts"), QStringLiteral("%1"));
+    QTest::newRow("access lists") << 3 << NginxCollection<AccessList>::toSettings(AccessList::examples())
+                                  << kind.arg(QStringLiteral("Access Lists"), QStringLiteral("%1"));
+}
+
+void TestProxyStoreDemo::readableDemoEntriesAreKept()
+{
+    QFETCH(int, list);
+    QFETCH(QByteArray, samples);
+    QFETCH(QString, message);
+    static const QStringList keys{ QStringLiteral("demoRedirectionHosts"), QStringLiteral("demoStreams"),
+                                   QStringLiteral("demoDeadHosts"), QStringLiteral("demoAccessLists") };
+    // Two good entries (the first sample as 100 and 102) around the same with an id that is a list.
+    QJsonObject good = QJsonDocument::fromJson(samples).array().first().toObject();
+    QJsonArray stored;
+    for (const QJsonValue& id : { QJsonValue(100), QJsonValue(QJsonArray{ 101 }), QJsonValue(102) }) {
+        good.insert(QStringLiteral("id"), id);
+        stored.append(good);
+    }
+    {
+        auto settings = openSettings();
+        settings->setValue(list < 0 ? QStringLiteral("demoHosts") : keys.at(list),
+                           QJsonDocument(stored).toJson(QJsonDocument::Compact));
+    }
+    const QByteArray before = [this] {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const auto idsIn = [list](ProxyStore& store) {
+        QList<qint64> ids;
+        if (list < 0)
+            return idsOf(store.hosts());
+        NginxCollectionBase* collection = store.kinds().all().at(list);
+        for (qsizetype row = 0; row < collection->size(); ++row)
+            ids.append(collection->valuesAt(row).value(QStringLiteral("id")).toLongLong());
+        return ids;
+    };
+
+    auto settings = openSettings();
+    ProxyStore store(settings.get());
+    QCOMPARE(idsIn(store), (QList<qint64>{ 100, 102 }));
+    const QStringList copies = QDir(m_dir->path()).entryList({ QStringLiteral("settings.ini.unreadable-*") });
+    QCOMPARE(copies.size(), 1);
+    const QString copy = m_dir->filePath(copies.first());
+    QCOMPARE(store.error(), message.arg(copy));
+    QFile kept(copy);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), before);
+
+    store.clearError();
+    if (list < 0) {
+        NORVANE_AWAIT(store.deleteHost(store.hosts().first()));
+    } else {
+        NginxCollectionBase* collection = store.kinds().all().at(list);
+        NORVANE_AWAIT(collection->deleteValues(collection->valuesAt(0)));
+    }
+    QCOMPARE(store.error(), QString());
+    QCOMPARE(QDir(m_dir->path()).entryList({ QStringLiteral("settings.ini.unreadable-*") }), copies);
+    auto next = openSettings();
+    ProxyStore again(next.get());
+    QCOMPARE(idsIn(again), QList<qint64>{ 102 });
+    QCOMPARE(again.error(), QString());
 }
 
 void TestProxyStoreDemo::storedEmptyListGivesNoHosts()

@@ -327,6 +327,13 @@ private Q_SLOTS:
         QTest::newRow("non-ASCII") << QStringLiteral("b\u00fccher.arpa") << true << false;
         QTest::newRow("not trimmed") << QStringLiteral(" home.arpa") << false << false;
         QTest::newRow("star") << QStringLiteral("*.home.arpa") << false << false;
+        QTest::newRow("ACE label") << QStringLiteral("xn--bcher-kva.home.arpa") << false << true;
+        QTest::newRow("ACE label in capitals") << QStringLiteral("XN--BCHER-KVA.home.arpa") << false << true;
+        QTest::newRow("ACE label IDNA refuses: a joiner") << QStringLiteral("xn--a-ugn.home.arpa") << false << false;
+        QTest::newRow("ACE label IDNA refuses: a symbol") << QStringLiteral("xn--n3h.home.arpa") << false << false;
+        QTest::newRow("ACE label that decodes to nothing") << QStringLiteral("xn--zz.home.arpa") << false << false;
+        QTest::newRow("ACE label beside an underscore one")
+            << QStringLiteral("_dmarc.xn--bcher-kva.home.arpa") << true << true;
     }
 
     void validDomain()

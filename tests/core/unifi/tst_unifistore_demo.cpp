@@ -4,6 +4,8 @@
 #include "unifi/unifistore.h"
 
 #include <QCoroTask>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
@@ -17,6 +19,12 @@ using namespace norvane::test;
 Q_DECLARE_METATYPE(norvane::DNSRecord)
 
 namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QString saveFailure(UniFiStore& store, const DNSRecord& record, bool isNew)
 {
@@ -85,34 +93,67 @@ private Q_SLOTS:
     void storedRecordsAtStartUp_data()
     {
         QTest::addColumn<QByteArray>("stored");
-        QTest::addColumn<int>("expectedCount");
-        QTest::addColumn<bool>("samples");
-        QTest::newRow("corrupt") << QByteArray("{not json") << 2 << true;
-        QTest::newRow("not a list") << QByteArray(R"({"id":"x","type":"A","enabled":true})") << 2 << true;
-        QTest::newRow("one bad element") << QByteArray(R"([{"id":"x","type":"A","enabled":true},{"id":"y"}])") << 2
-                                         << true;
-        QTest::newRow("empty list") << QByteArray("[]") << 0 << false;
-        QTest::newRow("one record") << QByteArray(
-            R"([{"id":"x","type":"TXT_RECORD","enabled":false,"domain":"a.home.arpa","text":"t"}])")
-                                    << 1 << false;
+        QTest::addColumn<QStringList>("expected"); // the ids kept; "samples" for the samples
+        QTest::addColumn<bool>("told"); // that something was lost, at once
+        const QStringList samples{ QStringLiteral("samples") };
+        QTest::newRow("corrupt") << QByteArray("{not json") << samples << true;
+        QTest::newRow("not a list") << QByteArray(R"({"id":"x","type":"A","enabled":true})") << samples << true;
+        QTest::newRow("one bad element") << QByteArray(R"([{"id":"x","type":"A","enabled":true},{"id":"y"}])")
+                                         << QStringList{ QStringLiteral("x") } << true;
+        const QByteArray txt = R"({"id":"%1","type":"TXT_RECORD","enabled":false,"domain":"a.home.arpa","text":"t"})";
+        QTest::newRow("two good around one whose flag is text") << "[" + QByteArray(txt).replace("%1", "a") + ","
+                + QByteArray(txt).replace("%1", "b").replace("\"enabled\":false", "\"enabled\":\"no\"") + ","
+                + QByteArray(txt).replace("%1", "c") + "]" << QStringList{ QStringLiteral("a"), QStringLiteral("c") }
+                                                                << true;
+        QTest::newRow("a number in the list")
+            << "[" + QByteArray(txt).replace("%1", "a") + ",7]" << QStringList{ QStringLiteral("a") } << true;
+        QTest::newRow("empty list") << QByteArray("[]") << QStringList() << false;
+        QTest::newRow("one record") << "[" + QByteArray(txt).replace("%1", "x") + "]"
+                                    << QStringList{ QStringLiteral("x") } << false;
     }
 
     void storedRecordsAtStartUp()
     {
         QFETCH(QByteArray, stored);
-        QFETCH(int, expectedCount);
-        QFETCH(bool, samples);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, told);
         m_settings->setValue(QStringLiteral("demoDNSRecords"), stored);
         m_settings->sync();
+        const QByteArray before = fileBytes(settingsPath());
         auto settings = reopen();
         UniFiStore store(settings.get());
-        QCOMPARE(store.records().size(), expectedCount);
-        if (samples)
+        if (expected == QStringList{ QStringLiteral("samples") }) {
             QCOMPARE(store.records(), DNSRecord::examples());
-        else if (expectedCount == 1)
-            QCOMPARE(store.records().first().text, QStringLiteral("t"));
-        QCOMPARE(store.error(), QString());
+        } else {
+            QStringList ids;
+            for (const DNSRecord& record : store.records())
+                ids.append(record.id);
+            QCOMPARE(ids, expected);
+        }
         QVERIFY(store.isDemo());
+        const QStringList copies = QDir(m_dir->path()).entryList({ QStringLiteral("settings.ini.unreadable-*") });
+        if (!told) {
+            QCOMPARE(store.error(), QString());
+            QVERIFY(copies.isEmpty());
+            return;
+        }
+        // Said at start, with the copy that keeps what was lost; the file itself is as it was.
+        QCOMPARE(copies.size(), 1);
+        const QString copy = m_dir->filePath(copies.first());
+        QCOMPARE(store.error(),
+                 QStringLiteral("Your saved DNS records could not be read; a copy was kept in %1.").arg(copy));
+        QCOMPARE(fileBytes(copy), before);
+        QCOMPARE(fileBytes(settingsPath()), before);
+        // The first change writes what was kept over it, with no second copy and nothing more said.
+        store.clearError();
+        const QList<DNSRecord> kept = store.records();
+        QCOMPARE(test::failureOf(store.deleteRecord(kept.first())), QString());
+        QCOMPARE(store.error(), QString());
+        QCOMPARE(QDir(m_dir->path()).entryList({ QStringLiteral("settings.ini.unreadable-*") }), copies);
+        auto next = reopen();
+        UniFiStore again(next.get());
+        QCOMPARE(again.records(), kept.mid(1));
+        QCOMPARE(again.error(), QString());
     }
 
     void newRecordGetsAnUpperCaseIdAndSurvivesARestart()
