@@ -53,4 +53,15 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>norvane::UniFiStore</name>
+    <message numerus="yes">
+        <source>UniFi is limiting requests. Trying again in %n seconds…</source>
+        <extracomment>The status area, while a request waits out the gateway&apos;s rate limit before it is repeated.</extracomment>
+        <translation>
+            <numerusform>UniFi is limiting requests. Trying again in %n second…</numerusform>
+            <numerusform>UniFi is limiting requests. Trying again in %n seconds…</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

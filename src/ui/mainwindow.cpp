@@ -184,6 +184,7 @@ MainWindow::MainWindow(QSettings* settings, QWidget* parent)
         updateInspector();
         updateBusyStatus();
     });
+    QObject::connect(m_unifi, &UniFiStore::rateLimitNoteChanged, this, &MainWindow::updateBusyStatus);
     for (auto signal :
          std::initializer_list<void (ProxyStore::*)()>{ &ProxyStore::isDemoChanged, &ProxyStore::serverNameChanged }) {
         QObject::connect(m_store, signal, this, [this] {
@@ -1048,8 +1049,11 @@ void MainWindow::connectDomains()
 void MainWindow::updateBusyStatus()
 {
     m_proxyStatus->setBusy(m_store->isBusy(), m_proxy->busyText());
-    const QString dnsText = m_dnsView ? m_dnsView->busyText()
-        : m_unifi->isConnecting()     ? connectingText(*m_unifi)
+    // A wait for the gateway's rate limit says so in place of the work it holds up.
+    QString dnsText = m_unifi->rateLimitNote();
+    if (dnsText.isEmpty())
+        dnsText = m_dnsView           ? m_dnsView->busyText()
+            : m_unifi->isConnecting() ? connectingText(*m_unifi)
                                       : UniFiDNSView::signingInBusyText();
     m_dnsStatus->setBusy(m_unifi->isBusy(), dnsText);
     updateStatusBar();

@@ -321,6 +321,16 @@ FakeGateway::Response FakeGateway::respond(const RecordedRequest& request, const
 {
     if (canned)
         return { canned->status, canned->body, canned->headers };
+    if (m_rateLimited > 0) {
+        --m_rateLimited;
+        HeaderFields headers;
+        if (!m_retryAfter.isEmpty())
+            headers.append({ "Retry-After", m_retryAfter });
+        return { 429,
+                 errorBody(429, "TOO_MANY_REQUESTS", "api.rate-limit.exceeded", QStringLiteral("Rate limit exceeded"),
+                           rawPathOf(request)),
+                 headers };
+    }
     return answer(request);
 }
 
@@ -453,7 +463,7 @@ FakeGateway::Response FakeGateway::answer(const RecordedRequest& request)
         return { 401, R"({"error":{"code":401,"message":"Unauthorized"}})" };
 
     const QByteArray path = removeDotSegments(rawPath);
-    const QByteArray prefix(apiPrefix);
+    const QByteArray& prefix = m_prefix;
     const Response notFound{
         404, errorBody(404, "NOT_FOUND", "api.request.not-found", QStringLiteral("Not found"), rawPath)
     };
@@ -581,6 +591,12 @@ FakeGateway::Response FakeGateway::answerPolicies(const RecordedRequest& request
             for (auto it = body.constBegin(); it != body.constEnd(); ++it)
                 created.insert(it.key(), it.value());
             list.append(created);
+            if (!m_createAnswerKeys.isEmpty()) {
+                for (const QString& key : created.keys()) {
+                    if (!m_createAnswerKeys.contains(key))
+                        created.remove(key);
+                }
+            }
             return { 201, compact(created) };
         }
         return { 405,

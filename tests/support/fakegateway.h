@@ -47,6 +47,8 @@ class FakeGateway : public QObject
 
 public:
     static constexpr const char* apiPrefix = "/proxy/network/integration/v1/";
+    // Where a self-hosted Network Application serves the same API.
+    static constexpr const char* directApiPrefix = "/integration/v1/";
 
     explicit FakeGateway(QObject* parent = nullptr);
     ~FakeGateway() override;
@@ -70,9 +72,21 @@ public:
     void removePolicy(const QString& siteID, const QString& policyID);
 
     // Knobs.
+    // Serves the API under directApiPrefix alone, as a self-hosted Network Application does (404 elsewhere).
+    void setSelfHosted(bool selfHosted) { m_prefix = selfHosted ? directApiPrefix : apiPrefix; }
     void setPageCap(int cap) { m_pageCap = cap; } // largest page answered (real: 200)
     void setOmitTotalCount(bool omit) { m_omitTotalCount = omit; }
     void setEndlessSites(bool endless) { m_endlessSites = endless; } // every sites page full, no totalCount
+    // The next count requests are refused with 429 and the code api.rate-limit.exceeded, unprocessed, with this
+    // Retry-After when it is not empty.
+    void setRateLimited(int count, const QByteArray& retryAfter = QByteArray())
+    {
+        m_rateLimited = count;
+        m_retryAfter = retryAfter;
+    }
+    // The answer to a create holds only these keys of the policy it stored, as a gateway cut short was seen to
+    // answer; empty for the whole policy.
+    void setCreateAnswerKeys(const QStringList& keys) { m_createAnswerKeys = keys; }
     // Every answer goes out only after this long (a slow gateway).
     void setDelay(std::chrono::milliseconds delay) { m_delay = delay; }
     // While holding, requests are recorded but not answered until releaseHeld(), which answers them and stops
@@ -149,6 +163,10 @@ private:
     int m_openStreams = 0;
     QList<RecordedRequest> m_requests;
     QList<Held> m_held;
+    QByteArray m_prefix = apiPrefix;
+    int m_rateLimited = 0;
+    QStringList m_createAnswerKeys;
+    QByteArray m_retryAfter;
     int m_pageCap = 200;
     bool m_omitTotalCount = false;
     bool m_endlessSites = false;

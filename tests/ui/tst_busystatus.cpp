@@ -117,6 +117,41 @@ private Q_SLOTS:
         QTRY_VERIFY(!unifi->isBusy());
         QCOMPARE(shownOnEveryPage(f, "dnsBusyStatus", QString()), QStringList());
     }
+
+    // A request the gateway refuses for its rate limit waits as asked and is sent again; the status area says
+    // why nothing moves meanwhile, and goes back to the work once the repeat is out.
+    void unifiSideWaitingOutARateLimit()
+    {
+        test::FakeGateway gateway;
+        QVERIFY(gateway.start());
+        const QString home = gateway.addSite(u"Home"_s);
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        UniFiStore* unifi = f.window->unifiStore();
+        runDetached(unifi, unifi->connect(gateway.baseURL(), gateway.apiKey(), true, false));
+        QTRY_VERIFY(!unifi->isDemo());
+        QTRY_VERIFY(!unifi->isBusy());
+        gateway.addPolicy(home,
+                          QJsonObject{ { u"type"_s, u"A_RECORD"_s },
+                                       { u"enabled"_s, true },
+                                       { u"domain"_s, u"nas.home.arpa"_s },
+                                       { u"ipv4Address"_s, u"10.0.0.2"_s },
+                                       { u"ttlSeconds"_s, 3600 } });
+
+        f.clickDestination(Destination::dns);
+        gateway.setRateLimited(1, "4");
+        gateway.clearRequests();
+        f.action("dnsRefreshAction")->trigger();
+        QTRY_COMPARE(unifi->rateLimitNote(), u"UniFi is limiting requests. Trying again in 4 seconds\u2026"_s);
+        QCOMPARE(shownOnEveryPage(f, "dnsBusyStatus", unifi->rateLimitNote()), QStringList());
+        QCOMPARE(gateway.requests().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!unifi->isBusy(), 20000);
+        QCOMPARE(gateway.requests().size(), 2);
+        QCOMPARE(unifi->rateLimitNote(), QString());
+        QCOMPARE(shownOnEveryPage(f, "dnsBusyStatus", QString()), QStringList());
+        QCOMPARE(unifi->error(), QString());
+        QCOMPARE(unifi->records().size(), 1);
+    }
 };
 
 QTEST_MAIN(BusyStatusTest)

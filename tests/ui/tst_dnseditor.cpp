@@ -684,15 +684,19 @@ void TestDNSRecordEditor::savesOnGateway()
     f.type("dnsEditorDomain", QStringLiteral("Git.Home.Arpa."));
     f.type("dnsEditorValue", QStringLiteral("nas.home.arpa"));
 
-    // The gateway rejects the first attempt; the message shows and the input stays.
+    // The gateway rejects the first attempt; its own words show after the sentence, as plain text with the
+    // bidi override made visible, and the input stays.
     test::CannedResponse refusal;
-    refusal.status = 500;
-    refusal.body = R"({"statusCode":500,"statusName":"INTERNAL_SERVER_ERROR","message":"Boom"})";
+    refusal.status = 400;
+    refusal.body = R"({"statusCode":400,"statusName":"BAD_REQUEST","message":"Domain\u202e is already in use"})";
     gateway.setResponse("POST", QByteArray(test::FakeGateway::apiPrefix) + "sites/" + site.toUtf8() + "/dns/policies",
                         refusal);
     QTest::mouseClick(f.saveButton(), Qt::LeftButton);
     QTRY_VERIFY(f.child<QLabel>("dnsEditorError")->isVisible());
-    QVERIFY(!f.child<QLabel>("dnsEditorError")->text().isEmpty());
+    QCOMPARE(
+        f.child<QLabel>("dnsEditorError")->text(),
+        QStringLiteral("UniFi returned HTTP 400. The operation was not confirmed. Domain\\u202E is already in use"));
+    QCOMPARE(f.child<QLabel>("dnsEditorError")->textFormat(), Qt::PlainText);
     QVERIFY(editor->isVisible());
     QVERIFY(f.store->records().isEmpty());
 

@@ -622,7 +622,8 @@ void TestDomainsWindow::newHostEditorReportsARecordThatFailed()
                  QStringLiteral("The proxy host was created, but the DNS record for cloud.home.arpa was not: ")),
              qPrintable(editor->error()));
     QVERIFY(
-        editor->error().endsWith(QStringLiteral("was not: UniFi returned HTTP 500. The operation was not confirmed.")));
+        editor->error().endsWith(QStringLiteral("was not: UniFi returned HTTP 500. The operation was not confirmed. "
+                                                "Policy store is locked")));
     QVERIFY(x.f.child<QWidget>(QStringLiteral("editorErrorRow"))->isVisible());
     // The host stands; the sheet only closes now.
     QVERIFY(std::any_of(x.f.store()->hosts().cbegin(), x.f.store()->hosts().cend(), [](const ProxyHost& host) {

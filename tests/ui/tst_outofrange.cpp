@@ -106,7 +106,7 @@ void OutOfRangeTest::numbersOutOfRangeShowAsInvalid_data()
             + ttl + '}';
     };
     QTest::newRow("CNAME kept 700000 s") << qint64(8080) << cname("700000")
-                                         << u"Enter a TTL between 0 and 86400 seconds."_s;
+                                         << u"Enter a TTL between 0 and 604800 seconds."_s;
     QTest::newRow("CNAME kept a week, which the gateway takes") << qint64(8080) << cname("604800") << QString();
 }
 

@@ -108,6 +108,7 @@ QCoro::Task<HttpAnswer> exchange(std::shared_ptr<HttpSession> session, QNetworkR
         answer.failure = QCoreApplication::translate("norvane::HttpExchange", "Connection closed");
     }
     answer.location = raw->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    answer.retryAfter = raw->rawHeader(QByteArrayLiteral("Retry-After"));
     answer.body = std::move(progress->body);
     co_return answer;
 }

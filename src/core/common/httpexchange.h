@@ -37,6 +37,8 @@ struct HttpAnswer
     QString failure;
     // The Location of a redirect, as the answer gives it.
     QUrl location;
+    // The Retry-After of a rate limit or an outage, as the answer gives it; empty without one.
+    QByteArray retryAfter;
     // A request that is not safe lost its answer: the connection ended before any of it, so whether the server
     // made the change is unknown until what it holds is read again.
     bool unconfirmed = false;

@@ -92,12 +92,17 @@ QNetworkReply* HttpSession::send(QNetworkRequest request, const QByteArray& meth
         request.setHeader(QNetworkRequest::ContentLengthHeader, once->bytesAvailable());
         request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         // Never on a connection that sat idle: the server may have closed it meanwhile, and the change would
-        // fail although the server never saw it. Changes have a manager of their own, which drops a connection
-        // as soon as it falls idle (only a change that follows at once still takes it) and sends changes in
-        // the order they were made. On such a connection, an end before any answer means that the server had
-        // the request.
+        // fail although the server never saw it. Changes have a manager of their own, which sends them in the
+        // order they were made; with none of them under way its connections are dropped before the next one
+        // (an expiry of 0 alone leaves that to a timer, which a busy machine runs after the next change has
+        // taken the stale connection). On such a connection, an end before any answer means that the server
+        // had the request.
+        m_changesInFlight.removeIf([](const QPointer<QNetworkReply>& p) { return p.isNull() || p->isFinished(); });
+        if (m_changesInFlight.isEmpty())
+            m_changes->clearConnectionCache();
         request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
         reply = m_changes->sendCustomRequest(request, method, once);
+        m_changesInFlight.append(reply);
         once->setParent(reply);
     }
     // The reply may be parented elsewhere by the caller; the session only needs to reach it to abort it.
@@ -109,6 +114,7 @@ QNetworkReply* HttpSession::send(QNetworkRequest request, const QByteArray& meth
 
 void HttpSession::cancel()
 {
+    const bool first = !m_cancelled;
     m_cancelled = true;
     const auto replies = std::exchange(m_inFlight, {});
     for (const QPointer<QNetworkReply>& reply : replies) {
@@ -117,6 +123,8 @@ void HttpSession::cancel()
     }
     m_manager->clearConnectionCache();
     m_changes->clearConnectionCache();
+    if (first)
+        Q_EMIT cancelled();
 }
 
 } // namespace norvane

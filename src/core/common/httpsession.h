@@ -36,6 +36,10 @@ public:
     // Aborts every request still running (each reports finished) and refuses new ones.
     void cancel();
 
+Q_SIGNALS:
+    // Emitted once, when cancel() first runs: whoever waits on the session without a request running stops too.
+    void cancelled();
+
 protected:
     // A side's own rules: each request passes here before it goes out, each reply once it runs.
     virtual void prepare(QNetworkRequest& request);
@@ -49,6 +53,8 @@ private:
     // Requests that are not safe, each on a new connection.
     QNetworkAccessManager* m_changes;
     QList<QPointer<QNetworkReply>> m_inFlight;
+    // The changes still under way, which share m_changes' connections.
+    QList<QPointer<QNetworkReply>> m_changesInFlight;
 };
 
 } // namespace norvane

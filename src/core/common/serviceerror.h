@@ -53,4 +53,18 @@ inline QString failureText(const std::exception_ptr& failure, const QString& unk
     }
 }
 
+// A server's own message is shown up to this many characters; a longer one is cut and ends in "…".
+inline constexpr qsizetype maxServerMessageLength = 1000;
+
+// The message as it is shown: a runaway one cut at maxServerMessageLength, never between the halves of a pair.
+inline QString shownServerMessage(const QString& message)
+{
+    if (message.size() <= maxServerMessageLength)
+        return message;
+    qsizetype cut = maxServerMessageLength;
+    if (message.at(cut - 1).isHighSurrogate())
+        --cut;
+    return message.left(cut) + QChar(0x2026);
+}
+
 } // namespace norvane

@@ -125,8 +125,10 @@ QCoro::Task<DomainRunResult> DomainStore::run(DomainPlan plan)
                 co_await unifi->deleteRecord(record);
                 if (!unifi) {
                     reason = tr("The window was closed.");
-                } else if (holdsRecord(*unifi, record.id)) {
-                    reason = unifi->error() != errorBefore && !unifi->error().isEmpty()
+                } else if (const bool refused = unifi->error() != errorBefore && !unifi->error().isEmpty();
+                           refused || holdsRecord(*unifi, record.id)) {
+                    // A record deleted elsewhere leaves the list and is refused all the same: it says so.
+                    reason = refused
                         ? unifi->error()
                         : QCoreApplication::translate("norvane::UniFiStore", "Wait for the current request to finish.");
                     unifi->setError(errorBefore);

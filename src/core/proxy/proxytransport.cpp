@@ -256,7 +256,7 @@ ServerRefusal refusalOf(int status, const QByteArray& body)
 {
     const QJsonObject answer = QJsonDocument::fromJson(body).object();
     const std::optional<QString> message = serverMessage(answer);
-    const QString said = message ? cutServerText(*message) : QString();
+    const QString said = message ? shownServerMessage(*message) : QString();
     // Servers from 2.13 answer bad credentials and an expired token with 400 instead of 401.
     if (status == 401
         || (status == 400
@@ -268,19 +268,9 @@ ServerRefusal refusalOf(int status, const QByteArray& body)
     // The server hides its reason behind "Internal Error", but where it adds its stack the reason is there.
     if (message == QLatin1StringView("Internal Error"))
         if (const std::optional<QString> reason = stackReason(answer))
-            return ServerRefusal(cutServerText(*reason), status, false, said);
+            return ServerRefusal(shownServerMessage(*reason), status, false, said);
     // The server's own words tell the user what is wrong with the data; only a runaway one is cut.
     return ServerRefusal(said, status, false, said);
-}
-
-QString cutServerText(const QString& text)
-{
-    if (text.size() <= maxServerMessageLength)
-        return text;
-    qsizetype cut = maxServerMessageLength;
-    if (text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut) + QChar(0x2026);
 }
 
 Absence absenceOf(const ServerRefusal& refusal, qint64 id)

@@ -55,15 +55,11 @@ inline constexpr qint64 maxResponseBytes = qint64(32) << 20;
 // owner and certificate expanded.
 inline constexpr qint64 maxListBytes = qint64(200) << 20;
 inline constexpr int maxRedirects = 10;
-// A server's message is shown up to this many characters; a longer one is cut and ends in "…".
-inline constexpr qsizetype maxServerMessageLength = 1000;
 
 // The refusal an answer with this status and body stands for. An "Internal Error" whose body carries the
 // server's debug.stack (every error on a certificate path does) reads as the stack's own lines: for a failed
 // Let's Encrypt request, certbot's.
 ServerRefusal refusalOf(int status, const QByteArray& body);
-// A server's text as it is shown: at most maxServerMessageLength characters, a longer one cut and ending in "…".
-QString cutServerText(const QString& text);
 
 // What a refused change says of its object (id): gone from the server (2.12 and later answer 404 "Item Not
 // Found - N" or "Not Found - N"), perhaps gone (2.11 answers a missing object's update with 400 "Internal

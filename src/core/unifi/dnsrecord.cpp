@@ -257,9 +257,13 @@ void DNSRecord::check(const DNSRecord* stored, QJsonObject* body) const
     put(QStringLiteral("enabled"), enabled);
     if (DNSRecordKinds::usesTTL(*k)) {
         // The gateway keeps a CNAME for up to a week; the editor offers a day for every kind.
-        const qint64 gatewayLimit = *k == DNSRecordKind::cname ? 604800 : 86400;
-        if (!inRange(ttlSeconds, 0, rules.kept(&DNSRecord::ttlSeconds) ? gatewayLimit : 86400))
+        // A kept value is refused with the limit it broke, so the message never names one it is within.
+        const bool weekLimit = *k == DNSRecordKind::cname && rules.kept(&DNSRecord::ttlSeconds);
+        if (!inRange(ttlSeconds, 0, weekLimit ? 604800 : 86400)) {
+            if (weekLimit)
+                refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter a TTL between 0 and 604800 seconds."));
             refuse(QT_TRANSLATE_NOOP("norvane::DNSRecord", "Enter a TTL between 0 and 86400 seconds."));
+        }
         put(QStringLiteral("ttlSeconds"), *ttlSeconds);
     }
     if (DNSRecordKinds::usesPriority(*k)) {

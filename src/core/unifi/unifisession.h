@@ -39,7 +39,15 @@ public:
     // empty to take the first one presented.
     UniFiSession(QString host, bool allowUntrusted, QString pinnedFingerprint = QString(), QObject* parent = nullptr);
 
+    // The Integration API's path on the gateway: consolePath on a UniFi OS console, directPath on a
+    // self-hosted Network Application.
+    static constexpr QLatin1StringView consolePath{ "/proxy/network/integration/v1" };
+    static constexpr QLatin1StringView directPath{ "/integration/v1" };
+
     const QString& host() const { return m_host; }
+    // consolePath until a connect finds out otherwise.
+    const QString& apiPath() const { return m_apiPath; }
+    void setApiPath(const QString& path) { m_apiPath = path; }
     bool allowUntrusted() const { return m_allowUntrusted; }
     // The fingerprint of the untrusted certificate this session accepts; empty while it has accepted none.
     const QString& acceptedFingerprint() const { return m_fingerprint; }
@@ -51,6 +59,10 @@ public:
     // "AB:CD:..." of a certificate's DER form.
     static QString fingerprintOf(const QSslCertificate& certificate);
     static QString certificateChangedMessage();
+
+Q_SIGNALS:
+    // The gateway limited the rate of requests: one is repeated after this many seconds; zero once it goes out.
+    void rateLimited(int seconds);
 
 protected:
     void prepare(QNetworkRequest& request) override;
@@ -65,6 +77,7 @@ private:
     };
 
     const QString m_host;
+    QString m_apiPath = consolePath;
     const bool m_allowUntrusted;
     QString m_fingerprint;
     Refusal m_refusal = Refusal::None;

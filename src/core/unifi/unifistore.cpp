@@ -18,6 +18,7 @@ namespace {
 
 const QString demoRecordsKey = QStringLiteral("demoDNSRecords");
 const QString gatewayURLKey = QStringLiteral("unifiGatewayURL");
+const QString apiPathKey = QStringLiteral("unifiAPIPath");
 
 QString busyMessage()
 {
@@ -43,6 +44,44 @@ QString describe(const std::exception_ptr& failure)
 QString policiesPath(const QString& siteID)
 {
     return QStringLiteral("sites/") + UniFiTransport::pathSegment(siteID) + QStringLiteral("/dns/policies");
+}
+
+QString recordGoneMessage()
+{
+    return QCoreApplication::translate("norvane::UniFiStore", "This record no longer exists on the gateway.");
+}
+
+bool isNotFound(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const UniFiTransport::GatewayRefusal& refusal) {
+        return refusal.status() == 404;
+    } catch (...) {
+        return false;
+    }
+}
+
+// After a 404 for one policy: whether the site's list still answers, so that it is the policy alone that is gone
+// (deleted elsewhere) and not the site or the endpoint.
+QCoro::Task<bool> siteStillAnswers(QString siteID, QString base, QString key, std::shared_ptr<UniFiSession> session,
+                                   std::chrono::milliseconds timeout)
+{
+    const QString path = policiesPath(siteID) + QStringLiteral("?offset=0&limit=1");
+    const QByteArray method = QByteArrayLiteral("GET");
+    bool answers = true;
+    try {
+        co_await UniFiTransport::request(path, method, std::nullopt, base, key, session, timeout);
+    } catch (...) {
+        answers = false;
+    }
+    co_return answers;
+}
+
+// A created record whose answer leaves out what the record is (observed: a 201 body cut off after "domain").
+bool isIncomplete(const DNSRecord& record)
+{
+    return !record.kind() || !record.domain || !record.target() || record.problem();
 }
 
 // A new random UUID in upper case, never one a demo record already has (a stored list may hold any text).
@@ -125,6 +164,9 @@ UniFiStore::UniFiStore(QSettings* defaults, QObject* parent)
     const QVariant url = defaults->value(gatewayURLKey);
     if (url.typeId() == QMetaType::QString)
         m_gatewayURL = url.toString();
+    const QString path = defaults->value(apiPathKey).toString();
+    if (path == UniFiSession::consolePath || path == UniFiSession::directPath)
+        m_apiPath = path;
     const QVariant stored = defaults->value(demoRecordsKey);
     noteDemoRead(demoRecordsKey, stored);
     m_records = readDemoRecords(stored);
@@ -171,6 +213,23 @@ QString UniFiStore::connectionLabel() const
     return url.host();
 }
 
+void UniFiStore::setRateLimitWait(int seconds)
+{
+    //: The status area, while a request waits out the gateway's rate limit before it is repeated.
+    QString note = seconds > 0 ? tr("UniFi is limiting requests. Trying again in %n seconds\u2026", nullptr, seconds)
+                               : QString();
+    if (note == m_rateLimitNote)
+        return;
+    m_rateLimitNote = std::move(note);
+    Q_EMIT rateLimitNoteChanged();
+}
+
+void UniFiStore::dropRecord(const QString& id)
+{
+    if (m_records.removeIf([&](const DNSRecord& r) { return r.id == id; }) > 0)
+        Q_EMIT recordsChanged();
+}
+
 void UniFiStore::persist()
 {
     if (isDemo())
@@ -211,6 +270,10 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
     auto session
         = std::make_shared<UniFiSession>(host, allowUntrusted, allowUntrusted ? trustedFingerprint : QString());
     endWithStore(session);
+    QObject::connect(session.get(), &UniFiSession::rateLimited, this, &UniFiStore::setRateLimitWait);
+    // The path this gateway answered on last time is asked first; another gateway starts with a console's.
+    const bool sameGateway = base == m_gatewayURL && !m_apiPath.isEmpty();
+    session->setApiPath(sameGateway ? m_apiPath : QString(UniFiSession::consolePath));
     const std::weak_ptr<const bool> self = m_lifetime;
 
     // Arguments of the awaited calls are named locals: g++ 12 destroys a braced temporary inside a co_await
@@ -220,7 +283,20 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
     std::exception_ptr failure;
     try {
         const QString sitesPath = QStringLiteral("sites");
-        sites = co_await UniFiTransport::pages<UniFiSite>(sitesPath, base, apiKey, session, timeout);
+        bool notFound = false;
+        try {
+            sites = co_await UniFiTransport::pages<UniFiSite>(sitesPath, base, apiKey, session, timeout);
+        } catch (const UniFiTransport::GatewayRefusal& refusal) {
+            if (refusal.status() != 404)
+                throw;
+            notFound = true;
+        }
+        // A self-hosted Network Application serves the API without the console's /proxy/network in front.
+        if (notFound) {
+            const bool wasConsole = session->apiPath() == UniFiSession::consolePath;
+            session->setApiPath(wasConsole ? QString(UniFiSession::directPath) : QString(UniFiSession::consolePath));
+            sites = co_await UniFiTransport::pages<UniFiSite>(sitesPath, base, apiKey, session, timeout);
+        }
         if (sites.isEmpty())
             throw ServiceError(tr("This API key has no accessible sites."));
         const QString recordsPath = policiesPath(sites.first().id);
@@ -271,6 +347,10 @@ QCoro::Task<> UniFiStore::connect(QString url, QString key, bool allowUntrusted,
     Q_EMIT activityChanged();
     Q_EMIT connectionLabelChanged();
     writeSetting(gatewayURLKey, base);
+    if (m_apiPath != m_session->apiPath()) {
+        m_apiPath = m_session->apiPath();
+        writeSetting(apiPathKey, m_apiPath);
+    }
 }
 
 QCoro::Task<> UniFiStore::restoreConnection()
@@ -430,13 +510,17 @@ QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
         path += u'/' + UniFiTransport::pathSegment(record.id);
 
     const std::weak_ptr<const bool> self = m_lifetime;
+    const QString siteID = m_selectedSiteID;
+    const QString base = m_gatewayURL;
+    const QString apiKey = m_apiKey;
+    const std::shared_ptr<UniFiSession> session = m_session;
+    const auto timeout = m_requestTimeout;
     DNSRecord stored;
     std::exception_ptr failure;
     bool unconfirmed = false;
     try {
         const QByteArray method = isNew ? QByteArrayLiteral("POST") : QByteArrayLiteral("PUT");
-        const QByteArray answer
-            = co_await UniFiTransport::request(path, method, body, m_gatewayURL, m_apiKey, m_session, m_requestTimeout);
+        const QByteArray answer = co_await UniFiTransport::request(path, method, body, base, apiKey, session, timeout);
         stored = DNSRecord::fromJson(json::parseObject(answer));
     } catch (const UnconfirmedChange&) {
         failure = std::current_exception();
@@ -444,12 +528,32 @@ QCoro::Task<> UniFiStore::save(DNSRecord record, bool isNew)
     } catch (...) {
         failure = std::current_exception();
     }
+    // The record is created whatever its answer leaves out; it is read back once for the list to show it.
+    if (!failure && isNew && isIncomplete(stored)) {
+        try {
+            const QString recordPath = policiesPath(siteID) + u'/' + UniFiTransport::pathSegment(stored.id);
+            const QByteArray method = QByteArrayLiteral("GET");
+            const QByteArray answer
+                = co_await UniFiTransport::request(recordPath, method, std::nullopt, base, apiKey, session, timeout);
+            stored = DNSRecord::fromJson(json::parseObject(answer));
+        } catch (...) {
+            // The list shows the create's own answer.
+        }
+    }
+    // co_await stays out of && and ?: (g++ 12).
+    bool gone = false;
+    if (failure && !isNew && isNotFound(failure))
+        gone = co_await siteStillAnswers(siteID, base, apiKey, session, timeout);
     if (unconfirmed && !self.expired())
         co_await reloadRecords();
     if (self.expired()) {
         if (failure)
             std::rethrow_exception(failure);
         co_return;
+    }
+    if (gone) {
+        dropRecord(record.id);
+        throw ServiceError(recordGoneMessage());
     }
     if (failure)
         std::rethrow_exception(failure);
@@ -485,27 +589,38 @@ QCoro::Task<> UniFiStore::deleteRecord(DNSRecord record)
     }
 
     const std::weak_ptr<const bool> self = m_lifetime;
+    const QString siteID = m_selectedSiteID;
+    const QString base = m_gatewayURL;
+    const QString apiKey = m_apiKey;
+    const std::shared_ptr<UniFiSession> session = m_session;
+    const auto timeout = m_requestTimeout;
     std::exception_ptr failure;
     bool unconfirmed = false;
     try {
-        const QString path = policiesPath(m_selectedSiteID) + u'/' + UniFiTransport::pathSegment(record.id);
+        const QString path = policiesPath(siteID) + u'/' + UniFiTransport::pathSegment(record.id);
         const QByteArray method = QByteArrayLiteral("DELETE");
-        co_await UniFiTransport::request(path, method, std::nullopt, m_gatewayURL, m_apiKey, m_session,
-                                         m_requestTimeout);
+        co_await UniFiTransport::request(path, method, std::nullopt, base, apiKey, session, timeout);
     } catch (const UnconfirmedChange&) {
         failure = std::current_exception();
         unconfirmed = true;
     } catch (...) {
         failure = std::current_exception();
     }
+    bool gone = false;
+    if (failure && isNotFound(failure))
+        gone = co_await siteStillAnswers(siteID, base, apiKey, session, timeout);
     if (unconfirmed && !self.expired())
         co_await reloadRecords();
     if (self.expired())
         co_return;
-    if (failure)
+    if (gone) {
+        dropRecord(record.id);
+        setError(recordGoneMessage());
+    } else if (failure) {
         setError(describe(failure));
-    else
+    } else {
         removeRecord();
+    }
 }
 
 QCoro::Task<> UniFiStore::forgetCredentials()

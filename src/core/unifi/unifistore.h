@@ -24,9 +24,11 @@ class UniFiStore : public Store
     Q_PROPERTY(QString selectedSiteID READ selectedSiteID NOTIFY selectedSiteIDChanged)
     Q_PROPERTY(QString gatewayURL READ gatewayURL NOTIFY gatewayURLChanged)
     Q_PROPERTY(QString connectionLabel READ connectionLabel NOTIFY connectionLabelChanged)
+    Q_PROPERTY(QString rateLimitNote READ rateLimitNote NOTIFY rateLimitNoteChanged)
 
 public:
-    // defaults: the settings store for "demoDNSRecords" and "unifiGatewayURL" (not owned; must outlive the store).
+    // defaults: the settings store for "demoDNSRecords", "unifiGatewayURL" and "unifiAPIPath" (not owned; must
+    // outlive the store).
     explicit UniFiStore(QSettings* defaults, QObject* parent = nullptr);
     ~UniFiStore() override;
 
@@ -38,6 +40,12 @@ public:
     void setDidRestoreCredentials(bool value) { m_didRestoreCredentials = value; }
     // "Demo Gateway", else the host of gatewayURL, else "UniFi Gateway".
     QString connectionLabel() const;
+    // While a request waits out the gateway's rate limit before its repeat, what the status area says of it
+    // ("UniFi is limiting requests. Trying again in 10 seconds…"); empty otherwise.
+    QString rateLimitNote() const { return m_rateLimitNote; }
+    // The API path the gateway answered on (UniFiSession::consolePath or directPath), as remembered in the
+    // settings; empty before any gateway answered.
+    QString apiPath() const { return m_apiPath; }
 
     // trustedFingerprint: with allowUntrusted, the SHA-256 fingerprint of the untrusted certificate the user
     // agreed to (UntrustedCertificateError gives it); empty to accept the first one the gateway presents. The
@@ -61,6 +69,7 @@ Q_SIGNALS:
     void recordsChanged();
     void gatewayURLChanged();
     void connectionLabelChanged();
+    void rateLimitNoteChanged();
 
 private:
     void persist();
@@ -70,6 +79,9 @@ private:
     // Another process changed the stored demo records: they are shown instead, and the change at hand is not made.
     bool reloadIfChangedElsewhere();
     static QString changedElsewhereMessage();
+    void setRateLimitWait(int seconds);
+    // Drops a record the gateway no longer has from the list.
+    void dropRecord(const QString& id);
 
     std::chrono::milliseconds m_requestTimeout{ 25000 };
 
@@ -78,6 +90,8 @@ private:
     QList<DNSRecord> m_records;
     QString m_gatewayURL;
     QString m_apiKey;
+    QString m_apiPath;
+    QString m_rateLimitNote;
     bool m_didRestoreCredentials = false;
     std::shared_ptr<UniFiSession> m_session;
 };

@@ -322,14 +322,17 @@ void TestDomainStore::runGoesThroughTheStoreAndSummarisesFailures()
     QVERIFY(!result.stopped);
     QCOMPARE(result.failures.size(), 1);
     QCOMPARE(result.failures.first().domain, QStringLiteral("two.home.arpa"));
-    QVERIFY(!result.failures.first().reason.isEmpty());
+    QCOMPARE(result.failures.first().reason, QStringLiteral("This record no longer exists on the gateway."));
     // The reason is in the summary, not left in the store's alert text.
     QCOMPARE(s.unifi->error(), QString());
-    QCOMPARE(gateway.requests().size(), 3);
+    // Each delete; after the refused one, a look at the site's list, which shows that the record alone is gone.
+    QStringList methods;
     for (const auto& request : gateway.requests())
-        QCOMPARE(request.method, QByteArray("DELETE"));
-    QCOMPARE(s.unifi->records().size(), 1);
-    QCOMPARE(s.unifi->records().first().domain, std::optional<QString>(QStringLiteral("two.home.arpa")));
+        methods << QString::fromLatin1(request.method);
+    QCOMPARE(methods,
+             (QStringList{ QStringLiteral("DELETE"), QStringLiteral("DELETE"), QStringLiteral("GET"),
+                           QStringLiteral("DELETE") }));
+    QVERIFY(s.unifi->records().isEmpty());
     QCOMPARE(progress.count(), 4);
     QCOMPARE(progress.at(1).at(2).toString(), QStringLiteral("two.home.arpa"));
     QCOMPARE(running.count(), 2);

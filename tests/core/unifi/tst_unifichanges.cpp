@@ -189,16 +189,127 @@ private Q_SLOTS:
         QVERIFY(!m_store->isBusy());
     }
 
-    void deleteOfAPolicyGoneFromTheGatewayKeepsIt()
+    // A policy deleted elsewhere is gone from the list once the site's list shows that the site still answers;
+    // a site or endpoint that is gone keeps the record and says so.
+    void changeOfAPolicyGoneFromTheGateway_data()
     {
-        const DNSRecord nas = m_store->records().first();
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("siteGone");
+        QTest::addColumn<QString>("message");
+        const QString gone = QStringLiteral("This record no longer exists on the gateway.");
+        QTest::newRow("delete, policy deleted elsewhere") << QByteArray("DELETE") << false << gone;
+        QTest::newRow("update, policy deleted elsewhere") << QByteArray("PUT") << false << gone;
+        QTest::newRow("delete, site gone") << QByteArray("DELETE") << true << notFoundMessage;
+        QTest::newRow("update, site gone") << QByteArray("PUT") << true << notFoundMessage;
+    }
+
+    void changeOfAPolicyGoneFromTheGateway()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, siteGone);
+        QFETCH(QString, message);
+        DNSRecord nas = m_store->records().first();
         gateway().removePolicy(m_world->defaultSite, nas.id);
+        if (siteGone)
+            gateway().setResponse(QByteArray(), policiesPath() + '*', { 404, QByteArray(), {} });
         const UniFiStoreState before(*m_store);
-        QCoro::waitFor(m_store->deleteRecord(nas));
-        QCOMPARE(m_store->error(), notFoundMessage);
-        QCOMPARE(m_store->records(), before.records);
+        QSignalSpy changed(m_store.get(), &UniFiStore::recordsChanged);
+        if (method == "DELETE") {
+            QCoro::waitFor(m_store->deleteRecord(nas));
+            QCOMPARE(m_store->error(), message);
+        } else {
+            nas.ipv4Address = QStringLiteral("192.168.1.31");
+            QCOMPARE(failureOf(m_store->save(nas, false)), message);
+        }
+        // The change, then one look at the site's list.
+        QCOMPARE(gateway().requests().size(), 2);
+        QCOMPARE(gateway().requests().first().method, method);
+        QCOMPARE(gateway().requests().first().target, policiesPath() + '/' + nas.id.toUtf8());
+        QCOMPARE(gateway().requests().last().method, QByteArray("GET"));
+        QCOMPARE(gateway().requests().last().path(), QString::fromUtf8(policiesPath()));
+        QList<DNSRecord> expected = before.records;
+        if (!siteGone)
+            expected.removeFirst();
+        QCOMPARE(m_store->records(), expected);
+        QCOMPARE(changed.size(), siteGone ? 0 : 1);
         QCOMPARE(UniFiStoreState(*m_store).activity, before.activity);
         QVERIFY(!m_store->isBusy());
+    }
+
+    // A 429 means the create was not made: it is sent once more after the wait, and the store tells of the wait.
+    void rateLimitedCreateIsSentOnceMore()
+    {
+        gateway().setRateLimited(1, "2");
+        QStringList notes;
+        QObject::connect(m_store.get(), &UniFiStore::rateLimitNoteChanged, this,
+                         [&] { notes.append(m_store->rateLimitNote()); });
+        const DNSRecord printer
+            = aRecord(QStringLiteral("editor-id"), QStringLiteral("printer.home.arpa"), QStringLiteral("192.168.1.40"));
+        QCOMPARE(failureOf(m_store->save(printer, true)), QString());
+        QCOMPARE(
+            notes,
+            (QStringList{ QStringLiteral("UniFi is limiting requests. Trying again in 2 seconds\u2026"), QString() }));
+        QCOMPARE(gateway().requests().size(), 2);
+        for (const RecordedRequest& request : gateway().requests()) {
+            QCOMPARE(request.method, QByteArray("POST"));
+            QCOMPARE(request.body, printer.payload());
+        }
+        QCOMPARE(gateway().policies(m_world->defaultSite).size(), 4);
+        QCOMPARE(m_store->records().size(), 4);
+        QCOMPARE(m_store->records().last(), DNSRecord::fromJson(gateway().policies(m_world->defaultSite).last()));
+        QCOMPARE(m_store->rateLimitNote(), QString());
+    }
+
+    // A create whose answer leaves out what the record is, is read back once; the list shows what the gateway
+    // then says, or the create's own answer when that read fails.
+    void createWithAnIncompleteAnswerIsReadBack_data()
+    {
+        QTest::addColumn<QStringList>("answerKeys");
+        QTest::addColumn<int>("readBackStatus"); // 0: the gateway's own answer
+        QTest::addColumn<bool>("readBack");
+        QTest::addColumn<bool>("listedAsStored");
+        const QStringList cut{ u"type"_qs, u"id"_qs, u"enabled"_qs, u"metadata"_qs, u"domain"_qs };
+        const QStringList withoutTTL{ u"type"_qs,     u"id"_qs,     u"enabled"_qs,
+                                      u"metadata"_qs, u"domain"_qs, u"ipv4Address"_qs };
+        QTest::newRow("answer cut after the domain") << cut << 0 << true << true;
+        QTest::newRow("answer without the TTL") << withoutTTL << 0 << true << true;
+        QTest::newRow("complete answer") << QStringList() << 0 << false << true;
+        QTest::newRow("read back fails") << cut << 500 << true << false;
+    }
+
+    void createWithAnIncompleteAnswerIsReadBack()
+    {
+        QFETCH(QStringList, answerKeys);
+        QFETCH(int, readBackStatus);
+        QFETCH(bool, readBack);
+        QFETCH(bool, listedAsStored);
+        gateway().setCreateAnswerKeys(answerKeys);
+        if (readBackStatus)
+            gateway().setResponse("GET", policiesPath() + "/*", { readBackStatus, QByteArray(), {} });
+        const DNSRecord printer
+            = aRecord(QStringLiteral("editor-id"), QStringLiteral("printer.home.arpa"), QStringLiteral("192.168.1.40"));
+        QCOMPARE(failureOf(m_store->save(printer, true)), QString());
+
+        const QJsonObject stored = gateway().policies(m_world->defaultSite).last();
+        const QString id = stored.value(QLatin1StringView("id")).toString();
+        QCOMPARE(gateway().requests().size(), readBack ? 2 : 1);
+        QCOMPARE(gateway().requests().first().method, QByteArray("POST"));
+        if (readBack) {
+            QCOMPARE(gateway().requests().last().method, QByteArray("GET"));
+            QCOMPARE(gateway().requests().last().target, policiesPath() + '/' + id.toUtf8());
+        }
+        QCOMPARE(m_store->records().size(), 4);
+        const DNSRecord created = m_store->records().last();
+        QCOMPARE(created.id, id);
+        if (listedAsStored) {
+            QCOMPARE(created, DNSRecord::fromJson(stored));
+            QCOMPARE(created.value(), QStringLiteral("192.168.1.40"));
+            QCOMPARE(created.problem(), std::nullopt);
+        } else {
+            QCOMPARE(created.value(), QStringLiteral("See UniFi Network"));
+        }
+        QCOMPARE(m_store->activity().first().title, QStringLiteral("DNS record created"));
+        QCOMPARE(m_store->error(), QString());
     }
 
     void changesAreRefusedWhileASiteLoads()
@@ -307,6 +418,21 @@ private Q_SLOTS:
             << week << u"target=backup.home.arpa"_qs << weekRetargeted << QString();
         QTest::newRow("CNAME kept a week, TTL edited past a day")
             << week << u"ttl=90000"_qs << QJsonObject() << QStringLiteral("Enter a TTL between 0 and 86400 seconds.");
+        // A kept TTL past the gateway's own week is refused with that limit, not the editor's day.
+        const QJsonObject pastWeek = object(R"({"type":"CNAME_RECORD","enabled":true,"domain":"git.home.arpa",)"
+                                            R"("targetDomain":"nas.home.arpa","ttlSeconds":604801})");
+        const QString weekLimit = QStringLiteral("Enter a TTL between 0 and 604800 seconds.");
+        QTest::newRow("CNAME kept past a week, switched off")
+            << pastWeek << u"enabled=false"_qs << QJsonObject() << weekLimit;
+        QTest::newRow("CNAME kept past a week, target edited")
+            << pastWeek << u"target=backup.home.arpa"_qs << QJsonObject() << weekLimit;
+        QTest::newRow("CNAME kept past a week, TTL edited past a day")
+            << pastWeek << u"ttl=90000"_qs << QJsonObject()
+            << QStringLiteral("Enter a TTL between 0 and 86400 seconds.");
+        QJsonObject backWithinADay = pastWeek;
+        backWithinADay.insert(QStringLiteral("ttlSeconds"), 3600);
+        QTest::newRow("CNAME kept past a week, TTL edited to an hour")
+            << pastWeek << u"ttl=3600"_qs << backWithinADay << QString();
 
         const QJsonObject portless = object(R"({"type":"SRV_RECORD","enabled":true,"domain":"home.arpa",)"
                                             R"("service":"_ldap","protocol":"_tcp","serverDomain":"dc.home.arpa",)"

@@ -7,6 +7,7 @@
 
 using namespace norvane;
 using namespace norvane::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 const QByteArray prefix = FakeGateway::apiPrefix;
@@ -111,6 +112,109 @@ private Q_SLOTS:
         QCOMPARE(UniFiGatewayFixture::savedLogin(),
                  (UniFiCredentials{ gateway().baseURL(), QStringLiteral("test-api-key"), true,
                                     TestCertificate::shared().fingerprint() }));
+    }
+
+    // A UniFi OS console serves the API under /proxy/network, a self-hosted Network Application without it; the
+    // path the gateway answered on is remembered, so the next start asks there once.
+    void apiPathIsFoundAndRemembered_data()
+    {
+        QTest::addColumn<bool>("selfHosted");
+        QTest::addColumn<bool>("rememberedForThisGateway");
+        QTest::addColumn<QString>("remembered"); // the path in the settings before the first connect
+        QTest::addColumn<QStringList>("first"); // the paths the first connect asks, "console/" or "direct/" + path
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QStringList>("next"); // those a restore in a new store asks
+
+        const QString console = QStringLiteral("/proxy/network/integration/v1");
+        const QString direct = QStringLiteral("/integration/v1");
+        const QStringList onConsole{ u"console/sites"_s, u"console/records"_s };
+        const QStringList onDirect{ u"direct/sites"_s, u"direct/records"_s };
+        QTest::newRow("console") << false << false << QString() << onConsole << console << onConsole;
+        QTest::newRow("self-hosted") << true << false << QString()
+                                     << QStringList{ u"console/sites"_s, u"direct/sites"_s, u"direct/records"_s }
+                                     << direct << onDirect;
+        QTest::newRow("self-hosted, remembered") << true << true << direct << onDirect << direct << onDirect;
+        QTest::newRow("self-hosted, remembered for another gateway")
+            << true << false << direct << QStringList{ u"console/sites"_s, u"direct/sites"_s, u"direct/records"_s }
+            << direct << onDirect;
+        QTest::newRow("console that was self-hosted")
+            << false << true << direct << QStringList{ u"direct/sites"_s, u"console/sites"_s, u"console/records"_s }
+            << console << onConsole;
+        QTest::newRow("an unknown path in the settings")
+            << true << true << u"/elsewhere"_s
+            << QStringList{ u"console/sites"_s, u"direct/sites"_s, u"direct/records"_s } << direct << onDirect;
+    }
+
+    void apiPathIsFoundAndRemembered()
+    {
+        QFETCH(bool, selfHosted);
+        QFETCH(bool, rememberedForThisGateway);
+        QFETCH(QString, remembered);
+        QFETCH(QStringList, first);
+        QFETCH(QString, saved);
+        QFETCH(QStringList, next);
+        gateway().setSelfHosted(selfHosted);
+        if (!remembered.isEmpty()) {
+            m_world->settings->setValue(QStringLiteral("unifiGatewayURL"),
+                                        rememberedForThisGateway ? gateway().baseURL()
+                                                                 : QStringLiteral("https://192.0.2.1"));
+            m_world->settings->setValue(QStringLiteral("unifiAPIPath"), remembered);
+        }
+        const auto asked = [this] {
+            QStringList paths;
+            const QString records = u"sites/"_s + m_world->defaultSite + u"/dns/policies"_s;
+            for (const RecordedRequest& request : gateway().requests()) {
+                QString path = request.path();
+                if (path.startsWith(QLatin1StringView(FakeGateway::apiPrefix)))
+                    path = u"console/"_s + path.mid(qstrlen(FakeGateway::apiPrefix));
+                else if (path.startsWith(QLatin1StringView(FakeGateway::directApiPrefix)))
+                    path = u"direct/"_s + path.mid(qstrlen(FakeGateway::directApiPrefix));
+                paths.append(path.replace(records, u"records"_s));
+            }
+            return paths;
+        };
+
+        {
+            auto store = m_world->makeStore();
+            QCOMPARE(failureOf(store->connect(gateway().baseURL(), gateway().apiKey(), true, true)), QString());
+            QCOMPARE(asked(), first);
+            QCOMPARE(store->records(), m_world->recordsOf(m_world->defaultSite));
+            QCOMPARE(store->apiPath(), saved);
+            QSettings disk(m_world->settings->fileName(), QSettings::IniFormat);
+            QCOMPARE(disk.value(QStringLiteral("unifiAPIPath")).toString(), saved);
+        }
+
+        // The next start.
+        gateway().clearRequests();
+        auto store = m_world->makeStore();
+        QCoro::waitFor(store->restoreConnection());
+        QCOMPARE(store->error(), QString());
+        QVERIFY(!store->isDemo());
+        QCOMPARE(asked(), next);
+        QCOMPARE(store->records(), m_world->recordsOf(m_world->defaultSite));
+
+        // Later requests of the session go to the same path.
+        gateway().clearRequests();
+        QCoro::waitFor(store->loadSite(m_world->labSite));
+        QCOMPARE(store->error(), QString());
+        QCOMPARE(gateway().requests().size(), 1);
+        QVERIFY(gateway().requests().first().path().startsWith(
+            QLatin1StringView(selfHosted ? FakeGateway::directApiPrefix : FakeGateway::apiPrefix)));
+    }
+
+    void gatewayWithoutTheApiKeepsTodaysSentence()
+    {
+        gateway().setResponse("GET", u"/integration/v1/sites"_s.toUtf8(), { 404, QByteArray(), {} });
+        gateway().setResponse("GET", prefix + "sites", { 404, QByteArray(), {} });
+        auto store = m_world->makeStore();
+        const UniFiStoreState before(*store);
+        QCOMPARE(failureOf(store->connect(gateway().baseURL(), gateway().apiKey(), true, false)),
+                 QStringLiteral("The site or DNS endpoint was not found. Check that your gateway supports the "
+                                "Network Integration DNS API."));
+        QCOMPARE(gateway().requests().size(), 2);
+        QVERIFY(UniFiStoreState(*store) == before);
+        QSettings disk(m_world->settings->fileName(), QSettings::IniFormat);
+        QVERIFY(!disk.contains(QStringLiteral("unifiAPIPath")));
     }
 
     void addressAndKeyAreCheckedBeforeAnything_data()

@@ -12,8 +12,6 @@ namespace {
 
 const QByteArray prefix = FakeGateway::apiPrefix;
 const QString busyMessage = QStringLiteral("Wait for the current request to finish.");
-const QString notFoundMessage = QStringLiteral(
-    "The site or DNS endpoint was not found. Check that your gateway supports the Network Integration DNS API.");
 
 // The store's operations as the window can start them.
 enum class Operation
@@ -235,12 +233,13 @@ private Q_SLOTS:
         const UniFiStoreState refreshed(*store);
 
         UniFiStoreState expected = refreshed;
+        const QString gone = QStringLiteral("This record no longer exists on the gateway.");
         if (edit) {
             held.text = QStringLiteral("edited");
-            QCOMPARE(failureOf(store->save(held, false)), notFoundMessage);
+            QCOMPARE(failureOf(store->save(held, false)), gone);
         } else {
             QCoro::waitFor(store->deleteRecord(held));
-            expected.error = notFoundMessage;
+            expected.error = gone;
         }
         // The record does not come back, and the others are as the refresh left them.
         QVERIFY(UniFiStoreState(*store) == expected);

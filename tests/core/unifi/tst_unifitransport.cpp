@@ -6,12 +6,14 @@
 #include "unifi/unifitransport.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -122,7 +124,11 @@ private Q_SLOTS:
         QTest::newRow("totalCount 250 in pages of 40")
             << 250 << 40 << false << QList<qint64>{ 0, 40, 80, 120, 160, 200, 240 };
         QTest::newRow("totalCount 450 in full pages") << 450 << 100 << false << QList<qint64>{ 0, 100, 200, 300, 400 };
-        QTest::newRow("short page without totalCount stops early") << 120 << 50 << true << QList<qint64>{ 0 };
+        // A gateway that serves fewer than asked echoes its own limit: its pages are full by that.
+        QTest::newRow("pages of 50 without totalCount") << 120 << 50 << true << QList<qint64>{ 0, 50, 100 };
+        QTest::newRow("pages of 30 without totalCount")
+            << 250 << 30 << true << QList<qint64>{ 0, 30, 60, 90, 120, 150, 180, 210, 240 };
+        QTest::newRow("pages of 30 without totalCount, ending full") << 60 << 30 << true << QList<qint64>{ 0, 30, 60 };
         QTest::newRow("nothing at all") << 0 << 200 << false << QList<qint64>{ 0 };
     }
 
@@ -141,19 +147,53 @@ private Q_SLOTS:
         QCOMPARE(offsetsOf(m_gateway->requests()), offsets);
         for (const RecordedRequest& request : m_gateway->requests())
             QVERIFY(request.target.endsWith("&limit=100"));
-        const qsizetype expected = omitTotalCount && pageCap < 100 ? pageCap : siteCount;
-        QCOMPARE(listing.sites.size(), expected);
-        if (expected > 0)
-            QCOMPARE(listing.sites.last().name, QStringLiteral("Site %1").arg(expected - 1));
+        QCOMPARE(listing.sites.size(), siteCount);
+        for (int i = 0; i < siteCount; ++i)
+            QCOMPARE(listing.sites.at(i).name, QStringLiteral("Site %1").arg(i));
+    }
+
+    void endlessPagesStopAtOneHundredThousand_data()
+    {
+        QTest::addColumn<int>("pageCap");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<qint64>("lastOffset");
+        QTest::newRow("pages of 100") << 200 << 1000 << qint64(99900);
+        QTest::newRow("pages of 30") << 30 << 3334 << qint64(99990);
     }
 
     void endlessPagesStopAtOneHundredThousand()
     {
+        QFETCH(int, pageCap);
+        QFETCH(int, requests);
+        QFETCH(qint64, lastOffset);
         m_gateway->setEndlessSites(true);
+        m_gateway->setPageCap(pageCap);
         const Listing listing = listSites(*m_gateway, trustingSession());
         QCOMPARE(listing.failure, QStringLiteral("The gateway returned too many results."));
-        QCOMPARE(m_gateway->requests().size(), 1000);
-        QCOMPARE(offsetsOf(m_gateway->requests()).last(), 99900);
+        QCOMPARE(m_gateway->requests().size(), requests);
+        QCOMPARE(offsetsOf(m_gateway->requests()).last(), lastOffset);
+    }
+
+    // A page that echoes no limit, or one that is no number, is full at the size asked for.
+    void pageLimitThatSaysNothing_data()
+    {
+        QTest::addColumn<QByteArray>("limit");
+        QTest::newRow("absent") << QByteArray();
+        QTest::newRow("zero") << QByteArray(R"("limit":0,)");
+        QTest::newRow("text") << QByteArray(R"("limit":"30",)");
+    }
+
+    void pageLimitThatSaysNothing()
+    {
+        QFETCH(QByteArray, limit);
+        QByteArray sites;
+        for (int i = 0; i < 30; ++i)
+            sites += QByteArray(i ? "," : "") + "{\"id\":\"s" + QByteArray::number(i) + "\",\"name\":\"S\"}";
+        m_gateway->setResponse("GET", prefix + "sites", { 200, "{" + limit + R"("data":[)" + sites + "]}", {} });
+        const Listing listing = listSites(*m_gateway, trustingSession());
+        QCOMPARE(listing.failure, QString());
+        QCOMPARE(listing.sites.size(), 30);
+        QCOMPARE(m_gateway->requests().size(), 1);
     }
 
     void undecodablePageFailsTheListing_data()
@@ -243,8 +283,46 @@ private Q_SLOTS:
                                                "supports the Network Integration DNS API.");
         QTest::newRow("400") << 400 << QByteArray(R"({"code":"api.request.unknown-property"})")
                              << QStringLiteral("UniFi returned HTTP 400. The operation was not confirmed.");
-        QTest::newRow("429") << 429 << QByteArray()
-                             << QStringLiteral("UniFi returned HTTP 429. The operation was not confirmed.");
+        // The gateway's own words follow the sentence, as it sent them; the window makes controls visible.
+        const QString unconfirmed = QStringLiteral("UniFi returned HTTP 400. The operation was not confirmed. ");
+        QTest::newRow("400 with the gateway's message")
+            << 400
+            << QByteArray(R"({"statusCode":400,"statusName":"BAD_REQUEST","code":"api.request.unknown-property",)"
+                          R"("message":"Unknown request body property '$.metadata'",)"
+                          R"("requestPath":"/integration/v1/sites/x/dns/policies"})")
+            << unconfirmed + QStringLiteral("Unknown request body property '$.metadata'");
+        QTest::newRow("400 domain in use") << 400 << QByteArray(R"({"message":"  Domain is already in use\n"})")
+                                           << unconfirmed + QStringLiteral("Domain is already in use");
+        QTest::newRow("400 in the legacy envelope")
+            << 400
+            << QByteArray(
+                   R"({"code":"api.err.StaticDnsRecordInvalidParameters","errorCode":400,"message":"Invalid hostname"})")
+            << unconfirmed + QStringLiteral("Invalid hostname");
+        QTest::newRow("502 from the console's layer")
+            << 502 << QByteArray(R"({"error":{"code":502,"message":"Bad Gateway"}})")
+            << QStringLiteral("UniFi returned HTTP 502. The operation was not confirmed.");
+        QTest::newRow("400 with controls")
+            << 400 << QByteArray(R"({"message":"bad\u202e\u0007name"})")
+            << unconfirmed + QStringLiteral("bad") + QChar(0x202E) + QChar(0x07) + QStringLiteral("name");
+        QTest::newRow("400 message at the limit")
+            << 400 << QByteArray(R"({"message":")" + QByteArray(1000, 'm') + R"("})")
+            << unconfirmed + QString(1000, u'm');
+        QTest::newRow("400 message past the limit")
+            << 400 << QByteArray(R"({"message":")" + QByteArray(1001, 'm') + R"("})")
+            << unconfirmed + QString(1000, u'm') + QChar(0x2026);
+        // "\ud83d\ude00" is one character in two halves; the cut never splits it.
+        QTest::newRow("400 message cut before a pair")
+            << 400 << QByteArray(R"({"message":")" + QByteArray(999, 'm') + R"(\ud83d\ude00m"})")
+            << unconfirmed + QString(999, u'm') + QChar(0x2026);
+        QTest::newRow("409 message") << 409 << QByteArray(R"({"message":"Conflict"})")
+                                     << QStringLiteral("UniFi returned HTTP 409. The operation was not confirmed. "
+                                                       "Conflict");
+        QTest::newRow("400 message not text") << 400 << QByteArray(R"({"message":42})")
+                                              << QStringLiteral("UniFi returned HTTP 400. The operation was not "
+                                                                "confirmed.");
+        QTest::newRow("429, and again") << 429 << QByteArray()
+                                        << QStringLiteral("UniFi is limiting the rate of requests and refused this "
+                                                          "one again after a wait. Try again in a minute.");
         QTest::newRow("500") << 500 << QByteArray("oops")
                              << QStringLiteral("UniFi returned HTTP 500. The operation was not confirmed.");
         QTest::newRow("304") << 304 << QByteArray()
@@ -262,6 +340,119 @@ private Q_SLOTS:
         QCOMPARE(answer.failure, failure);
         if (failure.isEmpty())
             QCOMPARE(answer.body, body);
+    }
+
+    void rateLimitWait_data()
+    {
+        QTest::addColumn<QByteArray>("retryAfter");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("none") << QByteArray() << 1;
+        QTest::newRow("3") << QByteArray("3") << 3;
+        QTest::newRow("0") << QByteArray("0") << 0;
+        QTest::newRow("spaced") << QByteArray(" 7 ") << 7;
+        QTest::newRow("10") << QByteArray("10") << 10;
+        QTest::newRow("11, capped") << QByteArray("11") << 10;
+        QTest::newRow("an hour, capped") << QByteArray("3600") << 10;
+        QTest::newRow("negative") << QByteArray("-5") << 1;
+        QTest::newRow("fraction") << QByteArray("1.5") << 1;
+        QTest::newRow("words") << QByteArray("soon") << 1;
+        QTest::newRow("date 4 s ahead") << QByteArray("Mon, 04 Jan 2027 05:00:04 GMT") << 4;
+        QTest::newRow("date a day ahead, capped") << QByteArray("Tue, 05 Jan 2027 05:00:00 GMT") << 10;
+        QTest::newRow("date passed") << QByteArray("Mon, 04 Jan 2027 04:59:00 GMT") << 0;
+        QTest::newRow("date in another zone") << QByteArray("Mon, 04 Jan 2027 05:00:04 +0100") << 1;
+    }
+
+    void rateLimitWait()
+    {
+        QFETCH(QByteArray, retryAfter);
+        QFETCH(int, seconds);
+        const QDateTime now(QDate(2027, 1, 4), QTime(5, 0, 0), QTimeZone::utc());
+        QCOMPARE(UniFiTransport::rateLimitWait(retryAfter, now).count(), seconds);
+    }
+
+    // A 429 is a request the gateway did not process: it is sent again, once, after the wait it asks for.
+    void rateLimitIsWaitedOutOnce_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("retryAfter");
+        QTest::addColumn<int>("limited"); // how many requests in a row the gateway refuses
+        QTest::addColumn<int>("wait"); // seconds
+        QTest::addColumn<QString>("failure");
+        const QString again = QStringLiteral(
+            "UniFi is limiting the rate of requests and refused this one again after a wait. Try again in a minute.");
+        QTest::newRow("GET, Retry-After 1") << QByteArray("GET") << QByteArray("1") << 1 << 1 << QString();
+        QTest::newRow("POST, Retry-After 0") << QByteArray("POST") << QByteArray("0") << 1 << 0 << QString();
+        QTest::newRow("PUT, without Retry-After") << QByteArray("PUT") << QByteArray() << 1 << 1 << QString();
+        QTest::newRow("DELETE, limited twice") << QByteArray("DELETE") << QByteArray("0") << 2 << 0 << again;
+        QTest::newRow("GET, limited three times") << QByteArray("GET") << QByteArray("0") << 3 << 0 << again;
+    }
+
+    void rateLimitIsWaitedOutOnce()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, retryAfter);
+        QFETCH(int, limited);
+        QFETCH(int, wait);
+        QFETCH(QString, failure);
+        const QString site = m_gateway->addSite(QStringLiteral("Default"));
+        const QString id
+            = m_gateway->addPolicy(site,
+                                   QJsonObject{ { QStringLiteral("type"), QStringLiteral("TXT_RECORD") },
+                                                { QStringLiteral("enabled"), true },
+                                                { QStringLiteral("domain"), QStringLiteral("a.home.arpa") },
+                                                { QStringLiteral("text"), QStringLiteral("x") } });
+        QString path = QStringLiteral("sites/") + site + QStringLiteral("/dns/policies");
+        if (method != "POST")
+            path += u'/' + id;
+        const std::optional<QByteArray> body = method == "POST" || method == "PUT"
+            ? std::optional<QByteArray>(R"({"type":"TXT_RECORD","domain":"b.home.arpa","enabled":true,"text":"y"})")
+            : std::nullopt;
+        m_gateway->setRateLimited(limited, retryAfter);
+        auto session = trustingSession();
+        QSignalSpy waits(session.get(), &UniFiSession::rateLimited);
+        QElapsedTimer clock;
+        clock.start();
+        const Answer answer = send(m_gateway->baseURL(), path, method, body, session);
+        QCOMPARE(answer.failure, failure);
+        QVERIFY2(clock.elapsed() >= wait * 1000, qPrintable(QString::number(clock.elapsed())));
+        // The request went out twice, the same both times, and no more.
+        QCOMPARE(m_gateway->requests().size(), 2);
+        for (const RecordedRequest& request : m_gateway->requests()) {
+            QCOMPARE(request.method, method);
+            QCOMPARE(request.target, prefix + path.toUtf8());
+            QCOMPARE(request.body, body.value_or(QByteArray()));
+        }
+        QCOMPARE(waits.size(), 2);
+        QCOMPARE(waits.first().first().toInt(), wait);
+        QCOMPARE(waits.last().first().toInt(), 0);
+        // What the repeat did is the gateway's own doing, once.
+        const QList<QJsonObject> policies = m_gateway->policies(site);
+        if (!failure.isEmpty() || method == "GET")
+            QCOMPARE(policies.size(), 1);
+        else if (method == "POST")
+            QCOMPARE(policies.size(), 2);
+        else if (method == "PUT")
+            QCOMPARE(policies.first().value(QLatin1StringView("domain")).toString(), QStringLiteral("b.home.arpa"));
+        if (method == "DELETE" && failure.isEmpty())
+            QVERIFY(policies.isEmpty());
+    }
+
+    void rateLimitWaitEndsWithTheSession()
+    {
+        m_gateway->addSite(QStringLiteral("Default"));
+        m_gateway->setRateLimited(1, "3600");
+        auto session = trustingSession();
+        QSignalSpy waits(session.get(), &UniFiSession::rateLimited);
+        auto pending = startTask([](QString base, std::shared_ptr<UniFiSession> s) -> QCoro::Task<> {
+            co_await UniFiTransport::request(QStringLiteral("sites"), "GET", std::nullopt, base, key, s);
+        }(m_gateway->baseURL(), session));
+        QTRY_COMPARE(waits.size(), 1);
+        QCOMPARE(waits.first().first().toInt(), 10);
+        QVERIFY(!pending->done);
+        session->cancel();
+        QTRY_VERIFY(pending->done);
+        QCOMPARE(pending->failure, QStringLiteral("Operation canceled"));
+        QCOMPARE(m_gateway->requests().size(), 1);
     }
 
     void redirectIsNeverFollowed_data()
