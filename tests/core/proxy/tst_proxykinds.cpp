@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <ctime>
 
 using namespace norvane;
 using norvane::test::CannedResponse;
@@ -1094,11 +1096,25 @@ void TestProxyKinds::serverLogReadsEveryDateForm_data()
     QTest::addColumn<QString>("createdOn");
     QTest::newRow("2.15, ISO 8601") << QStringLiteral("2026-12-31T04:38:27.000Z");
     QTest::newRow("2.11, SQL") << QStringLiteral("2026-12-31 04:38:27");
+    // A time without a zone is the server's UTC, not the user's local time.
+    QTest::newRow("ISO 8601 without a zone") << QStringLiteral("2026-12-31T04:38:27");
+    QTest::newRow("ISO 8601 with an offset") << QStringLiteral("2026-12-31T06:38:27+02:00");
 }
 
 void TestProxyKinds::serverLogReadsEveryDateForm()
 {
     QFETCH(QString, createdOn);
+    // Twelve hours east of UTC, so that a time read as local time would be half a day off.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "NZT-12");
+    tzset();
+    const auto restoreZone = qScopeGuard([zone] {
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+    });
     const QJsonArray list{ QJsonObject{
         { QStringLiteral("id"), 1 },
         { QStringLiteral("created_on"), createdOn },
