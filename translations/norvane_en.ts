@@ -23,11 +23,11 @@
 <context>
     <name>norvane::CertificateTable</name>
     <message numerus="yes">
-        <source>These %n proxy hosts use it and will have no certificate: %1</source>
-        <extracomment>%1 lists the domain names of the hosts, separated by commas.</extracomment>
+        <source>These %n use it: %1. The server leaves them pointing at the deleted certificate, Force SSL included, and nginx may then fail to load their configuration.</source>
+        <extracomment>%1 lists what uses the certificate, separated by commas.</extracomment>
         <translation>
-            <numerusform>This proxy host uses it and will have no certificate: %1</numerusform>
-            <numerusform>These %n proxy hosts use it and will have no certificate: %1</numerusform>
+            <numerusform>%1 uses it. The server leaves it pointing at the deleted certificate, Force SSL included, and nginx may then fail to load its configuration.</numerusform>
+            <numerusform>These %n use it: %1. The server leaves them pointing at the deleted certificate, Force SSL included, and nginx may then fail to load their configuration.</numerusform>
         </translation>
     </message>
 </context>

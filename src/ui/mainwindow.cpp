@@ -548,27 +548,25 @@ void MainWindow::rememberPaneWidths()
 void MainWindow::saveViewState()
 {
     rememberPaneWidths();
-    // Window sizes are not worth a settings file that could not be read: writing would drop what Qt skipped.
-    if (isUnreadableFile(*m_settings))
-        return;
-    m_settings->setValue(geometryKey(), saveGeometry());
-    m_settings->setValue(sidebarWidthKey(), m_sidebarWidth);
-    m_settings->setValue(inspectorWidthKey(), m_inspectorWidth);
+    QList<SettingChange> changes{ { geometryKey(), saveGeometry() },
+                                  { sidebarWidthKey(), m_sidebarWidth },
+                                  { inspectorWidthKey(), m_inspectorWidth } };
     for (const auto& [table, key] : columnTables()) {
         if (table)
-            ui::saveColumnWidths(table->horizontalHeader(), m_settings, key);
+            changes.append(ui::columnWidthsSetting(table->horizontalHeader(), key));
     }
     ui::SortKeys keys;
     for (const HostSortKey& key : m_hostList->sortOrder())
         keys.append({ int(key.column), key.order });
-    ui::saveSortKeys(keys, hostSortColumnNames(), m_settings, hostSortKey());
+    changes.append(ui::sortKeysSetting(keys, hostSortColumnNames(), hostSortKey()));
+    changes.append({ inspectorShownKey(), m_showInspector });
+    changes.append({ sidebarShownKey(), m_sidebarAction->isChecked() });
+    // No page selected is stored as none, which the next start reads as the host list.
+    changes.append({ destinationKey(), m_destination ? Destinations::rawValue(*m_destination) : QString() });
+    if (const QString message = writeSettings(*m_settings, changes).message(); !message.isEmpty())
+        m_store->setError(message);
     if (m_dnsView)
         m_dnsView->saveSortOrder();
-    m_settings->setValue(inspectorShownKey(), m_showInspector);
-    m_settings->setValue(sidebarShownKey(), m_sidebarAction->isChecked());
-    // No page selected is stored as none, which the next start reads as the host list.
-    m_settings->setValue(destinationKey(), m_destination ? Destinations::rawValue(*m_destination) : QString());
-    m_settings->sync();
 }
 
 void MainWindow::buildKeyboard()

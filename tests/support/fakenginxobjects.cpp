@@ -600,6 +600,12 @@ FakeNginxObjects::Reply FakeNginxObjects::setEnabled(Kind kind, qint64 id, bool 
     if (index < 0)
         return notFound(id, 500);
     QJsonObject& object = m_objects[int(kind)][index];
+    // 2.15.1 answers a 404 host's disable before doing it, and its unhandled refusal of a second one ends it.
+    const bool answersEarly = kind == Kind::DeadHosts && !enabled && m_version() == 15;
+    if (answersEarly && !object.value(QLatin1StringView("enabled")).toBool()) {
+        m_died = true;
+        return Reply{ 502, "<html><head><title>502 Bad Gateway</title></head><body>502 Bad Gateway</body></html>" };
+    }
     if (object.value(QLatin1StringView("enabled")).toBool() == enabled)
         return error(400,
                      enabled ? QStringLiteral("Host is already enabled") : QStringLiteral("Host is already disabled"));
@@ -607,7 +613,14 @@ FakeNginxObjects::Reply FakeNginxObjects::setEnabled(Kind kind, qint64 id, bool 
     if (enabled)
         object = configured(kind, object);
     audit(kind, id, enabled ? QStringLiteral("enabled") : QStringLiteral("disabled"), object);
-    return json(200, true);
+    return json(200, answersEarly ? QJsonValue(QJsonObject()) : QJsonValue(true));
+}
+
+void FakeNginxObjects::switchObject(Kind kind, qint64 id, bool enabled)
+{
+    const int index = indexOf(kind, id);
+    if (index >= 0)
+        m_objects[int(kind)][index].insert(QStringLiteral("enabled"), enabled);
 }
 
 FakeNginxObjects::Reply FakeNginxObjects::remove(Kind kind, qint64 id)

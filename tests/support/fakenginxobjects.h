@@ -45,14 +45,17 @@ public:
     qint64 add(Kind kind, QJsonObject object);
     QList<QJsonObject> objects(Kind kind) const { return m_objects.value(int(kind)); }
     std::optional<QJsonObject> object(Kind kind, qint64 id) const;
-    // Deletes the object, as another client would.
+    // Deletes the object, or switches it on or off, as another client would.
     void removeObject(Kind kind, qint64 id);
+    void switchObject(Kind kind, qint64 id, bool enabled);
     // nginx refuses the configuration of this object (of a kind but access lists; it may not exist yet) from
     // now on, with this error text; empty accepts it again. As on the servers, its meta says so after the next
     // configuration (create, update, enable), and a create's own answer never does.
     void setNginxRejects(Kind kind, qint64 id, const QString& nginxError);
     // Changes fields of the stored object directly, as another client's update would.
     void changeObject(Kind kind, qint64 id, const QJsonObject& fields);
+    // 2.15.1's process dies at a second disable of a 404 host; the front nginx answers 502 to everything after.
+    bool hasDied() const { return m_died; }
     // An entry of the audit log, as a change by another user would leave it.
     void addAuditEntry(const QString& objectType, qint64 objectId, const QString& action, const QJsonObject& meta,
                        const QString& userName);
@@ -86,6 +89,7 @@ private:
     std::function<int()> m_version;
     QHash<int, QList<QJsonObject>> m_objects;
     QHash<int, qint64> m_nextId;
+    bool m_died = false;
     QList<QJsonObject> m_audit;
     qint64 m_nextItemId = 1;
     QHash<std::pair<int, qint64>, QString> m_nginxRejects;

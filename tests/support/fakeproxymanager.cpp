@@ -389,6 +389,8 @@ void FakeProxyManager::onReadyRead(QTcpSocket* socket)
                 socket, canned->endless, [this](qint64 bytes) { m_streamed += bytes; }, [this] { --m_openStreams; });
             return;
         }
+        if (canned && canned->actsFirst)
+            handle(*request);
         Answer answer
             = canned ? Answer{ canned->status, canned->body, canned->headers, canned->cutAfter } : handle(*request);
         if (!canned && apiPath.startsWith(QLatin1StringView("nginx/certificates")))
@@ -538,6 +540,11 @@ std::optional<FakeProxyManager::Answer> FakeProxyManager::checkAuth(const Record
 
 FakeProxyManager::Answer FakeProxyManager::handle(const RecordedRequest& request)
 {
+    // The front nginx stays up when the server behind it has died.
+    if (m_objects.hasDied())
+        return { 502,
+                 "<html><head><title>502 Bad Gateway</title></head><body>502 Bad Gateway</body></html>",
+                 { { "Content-Type", "text/html" } } };
     const QString notFoundPrefix
         = m_version == Version::V2_15 ? QStringLiteral("Not Found - ") : QStringLiteral("Item Not Found - ");
     const QString path = request.path();
@@ -902,6 +909,13 @@ FakeProxyManager::Answer FakeProxyManager::updateHost(const RecordedRequest& req
         host.insert(QStringLiteral("meta"), nginxMeta(id));
     m_hosts[index] = host;
     return json(200, renderHost(host, true));
+}
+
+void FakeProxyManager::switchHost(qint64 id, bool enabled)
+{
+    const int index = indexOfHost(id);
+    if (index >= 0)
+        m_hosts[index].insert(QStringLiteral("enabled"), enabled);
 }
 
 FakeProxyManager::Answer FakeProxyManager::setEnabled(qint64 id, bool enabled)

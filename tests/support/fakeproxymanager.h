@@ -84,6 +84,8 @@ public:
     std::optional<QJsonObject> hostObject(qint64 id) const;
     // Deletes a host or a certificate, as another client would.
     void removeHost(qint64 id);
+    // Switches a host on or off, as another client would.
+    void switchHost(qint64 id, bool enabled);
     void removeCertificate(qint64 id);
     // Redirection hosts, streams, 404 hosts, access lists and the audit log.
     FakeNginxObjects& objects() { return m_objects; }

@@ -67,6 +67,8 @@ struct CannedResponse
     // Act on the request as the fake would, then close the connection without answering: an answer lost after
     // the server made the change.
     bool hangUpAfterActing = false;
+    // Act on the request as the fake would, then give this answer in place of its own (the proxy manager's).
+    bool actsFirst = false;
 };
 
 QByteArray reasonPhrase(int status);

@@ -3,6 +3,7 @@
 // window stays usable, uploading files (the key found nowhere afterwards), renewing, deleting one that hosts use,
 // expiry colours, sorting and the sidebar badge.
 
+#include "fakenginxobjects.h"
 #include "fakeproxymanager.h"
 #include "proxy/certificatetable.h"
 #include "proxy/certificatetablemodel.h"
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -386,6 +389,30 @@ private Q_SLOTS:
             QDateTime::currentDateTimeUtc().addDays(-3).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         fake.addHost(makeHost(0, { QStringLiteral("a.example.test") }, QStringLiteral("10.0.0.1"), 80, true, 1));
         fake.addHost(makeHost(0, { QStringLiteral("b.example.test") }, QStringLiteral("10.0.0.2"), 80, true, 1));
+        // Every other kind that can use it, Force SSL on where the kind has it.
+        const QJsonObject tls{ { u"certificate_id"_s, 1 },    { u"ssl_forced"_s, true },
+                               { u"hsts_enabled"_s, false },  { u"hsts_subdomains"_s, false },
+                               { u"http2_support"_s, false }, { u"advanced_config"_s, QString() },
+                               { u"enabled"_s, true } };
+        QJsonObject redirection = tls;
+        redirection.insert(u"domain_names"_s, QJsonArray{ u"old.example.test"_s });
+        redirection.insert(u"forward_http_code"_s, 301);
+        redirection.insert(u"forward_scheme"_s, u"https"_s);
+        redirection.insert(u"forward_domain_name"_s, u"new.example.test"_s);
+        redirection.insert(u"preserve_path"_s, true);
+        redirection.insert(u"block_exploits"_s, false);
+        fake.objects().add(FakeNginxObjects::Kind::RedirectionHosts, redirection);
+        QJsonObject deadHost = tls;
+        deadHost.insert(u"domain_names"_s, QJsonArray{ u"gone.example.test"_s });
+        fake.objects().add(FakeNginxObjects::Kind::DeadHosts, deadHost);
+        fake.objects().add(FakeNginxObjects::Kind::Streams,
+                           { { u"incoming_port"_s, 2222 },
+                             { u"forwarding_host"_s, u"10.0.0.5"_s },
+                             { u"forwarding_port"_s, 22 },
+                             { u"tcp_forwarding"_s, true },
+                             { u"udp_forwarding"_s, false },
+                             { u"certificate_id"_s, 1 },
+                             { u"enabled"_s, true } });
         PageFixture f;
         QVERIFY(f.exposed);
         QVERIFY(f.connectTo(fake));
@@ -413,10 +440,20 @@ private Q_SLOTS:
         QTRY_VERIFY(f.page->deleteConfirmation());
         QMessageBox* box = f.page->deleteConfirmation();
         QCOMPARE(box->text(), QStringLiteral("Delete \u201cWildcard\u201d?"));
-        QVERIFY(box->informativeText().contains(QStringLiteral("a.example.test, b.example.test")));
+        // Everything that uses it is named, with what the server leaves them with.
+        QCOMPARE(box->informativeText(),
+                 u"These 5 use it: a.example.test (proxy host), b.example.test (proxy host), old.example.test "
+                 "(redirection host), gone.example.test (404 host), Port 2222 (stream). The server leaves them "
+                 "pointing at the deleted certificate, Force SSL included, and nginx may then fail to load their "
+                 "configuration."_s);
         QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("deleteButton")), Qt::LeftButton);
         QTRY_COMPARE(model->rowCount(), 0);
         QCOMPARE(fake.requestsTo("DELETE", QStringLiteral("nginx/certificates/1")).size(), 1);
+        // As the server does: they keep it.
+        QCOMPARE(fake.hostObject(1)->value(u"certificate_id"_s).toInteger(), 1);
+        QCOMPARE(
+            fake.objects().object(FakeNginxObjects::Kind::RedirectionHosts, 1)->value(u"certificate_id"_s).toInteger(),
+            1);
     }
 
     void expiryColours_data()

@@ -282,6 +282,52 @@ private Q_SLOTS:
         QTRY_VERIFY(page->findChild<QWidget*>(QStringLiteral("deadHostsPlaceholder"))->isVisible());
     }
 
+    // 2.15.1 answers a 404 host's disable with {} before doing it: the row shows it disabled without an alert,
+    // and the next choice the menu offers is Enable, so the disable that would end that server is never sent.
+    void deadHostDisabledWithoutTrueShowsDisabled()
+    {
+        FakeProxyManager fake(FakeProxyManager::Version::V2_15);
+        QVERIFY(fake.start());
+        fake.objects().add(FakeNginxObjects::Kind::DeadHosts,
+                           { { QStringLiteral("domain_names"), QJsonArray{ QStringLiteral("gone.example.test") } },
+                             { QStringLiteral("certificate_id"), 0 },
+                             { QStringLiteral("ssl_forced"), false },
+                             { QStringLiteral("hsts_enabled"), false },
+                             { QStringLiteral("hsts_subdomains"), false },
+                             { QStringLiteral("http2_support"), false },
+                             { QStringLiteral("advanced_config"), QString() },
+                             { QStringLiteral("enabled"), true } });
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        NORVANE_AWAIT(
+            f.store()->connect(fake.baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
+        QTRY_VERIFY(f.store()->serverVersion().known);
+        NginxListPage* page = open(f, Destination::deadHosts);
+        QTRY_VERIFY(page->isVisible());
+        QTRY_COMPARE(page->table()->model()->rowCount(), 1);
+        selectRow(page, 0);
+        QTRY_VERIFY(page->selectedID().has_value());
+        const QPoint row = page->table()->visualRect(page->table()->model()->index(0, 0)).center();
+
+        QMenu* menu = page->openContextMenu(row);
+        QVERIFY(menu);
+        auto* toggle = menu->findChild<QAction*>(QStringLiteral("contextToggle"));
+        QCOMPARE(toggle->text(), QStringLiteral("Disable"));
+        toggle->trigger();
+        menu->close();
+        QTRY_VERIFY(!f.store()->kinds().deadHosts.enabledAt(0));
+        QCOMPARE(f.store()->error(), QString());
+        QVERIFY(!f.proxy()->errorAlert());
+        QCOMPARE(activityTitles(f.store()).first(), QStringLiteral("404 host disabled"));
+
+        menu = page->openContextMenu(row);
+        QVERIFY(menu);
+        QCOMPARE(menu->findChild<QAction*>(QStringLiteral("contextToggle"))->text(), QStringLiteral("Enable"));
+        menu->close();
+        QCOMPARE(fake.kindRequestsTo("POST", QStringLiteral("nginx/dead-hosts/1/disable")).size(), 1);
+        QVERIFY(!fake.objects().hasDied());
+    }
+
     void failingListLeavesTheOthersWithTheAlert()
     {
         FakeProxyManager fake;

@@ -329,12 +329,15 @@ private Q_SLOTS:
         QVERIFY(expiry);
         QCOMPARE(expiry->relativeText(), relative);
 
-        QList<ProxyHost> users{ makeHost(1, { u"a.home.arpa"_s }, u"10.0.0.1"_s, 80) };
+        using User = ProxyStore::CertificateUser;
+        QList<User> users{ { User::Kind::proxyHost, u"a.home.arpa"_s } };
         QCOMPARE(CertificateTable::deleteDetail(users),
-                 u"This proxy host uses it and will have no certificate: a.home.arpa"_s);
-        users << makeHost(2, { u"b.home.arpa"_s }, u"10.0.0.2"_s, 80);
+                 u"a.home.arpa (proxy host) uses it. The server leaves it pointing at the deleted certificate, "
+                 "Force SSL included, and nginx may then fail to load its configuration."_s);
+        users << User{ User::Kind::stream, u"Port 2222"_s };
         QCOMPARE(CertificateTable::deleteDetail(users),
-                 u"These 2 proxy hosts use it and will have no certificate: a.home.arpa, b.home.arpa"_s);
+                 u"These 2 use it: a.home.arpa (proxy host), Port 2222 (stream). The server leaves them pointing at "
+                 "the deleted certificate, Force SSL included, and nginx may then fail to load their configuration."_s);
     }
 
     void theStatusFilterKeepsItsValuesUnderATranslation()

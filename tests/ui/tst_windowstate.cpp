@@ -295,7 +295,7 @@ private Q_SLOTS:
         QVERIFY(m_settings->value(key) != value);
     }
 
-    void aSettingsFileThatCannotBeReadIsNotRewritten_data()
+    void aSettingsFileThatCannotBeReadIsKeptBeforeItIsRewritten_data()
     {
         QTest::addColumn<QByteArray>("contents");
         QByteArray noise;
@@ -306,7 +306,7 @@ private Q_SLOTS:
         QTest::newRow("a line Qt skips") << QByteArray("[General]\nthe hosts I typed in by hand\nserverURL=x\n");
         QTest::newRow("a NUL byte") << QByteArray("[General]\nserverURL=a\0b\n", 24);
     }
-    void aSettingsFileThatCannotBeReadIsNotRewritten()
+    void aSettingsFileThatCannotBeReadIsKeptBeforeItIsRewritten()
     {
         QFETCH(QByteArray, contents);
         const QString path = m_dir->filePath(QStringLiteral("settings.ini"));
@@ -327,10 +327,15 @@ private Q_SLOTS:
             QVERIFY(window->close());
         }
         m_settings.reset();
+        const QStringList copies = QDir(m_dir->path()).entryList({ QStringLiteral("settings.ini.unreadable-*") });
+        QCOMPARE(copies.size(), 1);
+        QFile copy(m_dir->filePath(copies.first()));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), contents);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), contents);
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{ QStringLiteral("settings.ini") });
+        QVERIFY(file.readAll() != contents);
+        QVERIFY(QSettings(path, QSettings::IniFormat).contains(MainWindow::inspectorWidthKey()));
     }
 
     void statesOfAnotherTableAreNotTaken_data()

@@ -1,9 +1,11 @@
 #include "common/settings.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
 
 namespace norvane {
@@ -11,12 +13,6 @@ namespace norvane {
 std::unique_ptr<QSettings> makeAppSettings()
 {
     return std::make_unique<QSettings>(QStringLiteral("Norvane"), QStringLiteral("Norvane"));
-}
-
-void writeThrough(QSettings& settings, const QString& key, const QVariant& value)
-{
-    settings.setValue(key, value);
-    settings.sync();
 }
 
 namespace {
@@ -32,11 +28,33 @@ bool isIniLine(const QByteArray& raw)
     return line.indexOf('=') > 0;
 }
 
+// The files this instance wrote last, by path: their size and time then. Qt keeps the status it met reading a
+// file for as long as the QSettings lives, so a file this instance has rewritten since would read as
+// unreadable for good, and every write would keep another copy. Only one instance writes to the file
+// (SingleInstance), so a file as this instance left it is one Qt wrote.
+QHash<QString, std::pair<qint64, QDateTime>>& ownWrites()
+{
+    static QHash<QString, std::pair<qint64, QDateTime>> writes;
+    return writes;
+}
+
+std::pair<qint64, QDateTime> fileStamp(const QString& path)
+{
+    const QFileInfo info(path);
+    return { info.size(), info.lastModified() };
+}
+
+bool writtenHereLast(const QString& path)
+{
+    const auto own = ownWrites().constFind(path);
+    return own != ownWrites().constEnd() && *own == fileStamp(path);
+}
+
 } // namespace
 
 bool isUnreadableFile(const QSettings& settings)
 {
-    if (settings.status() == QSettings::FormatError)
+    if (settings.status() == QSettings::FormatError && !writtenHereLast(settings.fileName()))
         return true;
     if (settings.format() != QSettings::IniFormat && settings.format() != QSettings::NativeFormat)
         return false;
@@ -91,6 +109,66 @@ QString keepUnreadableCopy(const QSettings& settings)
     // The copy may hold what the user saved; it is theirs alone, as the settings file is.
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return copy;
+}
+
+QString SettingsWrite::message() const
+{
+    if (lost) {
+        return QCoreApplication::translate(
+            "norvane::Store",
+            "The change could not be written to the settings file; it will be lost when Norvane quits.");
+    }
+    if (keptCopy.isEmpty())
+        return QString();
+    //: %1 is the path of the copy.
+    return QCoreApplication::translate("norvane::Store", "The settings file could not be read; a copy was kept in %1.")
+        .arg(keptCopy);
+}
+
+SettingsWrite writeSettings(QSettings& settings, const QList<SettingChange>& changes, Flush flush, bool valueUnreadable)
+{
+    SettingsWrite write;
+    // A file that is gone holds nothing to keep.
+    if ((valueUnreadable || isUnreadableFile(settings)) && QFileInfo::exists(settings.fileName())) {
+        write.keptCopy = keepUnreadableCopy(settings);
+        if (write.keptCopy.isEmpty()) {
+            write.lost = true;
+            return write;
+        }
+    }
+    for (const auto& [key, value] : changes) {
+        if (value)
+            settings.setValue(key, *value);
+        else
+            settings.remove(key);
+    }
+    write.written = true;
+    // Flushed over the kept file at once: left to Qt, the next write would find it unreadable still.
+    if (flush == Flush::now || !write.keptCopy.isEmpty()) {
+        settings.sync();
+        write.lost = settings.status() == QSettings::AccessError;
+        if (!write.lost)
+            ownWrites().insert(settings.fileName(), fileStamp(settings.fileName()));
+    }
+    return write;
+}
+
+SettingsWrite writeSetting(QSettings& settings, const QString& key, const QVariant& value, Flush flush)
+{
+    return writeSettings(settings, { { key, value } }, flush);
+}
+
+SettingsWrite removeSetting(QSettings& settings, const QString& key)
+{
+    return writeSettings(settings, { { key, std::nullopt } });
+}
+
+bool reread(QSettings& settings)
+{
+    if (isUnreadableFile(settings))
+        return false;
+    settings.sync();
+    return true;
 }
 
 } // namespace norvane

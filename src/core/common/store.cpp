@@ -5,21 +5,10 @@
 #include "common/serviceerror.h"
 #include "common/settings.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
 
 namespace norvane {
-
-namespace {
-
-QString unsavedMessage()
-{
-    return QCoreApplication::translate(
-        "norvane::Store", "The change could not be written to the settings file; it will be lost when Norvane quits.");
-}
-
-} // namespace
 
 Store::BusyScope::BusyScope(Store& store)
     : m_store(&store)
@@ -128,21 +117,13 @@ void Store::writeDemo(const QString& key, const QVariant& value)
         return;
     // A read-only or vanished settings file, or one that could be kept no copy of: the change lives on in
     // memory, and the user is told it will not last.
-    if (!writeSetting(key, value)) {
-        setError(unsavedMessage());
-        return;
-    }
-    m_demoSeen.insert(key, value);
-    if (m_settings->status() == QSettings::AccessError)
-        setError(unsavedMessage());
+    if (write(key, value))
+        m_demoSeen.insert(key, value);
 }
 
 bool Store::writeSetting(const QString& key, const QVariant& value)
 {
-    if (!m_settings || !keepWhatCouldNotBeRead(key))
-        return false;
-    writeThrough(*m_settings, key, value);
-    return true;
+    return m_settings && write(key, value);
 }
 
 void Store::noteDemoRead(const QString& key, const QVariant& stored)
@@ -210,9 +191,8 @@ void Store::noteReadable(const QString& key)
 std::optional<QVariant> Store::demoChangedElsewhere(const QString& key)
 {
     // A file that cannot be read is kept before it is written; a sync now could write over it first.
-    if (!m_isDemo || !m_settings || isUnreadableFile(*m_settings))
+    if (!m_isDemo || !m_settings || !reread(*m_settings))
         return std::nullopt;
-    m_settings->sync(); // reads the file again if another process rewrote it
     const QVariant stored = m_settings->value(key);
     if (stored == m_demoSeen.value(key))
         return std::nullopt;
@@ -220,32 +200,21 @@ std::optional<QVariant> Store::demoChangedElsewhere(const QString& key)
     return stored;
 }
 
-bool Store::keepWhatCouldNotBeRead(const QString& key)
+bool Store::write(const QString& key, const QVariant& value)
 {
-    const auto unreadable = m_unreadable.constFind(key);
-    const bool valueUnreadable = unreadable != m_unreadable.constEnd();
-    if (!valueUnreadable && !isUnreadableFile(*m_settings))
-        return true;
-    // A file that is gone holds nothing to keep.
-    if (!QFileInfo::exists(m_settings->fileName())) {
+    const std::optional<QString> unreadable
+        = m_unreadable.contains(key) ? std::optional(m_unreadable.value(key)) : std::nullopt;
+    const SettingsWrite write = writeSettings(*m_settings, { { key, value } }, Flush::now, unreadable.has_value());
+    if (write.written)
         m_unreadable.remove(key);
-        return true;
-    }
-    const QString copy = keepUnreadableCopy(*m_settings);
-    if (copy.isEmpty())
-        return false;
     // The user was told of this copy when the demo data was read.
-    if (!valueUnreadable && m_toldCopies.contains(copy))
-        return true;
-    //: %1 is the path of the copy.
-    const QString message = valueUnreadable
-        ? unreadable->arg(copy)
-        : QCoreApplication::translate("norvane::Store", "The settings file could not be read; a copy was kept in %1.")
-              .arg(copy);
-    if (valueUnreadable)
-        m_unreadable.remove(key);
-    setError(message);
-    return true;
+    if (write.lost || unreadable || !m_toldCopies.contains(write.keptCopy)) {
+        if (unreadable && !write.lost && !write.keptCopy.isEmpty())
+            setError(unreadable->arg(write.keptCopy));
+        else if (const QString message = write.message(); !message.isEmpty())
+            setError(message);
+    }
+    return write.written;
 }
 
 void Store::endWithStore(const std::shared_ptr<HttpSession>& session)

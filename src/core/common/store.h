@@ -117,8 +117,9 @@ protected:
     // Writes a value of the demo workspace through to the settings at once; nothing once the store has left the
     // demo. A file that cannot be written keeps the change in memory, and the user is told it will not last.
     void writeDemo(const QString& key, const QVariant& value);
-    // Writes any other value through. Before anything is written over a file or a value that could not be read,
-    // the file is copied beside itself and the user told once; without a copy nothing is written (false).
+    // Writes any other value through, as writeDemo() does. Before anything is written over a file or a value
+    // that could not be read, the file is copied beside itself and the user told once; without a copy nothing is
+    // written (false).
     bool writeSetting(const QString& key, const QVariant& value);
 
     // The demo value under key as read at start: a change another process makes to it is then seen.
@@ -156,7 +157,8 @@ protected:
     QDateTime m_lastSynced;
 
 private:
-    bool keepWhatCouldNotBeRead(const QString& key);
+    // Through the settings writer; the user is told of a copy kept or a change lost. False when not written.
+    bool write(const QString& key, const QVariant& value);
     void noteDemoLost(const QString& key, const QString& message);
 
     QSettings* m_settings = nullptr;

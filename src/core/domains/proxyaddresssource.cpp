@@ -66,8 +66,7 @@ void ProxyAddressSource::setUserAddress(const QString& ipv4, const QString& ipv6
     if (m_user == address)
         return;
     m_user = address;
-    if (m_settings)
-        writeThrough(*m_settings, settingsKey(), address.toJson());
+    keep(address.toJson());
     Q_EMIT addressChanged();
 }
 
@@ -76,11 +75,18 @@ void ProxyAddressSource::clearUserAddress()
     if (!m_user)
         return;
     m_user.reset();
-    if (m_settings) {
-        m_settings->remove(settingsKey());
-        m_settings->sync();
-    }
+    keep(std::nullopt);
     Q_EMIT addressChanged();
+}
+
+void ProxyAddressSource::keep(const std::optional<QVariant>& stored)
+{
+    if (!m_settings)
+        return;
+    const SettingsWrite write = writeSettings(*m_settings, { { settingsKey(), stored } });
+    // The address is the proxy's: the user hears of a copy kept or an address lost where the proxy's errors are.
+    if (const QString message = write.message(); !message.isEmpty() && m_store)
+        m_store->setError(message);
 }
 
 void ProxyAddressSource::updateDefault()

@@ -4,6 +4,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariant>
+#include <optional>
 
 class QHostInfo;
 class QSettings;
@@ -58,6 +60,8 @@ Q_SIGNALS:
     void addressChanged();
 
 private:
+    // Writes the user's address through, or removes it (none).
+    void keep(const std::optional<QVariant>& stored);
     void updateDefault();
     void lookedUp(quint64 serial, const QHostInfo& info);
     void setDefault(const ProxyAddress& address, Origin origin);

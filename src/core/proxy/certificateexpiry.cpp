@@ -1,8 +1,9 @@
 #include "proxy/certificateexpiry.h"
 
+#include "common/servertime.h"
+
 #include <QCoreApplication>
 #include <QLocale>
-#include <QTimeZone>
 #include <cstdlib>
 #include <limits>
 
@@ -10,18 +11,7 @@ namespace norvane {
 
 std::optional<QDateTime> CertificateExpiry::parse(const QString& expiresOn)
 {
-    const QString text = expiresOn.trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!when.isValid())
-        when = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!when.isValid())
-        return std::nullopt;
-    // Without a zone the server means UTC.
-    if (when.timeSpec() == Qt::LocalTime)
-        when.setTimeZone(QTimeZone::utc());
-    return when.toUTC();
+    return parseServerTime(expiresOn);
 }
 
 std::optional<CertificateExpiry> CertificateExpiry::of(const QString& expiresOn, const QDateTime& now)

@@ -80,6 +80,13 @@ QCoro::Task<bool> NginxCollectionBase::isGone(ServerRefusal refusal, QString pat
     return m_store.isGone(std::move(refusal), std::move(path), id);
 }
 
+QCoro::Task<ProxyTransport::ChangeOutcome> NginxCollectionBase::commitChange(QString path, QString recordPath,
+                                                                             qint64 id, std::optional<bool> enabled,
+                                                                             QString goneMessage, bool readFirst)
+{
+    return m_store.commitChange(std::move(path), std::move(recordPath), id, enabled, std::move(goneMessage), readFirst);
+}
+
 bool NginxCollectionBase::isDemo() const
 {
     return m_store.isDemo();
@@ -396,54 +403,56 @@ template <typename T> QCoro::Task<> NginxCollection<T>::toggle(T record)
     if constexpr (!T::canToggle) {
         co_return;
     } else {
+        using Result = ProxyTransport::ChangeOutcome::Result;
         const QString title = T::actionTitle(record.enabled ? NginxAction::Disabled : NginxAction::Enabled);
-        T changed = record;
-        changed.enabled = !record.enabled;
         const QString path
             = recordPath(record) + (record.enabled ? QStringLiteral("/disable") : QStringLiteral("/enable"));
-        if (!co_await mayCommit(record, path, "POST"))
+        const std::weak_ptr<const bool> self = storeLifetime();
+        const ProxyTransport::ChangeOutcome outcome = co_await change(record, path, !record.enabled);
+        if (self.expired() || (outcome.result != Result::made && outcome.result != Result::refreshed))
             co_return;
+        T changed = record;
+        changed.enabled = outcome.enabled;
+        // Another client's change is shown, but is not this one's activity.
+        if (outcome.result == Result::refreshed) {
+            take(Change{ Change::Type::Enabled, std::move(changed) });
+            co_return;
+        }
         const QString detail = record.displayName();
         commit(Change{ Change::Type::Enabled, std::move(changed) }, title, detail);
     }
 }
 
-template <typename T> QCoro::Task<bool> NginxCollection<T>::mayCommit(T record, QString path, QByteArray method)
+template <typename T>
+QCoro::Task<ProxyTransport::ChangeOutcome> NginxCollection<T>::change(T record, QString path,
+                                                                      std::optional<bool> enabled)
 {
+    using Result = ProxyTransport::ChangeOutcome::Result;
     if (isDemo()) {
         if (!reloadIfChangedElsewhere())
-            co_return true;
+            co_return ProxyTransport::ChangeOutcome{ Result::made, enabled.value_or(false) };
         setStoreError(changedElsewhereMessage());
-        co_return false;
+        co_return ProxyTransport::ChangeOutcome{};
     }
     const std::weak_ptr<const bool> self = storeLifetime();
-    std::optional<ServerRefusal> refusal;
-    try {
-        // Only the server's own `true` confirms it: a captive portal's page also comes with 200.
-        json::requireTrue(co_await request(path, method, std::nullopt));
-    } catch (const ServerRefusal& refused) {
-        refusal = refused;
-    } catch (const std::exception& failure) {
-        if (!self.expired())
-            setStoreError(failureText(failure));
-        co_return false;
-    }
-    if (refusal && !self.expired()) {
-        const bool gone = co_await isGone(*refusal, recordPath(record), record.id);
-        if (self.expired())
-            co_return false;
-        if (gone)
-            take(Change{ Change::Type::Deleted, record });
-        setStoreError(gone ? T::goneMessage() : refusal->message());
-        co_return false;
-    }
+    // A server that does not survive a second disable of a 404 host is not asked for one.
+    const bool readFirst
+        = std::is_same_v<T, DeadHost> && enabled == false && m_store.serverVersion().diesAtDeadHostDisabledTwice();
+    const ProxyTransport::ChangeOutcome outcome
+        = co_await commitChange(std::move(path), recordPath(record), record.id, enabled, T::goneMessage(), readFirst);
     // A store gone meanwhile took the collection with it: nothing more is done.
-    co_return !refusal && !self.expired();
+    if (self.expired())
+        co_return ProxyTransport::ChangeOutcome{};
+    if (outcome.result == Result::gone)
+        take(Change{ Change::Type::Deleted, record });
+    co_return outcome;
 }
 
 template <typename T> QCoro::Task<> NginxCollection<T>::deleteRecord(T record)
 {
-    if (!co_await mayCommit(record, recordPath(record), "DELETE"))
+    const std::weak_ptr<const bool> self = storeLifetime();
+    const ProxyTransport::ChangeOutcome outcome = co_await change(record, recordPath(record), std::nullopt);
+    if (self.expired() || outcome.result != ProxyTransport::ChangeOutcome::Result::made)
         co_return;
     const QString detail = record.displayName();
     commit(Change{ Change::Type::Deleted, record }, T::actionTitle(NginxAction::Deleted), detail);

@@ -88,6 +88,10 @@ protected:
     // Whether the record at path is gone from the server, by the refusal of a change to it: see
     // ProxyStore::isGone().
     QCoro::Task<bool> isGone(ServerRefusal refusal, QString path, qint64 id);
+    // The store's commit rule for an enable, disable or delete: see ProxyStore::commitChange().
+    QCoro::Task<ProxyTransport::ChangeOutcome> commitChange(QString path, QString recordPath, qint64 id,
+                                                            std::optional<bool> enabled, QString goneMessage,
+                                                            bool readFirst = false);
     bool isDemo() const;
     std::weak_ptr<const bool> storeLifetime() const;
     void addActivity(const QString& title, const QString& detail);
@@ -180,10 +184,10 @@ private:
     // Shows the change, also on top of a list loading meanwhile.
     void take(Change change);
     void commit(Change change, const QString& title, const QString& detail);
-    // Whether an enable, disable or delete of record may be committed: on a server, once it answered the
-    // request with true (a failure goes to the store's alert; a record another client deleted leaves the list);
-    // in the demo, unless another process changed the list.
-    QCoro::Task<bool> mayCommit(T record, QString path, QByteArray method);
+    // What an enable (enabled true), disable or delete (none) of record came to: on a server, by the store's
+    // commit rule, a record another client deleted leaving the list; in the demo, made unless another process
+    // changed the list.
+    QCoro::Task<ProxyTransport::ChangeOutcome> change(T record, QString path, std::optional<bool> enabled);
     // The stored demo list's readable entries, or the samples when there is none or it is no list.
     QList<T> readDemoItems(const QVariant& stored);
     // Another process changed the stored demo list: it is shown instead, and the change at hand is not made.

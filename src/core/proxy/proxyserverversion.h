@@ -31,6 +31,9 @@ struct ProxyServerVersion
     // reachability test as a POST with a body, and no Let's Encrypt e-mail or agreement in a request's meta
     // (the account's own address is used).
     bool hasModernCertificateApi() const { return atLeast(2, 13); }
+    // 2.15 answers a 404 host's disable before doing it, and its process dies at the disable of one that is
+    // disabled already.
+    bool diesAtDeadHostDisabledTwice() const { return atLeast(2, 15); }
 
     friend bool operator==(const ProxyServerVersion&, const ProxyServerVersion&) = default;
 };

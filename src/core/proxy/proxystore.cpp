@@ -502,29 +502,119 @@ QCoro::Task<bool> ProxyStore::isGone(ServerRefusal refusal, QString path, qint64
     // From 2.12 a gone object says so itself: any other answer is about something else.
     if (m_serverVersion.atLeast(2, 12))
         co_return false;
-    bool gone = false;
-    try {
-        // 2.11 answers a missing object's GET with 200 {}.
-        const QByteArray answer = co_await call(std::move(path), "GET", std::nullopt);
-        const QJsonDocument read = QJsonDocument::fromJson(answer);
-        gone = read.isObject() && !read.object().contains(QLatin1StringView("id"));
-    } catch (const ServerRefusal& refused) {
-        gone = refused.status() == 404;
-    } catch (const std::exception&) {
-        // Not known: the refusal stands as it is.
-    }
-    co_return gone;
+    const Reading reading = co_await readBack(std::move(path), id);
+    co_return reading.state == Reading::State::gone;
 }
 
-QCoro::Task<> ProxyStore::reportRefusal(ProxyHost host, ServerRefusal refusal)
+QCoro::Task<ProxyStore::Reading> ProxyStore::readBack(QString path, qint64 id)
 {
+    Reading reading;
+    try {
+        const QByteArray answer = co_await call(std::move(path), "GET", std::nullopt);
+        const QJsonDocument read = QJsonDocument::fromJson(answer);
+        // 2.11 answers a missing object's GET with 200 {}.
+        if (read.isObject() && !read.object().contains(QLatin1StringView("id")))
+            reading.state = Reading::State::gone;
+        else if (read.isObject() && json::toInt64(read.object().value(QLatin1StringView("id"))) == id)
+            reading = Reading{ Reading::State::present, read.object() };
+    } catch (const ServerRefusal& refused) {
+        if (refused.status() == 404)
+            reading.state = Reading::State::gone;
+    } catch (const std::exception&) {
+        // Not known.
+    }
+    co_return reading;
+}
+
+namespace {
+
+// The object's enabled state in either dialect (2.11 sends 1 or 0), if it has one.
+std::optional<bool> enabledOf(const QJsonObject& object)
+{
+    const QJsonValue value = object.value(QLatin1StringView("enabled"));
+    if (value.isBool())
+        return value.toBool();
+    if (const std::optional<qint64> number = json::toInt64(value); number && (*number == 0 || *number == 1))
+        return *number == 1;
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<ProxyTransport::ChangeOutcome> ProxyStore::commitChange(QString path, QString recordPath, qint64 id,
+                                                                    std::optional<bool> enabled, QString goneMessage,
+                                                                    bool readFirst)
+{
+    using ProxyTransport::ChangeOutcome;
+    using Result = ChangeOutcome::Result;
     const std::weak_ptr<const bool> self = m_lifetime;
-    const bool gone = co_await isGone(refusal, hostPath(host), host.id);
+    const bool deleting = !enabled;
+    if (readFirst) {
+        const Reading before = co_await readBack(recordPath, id);
+        if (self.expired())
+            co_return ChangeOutcome{};
+        if (before.state == Reading::State::gone) {
+            setError(goneMessage);
+            co_return ChangeOutcome{ Result::gone, false };
+        }
+        if (const std::optional<bool> held = enabledOf(before.object); held && enabled && *held == *enabled)
+            co_return ChangeOutcome{ Result::refreshed, *held };
+    }
+    std::optional<ServerRefusal> refusal;
+    // Why the server's 2xx answer does not confirm the change, when it does not.
+    QString unconfirmed;
+    try {
+        const QByteArray method = deleting ? QByteArray("DELETE") : QByteArray("POST");
+        const QByteArray answer = co_await request(std::move(path), method, std::nullopt, true);
+        try {
+            // Only the server's own `true` confirms it at once: a captive portal's page also comes with 200.
+            json::requireTrue(answer);
+        } catch (const std::exception& failure) {
+            unconfirmed = failureText(failure);
+        }
+    } catch (const ServerRefusal& refused) {
+        refusal = refused;
+    } catch (const std::exception& failure) {
+        if (!self.expired())
+            setError(failureText(failure));
+        co_return ChangeOutcome{};
+    }
     if (self.expired())
-        co_return;
-    if (gone)
-        dropGoneHost(host);
-    setError(gone ? hostGoneMessage() : refusal.message());
+        co_return ChangeOutcome{};
+    if (!refusal && unconfirmed.isEmpty())
+        co_return ChangeOutcome{ Result::made, enabled.value_or(false) };
+
+    // A state already held is another client's doing; 2.11 also says so of a host it no longer has.
+    const bool alreadyHeld = enabled && refusal && refusal->status() == 400
+        && refusal->serverMessage()
+            == (*enabled ? QLatin1StringView("Host is already enabled")
+                         : QLatin1StringView("Host is already disabled"));
+    if (!unconfirmed.isEmpty() || alreadyHeld) {
+        // 2.15.1 answers a 404 host's disable with {} and does the work after; what the server holds tells
+        // whether it was done. Asking again could meet a state already held, which that server does not survive.
+        const Reading reading = co_await readBack(std::move(recordPath), id);
+        if (self.expired())
+            co_return ChangeOutcome{};
+        const std::optional<bool> held = enabledOf(reading.object);
+        if (reading.state == Reading::State::gone) {
+            if (deleting)
+                co_return ChangeOutcome{ Result::made, false };
+            setError(goneMessage);
+            co_return ChangeOutcome{ Result::gone, false };
+        }
+        if (reading.state == Reading::State::present && alreadyHeld && held)
+            co_return ChangeOutcome{ Result::refreshed, *held };
+        if (reading.state == Reading::State::present && !deleting && held == enabled)
+            co_return ChangeOutcome{ Result::made, *enabled };
+        setError(alreadyHeld ? refusal->message() : unconfirmed);
+        co_return ChangeOutcome{};
+    }
+
+    const bool gone = co_await isGone(*refusal, std::move(recordPath), id);
+    if (self.expired())
+        co_return ChangeOutcome{};
+    setError(gone ? goneMessage : refusal->message());
+    co_return ChangeOutcome{ gone ? Result::gone : Result::failed, false };
 }
 
 void ProxyStore::dropGoneHost(const ProxyHost& host)
@@ -566,61 +656,45 @@ QCoro::Task<> ProxyStore::checkNginx(qint64 id)
 
 QCoro::Task<> ProxyStore::toggleOnServer(ProxyHost host)
 {
+    using Result = ProxyTransport::ChangeOutcome::Result;
     const std::weak_ptr<const bool> self = m_lifetime;
-    std::optional<ServerRefusal> refusal;
-    try {
-        // Only the server's own `true` confirms it: a captive portal's page also comes with 200.
-        const QByteArray answer = co_await request(togglePath(host), "POST", std::nullopt, true);
-        json::requireTrue(answer);
-    } catch (const ServerRefusal& refused) {
-        refusal = refused;
-    } catch (const std::exception& failure) {
-        if (!self.expired())
-            setError(failureText(failure));
-        co_return;
-    }
-    if (refusal) {
-        if (!self.expired())
-            co_await reportRefusal(host, *refusal);
-        co_return;
-    }
+    const ProxyTransport::ChangeOutcome outcome
+        = co_await commitChange(togglePath(host), hostPath(host), host.id, !host.enabled, hostGoneMessage());
     if (self.expired())
         co_return;
+    if (outcome.result == Result::gone)
+        dropGoneHost(host);
+    if (outcome.result != Result::made && outcome.result != Result::refreshed)
+        co_return;
     // Looked up again: the list may have changed while the request was in flight. The host takes the state
-    // the server was asked for, so a list reloaded meanwhile is not flipped back.
+    // the server holds, so a list reloaded meanwhile is not flipped back.
     HostChange change{ HostChange::Kind::Enabled, host };
-    change.host.enabled = !host.enabled;
+    change.host.enabled = outcome.enabled;
     if (std::any_of(m_hosts.cbegin(), m_hosts.cend(), [&](const ProxyHost& h) { return h.id == host.id; })) {
         applyChange(m_hosts, change);
         Q_EMIT hostsChanged();
     }
     noteChange(std::move(change));
-    addActivity(toggleTitle(host), host.domain());
     persist();
+    // Another client's change is not this one's activity.
+    if (outcome.result == Result::refreshed)
+        co_return;
+    addActivity(toggleTitle(host), host.domain());
     if (!host.enabled)
         co_await checkNginx(host.id);
 }
 
 QCoro::Task<> ProxyStore::deleteOnServer(ProxyHost host)
 {
+    using Result = ProxyTransport::ChangeOutcome::Result;
     const std::weak_ptr<const bool> self = m_lifetime;
-    std::optional<ServerRefusal> refusal;
-    try {
-        const QByteArray answer = co_await request(hostPath(host), "DELETE", std::nullopt, true);
-        json::requireTrue(answer);
-    } catch (const ServerRefusal& refused) {
-        refusal = refused;
-    } catch (const std::exception& failure) {
-        if (!self.expired())
-            setError(failureText(failure));
-        co_return;
-    }
-    if (refusal) {
-        if (!self.expired())
-            co_await reportRefusal(host, *refusal);
-        co_return;
-    }
+    const ProxyTransport::ChangeOutcome outcome
+        = co_await commitChange(hostPath(host), hostPath(host), host.id, std::nullopt, hostGoneMessage());
     if (self.expired())
+        co_return;
+    if (outcome.result == Result::gone)
+        dropGoneHost(host);
+    if (outcome.result != Result::made)
         co_return;
     if (m_hosts.removeIf([&](const ProxyHost& h) { return h.id == host.id; }) > 0)
         Q_EMIT hostsChanged();

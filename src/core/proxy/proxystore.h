@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 #include <QFuture>
+#include <QJsonObject>
 #include <QSettings>
 #include <chrono>
 #include <coroutine>
@@ -142,11 +143,29 @@ private:
     // refusal of a change to it (ProxyTransport::absenceOf()). Where only reading it back tells (2.11, or a
     // server whose version is not known yet), it is read back: 200 {} or 404 means gone.
     QCoro::Task<bool> isGone(ServerRefusal refusal, QString path, qint64 id);
+    // The object at path (id) as the server holds it now: gone (404, or 2.11's 200 {}), there, or not known.
+    struct Reading
+    {
+        enum class State
+        {
+            unknown,
+            gone,
+            present,
+        };
+        State state = State::unknown;
+        QJsonObject object;
+    };
+    QCoro::Task<Reading> readBack(QString path, qint64 id);
+    // The one commit rule of every kind's enable, disable and delete: sends the request to path, for the object
+    // at recordPath (id); enabled is the state an enable or disable asks for, none for a delete. Only the
+    // server's own `true` confirms at once; any other 2xx answer, and a refusal for a state already held, is
+    // settled by reading the object back. The request is never repeated. readFirst reads the object before
+    // asking, and does not ask for a state it holds already.
+    QCoro::Task<ProxyTransport::ChangeOutcome> commitChange(QString path, QString recordPath, qint64 id,
+                                                            std::optional<bool> enabled, QString goneMessage,
+                                                            bool readFirst = false);
     // Takes a host another client deleted out of the list.
     void dropGoneHost(const ProxyHost& host);
-    // Tells a refused toggle or delete in error(): a host another client deleted leaves the list with the
-    // sentence that says so, any other refusal reads as the server wrote it.
-    QCoro::Task<> reportRefusal(ProxyHost host, ServerRefusal refusal);
     QCoro::Task<> checkNginx(qint64 id);
     QCoro::Task<> saveOnServer(ProxyHost host, bool isNew, std::optional<ProxyHost> original);
     QCoro::Task<> toggleOnServer(ProxyHost host);
@@ -236,6 +255,23 @@ public:
     std::optional<QString> accessListName(qint64 id) const;
     // The hosts whose certificate this is, in list order.
     QList<ProxyHost> hostsUsing(qint64 certificateId) const;
+    // An object of any kind that uses a certificate: the server keeps its certificate and Force SSL when the
+    // certificate is deleted.
+    struct CertificateUser
+    {
+        enum class Kind
+        {
+            proxyHost,
+            redirectionHost,
+            deadHost,
+            stream,
+        };
+        Kind kind;
+        QString name;
+    };
+    // Every object whose certificate this is: proxy hosts, redirection hosts, 404 hosts, streams, each in list
+    // order.
+    QList<CertificateUser> certificateUsers(qint64 certificateId) const;
     // How many certificates expire within 30 days of now (expired ones included).
     int expiringCertificateCount() const;
 

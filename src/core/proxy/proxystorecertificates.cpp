@@ -96,6 +96,24 @@ QList<ProxyHost> ProxyStore::hostsUsing(qint64 certificateId) const
     return using_;
 }
 
+QList<ProxyStore::CertificateUser> ProxyStore::certificateUsers(qint64 certificateId) const
+{
+    QList<CertificateUser> users;
+    if (certificateId <= 0)
+        return users;
+    for (const ProxyHost& host : hostsUsing(certificateId))
+        users.append({ CertificateUser::Kind::proxyHost, host.domain() });
+    const auto add = [&](const auto& items, CertificateUser::Kind kind) {
+        for (const auto& item : items)
+            if (item.certificateId == certificateId)
+                users.append({ kind, item.displayName() });
+    };
+    add(m_kinds->redirectionHosts.items(), CertificateUser::Kind::redirectionHost);
+    add(m_kinds->deadHosts.items(), CertificateUser::Kind::deadHost);
+    add(m_kinds->streams.items(), CertificateUser::Kind::stream);
+    return users;
+}
+
 int ProxyStore::expiringCertificateCount() const
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -395,25 +413,9 @@ QCoro::Task<> ProxyStore::deleteCertificate(ProxyCertificate certificate)
     }
     if (m_certificates.removeIf([&](const ProxyCertificate& c) { return c.id == certificate.id; }) > 0)
         Q_EMIT certificatesChanged();
-    if (m_isDemo) {
-        // The demo's hosts lose the certificate as the server's would be left without one.
-        bool changed = false;
-        for (ProxyHost& host : m_hosts) {
-            if (host.certificateId == certificate.id) {
-                host.certificateId = 0;
-                host.sslForced = false;
-                host.http2Support = false;
-                host.hstsEnabled = false;
-                host.hstsSubdomains = false;
-                changed = true;
-            }
-        }
-        if (changed) {
-            Q_EMIT hostsChanged();
-            persist();
-        }
+    // The demo's hosts keep it, as the server's do.
+    if (m_isDemo)
         persistCertificates();
-    }
     addActivity(tr("Certificate deleted"), certificate.niceName);
 }
 

@@ -72,6 +72,23 @@ enum class Absence
     gone,
 };
 Absence absenceOf(const ServerRefusal& refusal, qint64 id);
+// What an enable, disable or delete came to on the server, for the list to show.
+struct ChangeOutcome
+{
+    enum class Result
+    {
+        // Made as asked.
+        made,
+        // The server holds another state than the list showed (another client changed it): enabled is it.
+        refreshed,
+        // Another client deleted the object: it leaves the list, error() says so.
+        gone,
+        // error() says why; the list stays as it is.
+        failed,
+    };
+    Result result = Result::failed;
+    bool enabled = false;
+};
 // A session the server no longer accepts, found out otherwise than from this status alone.
 ServerRefusal sessionRefusal(int status);
 

@@ -1,6 +1,7 @@
 #include "proxy/serverauditlog.h"
 
 #include "common/json.h"
+#include "common/servertime.h"
 #include "common/serviceerror.h"
 #include "proxy/listdecoding.h"
 #include "proxy/proxystore.h"
@@ -11,17 +12,6 @@
 namespace norvane {
 
 namespace {
-
-QDateTime parseWhen(const QString& text)
-{
-    // 2.15 sends ISO 8601 with milliseconds; older servers "yyyy-MM-dd HH:mm:ss" in UTC.
-    QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!when.isValid()) {
-        const QDateTime local = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        when = QDateTime(local.date(), local.time(), Qt::UTC);
-    }
-    return when;
-}
 
 QString nameFromMeta(const QJsonObject& meta)
 {
@@ -55,7 +45,8 @@ QList<AuditLogEntry> AuditLogEntry::listFromJson(const QByteArray& bytes)
         const QJsonObject object = json::requireObject(element, QLatin1StringView("list element"));
         AuditLogEntry entry;
         entry.id = json::requireInt64(object, QLatin1StringView("id"));
-        entry.when = parseWhen(json::requireString(object, QLatin1StringView("created_on")));
+        entry.when
+            = parseServerTime(json::requireString(object, QLatin1StringView("created_on"))).value_or(QDateTime());
         entry.objectType = json::requireString(object, QLatin1StringView("object_type"));
         entry.objectId = json::optionalInt64(object, QLatin1StringView("object_id")).value_or(0);
         entry.action = json::requireString(object, QLatin1StringView("action"));

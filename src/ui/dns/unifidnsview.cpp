@@ -291,8 +291,16 @@ QList<std::pair<int, Qt::SortOrder>> UniFiDNSView::sortOrder() const
 
 void UniFiDNSView::saveSortOrder()
 {
-    if (m_viewSettings)
-        ui::saveSortKeys(sortOrder(), sortColumnNames(), m_viewSettings, sortKey);
+    writeViewSetting(ui::sortKeysSetting(sortOrder(), sortColumnNames(), sortKey));
+}
+
+void UniFiDNSView::writeViewSetting(const SettingChange& change)
+{
+    if (!m_viewSettings)
+        return;
+    // Left to Qt to flush: a column being dragged changes many times a second.
+    if (const QString message = writeSettings(*m_viewSettings, { change }, Flush::later).message(); !message.isEmpty())
+        m_store->setError(message);
 }
 
 void UniFiDNSView::applySortKeys(const QList<std::pair<int, Qt::SortOrder>>& keys)
@@ -704,8 +712,7 @@ void UniFiDNSView::columnResized(int column, int, int newSize)
         columns->resizeSection(column, limited); // comes back here with the limited width
         return;
     }
-    if (m_viewSettings)
-        ui::saveColumnWidths(columns, m_viewSettings, columnsKey);
+    writeViewSetting(ui::columnWidthsSetting(columns, columnsKey));
 }
 
 void UniFiDNSView::showEvent(QShowEvent* event)

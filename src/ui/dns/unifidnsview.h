@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/settings.h"
 #include "dns/dnsrecordeditor.h"
 #include "dns/unificonnectionsheet.h"
 
@@ -92,6 +93,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Through the settings writer; the user hears of a copy kept or a change lost where the gateway's errors are.
+    void writeViewSetting(const SettingChange& change);
     void buildHeader();
     void buildTable();
     void buildFooter();

@@ -211,15 +211,34 @@ QString CertificateTable::deleteTitle(const ProxyCertificate& certificate)
     return tr("Delete \u201c%1\u201d?").arg(displayName(certificate.niceName));
 }
 
-QString CertificateTable::deleteDetail(const QList<ProxyHost>& users)
+QString CertificateTable::deleteDetail(const QList<ProxyStore::CertificateUser>& users)
 {
     if (users.isEmpty())
-        return tr("No proxy host uses this certificate.");
+        return tr("No host or stream uses this certificate.");
     QStringList names;
-    for (const ProxyHost& host : users)
-        names.append(displayText(host.domain()));
-    //: %1 lists the domain names of the hosts, separated by commas.
-    return tr("These %n proxy hosts use it and will have no certificate: %1", nullptr, int(users.size()))
+    for (const ProxyStore::CertificateUser& user : users) {
+        const QString name = displayText(user.name);
+        switch (user.kind) {
+        case ProxyStore::CertificateUser::Kind::proxyHost:
+            //: One of the list of what uses a certificate; %1 is the host's domain name.
+            names.append(tr("%1 (proxy host)").arg(name));
+            break;
+        case ProxyStore::CertificateUser::Kind::redirectionHost:
+            names.append(tr("%1 (redirection host)").arg(name));
+            break;
+        case ProxyStore::CertificateUser::Kind::deadHost:
+            names.append(tr("%1 (404 host)").arg(name));
+            break;
+        case ProxyStore::CertificateUser::Kind::stream:
+            names.append(tr("%1 (stream)").arg(name));
+            break;
+        }
+    }
+    // The server takes the certificate off none of them.
+    //: %1 lists what uses the certificate, separated by commas.
+    return tr("These %n use it: %1. The server leaves them pointing at the deleted certificate, Force SSL "
+              "included, and nginx may then fail to load their configuration.",
+              nullptr, int(users.size()))
         .arg(names.join(QStringLiteral(", ")));
 }
 
@@ -231,7 +250,7 @@ void CertificateTable::askToDeleteSelected()
     const ProxyCertificate certificate = *selected;
     confirmDeletion(window(), this, m_deleteConfirmation,
                     { QStringLiteral("deleteCertificateConfirmation"), deleteTitle(certificate),
-                      deleteDetail(m_store->hostsUsing(certificate.id)), tr("Delete Certificate") },
+                      deleteDetail(m_store->certificateUsers(certificate.id)), tr("Delete Certificate") },
                     [this, certificate] {
                         runDetached(changeCertificate(certificate, &ProxyStore::deleteCertificate,
                                                       tr("Could Not Delete the Certificate")));

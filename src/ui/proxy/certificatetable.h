@@ -1,6 +1,7 @@
 #pragma once
 
 #include "proxy/proxycertificate.h"
+#include "proxy/proxystore.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -17,7 +18,6 @@ class CertificateTableModel;
 class ContentUnavailableView;
 class CustomCertificateSheet;
 class LetsEncryptSheet;
-class ProxyStore;
 
 // The certificate page: the server's certificates with their expiry and the hosts that use them, or the
 // "No Certificates" placeholder; with a store, the actions that request, upload, renew and delete them.
@@ -48,9 +48,9 @@ public:
     QMessageBox* deleteConfirmation() const;
     QMessageBox* failureAlert() const;
 
-    // "Delete “name”?" and what deleting does to the hosts that use it.
+    // "Delete “name”?" and what deleting does to the hosts and streams that use it.
     static QString deleteTitle(const ProxyCertificate& certificate);
-    static QString deleteDetail(const QList<ProxyHost>& users);
+    static QString deleteDetail(const QList<ProxyStore::CertificateUser>& users);
 
 private:
     // A renewal or a deletion: the certificate's actions wait until the store has answered, and a failure is

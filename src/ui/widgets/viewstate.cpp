@@ -62,12 +62,9 @@ bool restoreColumnWidths(QHeaderView* header, const QSettings* settings, const Q
     return restoreColumnWidths(header, state.toByteArray(), minimumWidth);
 }
 
-void saveColumnWidths(const QHeaderView* header, QSettings* settings, const QString& key)
+SettingChange columnWidthsSetting(const QHeaderView* header, const QString& key)
 {
-    // Not over a file that could not be read: the write would drop what Qt skipped of it.
-    if (isUnreadableFile(*settings))
-        return;
-    settings->setValue(key, header->saveState());
+    return { key, header->saveState() };
 }
 
 namespace {
@@ -75,7 +72,7 @@ const QString ascendingText = QStringLiteral("ascending");
 const QString descendingText = QStringLiteral("descending");
 } // namespace
 
-void saveSortKeys(const SortKeys& keys, const QStringList& columnNames, QSettings* settings, const QString& key)
+SettingChange sortKeysSetting(const SortKeys& keys, const QStringList& columnNames, const QString& key)
 {
     QStringList texts;
     for (const auto& [column, order] : keys) {
@@ -83,7 +80,7 @@ void saveSortKeys(const SortKeys& keys, const QStringList& columnNames, QSetting
             continue;
         texts << columnNames.at(column) + u':' + (order == Qt::AscendingOrder ? ascendingText : descendingText);
     }
-    settings->setValue(key, texts);
+    return { key, texts };
 }
 
 std::optional<SortKeys> restoreSortKeys(const QSettings* settings, const QString& key, const QStringList& columnNames)

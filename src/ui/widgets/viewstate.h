@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/settings.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
@@ -22,14 +24,14 @@ namespace norvane::ui {
 bool restoreColumnWidths(QHeaderView* header, const QByteArray& state, int minimumWidth = 0);
 // The same for the state stored under a settings key; a value that is no byte array is refused.
 bool restoreColumnWidths(QHeaderView* header, const QSettings* settings, const QString& key, int minimumWidth = 0);
-// Stores a header's state under a settings key, for restoreColumnWidths().
-void saveColumnWidths(const QHeaderView* header, QSettings* settings, const QString& key);
+// A header's state under a settings key, for restoreColumnWidths(), to be written by writeSettings().
+SettingChange columnWidthsSetting(const QHeaderView* header, const QString& key);
 
 // A table's sort order as the settings store keeps it: one "column:ascending" or "column:descending" text per
 // key, the first deciding. columnNames gives the sortable columns' names by column number (an empty name for
 // a column that does not sort).
 using SortKeys = QList<std::pair<int, Qt::SortOrder>>;
-void saveSortKeys(const SortKeys& keys, const QStringList& columnNames, QSettings* settings, const QString& key);
+SettingChange sortKeysSetting(const SortKeys& keys, const QStringList& columnNames, const QString& key);
 // The stored order; none when it is missing, or names a column that does not sort, an unknown direction or a
 // column twice.
 std::optional<SortKeys> restoreSortKeys(const QSettings* settings, const QString& key, const QStringList& columnNames);

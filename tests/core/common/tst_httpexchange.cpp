@@ -10,6 +10,7 @@
 #include "unifi/unifisession.h"
 #include "unifi/unifitransport.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace norvane;
@@ -24,10 +25,27 @@ enum class Side
     Gateway,
 };
 
-// What may pass the cap before the client has stopped reading: its 1 MB read-ahead, the TLS and socket
-// buffers of both processes' ends, and the kernel's buffers on the loopback, which it grows to several
-// megabytes for a reader as fast as this one. None of it beyond the read-ahead is held by the client.
-constexpr qint64 slackBytes = qint64(16) << 20;
+// The largest size the kernel lets a TCP buffer grow to (the last of tcp_rmem's or tcp_wmem's three numbers).
+qint64 largestTcpBuffer(const char* path)
+{
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return qint64(6) << 20;
+    const QList<QByteArray> sizes = file.readAll().simplified().split(' ');
+    bool ok = false;
+    const qint64 largest = sizes.isEmpty() ? 0 : sizes.last().toLongLong(&ok);
+    return ok ? largest : qint64(6) << 20;
+}
+
+// What may pass the cap before the client has stopped reading: its 1 MB read-ahead, the fake's own 1 MB of
+// socket buffer, and the kernel's buffers on the loopback, which it grows for a reader as fast as this one up
+// to the machine's limits (32 MB for a receiver on some machines). None of it beyond the read-ahead is held
+// by the client; a client that never stopped would take the fake's whole gigabyte.
+qint64 slackBytes()
+{
+    return largestTcpBuffer("/proc/sys/net/ipv4/tcp_rmem") + largestTcpBuffer("/proc/sys/net/ipv4/tcp_wmem")
+        + (qint64(4) << 20);
+}
 
 } // namespace
 
@@ -87,7 +105,7 @@ private Q_SLOTS:
             QCOMPARE(failure, QStringLiteral("The gateway's answer is larger than 16 MB and was not read."));
         }
         QVERIFY2(streamed > cap, "the answer was refused before it reached the cap");
-        QVERIFY2(streamed <= cap + slackBytes, qPrintable(QString::number(streamed - cap)));
+        QVERIFY2(streamed <= cap + slackBytes(), qPrintable(QString::number(streamed - cap)));
     }
 };
 

@@ -562,10 +562,11 @@ void TestProxyCertificates::demoWorkspaceCertificates()
     QCOMPARE(m_store->expiringCertificateCount(), 2);
     QVERIFY(m_fake->requests().isEmpty());
 
-    // The demo's host that used the deleted certificate loses it.
+    // The demo's hosts that used the deleted certificate keep it and their Force SSL, as the server's do.
+    const QList<ProxyHost> users = m_store->hostsUsing(1);
+    QVERIFY(!users.isEmpty());
     NORVANE_AWAIT(m_store->deleteCertificate(m_store->certificates().first()));
-    QVERIFY(m_store->hostsUsing(1).isEmpty());
-    QCOMPARE(m_store->hosts().first().certificateId, 0);
+    QCOMPARE(m_store->hostsUsing(1), users);
 
     const QByteArray written = settingsBytes();
     QVERIFY(!written.contains("demo-secret"));
@@ -574,7 +575,7 @@ void TestProxyCertificates::demoWorkspaceCertificates()
     makeStore();
     QCOMPARE(m_store->certificates().size(), 3);
     QCOMPARE(m_store->certificates().last().niceName, QStringLiteral("Files"));
-    QCOMPARE(m_store->hosts().first().certificateId, 0);
+    QCOMPARE(m_store->hostsUsing(1), users);
 }
 
 void TestProxyCertificates::oldDemoHostsLoadWithDefaults()

@@ -167,8 +167,9 @@ void TestProxyFaults::faultLeavesStateAsBefore_data()
         row("answer past the cap") << operation << Fault::Huge << (list ? listTooLarge : tooLarge);
         // 307 keeps the method, so every operation loops on its own request.
         row("redirect loop") << operation << Fault::RedirectLoop << httpMessage(307);
-        // Toggle and delete are confirmed only by the server's JSON `true`: a captive portal's page, an empty
-        // answer or any other JSON leaves the host as it was.
+        // Toggle and delete are confirmed at once only by the server's JSON `true`: after a captive portal's
+        // page, an empty answer or any other JSON the host is read back, which finds it unchanged here (the fault
+        // answered in the server's place), so it stays as it was and the answer's fault is told.
         if (operation == Operation::Toggle || operation == Operation::Delete) {
             row("truncated answer") << operation << Fault::TruncatedJson << prefixOfInvalid;
             row("HTML page with 200") << operation << Fault::HtmlPage << prefixOfInvalid;

@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <ctime>
 
 using namespace norvane;
 using norvane::test::CannedResponse;
@@ -133,6 +135,11 @@ private Q_SLOTS:
     void unchangedSendsNothing();
     void nginxVerdictAfterCreateAndUpdate_data();
     void nginxVerdictAfterCreateAndUpdate();
+    void answerNotTrueIsReadBack_data();
+    void answerNotTrueIsReadBack();
+    void stateHeldElsewhereIsShown_data();
+    void stateHeldElsewhereIsShown();
+    void secondDisableNeverReachesTheServer();
     void passwordNeverStoredOrShown();
     void demoPasswordGoesNowhere();
     void refreshLoadsEveryListTogether();
@@ -483,12 +490,11 @@ void TestProxyKinds::deletedElsewhere_data()
                     << version << name << operation << QStringLiteral("deleted") << gone;
         }
     }
-    // Where 2.11's answer would also fit a missing object, the object read back is there: the server's words
-    // stand.
+    // Where 2.11's answer would also fit a missing object, the object read back is there, disabled as asked:
+    // nothing is wrong.
     for (const char* kind : { "proxy host", "404 host" })
         QTest::addRow("2.11 %s disabled elsewhere", kind)
-            << 11 << QString::fromLatin1(kind) << QStringLiteral("disable") << QStringLiteral("disabled")
-            << QStringLiteral("Host is already disabled");
+            << 11 << QString::fromLatin1(kind) << QStringLiteral("disable") << QStringLiteral("disabled") << QString();
     for (const char* kind : { "proxy host", "stream" })
         QTest::addRow("2.11 %s update refused", kind) << 11 << QString::fromLatin1(kind) << QStringLiteral("update")
                                                       << QStringLiteral("refused") << QStringLiteral("Internal Error");
@@ -592,9 +598,11 @@ void TestProxyKinds::deletedElsewhere()
     // Gone from the list when it is gone from the server, and there still when it is not.
     QCOMPARE(listed, elsewhere != u"deleted");
     QCOMPARE(activityTitles(*m_store), activity);
-    // Only 2.11's ambiguous answers (not its certificates' 404) are checked by reading the object back.
+    // Only 2.11's ambiguous answers (not its certificates' 404) and a state already held are checked by reading
+    // the object back, and a 404 host before 2.15 is asked to disable it.
     const qsizetype readBack = m_fake->requestsTo("GET", path).size() + m_fake->kindRequestsTo("GET", path).size();
-    QCOMPARE(readBack, version == 11 && kind != u"certificate" ? 1 : 0);
+    const bool readFirst = version == 15 && kind == u"404 host" && operation == u"disable";
+    QCOMPARE(readBack, (version == 11 && kind != u"certificate") || elsewhere == u"disabled" || readFirst ? 1 : 0);
 }
 
 void TestProxyKinds::onlyTrueConfirmsToggleAndDelete_data()
@@ -635,6 +643,183 @@ void TestProxyKinds::onlyTrueConfirmsToggleAndDelete()
     QVERIFY(streams.items().first().enabled);
     QCOMPARE(m_store->activity().size(), logged);
     QVERIFY(m_store->error().startsWith(QStringLiteral("The data couldn’t be read")));
+    // Read back once to see that nothing changed, and never asked again.
+    QCOMPARE(m_fake->kindRequestsTo(method, path).size() + m_fake->requestsTo(method, path).size(), 1);
+    const QString record = QStringLiteral("nginx/streams/1");
+    QCOMPARE(m_fake->kindRequestsTo("GET", record).size() + m_fake->requestsTo("GET", record).size(), 1);
+}
+
+namespace {
+
+// The kinds that can be switched off, each in the store and on the fake.
+void addSwitchableRows(const QStringList& operations)
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("operation");
+    for (int version : { 11, 12, 15 })
+        for (const char* kind : { "proxy host", "redirection host", "stream", "404 host" })
+            for (const QString& operation : operations)
+                QTest::addRow("2.%d %s %s", version, kind, qPrintable(operation))
+                    << version << QString::fromLatin1(kind) << operation;
+}
+
+} // namespace
+
+// The server made the change but answered with something else than `true` (2.15.1 answers a 404 host's
+// disable with {}): the object read back shows what it holds, without an error, and the request went once.
+void TestProxyKinds::answerNotTrueIsReadBack_data()
+{
+    addSwitchableRows({ QStringLiteral("disable"), QStringLiteral("delete") });
+}
+
+void TestProxyKinds::answerNotTrueIsReadBack()
+{
+    QFETCH(int, version);
+    QFETCH(QString, kind);
+    QFETCH(QString, operation);
+    m_fake->addHost(test::serverHost(1, QStringLiteral("a.example.test"), true));
+    m_fake->objects().switchObject(ObjectKind::DeadHosts, 1, true);
+    connectStore(version);
+
+    ProxyKinds& kinds = m_store->kinds();
+    const QHash<QString, std::pair<NginxCollectionBase*, ObjectKind>> collections = {
+        { QStringLiteral("redirection host"), { &kinds.redirectionHosts, ObjectKind::RedirectionHosts } },
+        { QStringLiteral("stream"), { &kinds.streams, ObjectKind::Streams } },
+        { QStringLiteral("404 host"), { &kinds.deadHosts, ObjectKind::DeadHosts } },
+    };
+    const bool host = kind == u"proxy host";
+    const QString record = host ? QStringLiteral("nginx/proxy-hosts/1")
+                                : FakeNginxObjects::path(collections.value(kind).second) + QStringLiteral("/1");
+    const bool deleting = operation == u"delete";
+    const QByteArray method = deleting ? "DELETE" : "POST";
+    const QString path = deleting ? record : record + QStringLiteral("/disable");
+    // 2.15.1 answers so on its own; the fake answers every other kind and version so after doing the work.
+    if (version != 15 || kind != u"404 host" || deleting) {
+        CannedResponse answered{ 200, "{}" };
+        answered.actsFirst = true;
+        m_fake->setResponse(method, path, answered);
+    }
+    const qsizetype logged = m_store->activity().size();
+
+    bool listed = false;
+    bool enabled = true;
+    if (host) {
+        const ProxyHost copy = m_store->hosts().first();
+        QVERIFY(copy.enabled);
+        if (deleting)
+            NORVANE_AWAIT(m_store->deleteHost(copy));
+        else
+            NORVANE_AWAIT(m_store->toggle(copy));
+        const auto it = std::find_if(m_store->hosts().cbegin(), m_store->hosts().cend(),
+                                     [](const ProxyHost& h) { return h.id == 1; });
+        listed = it != m_store->hosts().cend();
+        enabled = listed && it->enabled;
+    } else {
+        NginxCollectionBase* collection = collections.value(kind).first;
+        const QVariantMap values = collection->valuesAt(collection->indexOf(1));
+        QVERIFY(collection->enabledAt(collection->indexOf(1)));
+        if (deleting)
+            NORVANE_AWAIT(collection->deleteValues(values));
+        else
+            NORVANE_AWAIT(collection->toggleValues(values));
+        listed = collection->indexOf(1) >= 0;
+        enabled = listed && collection->enabledAt(collection->indexOf(1));
+    }
+    QVERIFY2(m_store->error().isEmpty(), qPrintable(m_store->error()));
+    // Gone when deleted, there and disabled when disabled, as the server holds it.
+    QCOMPARE(listed, !deleting);
+    QVERIFY(!enabled);
+    if (host)
+        QCOMPARE(m_fake->hostObject(1).has_value(), !deleting);
+    else
+        QCOMPARE(m_fake->objects().object(collections.value(kind).second, 1).has_value(), !deleting);
+    QCOMPARE(m_store->activity().size(), logged + 1);
+    QCOMPARE(m_fake->requestsTo(method, path).size() + m_fake->kindRequestsTo(method, path).size(), 1);
+    QCOMPARE(m_fake->requestsTo("GET", record).size() + m_fake->kindRequestsTo("GET", record).size(), 1);
+    QVERIFY(!m_fake->objects().hasDied());
+}
+
+// Another client switched the object off first: the server's "Host is already disabled" reads it back, and the
+// row shows what the server holds, with nothing alarming said and nothing logged as this client's.
+void TestProxyKinds::stateHeldElsewhereIsShown_data()
+{
+    addSwitchableRows({ QStringLiteral("disable"), QStringLiteral("enable") });
+}
+
+void TestProxyKinds::stateHeldElsewhereIsShown()
+{
+    QFETCH(int, version);
+    QFETCH(QString, kind);
+    QFETCH(QString, operation);
+    const bool enabling = operation == u"enable";
+    m_fake->addHost(test::serverHost(1, QStringLiteral("a.example.test"), !enabling));
+    const QHash<QString, ObjectKind> fakeKinds = {
+        { QStringLiteral("redirection host"), ObjectKind::RedirectionHosts },
+        { QStringLiteral("stream"), ObjectKind::Streams },
+        { QStringLiteral("404 host"), ObjectKind::DeadHosts },
+    };
+    for (ObjectKind each : fakeKinds)
+        m_fake->objects().switchObject(each, 1, !enabling);
+    connectStore(version);
+    NORVANE_AWAIT(m_store->loadServerDetails());
+
+    ProxyKinds& kinds = m_store->kinds();
+    const QHash<QString, NginxCollectionBase*> collections = {
+        { QStringLiteral("redirection host"), &kinds.redirectionHosts },
+        { QStringLiteral("stream"), &kinds.streams },
+        { QStringLiteral("404 host"), &kinds.deadHosts },
+    };
+    const bool host = kind == u"proxy host";
+    const QString record = host ? QStringLiteral("nginx/proxy-hosts/1")
+                                : FakeNginxObjects::path(fakeKinds.value(kind)) + QStringLiteral("/1");
+    const QString path = record + (enabling ? QStringLiteral("/enable") : QStringLiteral("/disable"));
+    if (host)
+        m_fake->switchHost(1, enabling);
+    else
+        m_fake->objects().switchObject(fakeKinds.value(kind), 1, enabling);
+    m_fake->clearRequests();
+    const qsizetype logged = m_store->activity().size();
+
+    bool enabled = !enabling;
+    if (host) {
+        QCOMPARE(m_store->hosts().first().enabled, !enabling);
+        NORVANE_AWAIT(m_store->toggle(m_store->hosts().first()));
+        enabled = m_store->hosts().first().enabled;
+    } else {
+        NginxCollectionBase* collection = collections.value(kind);
+        const int row = collection->indexOf(1);
+        QCOMPARE(collection->enabledAt(row), !enabling);
+        NORVANE_AWAIT(collection->toggleValues(collection->valuesAt(row)));
+        enabled = collection->enabledAt(collection->indexOf(1));
+    }
+    QVERIFY2(m_store->error().isEmpty(), qPrintable(m_store->error()));
+    QCOMPARE(enabled, enabling);
+    QCOMPARE(m_store->activity().size(), logged);
+    // 2.15 would not survive the disable of a 404 host disabled already: it is read first and not asked.
+    const bool readFirst = version == 15 && kind == u"404 host" && !enabling;
+    QCOMPARE(m_fake->requestsTo("POST", path).size() + m_fake->kindRequestsTo("POST", path).size(), readFirst ? 0 : 1);
+    QCOMPARE(m_fake->requestsTo("GET", record).size() + m_fake->kindRequestsTo("GET", record).size(), 1);
+    QVERIFY(!m_fake->objects().hasDied());
+}
+
+// 2.15.1 dies at a second disable of a 404 host: after its {} answer, the list shows the host disabled, so
+// the next press enables it, and the server is still there.
+void TestProxyKinds::secondDisableNeverReachesTheServer()
+{
+    m_fake->objects().switchObject(ObjectKind::DeadHosts, 1, true);
+    connectStore(15);
+    auto& deadHosts = m_store->kinds().deadHosts;
+    NORVANE_AWAIT(deadHosts.toggle(deadHosts.items().first()));
+    QVERIFY2(m_store->error().isEmpty(), qPrintable(m_store->error()));
+    QVERIFY(!deadHosts.items().first().enabled);
+    NORVANE_AWAIT(deadHosts.toggle(deadHosts.items().first()));
+    QVERIFY2(m_store->error().isEmpty(), qPrintable(m_store->error()));
+    QVERIFY(deadHosts.items().first().enabled);
+    QCOMPARE(m_fake->kindRequestsTo("POST", QStringLiteral("nginx/dead-hosts/1/disable")).size(), 1);
+    QCOMPARE(m_fake->kindRequestsTo("POST", QStringLiteral("nginx/dead-hosts/1/enable")).size(), 1);
+    QVERIFY(!m_fake->objects().hasDied());
+    QVERIFY(m_fake->objects().object(ObjectKind::DeadHosts, 1)->value(QStringLiteral("enabled")).toBool());
 }
 
 NginxCollectionBase* TestProxyKinds::collection(const QString& kind)
@@ -1149,11 +1334,25 @@ void TestProxyKinds::serverLogReadsEveryDateForm_data()
     QTest::addColumn<QString>("createdOn");
     QTest::newRow("2.15, ISO 8601") << QStringLiteral("2026-12-31T04:38:27.000Z");
     QTest::newRow("2.11, SQL") << QStringLiteral("2026-12-31 04:38:27");
+    // A time without a zone is the server's UTC, not the user's local time.
+    QTest::newRow("ISO 8601 without a zone") << QStringLiteral("2026-12-31T04:38:27");
+    QTest::newRow("ISO 8601 with an offset") << QStringLiteral("2026-12-31T06:38:27+02:00");
 }
 
 void TestProxyKinds::serverLogReadsEveryDateForm()
 {
     QFETCH(QString, createdOn);
+    // Twelve hours east of UTC, so that a time read as local time would be half a day off.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "NZT-12");
+    tzset();
+    const auto restoreZone = qScopeGuard([zone] {
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+    });
     const QJsonArray list{ QJsonObject{
         { QStringLiteral("id"), 1 },
         { QStringLiteral("created_on"), createdOn },

@@ -270,10 +270,9 @@ void TestProxyServerChanges::toggleFollowsGivenHostsFlag()
     const QList<ProxyHost> hosts = m_store->hosts();
     NORVANE_AWAIT(m_store->toggle(stale));
     QCOMPARE(m_fake->requestsTo("POST", QStringLiteral("nginx/proxy-hosts/1/disable")).size(), 2);
-    // 2.11 refuses a missing host's disable alike, so a server of unknown version has the host read back: it is
-    // there, and the server's words stand.
+    // The host is read back: it is there, disabled as asked, so nothing is wrong.
     QCOMPARE(m_fake->requests().last().path(), QStringLiteral("/api/nginx/proxy-hosts/1"));
-    QCOMPARE(m_store->error(), QStringLiteral("Host is already disabled"));
+    QCOMPARE(m_store->error(), QString());
     QCOMPARE(m_store->hosts(), hosts);
     QCOMPARE(m_store->activity().size(), 3);
     QCOMPARE(m_fake->requests().size(), 5); // no reloads
@@ -564,7 +563,8 @@ void TestProxyServerChanges::theServersMessageReachesTheUser_data()
     const int v215 = int(FakeProxyManager::Version::V2_15);
     for (auto [name, v] : { std::pair{ "2.11", v211 }, std::pair{ "2.12", v212 }, std::pair{ "2.15", v215 } }) {
         QTest::addRow("%s duplicate domain", name) << v << "duplicate" << u"b.example.test is already in use"_s;
-        QTest::addRow("%s disable twice", name) << v << "disable twice" << u"Host is already disabled"_s;
+        // The state asked for is the one the server holds: nothing to tell.
+        QTest::addRow("%s disable twice", name) << v << "disable twice" << QString();
     }
     // A missing host: 2.12 and 2.15 say so with 404; 2.11 answers as for other failures ("Host is already
     // disabled", 400 or 500 "Internal Error"), and reading it back (200 {}) tells.
