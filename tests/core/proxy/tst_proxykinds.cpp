@@ -1249,6 +1249,10 @@ void TestProxyKinds::demoChangesWriteThrough()
     QCOMPARE(activityTitles(*m_store).mid(0, 3),
              (QStringList{ QStringLiteral("Redirection host updated"), QStringLiteral("404 host deleted"),
                            QStringLiteral("Stream disabled") }));
+    // Saved as it was: nothing is logged, and nothing written.
+    const QStringList logged = activityTitles(*m_store);
+    NORVANE_AWAIT(kinds.accessLists.save(kinds.accessLists.items().first(), false));
+    QCOMPARE(activityTitles(*m_store), logged);
     QVERIFY(m_settings->contains(QStringLiteral("demoStreams")));
     QVERIFY(m_settings->contains(QStringLiteral("demoDeadHosts")));
     QVERIFY(m_settings->contains(QStringLiteral("demoRedirectionHosts")));
