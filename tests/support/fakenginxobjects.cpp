@@ -158,6 +158,38 @@ void FakeNginxObjects::removeObject(Kind kind, qint64 id)
         m_objects[int(kind)].removeAt(index);
 }
 
+void FakeNginxObjects::setNginxRejects(Kind kind, qint64 id, const QString& nginxError)
+{
+    if (nginxError.isEmpty())
+        m_nginxRejects.remove({ int(kind), id });
+    else
+        m_nginxRejects.insert({ int(kind), id }, nginxError);
+}
+
+void FakeNginxObjects::changeObject(Kind kind, qint64 id, const QJsonObject& fields)
+{
+    const int index = indexOf(kind, id);
+    if (index < 0)
+        return;
+    QJsonObject& object = m_objects[int(kind)][index];
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        object.insert(it.key(), it.value());
+    object.insert(QStringLiteral("modified_on"), now());
+}
+
+QJsonObject FakeNginxObjects::configured(Kind kind, QJsonObject object) const
+{
+    if (kind == Kind::AccessLists)
+        return object;
+    QJsonObject meta = object.value(QLatin1StringView("meta")).toObject();
+    const auto rejected = m_nginxRejects.constFind({ int(kind), object.value(QLatin1StringView("id")).toInteger() });
+    meta.insert(QStringLiteral("nginx_online"), rejected == m_nginxRejects.constEnd());
+    meta.insert(QStringLiteral("nginx_err"),
+                rejected == m_nginxRejects.constEnd() ? QJsonValue(QJsonValue::Null) : QJsonValue(*rejected));
+    object.insert(QStringLiteral("meta"), meta);
+    return object;
+}
+
 qint64 FakeNginxObjects::add(Kind kind, QJsonObject object)
 {
     qint64& next = m_nextId[int(kind)];
@@ -513,7 +545,10 @@ FakeNginxObjects::Reply FakeNginxObjects::create(Kind kind, const QJsonObject& b
     const qint64 id = add(kind, object);
     const QJsonObject stored = *this->object(kind, id);
     audit(kind, id, QStringLiteral("created"), kind == Kind::AccessLists ? masked(stored) : stored);
-    return json(201, render(kind, stored, true));
+    // The answer is read before nginx is configured: its meta is still empty.
+    const Reply reply = json(201, render(kind, stored, true));
+    m_objects[int(kind)][indexOf(kind, id)] = configured(kind, stored);
+    return reply;
 }
 
 FakeNginxObjects::Reply FakeNginxObjects::update(Kind kind, qint64 id, const QJsonObject& body)
@@ -548,6 +583,9 @@ FakeNginxObjects::Reply FakeNginxObjects::update(Kind kind, qint64 id, const QJs
         object.insert(QStringLiteral("items"), items);
     }
     object.insert(QStringLiteral("modified_on"), now());
+    // Only an enabled object is configured again; a disabled one keeps the meta it had.
+    if (object.value(QLatin1StringView("enabled")).toBool())
+        object = configured(kind, object);
     m_objects[int(kind)][index] = object;
     audit(kind, id, QStringLiteral("updated"), kind == Kind::AccessLists ? masked(object) : object);
     return json(200, render(kind, object, true));
@@ -572,6 +610,8 @@ FakeNginxObjects::Reply FakeNginxObjects::setEnabled(Kind kind, qint64 id, bool 
         return error(400,
                      enabled ? QStringLiteral("Host is already enabled") : QStringLiteral("Host is already disabled"));
     object.insert(QStringLiteral("enabled"), enabled);
+    if (enabled)
+        object = configured(kind, object);
     audit(kind, id, enabled ? QStringLiteral("enabled") : QStringLiteral("disabled"), object);
     return json(200, answersEarly ? QJsonValue(QJsonObject()) : QJsonValue(true));
 }

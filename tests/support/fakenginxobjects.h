@@ -48,6 +48,12 @@ public:
     // Deletes the object, or switches it on or off, as another client would.
     void removeObject(Kind kind, qint64 id);
     void switchObject(Kind kind, qint64 id, bool enabled);
+    // nginx refuses the configuration of this object (of a kind but access lists; it may not exist yet) from
+    // now on, with this error text; empty accepts it again. As on the servers, its meta says so after the next
+    // configuration (create, update, enable), and a create's own answer never does.
+    void setNginxRejects(Kind kind, qint64 id, const QString& nginxError);
+    // Changes fields of the stored object directly, as another client's update would.
+    void changeObject(Kind kind, qint64 id, const QJsonObject& fields);
     // 2.15.1's process dies at a second disable of a 404 host; the front nginx answers 502 to everything after.
     bool hasDied() const { return m_died; }
     // An entry of the audit log, as a change by another user would leave it.
@@ -68,6 +74,8 @@ private:
     QJsonObject masked(QJsonObject list) const;
     QJsonValue versioned(const QJsonValue& value) const;
     int indexOf(Kind kind, qint64 id) const;
+    // What configuring the object leaves in its meta: whether nginx took it, and nginx's words if not.
+    QJsonObject configured(Kind kind, QJsonObject object) const;
     void audit(Kind kind, qint64 id, const QString& action, const QJsonObject& meta);
     Reply list(Kind kind, const RecordedRequest& request) const;
     Reply create(Kind kind, const QJsonObject& body);
@@ -84,6 +92,7 @@ private:
     bool m_died = false;
     QList<QJsonObject> m_audit;
     qint64 m_nextItemId = 1;
+    QHash<std::pair<int, qint64>, QString> m_nginxRejects;
 };
 
 } // namespace norvane::test

@@ -10,6 +10,7 @@
 #include "proxy/nginxlistpage.h"
 #include "proxy/nginxtablemodel.h"
 #include "taskresult.h"
+#include "widgets/theme.h"
 #include "windowfixture.h"
 
 #include <QAbstractItemModelTester>
@@ -391,6 +392,63 @@ private Q_SLOTS:
         QTRY_VERIFY(editor->saveButton()->isEnabled());
         QTRY_COMPARE(page->table()->model()->rowCount(), 0);
         QVERIFY(f.store()->kinds().streams.items().isEmpty());
+    }
+
+    // nginx refuses the configuration of a stream saved through the editor: the update carries only the changed
+    // field, the alert gives nginx's two lines as two lines (what else is hidden in them still made visible),
+    // the row reads Offline in the warning colour and the inspector has nginx's words.
+    void nginxRefusalShowsOfflineWithItsLines()
+    {
+        FakeProxyManager fake(FakeProxyManager::Version::V2_15);
+        QVERIFY(fake.start());
+        fake.objects().add(FakeNginxObjects::Kind::Streams,
+                           { { QStringLiteral("incoming_port"), 2222 },
+                             { QStringLiteral("forwarding_host"), QStringLiteral("10.0.0.5") },
+                             { QStringLiteral("forwarding_port"), 22 },
+                             { QStringLiteral("tcp_forwarding"), true },
+                             { QStringLiteral("udp_forwarding"), false } });
+        fake.objects().setNginxRejects(
+            FakeNginxObjects::Kind::Streams, 1,
+            QStringLiteral("nginx: [emerg]\tbind() to 0.0.0.0:2222 failed in /data/nginx/stream/1.conf:4\n"
+                           "nginx: configuration file /etc/nginx/nginx.conf test failed\n"));
+        const QString shownError
+            = QStringLiteral("nginx: [emerg]\\tbind() to 0.0.0.0:2222 failed in /data/nginx/stream/1.conf:4\n"
+                             "nginx: configuration file /etc/nginx/nginx.conf test failed");
+        WindowFixture f;
+        QVERIFY(f.exposed);
+        NORVANE_AWAIT(
+            f.store()->connect(fake.baseURL(), QStringLiteral("admin@example.com"), QStringLiteral("changeme"), false));
+        NginxListPage* page = open(f, Destination::streams);
+        QTRY_VERIFY(page->isVisible());
+        QTRY_COMPARE(tableColumn(page->table(), 0), QStringList{ QStringLiteral("2222") });
+        const QAbstractItemModel* model = page->table()->model();
+        const int status = model->columnCount() - 1;
+        QCOMPARE(model->index(0, status).data().toString(), QStringLiteral("Enabled"));
+        selectRow(page, 0);
+        QTRY_VERIFY(page->selectedID().has_value());
+        QTest::keyClick(page->table(), Qt::Key_Return);
+        QTRY_VERIFY(page->editor() && page->editor()->isVisible());
+        static_cast<QSpinBox*>(page->editor()->control(QStringLiteral("forwardingPort")))->setValue(2200);
+        QTest::mouseClick(page->editor()->saveButton(), Qt::LeftButton);
+
+        QTRY_VERIFY(f.proxy()->errorAlert());
+        QCOMPARE(f.proxy()->errorAlert()->informativeText(),
+                 QStringLiteral("Saved, but nginx rejected the configuration: ") + shownError);
+        const QList<RecordedRequest> updates = fake.kindRequestsTo("PUT", QStringLiteral("nginx/streams/1"));
+        QCOMPARE(updates.size(), 1);
+        QCOMPARE(updates.first().json(), (QJsonObject{ { QStringLiteral("forwarding_port"), 2200 } }));
+        f.proxy()->errorAlert()->done(QMessageBox::Ok);
+
+        QTRY_COMPARE(model->index(0, status).data().toString(), QStringLiteral("Offline"));
+        QCOMPARE(model->index(0, status).data(Qt::ForegroundRole).value<QBrush>().color(),
+                 warningTextColor(QGuiApplication::palette()));
+        QVERIFY(model->index(0, status).data(Qt::ToolTipRole).toString().contains(QStringLiteral("test failed")));
+        selectRow(page, 0);
+        auto* nginxError = page->inspector()->findChild<QLabel*>(QStringLiteral("kindInspectorNginxError"));
+        QVERIFY(nginxError);
+        QTRY_VERIFY(nginxError->isVisible());
+        QCOMPARE(nginxError->text(), shownError);
+        QCOMPARE(nginxError->textFormat(), Qt::PlainText);
     }
 
     void serverLogIsTheActivityPagesSecondView()

@@ -331,7 +331,8 @@ void OutOfRangeTest::kindValuesOutOfRangeShowAsInvalid()
     NginxEditor* editor = page->editor();
     QCOMPARE(editor->saveButton()->isEnabled(), !blocksSave);
     if (!invalid || !blocksSave) {
-        // Unchanged: a value the editor does not offer (303) is not quietly made another.
+        // Unchanged: a value the editor does not offer (303) is not quietly made another, which would be sent as
+        // a change; nothing changed, so nothing is sent.
         const QVariantMap shown = editor->values();
         for (const NginxField& each : collection->fields())
             if (editor->control(each.key) && object.value(each.wireKey()).isDouble())
@@ -339,9 +340,7 @@ void OutOfRangeTest::kindValuesOutOfRangeShowAsInvalid()
         proxyServer.clearRequests();
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(!page->editor());
-        QCOMPARE(
-            proxyServer.kindRequestsTo("PUT", FakeNginxObjects::path(objectKind) + u'/' + QString::number(id)).size(),
-            1);
+        QVERIFY(proxyServer.kindRequests().isEmpty());
         return;
     }
     QCOMPARE(editor->errorText(), reason);

@@ -57,9 +57,19 @@ Store::~Store()
 
 void Store::setError(const QString& error)
 {
-    if (m_error == error)
+    if (m_error == error && !m_errorIsMultiline)
         return;
     m_error = error;
+    m_errorIsMultiline = false;
+    Q_EMIT errorChanged();
+}
+
+void Store::setMultilineError(const QString& error)
+{
+    if (m_error == error && m_errorIsMultiline)
+        return;
+    m_error = error;
+    m_errorIsMultiline = !error.isEmpty();
     Q_EMIT errorChanged();
 }
 

@@ -49,6 +49,10 @@ public:
     // Empty when there is none.
     QString error() const { return m_error; }
     void setError(const QString& error);
+    // An error whose line breaks are its own (a server's message of several lines): shown line by line, while
+    // a line break inside any other error is made visible as the rest of outside text is.
+    void setMultilineError(const QString& error);
+    bool errorIsMultiline() const { return m_errorIsMultiline; }
     void clearError() { setError(QString()); }
     const QList<ActivityEntry>& activity() const { return m_activity; }
     // Invalid when never synced.
@@ -149,6 +153,7 @@ protected:
     bool m_isConnecting = false;
     QString m_connectingTo;
     QString m_error;
+    bool m_errorIsMultiline = false;
     QDateTime m_lastSynced;
 
 private:

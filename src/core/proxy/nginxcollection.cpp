@@ -52,6 +52,29 @@ QCoro::Task<QByteArray> NginxCollectionBase::requestList(QString path)
     return m_store.call(std::move(path), "GET", std::nullopt, true);
 }
 
+QCoro::Task<QByteArray> NginxCollectionBase::requestRecord(QString path)
+{
+    return m_store.call(std::move(path), "GET", std::nullopt);
+}
+
+const QString NginxCollectionBase::nginxOnlineKey = QStringLiteral("nginxOnline");
+const QString NginxCollectionBase::nginxErrorKey = QStringLiteral("nginxError");
+
+bool NginxCollectionBase::isOffline(const QVariantMap& values)
+{
+    return values.value(QStringLiteral("enabled"), true).toBool() && !values.value(nginxOnlineKey, true).toBool();
+}
+
+QVariantMap NginxCollectionBase::withVerdict(QVariantMap values) const
+{
+    const auto it = m_verdicts.constFind(values.value(QStringLiteral("id")).toLongLong());
+    if (it != m_verdicts.constEnd()) {
+        values.insert(nginxOnlineKey, it->online);
+        values.insert(nginxErrorKey, it->error);
+    }
+    return values;
+}
+
 QCoro::Task<bool> NginxCollectionBase::isGone(ServerRefusal refusal, QString path, qint64 id)
 {
     return m_store.isGone(std::move(refusal), std::move(path), id);
@@ -87,6 +110,11 @@ void NginxCollectionBase::writeDemo(const QString& key, const QVariant& value)
 void NginxCollectionBase::setStoreError(const QString& error)
 {
     m_store.setError(error);
+}
+
+void NginxCollectionBase::setStoreMultilineError(const QString& error)
+{
+    m_store.setMultilineError(error);
 }
 
 QVariant NginxCollectionBase::openDemo(const QString& key)
@@ -154,14 +182,23 @@ template <typename T> bool NginxCollection<T>::reloadIfChangedElsewhere()
 
 template <typename T> QList<T> NginxCollection<T>::fromWire(const QByteArray& bytes)
 {
+    return *decodeWire(bytes).items;
+}
+
+template <typename T> typename NginxCollection<T>::Loaded NginxCollection<T>::decodeWire(const QByteArray& bytes)
+{
     const QJsonArray array = json::parseArray(bytes);
     QList<T> items;
+    QHash<qint64, NginxVerdict> verdicts;
     items.reserve(array.size());
     for (const QJsonValue& element : array) {
         const QJsonObject object = json::requireObject(element, QLatin1StringView("list element"));
         items.append(T::fromValues(NginxCodec::read(object, T::fields(), KeyForm::SnakeCase)));
+        if constexpr (T::hasNginxVerdict)
+            if (const std::optional<NginxVerdict> verdict = readNginxVerdict(object))
+                verdicts.insert(items.last().id, *verdict);
     }
-    return items;
+    return { std::move(items), std::move(verdicts), QString() };
 }
 
 template <typename T> QList<T> NginxCollection<T>::fromSettings(const QByteArray& bytes)
@@ -202,7 +239,8 @@ template <typename T> QString NginxCollection<T>::problem(const QVariantMap& val
     return record.problem(&old);
 }
 
-template <typename T> void NginxCollection<T>::applyChange(QList<T>& items, const Change& change)
+template <typename T>
+void NginxCollection<T>::applyChange(QList<T>& items, QHash<qint64, NginxVerdict>& verdicts, const Change& change)
 {
     const qint64 id = change.record.id;
     auto it = std::find_if(items.begin(), items.end(), [id](const T& item) { return item.id == id; });
@@ -212,6 +250,8 @@ template <typename T> void NginxCollection<T>::applyChange(QList<T>& items, cons
             *it = change.record;
         else
             items.append(change.record);
+        if (change.verdict)
+            verdicts.insert(id, *change.verdict);
         break;
     case Change::Type::Enabled:
         if constexpr (T::canToggle)
@@ -221,13 +261,14 @@ template <typename T> void NginxCollection<T>::applyChange(QList<T>& items, cons
     case Change::Type::Deleted:
         if (it != items.end())
             items.erase(it);
+        verdicts.remove(id);
         break;
     }
 }
 
 template <typename T> void NginxCollection<T>::take(Change change)
 {
-    applyChange(m_items, change);
+    applyChange(m_items, m_verdicts, change);
     if (m_changesDuringLoad)
         m_changesDuringLoad->append(std::move(change));
     Q_EMIT itemsChanged();
@@ -241,7 +282,7 @@ template <typename T> void NginxCollection<T>::commit(Change change, const QStri
         writeDemo(T::demoKey(), toSettings(m_items));
 }
 
-template <typename T> QCoro::Task<> NginxCollection<T>::save(T record, bool isNew)
+template <typename T> QCoro::Task<> NginxCollection<T>::save(T record, bool isNew, std::optional<T> original)
 {
     // Through the values and back: names trimmed, blanks and repeats dropped, as the editor's would be.
     record = T::fromValues(record.toValues());
@@ -252,28 +293,45 @@ template <typename T> QCoro::Task<> NginxCollection<T>::save(T record, bool isNe
     if (const QString range = rangeProblem(record.toValues(), true); !range.isEmpty())
         throw ServiceError(range);
     const QString title = T::actionTitle(isNew ? NginxAction::Created : NginxAction::Updated);
+    QVariantMap stored;
+    if (!isNew)
+        for (const T& item : std::as_const(m_items))
+            if (item.id == record.id)
+                stored = item.toValues();
+    // Only what the user changed goes out: an update carries every field it names onto the server, so a field
+    // sent unchanged from an old copy would undo another client's change of it.
+    const QVariantMap opened = original ? T::fromValues(original->toValues()).toValues() : stored;
+    const QVariantMap edited = record.toValues();
+    const QJsonObject changed
+        = isNew || opened.isEmpty() ? QJsonObject() : NginxCodec::changes(opened, edited, T::fields());
+    if (!isNew && !opened.isEmpty() && changed.isEmpty())
+        co_return;
     if (isDemo()) {
         // The editor stays open with the message, over the list as the other process left it.
         if (reloadIfChangedElsewhere())
             throw ServiceError(changedElsewhereMessage());
         if (isNew)
             record.id = nextDemoId(m_items);
+        // As on a server: the changed fields go onto the stored record.
+        if (!changed.isEmpty() && !stored.isEmpty()) {
+            QVariantMap merged = stored;
+            for (const NginxField& field : T::fields())
+                if (changed.contains(field.wireKey()))
+                    merged.insert(field.key, edited.value(field.key));
+            record = T::fromValues(merged);
+        }
         // A demo workspace keeps no secret: typed passwords go nowhere.
         T kept
             = T::fromValues(NginxCodec::read(NginxCodec::write(record.toValues(), T::fields(), KeyForm::PropertyNames),
                                              T::fields(), KeyForm::PropertyNames));
         const QString detail = kept.displayName();
-        commit(Change{ Change::Type::Saved, std::move(kept) }, title, detail);
+        commit(Change{ Change::Type::Saved, std::move(kept), std::nullopt }, title, detail);
         co_return;
     }
     const std::weak_ptr<const bool> self = storeLifetime();
-    // A server that holds a certificate for a stream is told when it is to have none.
-    QVariantMap stored;
-    if (!isNew)
-        for (const T& item : std::as_const(m_items))
-            if (item.id == record.id)
-                stored = item.toValues();
-    const QJsonObject body = NginxCodec::payload(record.toValues(), T::fields(), stored);
+    // Without a copy to compare with, the whole record; a server that holds a certificate for a stream is then
+    // told when it is to have none.
+    const QJsonObject body = isNew || opened.isEmpty() ? NginxCodec::payload(edited, T::fields(), stored) : changed;
     QByteArray answer;
     std::optional<ServerRefusal> refusal;
     if (isNew) {
@@ -291,7 +349,7 @@ template <typename T> QCoro::Task<> NginxCollection<T>::save(T record, bool isNe
         // The editor stays open with the message, so that nothing typed in it is lost.
         const bool gone = co_await isGone(*refusal, recordPath(record), record.id);
         if (gone && !self.expired()) {
-            take(Change{ Change::Type::Deleted, record });
+            take(Change{ Change::Type::Deleted, record, std::nullopt });
             throw ServiceError(T::goneMessage());
         }
         throw *refusal;
@@ -301,13 +359,43 @@ template <typename T> QCoro::Task<> NginxCollection<T>::save(T record, bool isNe
     // What the server answers is what the list shows; its answer may leave out the users and rules, which
     // then are those that were sent (without their passwords).
     QJsonObject object = json::parseObject(answer);
-    const QJsonObject sent = NginxCodec::write(record.toValues(), T::fields(), KeyForm::SnakeCase);
+    const QJsonObject sent = NginxCodec::write(edited, T::fields(), KeyForm::SnakeCase);
     for (auto it = sent.begin(); it != sent.end(); ++it)
         if (!object.contains(it.key()) && it.key() != QLatin1StringView("id"))
             object.insert(it.key(), it.value());
     T saved = T::fromValues(NginxCodec::read(object, T::fields(), KeyForm::SnakeCase));
+    std::optional<NginxVerdict> verdict;
+    if constexpr (T::hasNginxVerdict) {
+        verdict = readNginxVerdict(object);
+        if (isNew) {
+            verdict = co_await readVerdict(saved.id);
+            if (self.expired())
+                co_return;
+        }
+    }
+    bool offline = false;
+    if constexpr (T::canToggle)
+        offline = saved.enabled && verdict && !verdict->online;
     const QString detail = saved.displayName();
-    commit(Change{ Change::Type::Saved, std::move(saved) }, title, detail);
+    const QString rejected = verdict ? nginxRejectedMessage(verdict->error) : QString();
+    commit(Change{ Change::Type::Saved, std::move(saved), verdict }, title, detail);
+    // The change is stored, but nginx serves the record no more: the user needs to know, in nginx's words.
+    if (offline)
+        setStoreMultilineError(rejected);
+}
+
+template <typename T> QCoro::Task<std::optional<NginxVerdict>> NginxCollection<T>::readVerdict(qint64 id)
+{
+    std::optional<NginxVerdict> verdict;
+    try {
+        const QByteArray answer = co_await requestRecord(T::apiPath() + u'/' + QString::number(id));
+        const QJsonObject object = json::parseObject(answer);
+        if (json::requireInt64(object, QLatin1StringView("id")) == id)
+            verdict = readNginxVerdict(object);
+    } catch (const std::exception&) {
+        // Not known: the record is shown as the create left it.
+    }
+    co_return verdict;
 }
 
 template <typename T> QCoro::Task<> NginxCollection<T>::toggle(T record)
@@ -370,9 +458,12 @@ template <typename T> QCoro::Task<> NginxCollection<T>::deleteRecord(T record)
     commit(Change{ Change::Type::Deleted, record }, T::actionTitle(NginxAction::Deleted), detail);
 }
 
-template <typename T> QCoro::Task<> NginxCollection<T>::saveValues(QVariantMap values, bool isNew)
+template <typename T> QCoro::Task<> NginxCollection<T>::saveValues(QVariantMap values, bool isNew, QVariantMap original)
 {
-    co_await save(T::fromValues(values), isNew);
+    std::optional<T> opened;
+    if (!isNew && !original.isEmpty())
+        opened = T::fromValues(original);
+    co_await save(T::fromValues(values), isNew, std::move(opened));
 }
 
 template <typename T> QCoro::Task<> NginxCollection<T>::toggleValues(QVariantMap values)
@@ -394,7 +485,7 @@ template <typename T> QCoro::Task<typename NginxCollection<T>::Loaded> NginxColl
     try {
         QByteArray bytes = co_await requestList(T::listPath());
         // Decoded on a worker, as the store's own lists are; this touches nothing of the collection after.
-        loaded.items = co_await ProxyTransport::decodeOnWorker(std::move(bytes), &NginxCollection<T>::fromWire);
+        loaded = co_await ProxyTransport::decodeOnWorker(std::move(bytes), &NginxCollection<T>::decodeWire);
     } catch (const std::exception& failure) {
         loaded.error = failureText(failure);
     }
@@ -407,6 +498,7 @@ template <typename T> QString NginxCollection<T>::apply(Loaded loaded, bool clea
     if (!loaded.items) {
         if (clear && !m_items.isEmpty()) {
             m_items.clear();
+            m_verdicts.clear();
             Q_EMIT itemsChanged();
         }
         return loaded.error.isEmpty()
@@ -414,10 +506,12 @@ template <typename T> QString NginxCollection<T>::apply(Loaded loaded, bool clea
             : loaded.error;
     }
     QList<T> items = std::move(*loaded.items);
+    QHash<qint64, NginxVerdict> verdicts = std::move(loaded.verdicts);
     if (changes)
         for (const Change& change : *changes)
-            applyChange(items, change);
+            applyChange(items, verdicts, change);
     m_items = std::move(items);
+    m_verdicts = std::move(verdicts);
     Q_EMIT itemsChanged();
     return {};
 }

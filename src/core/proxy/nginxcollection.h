@@ -6,6 +6,7 @@
 #include "proxy/serverauditlog.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -44,6 +45,7 @@ public:
     virtual const QList<NginxField>& fields() const = 0;
     virtual bool canToggle() const = 0;
     virtual qsizetype size() const = 0;
+    // The record's values, with nginx's verdict under nginxOnlineKey and nginxErrorKey where the server gave one.
     virtual QVariantMap valuesAt(qsizetype row) const = 0;
     virtual QString nameAt(qsizetype row) const = 0;
     // Always true for a kind that cannot be switched off.
@@ -57,9 +59,14 @@ public:
     // not saved as it is. sentOnly leaves out the fields the client never sends. Empty when there is none.
     QString rangeProblem(const QVariantMap& values, bool sentOnly = false) const;
 
+    static const QString nginxOnlineKey;
+    static const QString nginxErrorKey;
+    // Enabled, but nginx refused its configuration: the server serves it no more.
+    static bool isOffline(const QVariantMap& values);
+
     // Demo branch locally, else on the server. save() throws ServiceError; the others report to the store's
-    // error().
-    virtual QCoro::Task<> saveValues(QVariantMap values, bool isNew) = 0;
+    // error(). original is the record as the editor opened it: only what differs from it is sent.
+    virtual QCoro::Task<> saveValues(QVariantMap values, bool isNew, QVariantMap original = {}) = 0;
     virtual QCoro::Task<> toggleValues(QVariantMap values) = 0;
     virtual QCoro::Task<> deleteValues(QVariantMap values) = 0;
 
@@ -76,6 +83,8 @@ protected:
     // The body of a list, as the store asks for its own lists: up to maxListBytes, perhaps compressed, for
     // ProxyTransport::decodeOnWorker().
     QCoro::Task<QByteArray> requestList(QString path);
+    // One record read from the server, as the store reads one of its own.
+    QCoro::Task<QByteArray> requestRecord(QString path);
     // Whether the record at path is gone from the server, by the refusal of a change to it: see
     // ProxyStore::isGone().
     QCoro::Task<bool> isGone(ServerRefusal refusal, QString path, qint64 id);
@@ -88,6 +97,7 @@ protected:
     void addActivity(const QString& title, const QString& detail);
     void writeDemo(const QString& key, const QVariant& value);
     void setStoreError(const QString& error);
+    void setStoreMultilineError(const QString& error);
     // The demo value under key as the file holds it at start; a change another process makes to it is then seen.
     QVariant openDemo(const QString& key);
     // The store's reading of a demo list, Store::readDemoList().
@@ -96,8 +106,12 @@ protected:
     // The demo value under key when another process changed it since it was read or written here.
     std::optional<QVariant> demoChangedElsewhere(const QString& key);
     static QString changedElsewhereMessage();
+    // The values with the record's verdict, if the server gave one.
+    QVariantMap withVerdict(QVariantMap values) const;
 
     ProxyStore& m_store;
+    // nginx's verdict by record id, for the kinds whose records carry one.
+    QHash<qint64, NginxVerdict> m_verdicts;
 };
 
 // A kind's list: T is RedirectionHost, ProxyStream, DeadHost or AccessList.
@@ -108,6 +122,7 @@ public:
     struct Loaded
     {
         std::optional<QList<T>> items;
+        QHash<qint64, NginxVerdict> verdicts;
         QString error;
     };
 
@@ -115,7 +130,8 @@ public:
 
     const QList<T>& items() const { return m_items; }
 
-    QCoro::Task<> save(T record, bool isNew); // throws
+    // Throws. original: the record as the editor opened it; without one, as the list holds it.
+    QCoro::Task<> save(T record, bool isNew, std::optional<T> original = std::nullopt);
     QCoro::Task<> toggle(T record);
     QCoro::Task<> deleteRecord(T record);
 
@@ -127,6 +143,8 @@ public:
     QString apply(Loaded loaded, bool clear);
 
     static QList<T> fromWire(const QByteArray& bytes);
+    // The list with nginx's verdicts.
+    static Loaded decodeWire(const QByteArray& bytes);
     // The settings form, all or nothing (the demo workspace keeps what reads of it through Store::readDemoList).
     static QList<T> fromSettings(const QByteArray& bytes);
     static QByteArray toSettings(const QList<T>& items);
@@ -136,13 +154,13 @@ public:
     const QList<NginxField>& fields() const override { return T::fields(); }
     bool canToggle() const override { return T::canToggle; }
     qsizetype size() const override { return m_items.size(); }
-    QVariantMap valuesAt(qsizetype row) const override { return m_items.at(row).toValues(); }
+    QVariantMap valuesAt(qsizetype row) const override { return withVerdict(m_items.at(row).toValues()); }
     QString nameAt(qsizetype row) const override { return m_items.at(row).displayName(); }
     bool enabledAt(qsizetype row) const override;
     QVariantMap blankValues() const override { return T().toValues(); }
     QString problem(const QVariantMap& values, const QVariantMap& original) const override;
     QString actionTitle(NginxAction action) const override { return T::actionTitle(action); }
-    QCoro::Task<> saveValues(QVariantMap values, bool isNew) override;
+    QCoro::Task<> saveValues(QVariantMap values, bool isNew, QVariantMap original = {}) override;
     QCoro::Task<> toggleValues(QVariantMap values) override;
     QCoro::Task<> deleteValues(QVariantMap values) override;
 
@@ -157,8 +175,12 @@ private:
         };
         Type type;
         T record;
+        // Saved: nginx's verdict on it, when the server gave one.
+        std::optional<NginxVerdict> verdict = std::nullopt;
     };
-    static void applyChange(QList<T>& items, const Change& change);
+    static void applyChange(QList<T>& items, QHash<qint64, NginxVerdict>& verdicts, const Change& change);
+    // nginx's verdict on a record just created, whose answer carries none: the record read back once has it.
+    QCoro::Task<std::optional<NginxVerdict>> readVerdict(qint64 id);
     // Shows the change, also on top of a list loading meanwhile.
     void take(Change change);
     void commit(Change change, const QString& title, const QString& detail);

@@ -232,6 +232,21 @@ QJsonObject payload(const QVariantMap& values, const QList<NginxField>& fields, 
     return object;
 }
 
+QJsonObject changes(const QVariantMap& original, const QVariantMap& edited, const QList<NginxField>& fields)
+{
+    QJsonObject object;
+    for (const NginxField& field : fields) {
+        if (field.readOnly)
+            continue;
+        // Compared in the wire form: 1 and 1LL, or a list rebuilt by the editor, are the same value there.
+        const QJsonValue before = writeValue(original.value(field.key, field.defaultValue), field, true);
+        const QJsonValue after = writeValue(edited.value(field.key, field.defaultValue), field, true);
+        if (before != after)
+            object.insert(field.wireKey(), after);
+    }
+    return object;
+}
+
 } // namespace NginxCodec
 
 } // namespace norvane

@@ -75,6 +75,10 @@ QJsonObject write(const QVariantMap& values, const QList<NginxField>& fields, Ke
 // was typed (an empty one keeps the password the server has). An optional field at its default is left out,
 // unless stored (the record as the server has it, for an update) holds another value that is to be undone.
 QJsonObject payload(const QVariantMap& values, const QList<NginxField>& fields, const QVariantMap& stored = {});
+// The body of an update: the writable fields whose values differ between the record as the editor opened it
+// and as it is to be saved, in the wire form (a user whose password was typed counts as changed). Empty when
+// nothing changed.
+QJsonObject changes(const QVariantMap& original, const QVariantMap& edited, const QList<NginxField>& fields);
 
 } // namespace NginxCodec
 

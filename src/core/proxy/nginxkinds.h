@@ -39,6 +39,8 @@ struct RedirectionHost
     bool enabled = true;
 
     static constexpr bool canToggle = true;
+    // The server keeps nginx's verdict on its configuration in meta.
+    static constexpr bool hasNginxVerdict = true;
     static QString apiPath() { return QStringLiteral("nginx/redirection-hosts"); }
     static QString listPath() { return apiPath(); }
     static QString demoKey() { return QStringLiteral("demoRedirectionHosts"); }
@@ -70,6 +72,8 @@ struct ProxyStream
     bool enabled = true;
 
     static constexpr bool canToggle = true;
+    // The server keeps nginx's verdict on its configuration in meta.
+    static constexpr bool hasNginxVerdict = true;
     static QString apiPath() { return QStringLiteral("nginx/streams"); }
     static QString listPath() { return apiPath(); }
     static QString demoKey() { return QStringLiteral("demoStreams"); }
@@ -100,6 +104,8 @@ struct DeadHost
     bool enabled = true;
 
     static constexpr bool canToggle = true;
+    // The server keeps nginx's verdict on its configuration in meta.
+    static constexpr bool hasNginxVerdict = true;
     static QString apiPath() { return QStringLiteral("nginx/dead-hosts"); }
     static QString listPath() { return apiPath(); }
     static QString demoKey() { return QStringLiteral("demoDeadHosts"); }
@@ -143,6 +149,7 @@ struct AccessList
 
     // The server has no switch for a list.
     static constexpr bool canToggle = false;
+    static constexpr bool hasNginxVerdict = false;
     static QString apiPath() { return QStringLiteral("nginx/access-lists"); }
     // Without the expansion the server leaves users and rules out.
     static QString listPath() { return apiPath() + QStringLiteral("?expand=items,clients"); }

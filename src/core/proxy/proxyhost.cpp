@@ -135,25 +135,55 @@ QString cutNginxError(QString error)
 // Lenient: meta is none of the thirteen keys, so what it holds never fails a host.
 void readNginxState(const QJsonObject& object, KeyForm form, ProxyHost& host)
 {
-    QJsonValue online;
-    QJsonValue error;
-    if (form == KeyForm::SnakeCase) {
-        const QJsonObject meta = object.value(QLatin1StringView("meta")).toObject();
-        online = meta.value(QLatin1StringView("nginx_online"));
-        error = meta.value(QLatin1StringView("nginx_err"));
-    } else {
-        online = object.value(QLatin1StringView("nginxOnline"));
-        error = object.value(QLatin1StringView("nginxError"));
-    }
-    if (online.isBool())
-        host.nginxOnline = online.toBool();
-    else if (online.isDouble() && (online.toDouble() == 0 || online.toDouble() == 1))
-        host.nginxOnline = online.toDouble() == 1;
-    if (error.isString())
-        host.nginxError = cutNginxError(error.toString());
+    std::optional<NginxVerdict> verdict;
+    if (form == KeyForm::SnakeCase)
+        verdict = readNginxVerdict(object);
+    else
+        verdict = readNginxVerdict(object.value(QLatin1StringView("nginxOnline")),
+                                   object.value(QLatin1StringView("nginxError")));
+    if (!verdict)
+        return;
+    host.nginxOnline = verdict->online;
+    if (!verdict->error.isEmpty())
+        host.nginxError = verdict->error;
 }
 
 } // namespace
+
+std::optional<NginxVerdict> readNginxVerdict(const QJsonValue& online, const QJsonValue& error)
+{
+    NginxVerdict verdict;
+    bool said = false;
+    if (online.isBool()) {
+        verdict.online = online.toBool();
+        said = true;
+    } else if (online.isDouble() && (online.toDouble() == 0 || online.toDouble() == 1)) {
+        verdict.online = online.toDouble() == 1;
+        said = true;
+    }
+    if (error.isString()) {
+        verdict.error = cutNginxError(error.toString());
+        said = true;
+    }
+    return said ? std::optional<NginxVerdict>(verdict) : std::nullopt;
+}
+
+std::optional<NginxVerdict> readNginxVerdict(const QJsonObject& wireObject)
+{
+    const QJsonObject meta = wireObject.value(QLatin1StringView("meta")).toObject();
+    return readNginxVerdict(meta.value(QLatin1StringView("nginx_online")), meta.value(QLatin1StringView("nginx_err")));
+}
+
+QString nginxRejectedMessage(const QString& nginxError)
+{
+    // nginx ends its lines with a line break; the last one would show as an empty line.
+    const QString error = nginxError.trimmed();
+    if (error.isEmpty())
+        return QCoreApplication::translate("norvane::ProxyStore", "Saved, but nginx rejected the configuration.");
+    //: %1 is nginx's own error text.
+    return QCoreApplication::translate("norvane::ProxyStore", "Saved, but nginx rejected the configuration: %1")
+        .arg(error);
+}
 
 QString ProxyHost::domain() const
 {

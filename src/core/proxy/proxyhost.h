@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QStringList>
 #include <optional>
@@ -20,6 +21,23 @@ enum class KeyForm
 // "forwardHost" -> "forward_host", "http2Support" -> "http2_support": a lower-case letter or digit followed
 // by an upper-case letter starts a new word; digits never split words.
 QString toSnakeCase(QStringView propertyName);
+
+// What nginx made of an object's configuration, as the server keeps it in the object's meta (nginx_online,
+// nginx_err): hosts, redirection hosts, 404 hosts and streams carry it.
+struct NginxVerdict
+{
+    bool online = true;
+    QString error;
+    friend bool operator==(const NginxVerdict&, const NginxVerdict&) = default;
+};
+
+// Lenient: a verdict when online is a boolean (or 2.11's 0 or 1) or error a text, else none; a runaway error
+// is cut.
+std::optional<NginxVerdict> readNginxVerdict(const QJsonValue& online, const QJsonValue& error);
+// The wire object's verdict, from its meta.
+std::optional<NginxVerdict> readNginxVerdict(const QJsonObject& wireObject);
+// What a save says when the server stored the change but nginx refused it, in nginx's own words.
+QString nginxRejectedMessage(const QString& nginxError);
 
 // One reverse-proxy entry of a Nginx Proxy Manager server.
 struct ProxyHost

@@ -108,15 +108,6 @@ QJsonObject updatePayload(const std::optional<ProxyHost>& original, const ProxyH
     return payload;
 }
 
-QString nginxRejectedMessage(const ProxyHost& host)
-{
-    if (host.nginxError.trimmed().isEmpty())
-        return QCoreApplication::translate("norvane::ProxyStore", "Saved, but nginx rejected the configuration.");
-    //: %1 is nginx's own error text.
-    return QCoreApplication::translate("norvane::ProxyStore", "Saved, but nginx rejected the configuration: %1")
-        .arg(host.nginxError);
-}
-
 // Half the token's life from now, by the expiry a login or renewal gave; invalid without one.
 QDateTime renewalTime(const QDateTime& expires)
 {
@@ -485,18 +476,22 @@ QCoro::Task<> ProxyStore::saveOnServer(ProxyHost host, bool isNew, std::optional
         co_return;
     // The server may have rewritten the host; what it returns is what the list shows.
     ProxyHost saved = ProxyHost::fromJson(json::parseObject(answer), KeyForm::SnakeCase);
+    const qint64 savedId = saved.id;
     const QString detail = saved.domain();
     HostChange change{ HostChange::Kind::Saved, std::move(saved) };
     applyChange(m_hosts, change);
     const bool offline = change.host.isOffline();
-    const QString rejected = nginxRejectedMessage(change.host);
+    const QString rejected = nginxRejectedMessage(change.host.nginxError);
     noteChange(std::move(change));
     Q_EMIT hostsChanged();
     addActivity(saveTitle(isNew), detail);
     // The change is stored, but nginx serves the host no more: the user needs to know, in nginx's words.
     if (offline)
-        setError(rejected);
+        setMultilineError(rejected);
     persist();
+    // A create is answered before nginx is configured (its meta is empty): the host read back has the verdict.
+    if (isNew)
+        co_await checkNginx(savedId);
 }
 
 QCoro::Task<bool> ProxyStore::isGone(ServerRefusal refusal, QString path, qint64 id)
@@ -656,7 +651,7 @@ QCoro::Task<> ProxyStore::checkNginx(qint64 id)
         Q_EMIT hostsChanged();
     }
     if (current.isOffline())
-        setError(nginxRejectedMessage(current));
+        setMultilineError(nginxRejectedMessage(current.nginxError));
 }
 
 QCoro::Task<> ProxyStore::toggleOnServer(ProxyHost host)

@@ -368,7 +368,7 @@ void NginxEditor::save()
         if (editor)
             editor->accept();
     };
-    runDetached(run(self, m_collection->saveValues(current, m_isNew)));
+    runDetached(run(self, m_collection->saveValues(current, m_isNew, m_isNew ? QVariantMap() : m_original)));
 }
 
 } // namespace norvane

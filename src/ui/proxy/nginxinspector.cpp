@@ -79,6 +79,15 @@ NginxInspector::NginxInspector(NginxCollectionBase* collection, const ProxyStore
     m_problem->setAccessibleName(tr("Problem"));
     ui::makeError(m_problem);
     m_form->addRow(tr("Problem"), m_problem);
+    // nginx's own words when it refused the record's configuration, line by line as nginx wrote them.
+    m_nginxError = new QLabel(m_details);
+    m_nginxError->setObjectName(QStringLiteral("kindInspectorNginxError"));
+    m_nginxError->setTextFormat(Qt::PlainText);
+    m_nginxError->setWordWrap(true);
+    m_nginxError->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_nginxError->setAccessibleName(tr("Nginx Error"));
+    ui::makeError(m_nginxError);
+    m_form->addRow(tr("Nginx Error"), m_nginxError);
     for (const NginxField& field : collection->fields()) {
         if (field.key == QLatin1StringView("enabled"))
             continue;
@@ -149,6 +158,9 @@ void NginxInspector::setRecord(const std::optional<QVariantMap>& values)
     const QString problem = m_collection->rangeProblem(*values);
     m_problem->setText(problem);
     m_form->setRowVisible(m_problem, !problem.isEmpty());
+    const QString nginxError = values->value(NginxCollectionBase::nginxErrorKey).toString().trimmed();
+    m_nginxError->setText(nginxError.isEmpty() ? tr("No details given") : displayLines(nginxError));
+    m_form->setRowVisible(m_nginxError, NginxCollectionBase::isOffline(*values));
     const bool enabled = values->value(QStringLiteral("enabled"), true).toBool();
     m_toggle->setText(enabled ? tr("Disable") : tr("Enable"));
 }

@@ -42,6 +42,7 @@ private:
     QLabel* m_empty = nullptr;
     QWidget* m_details = nullptr;
     QLabel* m_problem = nullptr;
+    QLabel* m_nginxError = nullptr;
     QFormLayout* m_form = nullptr;
     QPushButton* m_edit = nullptr;
     QPushButton* m_toggle = nullptr;

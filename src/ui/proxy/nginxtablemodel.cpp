@@ -84,6 +84,17 @@ QVariant NginxTableModel::data(const QModelIndex& index, int role) const
     if (!problem.isEmpty() && role == Qt::AccessibleDescriptionRole)
         return problem;
     if (index.column() == statusColumn()) {
+        // Enabled, but nginx refused its configuration, as a proxy host shows it.
+        if (NginxCollectionBase::isOffline(values)) {
+            const QString error = values.value(NginxCollectionBase::nginxErrorKey).toString();
+            if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+                return tr("Offline");
+            if (role == Qt::ForegroundRole)
+                return QBrush(warningTextColor(QGuiApplication::palette()));
+            if (role == Qt::ToolTipRole && !error.isEmpty())
+                return toolTipText(error);
+            return {};
+        }
         const bool enabled = m_collection->enabledAt(index.row());
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return enabled ? tr("Enabled") : tr("Disabled");

@@ -182,6 +182,7 @@ void ProxyPresenter::askToDeleteHost(const ProxyHost& host)
 void ProxyPresenter::showErrorIfNeeded()
 {
     const QString error = m_store->error();
+    const QString shown = m_store->errorIsMultiline() ? displayLines(error) : displayText(error);
     if (error.isEmpty()) {
         if (m_errorAlert) {
             QMessageBox* alert = m_errorAlert;
@@ -191,11 +192,10 @@ void ProxyPresenter::showErrorIfNeeded()
         return;
     }
     if (m_errorAlert) {
-        m_errorAlert->setInformativeText(displayText(error));
+        m_errorAlert->setInformativeText(shown);
         return;
     }
-    QMessageBox* alert
-        = makeWarning(m_window, QStringLiteral("errorAlert"), tr("Unable to Complete Request"), displayText(error));
+    QMessageBox* alert = makeWarning(m_window, QStringLiteral("errorAlert"), tr("Unable to Complete Request"), shown);
     QPushButton* ok = alert->addButton(QMessageBox::Ok);
     ok->setObjectName(QStringLiteral("okButton"));
     alert->setDefaultButton(ok);

@@ -129,6 +129,12 @@ private Q_SLOTS:
     void deletedElsewhere();
     void onlyTrueConfirmsToggleAndDelete_data();
     void onlyTrueConfirmsToggleAndDelete();
+    void updateSendsOnlyWhatChanged_data();
+    void updateSendsOnlyWhatChanged();
+    void unchangedSendsNothing_data() { updateSendsOnlyWhatChanged_data(); }
+    void unchangedSendsNothing();
+    void nginxVerdictAfterCreateAndUpdate_data();
+    void nginxVerdictAfterCreateAndUpdate();
     void answerNotTrueIsReadBack_data();
     void answerNotTrueIsReadBack();
     void stateHeldElsewhereIsShown_data();
@@ -148,6 +154,7 @@ private Q_SLOTS:
     void serverLogReadsEveryDateForm();
 
 private:
+    NginxCollectionBase* collection(const QString& kind);
     void connectStore(int version);
     // The hosts and each of the four lists asked for (and none answered while the fake holds them).
     bool everyKindAsked() const
@@ -815,6 +822,237 @@ void TestProxyKinds::secondDisableNeverReachesTheServer()
     QVERIFY(m_fake->objects().object(ObjectKind::DeadHosts, 1)->value(QStringLiteral("enabled")).toBool());
 }
 
+NginxCollectionBase* TestProxyKinds::collection(const QString& kind)
+{
+    ProxyKinds& kinds = m_store->kinds();
+    if (kind == u"redirection host")
+        return &kinds.redirectionHosts;
+    if (kind == u"stream")
+        return &kinds.streams;
+    if (kind == u"404 host")
+        return &kinds.deadHosts;
+    return &kinds.accessLists;
+}
+
+static ObjectKind objectKind(const QString& kind)
+{
+    if (kind == u"redirection host")
+        return ObjectKind::RedirectionHosts;
+    if (kind == u"stream")
+        return ObjectKind::Streams;
+    if (kind == u"404 host")
+        return ObjectKind::DeadHosts;
+    return ObjectKind::AccessLists;
+}
+
+void TestProxyKinds::updateSendsOnlyWhatChanged_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("kind");
+    // What another client changes on the server, in the wire form.
+    QTest::addColumn<QString>("theirKey");
+    QTest::addColumn<QJsonValue>("theirValue");
+    // What Norvane changes, as a value of the record and as the server then holds it.
+    QTest::addColumn<QString>("myField");
+    QTest::addColumn<QVariant>("myValue");
+    QTest::addColumn<QString>("myKey");
+    QTest::addColumn<QJsonValue>("myWireValue");
+    for (int version : { 11, 12, 15 }) {
+        QTest::addRow("2.%d redirection host", version)
+            << version << QStringLiteral("redirection host") << QStringLiteral("forward_domain_name")
+            << QJsonValue(QStringLiteral("moved.example.test")) << QStringLiteral("forwardHttpCode")
+            << QVariant(qint64(302)) << QStringLiteral("forward_http_code") << QJsonValue(302);
+        QTest::addRow("2.%d stream", version)
+            << version << QStringLiteral("stream") << QStringLiteral("forwarding_host")
+            << QJsonValue(QStringLiteral("10.0.0.9")) << QStringLiteral("forwardingPort") << QVariant(qint64(2200))
+            << QStringLiteral("forwarding_port") << QJsonValue(2200);
+        QTest::addRow("2.%d 404 host", version)
+            << version << QStringLiteral("404 host") << QStringLiteral("advanced_config")
+            << QJsonValue(QStringLiteral("# theirs")) << QStringLiteral("domainNames")
+            << QVariant(QStringList{ QStringLiteral("gone.example.test"), QStringLiteral("lost.example.test") })
+            << QStringLiteral("domain_names")
+            << QJsonValue(QJsonArray{ QStringLiteral("gone.example.test"), QStringLiteral("lost.example.test") });
+        QTest::addRow("2.%d access list", version)
+            << version << QStringLiteral("access list") << QStringLiteral("name")
+            << QJsonValue(QStringLiteral("Theirs")) << QStringLiteral("satisfyAny") << QVariant(true)
+            << QStringLiteral("satisfy_any") << QJsonValue(true);
+    }
+}
+
+// Another client changed one field after Norvane loaded the list; Norvane then saves a change of another field
+// from that list. The update carries only Norvane's field, so the server ends up with both changes.
+void TestProxyKinds::updateSendsOnlyWhatChanged()
+{
+    QFETCH(int, version);
+    QFETCH(QString, kind);
+    QFETCH(QString, theirKey);
+    QFETCH(QJsonValue, theirValue);
+    QFETCH(QString, myField);
+    QFETCH(QVariant, myValue);
+    QFETCH(QString, myKey);
+    QFETCH(QJsonValue, myWireValue);
+    connectStore(version);
+    NginxCollectionBase* records = collection(kind);
+    const QVariantMap opened = records->valuesAt(records->indexOf(1));
+    m_fake->objects().changeObject(objectKind(kind), 1, QJsonObject{ { theirKey, theirValue } });
+
+    QVariantMap edited = opened;
+    edited.insert(myField, myValue);
+    NORVANE_AWAIT(records->saveValues(edited, false, opened));
+    QVERIFY2(m_store->error().isEmpty(), qPrintable(m_store->error()));
+
+    const QString path = FakeNginxObjects::path(objectKind(kind)) + QStringLiteral("/1");
+    const QList<RecordedRequest> updates = m_fake->kindRequestsTo("PUT", path);
+    QCOMPARE(updates.size(), 1);
+    QCOMPARE(updates.first().json().keys(), QStringList{ myKey });
+    const std::optional<QJsonObject> stored = m_fake->objects().object(objectKind(kind), 1);
+    QVERIFY(stored);
+    QCOMPARE(stored->value(theirKey), theirValue);
+    QCOMPARE(stored->value(myKey), myWireValue);
+    // The list shows the record as the server has it now.
+    QCOMPARE(records->valuesAt(records->indexOf(1)).value(myField), myValue);
+    QCOMPARE(m_store->activity().first().title, records->actionTitle(NginxAction::Updated));
+}
+
+// A save of a record as it was opened sends nothing (2.12 and 2.15 refuse an empty update) and logs nothing.
+void TestProxyKinds::unchangedSendsNothing()
+{
+    QFETCH(int, version);
+    QFETCH(QString, kind);
+    connectStore(version);
+    NginxCollectionBase* records = collection(kind);
+    const QVariantMap opened = records->valuesAt(records->indexOf(1));
+    const QStringList activity = activityTitles(*m_store);
+    QSignalSpy changed(records, &NginxCollectionBase::itemsChanged);
+    NORVANE_AWAIT(records->saveValues(opened, false, opened));
+    QVERIFY(m_store->error().isEmpty());
+    QVERIFY(m_fake->kindRequestsTo("PUT", FakeNginxObjects::path(objectKind(kind)) + QStringLiteral("/1")).isEmpty());
+    QCOMPARE(activityTitles(*m_store), activity);
+    QCOMPARE(changed.size(), 0);
+}
+
+void TestProxyKinds::nginxVerdictAfterCreateAndUpdate_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("kind");
+    // A new record, and the field its later updates change.
+    QTest::addColumn<QVariantMap>("fresh");
+    QTest::addColumn<QString>("changedField");
+    QTest::addColumn<QVariant>("firstValue");
+    QTest::addColumn<QVariant>("secondValue");
+    const QVariantMap redirection{ { QStringLiteral("domainNames"),
+                                     QStringList{ QStringLiteral("fresh.example.test") } },
+                                   { QStringLiteral("forwardDomainName"), QStringLiteral("example.test") } };
+    const QVariantMap stream{ { QStringLiteral("incomingPort"), qint64(3333) },
+                              { QStringLiteral("forwardingHost"), QStringLiteral("10.0.0.7") },
+                              { QStringLiteral("forwardingPort"), qint64(80) } };
+    const QVariantMap deadHost{ { QStringLiteral("domainNames"),
+                                  QStringList{ QStringLiteral("fresh.example.test") } } };
+    for (int version : { 11, 12, 15 }) {
+        QTest::addRow("2.%d proxy host", version)
+            << version << QStringLiteral("proxy host") << QVariantMap() << QStringLiteral("forwardPort")
+            << QVariant(qint64(9090)) << QVariant(qint64(9091));
+        QTest::addRow("2.%d redirection host", version)
+            << version << QStringLiteral("redirection host") << redirection << QStringLiteral("forwardHttpCode")
+            << QVariant(qint64(302)) << QVariant(qint64(307));
+        QTest::addRow("2.%d stream", version)
+            << version << QStringLiteral("stream") << stream << QStringLiteral("forwardingPort") << QVariant(qint64(81))
+            << QVariant(qint64(82));
+        QTest::addRow("2.%d 404 host", version)
+            << version << QStringLiteral("404 host") << deadHost << QStringLiteral("advancedConfig")
+            << QVariant(QStringLiteral("# edited")) << QVariant(QStringLiteral("# again"));
+    }
+}
+
+// nginx refuses a record's configuration: the server stores the change and records nginx's verdict in meta,
+// though a create's answer carries none (meta is {}); the record read back once has it. The list then holds the
+// record as offline with nginx's words, and the save says so; an update's answer carries the verdict itself.
+void TestProxyKinds::nginxVerdictAfterCreateAndUpdate()
+{
+    QFETCH(int, version);
+    QFETCH(QString, kind);
+    QFETCH(QVariantMap, fresh);
+    QFETCH(QString, changedField);
+    QFETCH(QVariant, firstValue);
+    QFETCH(QVariant, secondValue);
+    const QString nginxError = QStringLiteral("nginx: [emerg] invalid number of arguments in \"return\" directive "
+                                              "in /data/nginx/custom/2.conf:44\n"
+                                              "nginx: configuration file /etc/nginx/nginx.conf test failed\n");
+    const QString rejected = QStringLiteral("Saved, but nginx rejected the configuration: ") + nginxError.trimmed();
+    connectStore(version);
+    const bool isHost = kind == u"proxy host";
+    // The id the server gives the new record: the fixture holds no host, and one record of every other kind.
+    const qint64 id = isHost ? 1 : 2;
+    const QString path = (isHost ? QStringLiteral("nginx/proxy-hosts") : FakeNginxObjects::path(objectKind(kind)))
+        + u'/' + QString::number(id);
+    const auto reject = [&](const QString& error) {
+        if (isHost)
+            m_fake->setNginxRejects(id, error);
+        else
+            m_fake->objects().setNginxRejects(objectKind(kind), id, error);
+    };
+    // What the list holds of the record: whether it is offline, and nginx's words.
+    const auto state = [&]() -> std::pair<bool, QString> {
+        if (isHost) {
+            for (const ProxyHost& host : m_store->hosts())
+                if (host.id == id)
+                    return { host.isOffline(), host.nginxError };
+            return { false, QStringLiteral("(not listed)") };
+        }
+        NginxCollectionBase* records = collection(kind);
+        const int row = records->indexOf(id);
+        if (row < 0)
+            return { false, QStringLiteral("(not listed)") };
+        const QVariantMap values = records->valuesAt(row);
+        return { NginxCollectionBase::isOffline(values), values.value(NginxCollectionBase::nginxErrorKey).toString() };
+    };
+    const auto readBacks
+        = [&] { return m_fake->requestsTo("GET", path).size() + m_fake->kindRequestsTo("GET", path).size(); };
+    // Saves a change of the record as the list holds it.
+    const auto update = [&](const QVariant& value) -> QCoro::Task<> {
+        if (isHost) {
+            const auto it = std::find_if(m_store->hosts().cbegin(), m_store->hosts().cend(),
+                                         [&](const ProxyHost& h) { return h.id == id; });
+            ProxyHost edited = *it;
+            edited.forwardPort = value.toLongLong();
+            return m_store->save(edited, false, *it);
+        }
+        NginxCollectionBase* records = collection(kind);
+        const QVariantMap opened = records->valuesAt(records->indexOf(id));
+        QVariantMap edited = opened;
+        edited.insert(changedField, value);
+        return records->saveValues(edited, false, opened);
+    };
+
+    reject(nginxError);
+    if (isHost) {
+        NORVANE_AWAIT(m_store->save(test::serverHost(0, QStringLiteral("fresh.example.test"), true), true));
+    } else {
+        QVariantMap values = collection(kind)->blankValues();
+        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
+            values.insert(it.key(), it.value());
+        NORVANE_AWAIT(collection(kind)->saveValues(values, true));
+    }
+    QCOMPARE(state(), std::make_pair(true, nginxError));
+    QCOMPARE(m_store->error(), rejected);
+    QVERIFY(m_store->errorIsMultiline());
+    QCOMPARE(readBacks(), 1);
+
+    // nginx takes the changed configuration: the update's answer says so, and the record is online again.
+    m_store->clearError();
+    reject(QString());
+    NORVANE_AWAIT(update(firstValue));
+    QCOMPARE(state(), std::make_pair(false, QString()));
+    QVERIFY(m_store->error().isEmpty());
+
+    // Refused again: the update's own answer has the verdict, nothing is read back.
+    reject(nginxError);
+    NORVANE_AWAIT(update(secondValue));
+    QCOMPARE(state(), std::make_pair(true, nginxError));
+    QCOMPARE(m_store->error(), rejected);
+    QCOMPARE(readBacks(), 1);
+}
+
 void TestProxyKinds::passwordNeverStoredOrShown()
 {
     connectStore(15);
@@ -1011,6 +1249,10 @@ void TestProxyKinds::demoChangesWriteThrough()
     QCOMPARE(activityTitles(*m_store).mid(0, 3),
              (QStringList{ QStringLiteral("Redirection host updated"), QStringLiteral("404 host deleted"),
                            QStringLiteral("Stream disabled") }));
+    // Saved as it was: nothing is logged, and nothing written.
+    const QStringList logged = activityTitles(*m_store);
+    NORVANE_AWAIT(kinds.accessLists.save(kinds.accessLists.items().first(), false));
+    QCOMPARE(activityTitles(*m_store), logged);
     QVERIFY(m_settings->contains(QStringLiteral("demoStreams")));
     QVERIFY(m_settings->contains(QStringLiteral("demoDeadHosts")));
     QVERIFY(m_settings->contains(QStringLiteral("demoRedirectionHosts")));

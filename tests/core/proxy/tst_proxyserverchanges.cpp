@@ -133,8 +133,12 @@ void TestProxyServerChanges::createSendsSeventeenKeysAndAppendsServerCopy()
     fresh.advancedConfig = QStringLiteral("# custom");
     NORVANE_AWAIT(m_store->save(fresh, true));
 
-    QCOMPARE(m_fake->requests().size(), 1); // no reload afterwards
+    // No reload afterwards; the new host is read back once, as a create's answer has no word of nginx yet.
+    QCOMPARE(m_fake->requests().size(), 2);
     const RecordedRequest& request = m_fake->requests().first();
+    const qint64 created = m_store->hosts().last().id;
+    QCOMPARE(m_fake->requests().last().method, QByteArray("GET"));
+    QCOMPARE(m_fake->requests().last().path(), QStringLiteral("/api/nginx/proxy-hosts/%1").arg(created));
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.path(), QStringLiteral("/api/nginx/proxy-hosts"));
     QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
