@@ -209,6 +209,15 @@ class ConnectingWindowTest : public QObject
 private:
     std::shared_ptr<MemoryKeychain> m_keychain = std::make_shared<MemoryKeychain>();
 
+    // The saved logins' keychain, answering nothing until released: the restore at start waits on it.
+    std::shared_ptr<FaultyKeychain> holdKeychain()
+    {
+        auto keychain = std::make_shared<FaultyKeychain>(m_keychain);
+        keychain->hold();
+        CredentialStore::setBackend(keychain);
+        return keychain;
+    }
+
     // What the proxy side offers to change, by name: the toolbar, the inspector and the row menu of the hosts,
     // of the redirection hosts (one page of the other kinds), and the certificates' buttons, the first row of
     // each selected.
@@ -458,9 +467,7 @@ private Q_SLOTS:
         Servers servers;
         QVERIFY(servers.start());
         servers.saveLogin(side, refused);
-        auto keychain = std::make_shared<FaultyKeychain>(m_keychain);
-        keychain->hold();
-        CredentialStore::setBackend(keychain);
+        const std::shared_ptr<FaultyKeychain> keychain = holdKeychain();
         servers.hold(side);
 
         WindowFixture f;
@@ -576,9 +583,7 @@ private Q_SLOTS:
         Servers servers;
         QVERIFY(servers.start());
         servers.saveLogin(side, false);
-        auto keychain = std::make_shared<FaultyKeychain>(m_keychain);
-        keychain->hold();
-        CredentialStore::setBackend(keychain);
+        const std::shared_ptr<FaultyKeychain> keychain = holdKeychain();
         servers.hold(side);
 
         WindowFixture f;

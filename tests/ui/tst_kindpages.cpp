@@ -67,6 +67,17 @@ private:
         return page;
     }
 
+    // Port 2222 forwarded over TCP to 10.0.0.5:22, the stream most tests here work on.
+    static void addSshStream(FakeProxyManager& fake)
+    {
+        fake.objects().add(FakeNginxObjects::Kind::Streams,
+                           { { QStringLiteral("incoming_port"), 2222 },
+                             { QStringLiteral("forwarding_host"), QStringLiteral("10.0.0.5") },
+                             { QStringLiteral("forwarding_port"), 22 },
+                             { QStringLiteral("tcp_forwarding"), true },
+                             { QStringLiteral("udp_forwarding"), false } });
+    }
+
     static void selectRow(NginxListPage* page, int row)
     {
         QTableView* table = page->table();
@@ -332,12 +343,7 @@ private Q_SLOTS:
     {
         FakeProxyManager fake;
         QVERIFY(fake.start());
-        fake.objects().add(FakeNginxObjects::Kind::Streams,
-                           { { QStringLiteral("incoming_port"), 2222 },
-                             { QStringLiteral("forwarding_host"), QStringLiteral("10.0.0.5") },
-                             { QStringLiteral("forwarding_port"), 22 },
-                             { QStringLiteral("tcp_forwarding"), true },
-                             { QStringLiteral("udp_forwarding"), false } });
+        addSshStream(fake);
         fake.setResponse("GET", QStringLiteral("nginx/access-lists"), CannedResponse{ 500, {}, {} });
         WindowFixture f;
         QVERIFY(f.exposed);
@@ -362,12 +368,7 @@ private Q_SLOTS:
     {
         FakeProxyManager fake(FakeProxyManager::Version::V2_12);
         QVERIFY(fake.start());
-        fake.objects().add(FakeNginxObjects::Kind::Streams,
-                           { { QStringLiteral("incoming_port"), 2222 },
-                             { QStringLiteral("forwarding_host"), QStringLiteral("10.0.0.5") },
-                             { QStringLiteral("forwarding_port"), 22 },
-                             { QStringLiteral("tcp_forwarding"), true },
-                             { QStringLiteral("udp_forwarding"), false } });
+        addSshStream(fake);
         WindowFixture f;
         QVERIFY(f.exposed);
         NORVANE_AWAIT(
@@ -401,12 +402,7 @@ private Q_SLOTS:
     {
         FakeProxyManager fake(FakeProxyManager::Version::V2_15);
         QVERIFY(fake.start());
-        fake.objects().add(FakeNginxObjects::Kind::Streams,
-                           { { QStringLiteral("incoming_port"), 2222 },
-                             { QStringLiteral("forwarding_host"), QStringLiteral("10.0.0.5") },
-                             { QStringLiteral("forwarding_port"), 22 },
-                             { QStringLiteral("tcp_forwarding"), true },
-                             { QStringLiteral("udp_forwarding"), false } });
+        addSshStream(fake);
         fake.objects().setNginxRejects(
             FakeNginxObjects::Kind::Streams, 1,
             QStringLiteral("nginx: [emerg]\tbind() to 0.0.0.0:2222 failed in /data/nginx/stream/1.conf:4\n"
