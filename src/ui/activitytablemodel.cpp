@@ -1,7 +1,7 @@
 #include "activitytablemodel.h"
 
+#include "common/timeformat.h"
 #include "widgets/displaytext.h"
-#include "widgets/timeformat.h"
 
 #include <algorithm>
 

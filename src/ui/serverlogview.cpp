@@ -1,11 +1,11 @@
 #include "serverlogview.h"
 
 #include "auditlogtablemodel.h"
+#include "common/detachedtask.h"
 #include "proxy/proxystore.h"
 #include "proxy/serverauditlog.h"
 #include "widgets/busyindicator.h"
 #include "widgets/contentunavailableview.h"
-#include "widgets/detachedtask.h"
 #include "widgets/errorlabel.h"
 #include "widgets/tablestyle.h"
 

@@ -1,12 +1,12 @@
 // Progress on every page: while a connect ("Connecting to <host>…"), a refresh or a site load runs, the window's status
 // area shows a busy indicator with what is happening, whichever page is shown, and it goes when the work is done.
 
+#include "common/detachedtask.h"
 #include "dns/unifidnsview.h"
 #include "fakegateway.h"
 #include "fakeproxymanager.h"
 #include "unifi/unifistore.h"
 #include "widgets/busystatus.h"
-#include "widgets/detachedtask.h"
 #include "windowfixture.h"
 
 #include <QJsonObject>

@@ -3,6 +3,7 @@
 // overview, certificate and activity pages, and the start-up reconnection.
 
 #include "activitytablemodel.h"
+#include "common/detachedtask.h"
 #include "credentials/credentials.h"
 #include "dns/unifidnsview.h"
 #include "fakeproxymanager.h"
@@ -13,7 +14,6 @@
 #include "proxy/hostinspector.h"
 #include "proxy/nginxcollection.h"
 #include "unifi/unifistore.h"
-#include "widgets/detachedtask.h"
 #include "windowfixture.h"
 
 #include <QAbstractItemModelTester>

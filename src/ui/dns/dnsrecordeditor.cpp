@@ -1,10 +1,10 @@
 #include "dns/dnsrecordeditor.h"
 
+#include "common/detachedtask.h"
 #include "common/domainname.h"
 #include "common/serviceerror.h"
 #include "unifi/unifistore.h"
 #include "widgets/busyindicator.h"
-#include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
 #include "widgets/errorlabel.h"
 #include "widgets/fieldproblem.h"

@@ -1,10 +1,10 @@
 #include "dns/dnsrecordtablemodel.h"
 
 #include "common/collation.h"
+#include "common/collationranks.h"
+#include "common/freedmemory.h"
 #include "unifi/unifistore.h"
-#include "widgets/collationranks.h"
 #include "widgets/displaytext.h"
-#include "widgets/freedmemory.h"
 #include "widgets/icons.h"
 #include "widgets/theme.h"
 

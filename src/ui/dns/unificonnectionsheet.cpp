@@ -1,10 +1,10 @@
 #include "dns/unificonnectionsheet.h"
 
+#include "common/detachedtask.h"
 #include "common/serviceerror.h"
 #include "unifi/unifisession.h"
 #include "unifi/unifistore.h"
 #include "widgets/busyindicator.h"
-#include "widgets/detachedtask.h"
 #include "widgets/errorlabel.h"
 #include "widgets/uistyle.h"
 

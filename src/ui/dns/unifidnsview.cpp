@@ -1,5 +1,6 @@
 #include "dns/unifidnsview.h"
 
+#include "common/detachedtask.h"
 #include "dns/dnsrecordeditor.h"
 #include "dns/dnsrecordfiltermodel.h"
 #include "dns/dnsrecordtablemodel.h"
@@ -8,7 +9,6 @@
 #include "widgets/alerts.h"
 #include "widgets/busyindicator.h"
 #include "widgets/contentunavailableview.h"
-#include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
 #include "widgets/icons.h"
 #include "widgets/tablekeys.h"

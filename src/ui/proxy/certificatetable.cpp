@@ -1,5 +1,6 @@
 #include "proxy/certificatetable.h"
 
+#include "common/detachedtask.h"
 #include "common/serviceerror.h"
 #include "proxy/certificatetablemodel.h"
 #include "proxy/customcertificatesheet.h"
@@ -7,7 +8,6 @@
 #include "proxy/proxystore.h"
 #include "widgets/alerts.h"
 #include "widgets/contentunavailableview.h"
-#include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
 #include "widgets/icons.h"
 #include "widgets/tablestyle.h"

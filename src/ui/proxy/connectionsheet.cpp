@@ -1,9 +1,9 @@
 #include "proxy/connectionsheet.h"
 
+#include "common/detachedtask.h"
 #include "common/serviceerror.h"
 #include "proxy/proxystore.h"
 #include "widgets/busyindicator.h"
-#include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
 #include "widgets/errorlabel.h"
 #include "widgets/uistyle.h"

@@ -1,5 +1,6 @@
 #include "proxy/hosteditor.h"
 
+#include "common/detachedtask.h"
 #include "common/domainname.h"
 #include "common/serviceerror.h"
 #include "domains/newhostdnsoption.h"
@@ -7,7 +8,6 @@
 #include "proxy/nginxcollection.h"
 #include "proxy/proxystore.h"
 #include "widgets/busyindicator.h"
-#include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
 #include "widgets/errorlabel.h"
 #include "widgets/fieldproblem.h"

@@ -1,5 +1,6 @@
 #include "proxy/hostlistpage.h"
 
+#include "common/timeformat.h"
 #include "proxy/hostactions.h"
 #include "proxy/hosttablemodel.h"
 #include "proxy/proxystore.h"
@@ -8,7 +9,6 @@
 #include "widgets/icons.h"
 #include "widgets/tablekeys.h"
 #include "widgets/tablestyle.h"
-#include "widgets/timeformat.h"
 #include "widgets/uistyle.h"
 #include "widgets/workspaceguard.h"
 

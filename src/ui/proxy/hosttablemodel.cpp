@@ -1,11 +1,11 @@
 #include "proxy/hosttablemodel.h"
 
 #include "common/collation.h"
+#include "common/collationranks.h"
+#include "common/freedmemory.h"
 #include "common/latestresult.h"
 #include "proxy/proxystore.h"
-#include "widgets/collationranks.h"
 #include "widgets/displaytext.h"
-#include "widgets/freedmemory.h"
 #include "widgets/icons.h"
 #include "widgets/theme.h"
 

@@ -1,8 +1,8 @@
 #include "proxy/letsencryptsheet.h"
 
+#include "common/detachedtask.h"
 #include "common/serviceerror.h"
 #include "proxy/proxystore.h"
-#include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
 #include "widgets/errorlabel.h"
 #include "widgets/groupedform.h"

@@ -1,10 +1,10 @@
 #include "proxy/nginxeditor.h"
 
+#include "common/detachedtask.h"
 #include "common/serviceerror.h"
 #include "proxy/nginxcollection.h"
 #include "proxy/nginxtablemodel.h"
 #include "proxy/proxystore.h"
-#include "widgets/detachedtask.h"
 #include "widgets/errorlabel.h"
 
 #include <QCheckBox>

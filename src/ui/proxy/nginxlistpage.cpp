@@ -1,5 +1,7 @@
 #include "proxy/nginxlistpage.h"
 
+#include "common/detachedtask.h"
+#include "common/timeformat.h"
 #include "proxy/hostlistpage.h"
 #include "proxy/nginxcollection.h"
 #include "proxy/nginxeditor.h"
@@ -9,11 +11,9 @@
 #include "widgets/alerts.h"
 #include "widgets/busyindicator.h"
 #include "widgets/contentunavailableview.h"
-#include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
 #include "widgets/tablekeys.h"
 #include "widgets/tablestyle.h"
-#include "widgets/timeformat.h"
 #include "widgets/uistyle.h"
 #include "widgets/workspaceguard.h"
 

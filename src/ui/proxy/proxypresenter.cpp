@@ -1,10 +1,10 @@
 #include "proxy/proxypresenter.h"
 
+#include "common/detachedtask.h"
 #include "proxy/connectionsheet.h"
 #include "proxy/hosteditor.h"
 #include "proxy/proxystore.h"
 #include "widgets/alerts.h"
-#include "widgets/detachedtask.h"
 #include "widgets/displaytext.h"
 #include "widgets/uistyle.h"
 #include "widgets/workspaceguard.h"

@@ -1,4 +1,4 @@
-#include "widgets/timeformat.h"
+#include "common/timeformat.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "widgets/detachedtask.h"
+#include "common/detachedtask.h"
 
 #include "common/serviceerror.h"
 

@@ -1,4 +1,4 @@
-#include "widgets/collationranks.h"
+#include "common/collationranks.h"
 
 #include "common/collation.h"
 

@@ -2,8 +2,8 @@
 // text as a sentence instead of the event loop, an empty or foreign failure still says that the request
 // failed, and a store that is gone by then is left alone.
 
+#include "common/detachedtask.h"
 #include "common/serviceerror.h"
-#include "widgets/detachedtask.h"
 
 #include <QCoroSignal>
 #include <QPointer>

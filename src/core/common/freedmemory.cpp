@@ -1,4 +1,4 @@
-#include "widgets/freedmemory.h"
+#include "common/freedmemory.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
