@@ -52,9 +52,13 @@ QCoro::Task<QByteArray> NginxCollectionBase::requestList(QString path)
     return m_store.call(std::move(path), "GET", std::nullopt, true);
 }
 
-QCoro::Task<QByteArray> NginxCollectionBase::requestRecord(QString path)
+QCoro::Task<std::optional<NginxVerdict>> NginxCollectionBase::readVerdict(QString path, qint64 id)
 {
-    return m_store.call(std::move(path), "GET", std::nullopt);
+    const ProxyStore::Reading reading = co_await m_store.readBack(std::move(path), id);
+    // Not known, or gone: the record is shown as the create left it.
+    if (reading.state != ProxyStore::Reading::State::present)
+        co_return std::nullopt;
+    co_return readNginxVerdict(reading.object);
 }
 
 const QString NginxCollectionBase::nginxOnlineKey = QStringLiteral("nginxOnline");
@@ -368,7 +372,7 @@ template <typename T> QCoro::Task<> NginxCollection<T>::save(T record, bool isNe
     if constexpr (T::hasNginxVerdict) {
         verdict = readNginxVerdict(object);
         if (isNew) {
-            verdict = co_await readVerdict(saved.id);
+            verdict = co_await readVerdict(recordPath(saved), saved.id);
             if (self.expired())
                 co_return;
         }
@@ -382,20 +386,6 @@ template <typename T> QCoro::Task<> NginxCollection<T>::save(T record, bool isNe
     // The change is stored, but nginx serves the record no more: the user needs to know, in nginx's words.
     if (offline)
         setStoreMultilineError(rejected);
-}
-
-template <typename T> QCoro::Task<std::optional<NginxVerdict>> NginxCollection<T>::readVerdict(qint64 id)
-{
-    std::optional<NginxVerdict> verdict;
-    try {
-        const QByteArray answer = co_await requestRecord(T::apiPath() + u'/' + QString::number(id));
-        const QJsonObject object = json::parseObject(answer);
-        if (json::requireInt64(object, QLatin1StringView("id")) == id)
-            verdict = readNginxVerdict(object);
-    } catch (const std::exception&) {
-        // Not known: the record is shown as the create left it.
-    }
-    co_return verdict;
 }
 
 template <typename T> QCoro::Task<> NginxCollection<T>::toggle(T record)

@@ -83,8 +83,9 @@ protected:
     // The body of a list, as the store asks for its own lists: up to maxListBytes, perhaps compressed, for
     // ProxyTransport::decodeOnWorker().
     QCoro::Task<QByteArray> requestList(QString path);
-    // One record read from the server, as the store reads one of its own.
-    QCoro::Task<QByteArray> requestRecord(QString path);
+    // nginx's verdict on the record at path (id), read back from the server (ProxyStore::readBack()); none
+    // when it is not known.
+    QCoro::Task<std::optional<NginxVerdict>> readVerdict(QString path, qint64 id);
     // Whether the record at path is gone from the server, by the refusal of a change to it: see
     // ProxyStore::isGone().
     QCoro::Task<bool> isGone(ServerRefusal refusal, QString path, qint64 id);
@@ -179,8 +180,6 @@ private:
         std::optional<NginxVerdict> verdict = std::nullopt;
     };
     static void applyChange(QList<T>& items, QHash<qint64, NginxVerdict>& verdicts, const Change& change);
-    // nginx's verdict on a record just created, whose answer carries none: the record read back once has it.
-    QCoro::Task<std::optional<NginxVerdict>> readVerdict(qint64 id);
     // Shows the change, also on top of a list loading meanwhile.
     void take(Change change);
     void commit(Change change, const QString& title, const QString& detail);
