@@ -207,13 +207,13 @@ bool Store::write(const QString& key, const QVariant& value)
     const SettingsWrite write = writeSettings(*m_settings, { { key, value } }, Flush::now, unreadable.has_value());
     if (write.written)
         m_unreadable.remove(key);
-    // The user was told of this copy when the demo data was read.
-    if (write.lost || unreadable || !m_toldCopies.contains(write.keptCopy)) {
-        if (unreadable && !write.lost && !write.keptCopy.isEmpty())
-            setError(unreadable->arg(write.keptCopy));
-        else if (const QString message = write.message(); !message.isEmpty())
-            setError(message);
-    }
+    if (write.lost)
+        setError(write.message());
+    else if (unreadable && !write.keptCopy.isEmpty())
+        setError(unreadable->arg(write.keptCopy));
+    // A copy the user was told of when the demo data was read is not told again.
+    else if (!write.keptCopy.isEmpty() && !m_toldCopies.contains(write.keptCopy))
+        setError(write.message());
     return write.written;
 }
 
